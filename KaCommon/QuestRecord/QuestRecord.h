@@ -17,9 +17,9 @@ constexpr int QUEST_RECORD_SIZE = NUM_QUEST_WORDS * 2;
 // The flags of each quest, the same for every quest.
 constexpr int QUESTFLAG_COMPLETED = 0;
 constexpr int QUESTFLAG_REWARD_DUE = 1;     // reward or report due; a save loaded with it closes the quest
-constexpr int QUESTFLAG_FIRST_PROGRESS = 2; // 2..12: the quest script's own progress marks
+constexpr int QUESTFLAG_FIRST_PROGRESS = 2; // 2..11: the quest script's own progress marks (QuestIds.h)
 constexpr int QUESTFLAG_LAST_RESET = 11;    // marks 2..11 are cleared by QuestRecordResetQuest
-constexpr int QUESTFLAG_LAST_PROGRESS = 12;
+constexpr int QUESTFLAG_CLIENT_MARK = 12;   // the client's own mark, set by its quest-flag command
 constexpr int QUESTFLAG_CREDITED = 13;      // credited in this game (game record: completed in this game)
 constexpr int QUESTFLAG_SAW_COMPLETED = 14; // saw it completed in this game without being credited
 constexpr int QUESTFLAG_CLOSED = 15;        // closed (game record: removed from this game's set)

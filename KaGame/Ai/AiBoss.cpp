@@ -116,7 +116,8 @@ int32_t sScoreWithHome(HUNIT hBoss, HUNIT hTarget, const SAICOMMAND* ptHome, int
     const int32_t nDamage = (sStat(hTarget, 22) + sStat(hTarget, 49) + sStat(hTarget, 51) +
                              sStat(hTarget, 53) + sStat(hTarget, 55) + sStat(hTarget, 58) / 256) /
                             2;
-    const int32_t nHidden = StatsGetState(hTarget, STATE_CHILLED) != 0 ? 100 : 0;
+    // A chilled target is slowed: it draws the boss.
+    const int32_t nChilled = StatsGetState(hTarget, STATE_CHILLED) != 0 ? 100 : 0;
     const int32_t nWounded = AIGetLifePercent(hTarget) < 20 ? 100 : 0;
     const int32_t nSkills =
         (sSkillRank(hTarget, UnitGetLeftSkill(hTarget)) + sSkillRank(hTarget, UnitGetRightSkill(hTarget))) /
@@ -131,7 +132,7 @@ int32_t sScoreWithHome(HUNIT hBoss, HUNIT hTarget, const SAICOMMAND* ptHome, int
         nSight = 75;
     }
     const int32_t nScore =
-        (5 * (nHome + nSight) + nArmour + 2 * nDamage + 2 * nSkills + 4 * nHidden + 3 * nWounded) / 22;
+        (5 * (nHome + nSight) + nArmour + 2 * nDamage + 2 * nSkills + 4 * nChilled + 3 * nWounded) / 22;
     return std::max(nScore, 1);
 }
 
@@ -526,7 +527,7 @@ int32_t AIBossChooseAction(SGAMEDATA* ptGame, HUNIT hBoss, SAICONTROL* ptAi, HUN
     const BOOL bFar = sFarFromHome(hTarget, ptHome, 75);
     const BOOL bVeryFar = sFarFromHome(hTarget, ptHome, 100);
     const BOOL bSight = AIHasLineOfSight(hBoss, hTarget);
-    const BOOL bHidden = StatsGetState(hTarget, STATE_CHILLED) != 0;
+    const BOOL bChilled = StatsGetState(hTarget, STATE_CHILLED) != 0;
     if (UnitIsInAttackRange(hBoss, hTarget, 0))
     {
         std::array<int32_t, 16> an{0, 50, 0, 0, 0, 0, 0, 0, 20, 30, 150, 10, 10, 70, 40, 0};
@@ -540,7 +541,7 @@ int32_t AIBossChooseAction(SGAMEDATA* ptGame, HUNIT hBoss, SAICONTROL* ptAi, HUN
             an[10] += 50;
         }
         an[1] += 100 - AIGetLifePercent(hBoss);
-        if (bHidden)
+        if (bChilled)
         {
             an[8] = an[13] = an[11] = 0;
         }

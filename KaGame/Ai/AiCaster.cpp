@@ -809,14 +809,14 @@ void AIThinkRow89(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nNow = AINow(ptGame);
     const int32_t nSkill = AIGetClassSkill(ptParms, 1);
     const int32_t nReach = std::max(1, AIGetOwnSkillLevel(hUnit, nSkill));
-    const bool bMarked = StatsGetState(hUnit, STATE_CHANNELING) != 0;
+    const bool bChanneling = StatsGetState(hUnit, STATE_CHANNELING) != 0;
     const auto sCast = [&]
     {
         ptAi->nParam1 = nNow + AIGetAip(ptGame, ptParms, 6);
         AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
     };
     bool bSkipToWalk = false;
-    if (nSkill >= 0 && !ptParms->bInRange && ptParms->nDistance < nReach && !bMarked)
+    if (nSkill >= 0 && !ptParms->bInRange && ptParms->nDistance < nReach && !bChanneling)
     {
         if (ptAi->nParam1 < nNow && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
@@ -825,7 +825,7 @@ void AIThinkRow89(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         bSkipToWalk = true;
     }
-    else if (bMarked)
+    else if (bChanneling)
     {
         StatsSetState(hUnit, STATE_CHANNELING, 0);
     }

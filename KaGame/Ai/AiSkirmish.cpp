@@ -12,6 +12,7 @@
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/MonsterData.h"
+#include "KaCommon/QuestRecord/QuestIds.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -31,8 +32,7 @@ constexpr int32_t sgcModeUncurl = 9;
 constexpr int32_t sgcModeCurl = 10;
 constexpr int32_t sgcModeCurled = 11;
 constexpr uint32_t sgcCollisionFlee = 0x40;
-// Row 48 runs from players who completed this quest while in this act.
-constexpr int32_t sgcFearedQuest = 21;
+// Row 48 runs from players who completed the hunt of act 3 while in this act.
 constexpr int32_t sgcFearedQuestAct = 2;
 // The component byte row 73 tests before its ranged skill.
 constexpr int32_t sgcRow73Component = 10;
@@ -929,7 +929,7 @@ bool sFearsPlayer(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget)
         return false;
     }
     HQUESTRECORD hRecord = ptInfo->ptQuestRecord[ptGame->bDifficulty];
-    return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcFearedQuest, QUESTFLAG_COMPLETED) != 0;
+    return hRecord != nullptr && QuestRecordGetFlag(hRecord, QUESTINDEX_A3_HUNT, QUESTFLAG_COMPLETED) != 0;
 }
 
 } // namespace

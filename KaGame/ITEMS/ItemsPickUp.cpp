@@ -13,6 +13,7 @@
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/QuestRecord/QuestIds.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -50,20 +51,6 @@ struct SQUESTVALUE
     int32_t nQuest;
     uint8_t nValue;
 };
-// Quest records and their scripts' own marks that decide whether a quest item
-// may be taken.
-constexpr int32_t sgcLegQuest = 4;
-constexpr int32_t sgcBookQuest = 9;
-constexpr int sgcFlagEarnedBook = 5;
-constexpr int32_t sgcBoxQuest = 10;
-constexpr int32_t sgcRingQuest = 19;
-constexpr int sgcFlagHireling = 7;
-constexpr int sgcFlagRing = 8;
-constexpr int32_t sgcGildedQuest = 20;
-constexpr int sgcFlagGildedRewarded = 5;
-constexpr int32_t sgcPrisonerQuest = 37;
-constexpr int sgcFlagTrophy = 7;
-constexpr int sgcFlagStatItem = 8;
 constexpr std::array<SQUESTVALUE, 4> sgcQuestValues = {{{3, 4}, {18, 17}, {19, 18}, {27, 25}}};
 
 bool sSameQuestItem(uint32_t dwA, uint32_t dwB)
@@ -113,24 +100,24 @@ bool sQuestAllows(HQUESTRECORD hRecord, const SITEMSTATS* ptRow)
     const auto fnFlag = [&](int nQuest, int nFlag)
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nQuest, nFlag) != 0; };
     const uint32_t dwCode = ptRow->dwCode;
-    if ((dwCode == KaCode("ass ") && !fnFlag(sgcBookQuest, sgcFlagEarnedBook)) ||
-        (dwCode == KaCode("j34 ") && fnFlag(sgcGildedQuest, QUESTFLAG_COMPLETED)) ||
-        (dwCode == KaCode("xyz ") && !fnFlag(sgcGildedQuest, sgcFlagGildedRewarded)) ||
-        (dwCode == KaCode("g33 ") &&
-         (fnFlag(sgcRingQuest, sgcFlagHireling) || fnFlag(sgcRingQuest, sgcFlagRing))) ||
-        (dwCode == KaCode("tr2 ") &&
-         (!fnFlag(sgcPrisonerQuest, sgcFlagStatItem) || fnFlag(sgcPrisonerQuest, sgcFlagTrophy))))
+    if ((dwCode == KaCode("ass ") && !fnFlag(QUESTINDEX_A2_BOOK, QUESTFLAG_A2_BOOK_EARNED_BOOK)) ||
+        (dwCode == KaCode("j34 ") && fnFlag(QUESTINDEX_A3_FIGURINE, QUESTFLAG_COMPLETED)) ||
+        (dwCode == KaCode("xyz ") && !fnFlag(QUESTINDEX_A3_FIGURINE, QUESTFLAG_A3_FIGURINE_REWARDED)) ||
+        (dwCode == KaCode("g33 ") && (fnFlag(QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_HIRELING) ||
+                                      fnFlag(QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_RING))) ||
+        (dwCode == KaCode("tr2 ") && (!fnFlag(QUESTINDEX_A5_PRISONER, QUESTFLAG_A5_PRISONER_STAT_ITEM) ||
+                                      fnFlag(QUESTINDEX_A5_PRISONER, QUESTFLAG_A5_PRISONER_TROPHY))))
     {
         return false;
     }
     const uint8_t nValue = ptRow->nQuest;
     if (nValue == 10)
     {
-        return dwCode == KaCode("box ") || !fnFlag(sgcBoxQuest, QUESTFLAG_COMPLETED);
+        return dwCode == KaCode("box ") || !fnFlag(QUESTINDEX_A2_ITEMS, QUESTFLAG_COMPLETED);
     }
     if (nValue == 5)
     {
-        return dwCode == KaCode("leg ") || !fnFlag(sgcLegQuest, QUESTFLAG_COMPLETED);
+        return dwCode == KaCode("leg ") || !fnFlag(QUESTINDEX_A1_STONES, QUESTFLAG_COMPLETED);
     }
     return std::none_of(sgcQuestValues.begin(), sgcQuestValues.end(),
                         [&](const SQUESTVALUE& tRow)

@@ -261,7 +261,7 @@ void sSuperUniqueQuestSetUp(SGAMEDATA* ptGame, HUNIT hBoss, int32_t nKey)
     switch (nKey)
     {
     case 6:
-        StatsSetState(hBoss, STATE_CORPSEUSED, 1);
+        StatsSetState(hBoss, STATE_CORPSECLAIMED, 1);
         QUESTSAttachUnitToQuest(ptGame, hBoss, 5);
         break;
     case 26:
@@ -278,7 +278,7 @@ void sSuperUniqueQuestSetUp(SGAMEDATA* ptGame, HUNIT hBoss, int32_t nKey)
         QUESTSAttachUnitToQuest(ptGame, hBoss, 4);
         break;
     case 42:
-        StatsSetState(hBoss, STATE_CORPSEUSED, 1);
+        StatsSetState(hBoss, STATE_CORPSECLAIMED, 1);
         QUESTSAttachUnitToQuest(ptGame, hBoss, 31);
         break;
     case 43:

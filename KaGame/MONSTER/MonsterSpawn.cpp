@@ -365,7 +365,7 @@ void sApplySetUp(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERSPAWNPARAM* ptPar
     else if (nBase == 267)
     {
         MonUniqueAddModifier(ptGame, hUnit, 12, 1);
-        StatsSetState(hUnit, STATE_CORPSEUSED, 1);
+        StatsSetState(hUnit, STATE_CORPSECLAIMED, 1);
     }
     else if (nBase == 284)
     {

@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/QuestRecord/QuestIds.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -32,8 +33,6 @@
 namespace
 {
 
-// The quest whose credit or completion lets the gate objects report their use.
-constexpr int32_t sgcGateQuest = 22;
 constexpr uint8_t sgcFlagUsed = 0x1;
 constexpr uint8_t sgcFlagPartner = 0x2;
 constexpr uint8_t sgcFlagTravelled = 0x4;
@@ -659,8 +658,8 @@ int32_t ObjOperateFunc46(SOBJECTPARAM* ptParam)
     }
     HQUESTRECORD hRecord = sQuestRecord(ptParam->ptGame, hPlayer);
     const LEVELID eLevel = DungeonGetRoomLevelId(UnitGetRoom(hObject));
-    if (hRecord != nullptr && (QuestRecordGetFlag(hRecord, sgcGateQuest, QUESTFLAG_CREDITED) != 0 ||
-                               QuestRecordGetFlag(hRecord, sgcGateQuest, QUESTFLAG_COMPLETED) != 0))
+    if (hRecord != nullptr && (QuestRecordGetFlag(hRecord, QUESTINDEX_A3_LAST, QUESTFLAG_CREDITED) != 0 ||
+                               QuestRecordGetFlag(hRecord, QUESTINDEX_A3_LAST, QUESTFLAG_COMPLETED) != 0))
     {
         QUESTSObjectOperated(ptParam->ptGame, hPlayer, eLevel, hObject);
     }

@@ -8,6 +8,7 @@
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/QuestRecord/QuestIds.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
@@ -50,8 +51,6 @@ constexpr uint8_t sgcReviveDisconnect = 3;
 constexpr int32_t sgcLastUnitType = 5;
 constexpr uint32_t sgcNoItem = 0xFFFFFFFF;
 constexpr uint32_t sgcHotkeyLimit = 0x100000;
-constexpr int32_t sgcLastQuest = 40;
-constexpr int sgcSeenQuestFlag = 12;
 
 bool sSizeIs(int32_t nSize, int32_t nExpected)
 {
@@ -398,13 +397,13 @@ int32_t sSetQuestFlag(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage
         return sgcMsgMalformed;
     }
     const int32_t nQuest = SCmdGetWord(pbMessage, 1);
-    if (nQuest > sgcLastQuest)
+    if (nQuest > QUESTINDEX_LAST)
     {
         return sgcMsgRefused;
     }
     SPLAYERINFO* ptInfo = UnitGetPlayerInfoChecked(hPlayer);
     const int32_t nDifficulty = ptGame->bDifficulty < NUM_PLAYER_DIFFICULTIES ? ptGame->bDifficulty : 0;
-    QuestRecordSetFlag(ptInfo->ptQuestRecord[nDifficulty], nQuest, sgcSeenQuestFlag);
+    QuestRecordSetFlag(ptInfo->ptQuestRecord[nDifficulty], nQuest, QUESTFLAG_CLIENT_MARK);
     return sgcMsgDone;
 }
 

@@ -190,13 +190,6 @@ inline bool QuestsInOrNearRoom(HUNIT hUnit, HROOM hRoom)
     return false;
 }
 
-// The progress marks QuestsSetProgressFlags keeps, read back when a player
-// joins: the quest runs (state 2); it was completed (state 3) by status 1 or
-// by another.
-constexpr int QUESTS_MARK_RUNNING = 2;
-constexpr int QUESTS_MARK_ENDED_STATUS1 = 3;
-constexpr int QUESTS_MARK_ENDED_OTHER = 4;
-
 // Every player for whom the quest at the index is open gets the running mark
 // while the quest runs, and one of the ended marks once it was completed.
 inline void QuestsSetProgressFlags(SQUESTINFO* pQuest, int32_t nIndex)
@@ -211,13 +204,13 @@ inline void QuestsSetProgressFlags(SQUESTINFO* pQuest, int32_t nIndex)
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, nIndex, QUESTS_MARK_RUNNING);
+                                QuestsSetFlag(ptGame, hPlayer, nIndex, QUESTFLAG_MARK_RUNNING);
                             }
                             else if (pQuest->bState == 3)
                             {
                                 QuestsSetFlag(ptGame, hPlayer, nIndex,
-                                              pQuest->bStatus == 1 ? QUESTS_MARK_ENDED_STATUS1
-                                                                   : QUESTS_MARK_ENDED_OTHER);
+                                              pQuest->bStatus == 1 ? QUESTFLAG_MARK_ENDED_STATUS1
+                                                                   : QUESTFLAG_MARK_ENDED_OTHER);
                             }
                         });
 }

@@ -245,14 +245,7 @@ constexpr std::array<SQUESTUSEROW, 2> sgcUseItems = {{
 // Act travel
 // ---------------------------------------------------------------------------
 
-// The quest records the act travel marks done, and the quests whose items it takes.
-constexpr int32_t sgcAct1TravelRecord = 7;
-constexpr int32_t sgcAct1LastRecord = 6;
-constexpr int32_t sgcAct2TravelRecord = 15;
-constexpr int32_t sgcAct2ItemsRecord = 10;
-constexpr int32_t sgcAct3TravelRecord = 23;
-constexpr int32_t sgcAct3ItemsRecord = 18;
-constexpr int32_t sgcAct4TravelRecord = 28;
+// The act travel: the town characters and level it starts from, and the quest items it takes.
 constexpr int32_t sgcTravelNpcAct1 = 155;
 constexpr int32_t sgcTravelNpcAct2 = 210;
 constexpr int32_t sgcTravelNpcAct4 = 367;
@@ -312,16 +305,16 @@ template <size_t N> void sRemoveItems(SGAMEDATA* ptGame, HUNIT hPlayer, const ui
 
 void sTravelFromAct1(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
 {
-    if (!sFlag(hRecord, sgcAct1TravelRecord, QUESTFLAG_COMPLETED))
+    if (!sFlag(hRecord, QUESTINDEX_A1_TRAVEL, QUESTFLAG_COMPLETED))
     {
-        sSetDone(hRecord, sgcAct1TravelRecord);
+        sSetDone(hRecord, QUESTINDEX_A1_TRAVEL);
         QUESTSSendPlayerRecord(ptGame, hPlayer);
         sSendUiCode(hPlayer, 2);
         sSetActNpcFlags(ptGame, hPlayer, 0);
     }
-    SQUESTINFO* pQuest6 = QUESTSGetQuestInfo(ptGame, sgcAct1LastRecord);
-    if (sFlag(hRecord, sgcAct1LastRecord, QUESTFLAG_CREDITED) &&
-        sFlag(hRecord, sgcAct1LastRecord, QUESTFLAG_COMPLETED) && pQuest6 != nullptr && pQuest6->bInGame)
+    SQUESTINFO* pQuest6 = QUESTSGetQuestInfo(ptGame, QUESTINDEX_A1_LAST);
+    if (sFlag(hRecord, QUESTINDEX_A1_LAST, QUESTFLAG_CREDITED) &&
+        sFlag(hRecord, QUESTINDEX_A1_LAST, QUESTFLAG_COMPLETED) && pQuest6 != nullptr && pQuest6->bInGame)
     {
         // A quest whose script takes no level changes is left alone.
         if (const PFNQUESTCALLBACK pfnChanged = pQuest6->pCallback[QUESTCALLBACK_CHANGEDLEVEL])
@@ -340,16 +333,16 @@ void sTravelFromAct1(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
 
 void sTravelFromAct2(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
 {
-    if (sFlag(hRecord, sgcAct2TravelRecord, QUESTFLAG_COMPLETED))
+    if (sFlag(hRecord, QUESTINDEX_A2_TRAVEL, QUESTFLAG_COMPLETED))
     {
         return;
     }
-    if (!sFlag(hRecord, sgcAct2ItemsRecord, QUESTFLAG_COMPLETED))
+    if (!sFlag(hRecord, QUESTINDEX_A2_ITEMS, QUESTFLAG_COMPLETED))
     {
-        sSetDone(hRecord, sgcAct2ItemsRecord);
+        sSetDone(hRecord, QUESTINDEX_A2_ITEMS);
         sRemoveItems(ptGame, hPlayer, sgcTravelItemsAct2);
     }
-    sSetDone(hRecord, sgcAct2TravelRecord);
+    sSetDone(hRecord, QUESTINDEX_A2_TRAVEL);
     sSetActNpcFlags(ptGame, hPlayer, 1);
     QUESTSSendPlayerRecord(ptGame, hPlayer);
     sSendUiCode(hPlayer, 3);
@@ -357,16 +350,16 @@ void sTravelFromAct2(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
 
 void sTravelFromAct3(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
 {
-    if (sFlag(hRecord, sgcAct3TravelRecord, QUESTFLAG_COMPLETED))
+    if (sFlag(hRecord, QUESTINDEX_A3_TRAVEL, QUESTFLAG_COMPLETED))
     {
         return;
     }
-    if (!sFlag(hRecord, sgcAct3ItemsRecord, QUESTFLAG_COMPLETED))
+    if (!sFlag(hRecord, QUESTINDEX_A3_ITEMS, QUESTFLAG_COMPLETED))
     {
-        sSetDone(hRecord, sgcAct3ItemsRecord);
+        sSetDone(hRecord, QUESTINDEX_A3_ITEMS);
         sRemoveItems(ptGame, hPlayer, sgcTravelItemsAct3);
     }
-    sSetDone(hRecord, sgcAct3TravelRecord);
+    sSetDone(hRecord, QUESTINDEX_A3_TRAVEL);
     sSetActNpcFlags(ptGame, hPlayer, 2);
     QUESTSSendPlayerRecord(ptGame, hPlayer);
     sSendUiCode(hPlayer, 4);
@@ -374,11 +367,11 @@ void sTravelFromAct3(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
 
 void sTravelFromAct4(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
 {
-    if (sFlag(hRecord, sgcAct4TravelRecord, QUESTFLAG_COMPLETED) || ptGame->dwExpansion == 0)
+    if (sFlag(hRecord, QUESTINDEX_A4_TRAVEL, QUESTFLAG_COMPLETED) || ptGame->dwExpansion == 0)
     {
         return;
     }
-    sSetDone(hRecord, sgcAct4TravelRecord);
+    sSetDone(hRecord, QUESTINDEX_A4_TRAVEL);
     // Act index 3 has no town list; the act-2 list is the one set here.
     sSetActNpcFlags(ptGame, hPlayer, 1);
     QUESTSSendPlayerRecord(ptGame, hPlayer);

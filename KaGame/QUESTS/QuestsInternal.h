@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 
+#include "KaCommon/QuestRecord/QuestIds.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaGame/QUESTS/QuestsServices.h"

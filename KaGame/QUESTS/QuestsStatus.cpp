@@ -24,9 +24,7 @@ constexpr int32_t sgcQuestWithBook = 4;
 constexpr int32_t sgcQuestWithChest = 10;
 constexpr int32_t sgcClearingQuest = 1;
 constexpr int32_t sgcCaptivesQuest = 32;
-constexpr int32_t sgcCaptivesRecord = 36;
-// The tomb value goes out while the player has flag 0 or 13 of this record.
-constexpr int32_t sgcTombRecord = 12;
+// The tomb value goes out while the player has flag 0 or 13 of the passage record.
 constexpr int32_t sgcTombAct = 1;
 constexpr int32_t sgcTombLevelBase = 66;
 constexpr uint16_t sgcSpecialKindStatus = 1;
@@ -45,7 +43,7 @@ uint16_t sStatusValue(SGAMEDATA* ptGame, int32_t eFilter)
         SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, sgcClearingQuest);
         return pQuest != nullptr ? static_cast<uint16_t>(A1Q1GetMonstersLeft(pQuest)) : 0;
     }
-    if (eFilter == sgcCaptivesRecord)
+    if (eFilter == QUESTINDEX_A5_CAPTIVES)
     {
         SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, sgcCaptivesQuest);
         return pQuest != nullptr ? static_cast<uint16_t>(A5Q2CountRemaining(pQuest)) : 0;
@@ -277,15 +275,15 @@ void QUESTSSendAllStatus(SGAMEDATA* ptGame, HUNIT hPlayer)
         SCmdPutWord(bSpecial, 3, sStatusValue(ptGame, sgcClearingQuest));
         bSpecialDue = true;
     }
-    if (pbStatusBytes[sgcCaptivesRecord] != 0 && QUESTSGetQuestInfo(ptGame, sgcCaptivesQuest) != nullptr)
+    if (pbStatusBytes[QUESTINDEX_A5_CAPTIVES] != 0 && QUESTSGetQuestInfo(ptGame, sgcCaptivesQuest) != nullptr)
     {
-        SCmdPutWord(bSpecial, 7, sStatusValue(ptGame, sgcCaptivesRecord));
+        SCmdPutWord(bSpecial, 7, sStatusValue(ptGame, QUESTINDEX_A5_CAPTIVES));
         bSpecialDue = true;
     }
     SACT* ptTombAct = ptGame->ptAct[sgcTombAct];
     if (hRecord != nullptr && ptTombAct != nullptr &&
-        (QuestRecordGetFlag(hRecord, sgcTombRecord, QUESTFLAG_COMPLETED) != 0 ||
-         QuestRecordGetFlag(hRecord, sgcTombRecord, QUESTFLAG_CREDITED) != 0))
+        (QuestRecordGetFlag(hRecord, QUESTINDEX_A2_PASSAGE, QUESTFLAG_COMPLETED) != 0 ||
+         QuestRecordGetFlag(hRecord, QUESTINDEX_A2_PASSAGE, QUESTFLAG_CREDITED) != 0))
     {
         SCmdPutWord(bSpecial, 5,
                     static_cast<uint32_t>(static_cast<int32_t>(DungeonGetChosenTombLevel(ptTombAct)) -

@@ -10,11 +10,6 @@
 namespace
 {
 
-// The records read here: quest 0, the elder's welcome, and quest 1, whose
-// hints the bard gives.
-constexpr int32_t sgcWelcomeQuest = 0;
-constexpr int32_t sgcClearQuest = 1;
-
 // ---------------------------------------------------------------------------
 // The introduction
 // ---------------------------------------------------------------------------
@@ -45,7 +40,7 @@ uint8_t A1IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer
                             HUNIT)
 {
     return nNpcClass == 148 && hRecord != nullptr &&
-                   !QuestRecordGetFlag(hRecord, sgcClearQuest, QUESTFLAG_COMPLETED) &&
+                   !QuestRecordGetFlag(hRecord, QUESTINDEX_A1_CLEARING, QUESTFLAG_COMPLETED) &&
                    !PlayerIntroTest(pQuest->ptGame, hPlayer, 148)
                ? 1
                : 0;
@@ -65,7 +60,7 @@ void Quest0NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
     if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcElder || hPlayer == nullptr ||
-        QuestsFlag(pQuest->ptGame, hPlayer, sgcWelcomeQuest, QUESTFLAG_COMPLETED))
+        QuestsFlag(pQuest->ptGame, hPlayer, QUESTINDEX_A1_WELCOME, QUESTFLAG_COMPLETED))
     {
         return;
     }
@@ -77,14 +72,14 @@ void Quest0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     if (static_cast<int16_t>(pqParam->nArg1) == sgcElder && (pqParam->nArg2 == 0 || pqParam->nArg2 == 1) &&
         pqParam->hPlayer != nullptr)
     {
-        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcWelcomeQuest, QUESTFLAG_COMPLETED);
+        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A1_WELCOME, QUESTFLAG_COMPLETED);
     }
 }
 
 uint8_t Quest0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     return nNpcClass == sgcElder && hRecord != nullptr &&
-                   !QuestRecordGetFlag(hRecord, sgcWelcomeQuest, QUESTFLAG_COMPLETED)
+                   !QuestRecordGetFlag(hRecord, QUESTINDEX_A1_WELCOME, QUESTFLAG_COMPLETED)
                ? 1
                : 0;
 }
@@ -109,10 +104,10 @@ bool sQuest25Open(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hRecord)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const SQUESTINFO* pQuest1 = QUESTSGetQuestInfo(ptGame, 1);
     return pQuest1 != nullptr && pQuest1->bInGame && hPlayer != nullptr && hRecord != nullptr &&
-           !QUESTSGameRecordGetFlag(ptGame, sgcClearQuest, QUESTFLAG_CREDITED) &&
-           !QuestRecordGetFlag(hRecord, sgcClearQuest, QUESTFLAG_COMPLETED) &&
-           !QuestRecordGetFlag(hRecord, sgcClearQuest, QUESTFLAG_CREDITED) &&
-           !QuestRecordGetFlag(hRecord, sgcClearQuest, QUESTFLAG_REWARD_DUE);
+           !QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A1_CLEARING, QUESTFLAG_CREDITED) &&
+           !QuestRecordGetFlag(hRecord, QUESTINDEX_A1_CLEARING, QUESTFLAG_COMPLETED) &&
+           !QuestRecordGetFlag(hRecord, QUESTINDEX_A1_CLEARING, QUESTFLAG_CREDITED) &&
+           !QuestRecordGetFlag(hRecord, QUESTINDEX_A1_CLEARING, QUESTFLAG_REWARD_DUE);
 }
 
 void Quest25NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)

@@ -12,7 +12,6 @@
 namespace
 {
 
-constexpr int32_t sgcIndex = 1;
 constexpr int32_t sgcNpc = 148;
 constexpr int32_t sgcLevel = 8;
 constexpr int32_t sgcTown = 1;
@@ -45,18 +44,18 @@ SA1Q1DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SQUESTINFO* pQuest, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(pQuest->ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(pQuest->ptGame, hPlayer, QUESTINDEX_A1_CLEARING, nFlag);
 }
 
 void sUpdateAll(SQUESTINFO* pQuest, uint8_t bStatus, uint8_t bNotice = 0)
 {
     pQuest->bNotice = bNotice;
-    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<1, sgcIndex>, 1);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<1, QUESTINDEX_A1_CLEARING>, 1);
 }
 
 void A1Q1SetProgressFlags(SQUESTINFO* pQuest)
 {
-    QuestsSetProgressFlags(pQuest, sgcIndex);
+    QuestsSetProgressFlags(pQuest, QUESTINDEX_A1_CLEARING);
 }
 
 void A1Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -89,9 +88,9 @@ void A1Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         // Flag 1 goes first: the point is given once per player.
         SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer);
-        QuestRecordSetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED);
-        QuestRecordClearFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE);
-        QuestRecordResetQuest(hRecord, sgcIndex);
+        QuestRecordSetFlag(hRecord, QUESTINDEX_A1_CLEARING, QUESTFLAG_COMPLETED);
+        QuestRecordClearFlag(hRecord, QUESTINDEX_A1_CLEARING, QUESTFLAG_REWARD_DUE);
+        QuestRecordResetQuest(hRecord, QUESTINDEX_A1_CLEARING);
         StatsAddUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 1, 0);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
     }
@@ -142,12 +141,12 @@ void A1Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 uint8_t A1Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
 {
     if (nNpcClass != sgcNpc || hRecord == nullptr ||
-        QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
+        QuestRecordGetFlag(hRecord, QUESTINDEX_A1_CLEARING, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
     (void)hPlayer;
-    return QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) ||
+    return QuestRecordGetFlag(hRecord, QUESTINDEX_A1_CLEARING, QUESTFLAG_REWARD_DUE) ||
                    (pQuest->bInGame && pQuest->bState == 1)
                ? 1
                : 0;
@@ -184,7 +183,7 @@ void A1Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
     if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
-        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A1_CLEARING))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         A1Q1SetProgressFlags(pQuest);
@@ -213,15 +212,16 @@ void sLevelCleared(SQUESTINFO* pQuest)
     pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
     pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = nullptr;
     QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
-    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
-    QUESTSCreditPlayers(ptGame, &ptData->tKillers, sgcIndex, 0);
-    A1CreditParties(ptGame, sgcIndex);
+    QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A1_CLEARING, QUESTFLAG_CREDITED);
+    QUESTSCreditPlayers(ptGame, &ptData->tKillers, QUESTINDEX_A1_CLEARING, 0);
+    A1CreditParties(ptGame, QUESTINDEX_A1_CLEARING);
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_CLEARING))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_CLEARING,
+                                              QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, 1, 0);
                                 QUESTSSendPlayerRecord(ptGame, hPlayer);
                             }
@@ -229,7 +229,7 @@ void sLevelCleared(SQUESTINFO* pQuest)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED))
+                            if (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_CLEARING, QUESTFLAG_CREDITED))
                             {
                                 SUnitQueueEventCode(hPlayer, sgcEventCleared, nullptr);
                             }
@@ -293,17 +293,17 @@ void A1Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (QuestsFlag(ptGame, hPlayer, nIndex, QUESTS_MARK_ENDED_OTHER))
+    if (QuestsFlag(ptGame, hPlayer, nIndex, QUESTFLAG_MARK_ENDED_OTHER))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
-    else if (QuestsFlag(ptGame, hPlayer, nIndex, QUESTS_MARK_ENDED_STATUS1))
+    else if (QuestsFlag(ptGame, hPlayer, nIndex, QUESTFLAG_MARK_ENDED_STATUS1))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (QuestsFlag(ptGame, hPlayer, nIndex, QUESTS_MARK_RUNNING))
+    else if (QuestsFlag(ptGame, hPlayer, nIndex, QUESTFLAG_MARK_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -335,7 +335,7 @@ void A1Q1Init(SQUESTINFO* pQuest)
     pQuest->bActive = 1;
     pQuest->bState = 1;
     QuestsAllocData<SA1Q1DATA>(pQuest);
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A1_CLEARING;
     pQuest->pStatusFilter = nullptr;
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A1Q1ActiveFilter;

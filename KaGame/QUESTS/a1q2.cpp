@@ -10,7 +10,6 @@
 namespace
 {
 
-constexpr int32_t sgcIndex = 2;
 constexpr int32_t sgcNpc = 150;
 constexpr int32_t sgcLevel = 17;
 constexpr int32_t sgcTown = 1;
@@ -40,17 +39,17 @@ SA1Q2DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SQUESTINFO* pQuest, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(pQuest->ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(pQuest->ptGame, hPlayer, QUESTINDEX_A1_BOSS, nFlag);
 }
 
 void sUpdateAll(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    QuestsSetStatusForAll<2, sgcIndex>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<2, QUESTINDEX_A1_BOSS>(pQuest, bStatus, 1);
 }
 
 void A1Q2SetProgressFlags(SQUESTINFO* pQuest)
 {
-    QuestsSetProgressFlags(pQuest, sgcIndex);
+    QuestsSetProgressFlags(pQuest, QUESTINDEX_A1_BOSS);
 }
 
 void A1Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -76,8 +75,8 @@ void A1Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             pQuest->pSequence(pQuest);
         }
         // Flag 1 goes before the offer: one hireling per player.
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_COMPLETED);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_REWARD_DUE);
         QUESTSSendPlayerRecord(ptGame, hPlayer);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         NpcSpawnQuestHireling(ptGame, hPlayer, sgcNpc);
@@ -126,11 +125,12 @@ void A1Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 uint8_t A1Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     if (nNpcClass != sgcNpc || hRecord == nullptr ||
-        QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
+        QuestRecordGetFlag(hRecord, QUESTINDEX_A1_BOSS, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
-    return QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) || pQuest->bState == 1 ? 1 : 0;
+    return QuestRecordGetFlag(hRecord, QUESTINDEX_A1_BOSS, QUESTFLAG_REWARD_DUE) || pQuest->bState == 1 ? 1
+                                                                                                        : 0;
 }
 
 void A1Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -165,7 +165,7 @@ void A1Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
     if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
-        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A1_BOSS))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         A1Q2SetProgressFlags(pQuest);
@@ -197,56 +197,57 @@ void A1Q2MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             // A player without a room (joining, changing act) is
             // not near the boss.
-            if (QuestsInOrNearRoom(hPlayer, hBossRoom) && QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+            if (QuestsInOrNearRoom(hPlayer, hBossRoom) &&
+                QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_BOSS))
             {
-                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_CREDITED);
+                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_REWARD_DUE);
             }
-            if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED))
+            if (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_CREDITED))
             {
-                QuestsForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, 0,
-                                             [&](HUNIT hMember)
-                                             {
-                                                 QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
-                                                 QuestsSetFlag(ptGame, hMember, sgcIndex,
-                                                               QUESTFLAG_REWARD_DUE);
-                                             });
+                QuestsForEachOpenPartyMember(
+                    ptGame, hPlayer, QUESTINDEX_A1_BOSS, 0,
+                    [&](HUNIT hMember)
+                    {
+                        QuestsSetFlag(ptGame, hMember, QUESTINDEX_A1_BOSS, QUESTFLAG_CREDITED);
+                        QuestsSetFlag(ptGame, hMember, QUESTINDEX_A1_BOSS, QUESTFLAG_REWARD_DUE);
+                    });
             }
-            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+            if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_BOSS))
             {
-                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_SAW_COMPLETED);
                 QUESTSSendQuestDone(hPlayer, 2, 0);
             }
-            if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED))
+            if (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_CREDITED))
             {
                 SUnitQueueEventCode(hPlayer, sgcEventKilled, nullptr);
             }
         });
     QUESTSAddTimer(pQuest, A1Q2StatusTimer, 15);
     pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
-    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A1_BOSS, QUESTFLAG_CREDITED);
 }
 
 void A1Q2PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED) ||
-        QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CLOSED))
+    if (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_COMPLETED) ||
+        QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_CLOSED))
     {
         return;
     }
-    if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTS_MARK_ENDED_OTHER))
+    if (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_MARK_ENDED_OTHER))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
-    else if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTS_MARK_ENDED_STATUS1))
+    else if (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_MARK_ENDED_STATUS1))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTS_MARK_RUNNING))
+    else if (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_MARK_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -280,7 +281,7 @@ void A1Q2Init(SQUESTINFO* pQuest)
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A1Q2NpcMessage;
     pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A1Q2PlayerStarted;
     pQuest->pNpcTexts = sgcTexts;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A1_BOSS;
     pQuest->bActive = 1;
     QuestsAllocData<SA1Q2DATA>(pQuest);
     pQuest->pStatusFilter = nullptr;

@@ -13,12 +13,6 @@
 namespace
 {
 
-constexpr int32_t sgcIndex = 3;
-// Progress marks: the quest ran (state 2), it reached state 3 or 4, the item
-// was picked up.
-constexpr int sgcFlagRunning = 2;
-constexpr int sgcFlagReachedState3 = 3;
-constexpr int sgcFlagPickedUp = 6;
 constexpr int32_t sgcNpc = 154;
 constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcWordAccept = 146;
@@ -56,7 +50,7 @@ SA1Q3DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_RETURNED_ITEM, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -66,7 +60,7 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 void sUpdateAll(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    QuestsSetStatusForAll<3, sgcIndex>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<3, QUESTINDEX_A1_RETURNED_ITEM>(pQuest, bStatus, 1);
 }
 
 void A1Q3SetProgressFlags(SQUESTINFO* pQuest)
@@ -75,17 +69,19 @@ void A1Q3SetProgressFlags(SQUESTINFO* pQuest)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            if (!QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_RETURNED_ITEM))
                             {
                                 return;
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRunning);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_RETURNED_ITEM,
+                                              QUESTFLAG_A1_RETURNED_ITEM_RUNNING);
                             }
                             else if (pQuest->bState == 3 || pQuest->bState == 4)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedState3);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_RETURNED_ITEM,
+                                              QUESTFLAG_A1_RETURNED_ITEM_REACHED_STATE3);
                             }
                         });
 }
@@ -114,21 +110,22 @@ void A1Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const bool bDelivered = sCarries(ptGame, hPlayer);
     if (bDelivered)
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_RETURNED_ITEM, QUESTFLAG_CREDITED);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_RETURNED_ITEM, QUESTFLAG_REWARD_DUE);
         QUESTSSendPlayerRecord(ptGame, hPlayer);
         QUESTSRemovePlayerItem(ptGame, hPlayer, sgcItemCode);
         --ptData->nCarried;
-        QuestsForEachPartyMember(ptGame, hPlayer,
-                                 [&](HUNIT hMember)
-                                 {
-                                     if (QuestsIsOpenFor(ptGame, hMember, sgcIndex) &&
-                                         QuestsPlayerLevel(hMember) > sgcMinLevel - 1)
-                                     {
-                                         QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
-                                         QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_REWARD_DUE);
-                                     }
-                                 });
+        QuestsForEachPartyMember(
+            ptGame, hPlayer,
+            [&](HUNIT hMember)
+            {
+                if (QuestsIsOpenFor(ptGame, hMember, QUESTINDEX_A1_RETURNED_ITEM) &&
+                    QuestsPlayerLevel(hMember) > sgcMinLevel - 1)
+                {
+                    QuestsSetFlag(ptGame, hMember, QUESTINDEX_A1_RETURNED_ITEM, QUESTFLAG_CREDITED);
+                    QuestsSetFlag(ptGame, hMember, QUESTINDEX_A1_RETURNED_ITEM, QUESTFLAG_REWARD_DUE);
+                }
+            });
     }
     if (pQuest->bInGame)
     {
@@ -138,7 +135,7 @@ void A1Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
             ptData->bRewardPending = 1;
-            QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+            QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A1_RETURNED_ITEM, QUESTFLAG_CREDITED);
             pQuest->pSequence(pQuest);
             QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
         }
@@ -206,11 +203,12 @@ void A1Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 uint8_t A1Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
 {
     if (nNpcClass != sgcNpc || hRecord == nullptr ||
-        QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
+        QuestRecordGetFlag(hRecord, QUESTINDEX_A1_RETURNED_ITEM, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
-    if (pQuest->bState == 1 && !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE))
+    if (pQuest->bState == 1 &&
+        !QuestRecordGetFlag(hRecord, QUESTINDEX_A1_RETURNED_ITEM, QUESTFLAG_REWARD_DUE))
     {
         return 1;
     }
@@ -223,7 +221,7 @@ uint8_t A1Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hGameR
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA1Q3DATA* ptData = sData(pQuest);
     const auto fnFlag = [&](int nFlag)
-    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
+    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, QUESTINDEX_A1_RETURNED_ITEM, nFlag) != 0; };
     if (fnFlag(QUESTFLAG_REWARD_DUE))
     {
         *pbStatus = 10;
@@ -262,7 +260,8 @@ uint8_t A1Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hGameR
     {
         *pbStatus = pQuest->bStatus;
     }
-    else if (hGameRecord != nullptr && QuestRecordGetFlag(hGameRecord, sgcIndex, QUESTFLAG_CREDITED))
+    else if (hGameRecord != nullptr &&
+             QuestRecordGetFlag(hGameRecord, QUESTINDEX_A1_RETURNED_ITEM, QUESTFLAG_CREDITED))
     {
         *pbStatus = QuestsPlayerLevel(hPlayer) >= sgcMinLevel ? 12 : 4;
     }
@@ -281,7 +280,7 @@ void A1Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     if (pqParam->nArg1 == sgcTown && pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
-        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A1_RETURNED_ITEM))
     {
         if (pQuest->bStatus != 1)
         {
@@ -297,9 +296,9 @@ void A1Q3ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer != nullptr && !sFlag(ptGame, hPlayer, sgcFlagPickedUp))
+    if (hPlayer != nullptr && !sFlag(ptGame, hPlayer, QUESTFLAG_A1_RETURNED_ITEM_PICKED_UP))
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagPickedUp);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_RETURNED_ITEM, QUESTFLAG_A1_RETURNED_ITEM_PICKED_UP);
         SUnitQueueEventCode(hPlayer, sgcEventPickedUp, nullptr);
     }
     sUpdateAll(pQuest, 2);
@@ -353,12 +352,12 @@ void A1Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, sgcFlagRunning))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A1_RETURNED_ITEM_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A1_RETURNED_ITEM_REACHED_STATE3))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
@@ -395,7 +394,7 @@ void A1Q3Init(SQUESTINFO* pQuest)
     pQuest->pCallback[QUESTCALLBACK_PLAYERJOINEDGAME] = A1Q3PlayerJoined;
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A1_RETURNED_ITEM;
     QuestsAllocData<SA1Q3DATA>(pQuest);
     pQuest->bState = 0;
     pQuest->pStatusFilter = A1Q3StatusFilter;
@@ -433,7 +432,7 @@ int32_t A1Q3OperateObject(SOBJECTPARAM* ptParam)
         SUnitQueueEventCode(hPlayer, sgcEventRefused, nullptr);
         return 0;
     }
-    if (UnitGetMode(hObject) != 0 || !QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (UnitGetMode(hObject) != 0 || !QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_RETURNED_ITEM))
     {
         return 0;
     }
@@ -486,8 +485,8 @@ void A1Q3Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer)
     }
     // Flag 1 is the improve service's right: clearing it here makes a second
     // improve find none.
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-    QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_RETURNED_ITEM, QUESTFLAG_COMPLETED);
+    QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A1_RETURNED_ITEM, QUESTFLAG_REWARD_DUE);
     if (!sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         pQuest->bActive = 0;

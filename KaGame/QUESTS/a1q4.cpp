@@ -34,14 +34,14 @@ constexpr std::array<SQUESTNPCTEXTROW, 10> sgcTexts = {{
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES, nFlag);
 }
 
 // Credits the player: flags 13 and 1 and his record.
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES, QUESTFLAG_REWARD_DUE);
     QUESTSSendPlayerRecord(ptGame, hPlayer);
 }
 
@@ -131,8 +131,8 @@ void A1Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                 return;
             }
             // Flag 1 goes first: one ring per player.
-            QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-            QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+            QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES, QUESTFLAG_COMPLETED);
+            QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES, QUESTFLAG_REWARD_DUE);
             QUESTSListAddGuid(&pQuest->tPlayers, dwId);
             QUESTSSendPlayerRecord(ptGame, hPlayer);
             struct SRING
@@ -149,15 +149,15 @@ void A1Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             {
                 pQuest->bStatus = 13;
                 QUESTSSetState(pQuest, 6, __FILE__, __LINE__);
-                if (!QUESTSGameRecordGetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED))
+                if (!QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A1_STONES, QUESTFLAG_CREDITED))
                 {
-                    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+                    QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A1_STONES, QUESTFLAG_CREDITED);
                     pQuest->pSequence(pQuest);
                 }
             }
             if (ptData->bAllDone)
             {
-                QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+                QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A1_STONES, QUESTFLAG_CREDITED);
             }
             break;
         }
@@ -287,9 +287,9 @@ uint8_t A1Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     {
         return 0;
     }
-    const bool bDone = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED) != 0;
-    const bool bDue = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) != 0;
-    const bool bCredited = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_CREDITED) != 0;
+    const bool bDone = QuestRecordGetFlag(hRecord, QUESTINDEX_A1_STONES, QUESTFLAG_COMPLETED) != 0;
+    const bool bDue = QuestRecordGetFlag(hRecord, QUESTINDEX_A1_STONES, QUESTFLAG_REWARD_DUE) != 0;
+    const bool bCredited = QuestRecordGetFlag(hRecord, QUESTINDEX_A1_STONES, QUESTFLAG_CREDITED) != 0;
     const uint32_t dwId = UnitGetId(hPlayer);
     if (nNpcClass == sgcHerbwife)
     {
@@ -327,7 +327,7 @@ void A1Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         QUESTSListRemoveGuid(&ptData->tSawRescue, UnitGetId(hPlayer));
-        if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) && pQuest->bState == 2)
+        if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_STONES) && pQuest->bState == 2)
         {
             QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         }
@@ -340,7 +340,7 @@ void A1Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             A1Q4SpawnTownNpc(pQuest, UnitGetRoom(hSpot), ptData->tTownSpot.nX, ptData->tTownSpot.nY);
         }
     }
-    if (nNew == sgcNextTown && hPlayer != nullptr && QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+    if (nNew == sgcNextTown && hPlayer != nullptr && QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_STONES) &&
         !ptData->bNpcFreed && pQuest->bState <= 5)
     {
         A1Q4EndCaptivePart(pQuest, hPlayer);
@@ -389,7 +389,7 @@ void A1Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ptData->bTownNpcWanted = 1;
         if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
         {
-            QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+            QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A1_STONES, QUESTFLAG_CREDITED);
         }
         else
         {
@@ -399,7 +399,7 @@ void A1Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ptData->bResetStones = 1;
         ptData->bStonesLocked = 1;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagBookMade))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A1_STONES_BOOK_MADE))
     {
         pQuest->bStatus = 4;
         pQuest->bState = 5;
@@ -408,12 +408,12 @@ void A1Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ptData->bStonesLocked = 1;
         ptData->nScrollObjectMode = 1;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A1_STONES_REACHED_STATE3))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagRunning))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A1_STONES_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -438,18 +438,19 @@ void A1Q4MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hKiller = pqParam->hPlayer;
-    const int32_t nGate = ptGame->dwExpansion != 0 ? sgcLastQuestExpansion : sgcLastQuest;
-    if (hKiller != nullptr && !sFlag(ptGame, hKiller, sgcFlagCubeDone) &&
+    const int32_t nGate = ptGame->dwExpansion != 0 ? QUESTINDEX_A5_LAST : QUESTINDEX_A4_LAST;
+    if (hKiller != nullptr && !sFlag(ptGame, hKiller, QUESTFLAG_A1_STONES_CUBE_DONE) &&
         QuestsFlag(ptGame, hKiller, nGate, QUESTFLAG_COMPLETED))
     {
-        QuestsSetFlag(ptGame, hKiller, sgcIndex, sgcFlagCubeDone);
+        QuestsSetFlag(ptGame, hKiller, QUESTINDEX_A1_STONES, QUESTFLAG_A1_STONES_CUBE_DONE);
     }
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
                             if (QuestsUnitLevel(hPlayer) == sgcCubeLevel)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagCubeDone);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES,
+                                              QUESTFLAG_A1_STONES_CUBE_DONE);
                             }
                         });
     const HUNIT hMonster = pqParam->hUnit;
@@ -510,28 +511,29 @@ bool A1Q4Carries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 
 void A1Q4UpdateAll(SQUESTINFO* pQuest, uint8_t bStatus, HUNIT hUnit)
 {
-    QuestsSetStatusForAll<4, sgcIndex>(pQuest, bStatus, 1, hUnit);
+    QuestsSetStatusForAll<4, QUESTINDEX_A1_STONES>(pQuest, bStatus, 1, hUnit);
 }
 
 void A1Q4SetProgressFlags(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    QuestsForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
-                            {
-                                return;
-                            }
-                            if (pQuest->bState == 2)
-                            {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRunning);
-                            }
-                            else if (pQuest->bState >= 3 && pQuest->bState <= 5)
-                            {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedState3);
-                            }
-                        });
+    QuestsForEachPlayer(
+        ptGame,
+        [&](HUNIT hPlayer)
+        {
+            if (!QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_STONES))
+            {
+                return;
+            }
+            if (pQuest->bState == 2)
+            {
+                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES, QUESTFLAG_A1_STONES_RUNNING);
+            }
+            else if (pQuest->bState >= 3 && pQuest->bState <= 5)
+            {
+                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES, QUESTFLAG_A1_STONES_REACHED_STATE3);
+            }
+        });
 }
 
 // Credits the player and the members of his party who stand in act 1.
@@ -541,7 +543,7 @@ void A1Q4CreditWithParty(SGAMEDATA* ptGame, HUNIT hPlayer)
     QuestsForEachPartyMember(ptGame, hPlayer,
                              [&](HUNIT hMember)
                              {
-                                 if (QuestsIsOpenFor(ptGame, hMember, sgcIndex) &&
+                                 if (QuestsIsOpenFor(ptGame, hMember, QUESTINDEX_A1_STONES) &&
                                      QuestsUnitAct(hMember) == 0)
                                  {
                                      sCredit(ptGame, hMember);
@@ -575,10 +577,10 @@ void A1Q4PartyProgress(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
     QuestsForEachPartyMember(ptGame, hPlayer,
                              [&](HUNIT hMember)
                              {
-                                 if (QuestsIsOpenFor(ptGame, hMember, sgcIndex) &&
+                                 if (QuestsIsOpenFor(ptGame, hMember, QUESTINDEX_A1_STONES) &&
                                      QuestsUnitAct(hMember) == 0)
                                  {
-                                     QuestsSetFlag(ptGame, hMember, sgcIndex, nFlag);
+                                     QuestsSetFlag(ptGame, hMember, QUESTINDEX_A1_STONES, nFlag);
                                  }
                              });
 }
@@ -639,13 +641,13 @@ void A1Q4EndCaptivePart(SQUESTINFO* pQuest, HUNIT hPlayer)
     A1Q4EndNpcPart(pQuest, false, true);
     QUESTSSetState(pQuest, 7, __FILE__, __LINE__);
     A1Q4UpdateAll(pQuest, 5, hPlayer);
-    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A1_STONES, QUESTFLAG_CREDITED);
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hOther)
                         {
-                            if (QuestsIsOpenFor(ptGame, hOther, sgcIndex))
+                            if (QuestsIsOpenFor(ptGame, hOther, QUESTINDEX_A1_STONES))
                             {
-                                QuestsSetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                QuestsSetFlag(ptGame, hOther, QUESTINDEX_A1_STONES, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSListAddGuid(&ptData->tSawRescue, UnitGetId(hOther));
                             }
                         });
@@ -708,7 +710,7 @@ void A1Q4Init(SQUESTINFO* pQuest)
     pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A1Q4PlayerStarted;
     pQuest->pCallback[QUESTCALLBACK_PLAYERJOINEDGAME] = A1Q4PlayerJoined;
     pQuest->pNpcTexts = sgcTexts;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A1_STONES;
     pQuest->bStatus = 0;
     pQuest->bActive = 1;
     pQuest->pStatusFilter = nullptr;

@@ -8,18 +8,6 @@
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
 
-constexpr int32_t sgcIndex = 4;
-// The game's last quest, without and with the expansion: its completion opens the cube.
-constexpr int32_t sgcLastQuest = 26;
-constexpr int32_t sgcLastQuestExpansion = 40;
-// Progress marks: the quest ran (state 2), it reached state 3 to 5, the book
-// was made; the player took part at the cube, so its portal is not opened for him.
-constexpr int sgcFlagRunning = 2;
-constexpr int sgcFlagReachedState3 = 3;
-constexpr int sgcFlagBookMade = 4;
-constexpr int sgcFlagCubeDone = 10;
-// The game record's mark of the cube portal, opened once per game.
-constexpr int sgcGameFlagCubePortal = 11;
 constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcPortalLevel = 38;
 constexpr int32_t sgcCubeLevel = 39;

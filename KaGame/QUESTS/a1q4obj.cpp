@@ -21,7 +21,7 @@ namespace
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES, nFlag);
 }
 
 uint8_t A1Q4StonePortalTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
@@ -93,7 +93,7 @@ int32_t A1Q4OperateScrollObject(SOBJECTPARAM* ptParam)
     {
         return 0;
     }
-    if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) || A1Q4Carries(ptGame, hPlayer, sgcBook) ||
+    if (!QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_STONES) || A1Q4Carries(ptGame, hPlayer, sgcBook) ||
         A1Q4Carries(ptGame, hPlayer, sgcScroll))
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, nullptr);
@@ -135,15 +135,16 @@ int32_t A1Q4OperateStone(SOBJECTPARAM* ptParam)
     {
         A1Q4MakeStoneOrder(pQuest);
     }
-    if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (!QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_STONES))
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, nullptr);
         return 0;
     }
     if (!A1Q4Carries(ptGame, hPlayer, sgcBook))
     {
-        if (ptData->wBooklessTouches % 64 == 0 && !sFlag(ptGame, hPlayer, sgcFlagReachedState3) &&
-            !sFlag(ptGame, hPlayer, sgcFlagBookMade))
+        if (ptData->wBooklessTouches % 64 == 0 &&
+            !sFlag(ptGame, hPlayer, QUESTFLAG_A1_STONES_REACHED_STATE3) &&
+            !sFlag(ptGame, hPlayer, QUESTFLAG_A1_STONES_BOOK_MADE))
         {
             SUnitQueueEventCode(hPlayer, sgcEventStoneHint, nullptr);
         }
@@ -215,8 +216,8 @@ int32_t A1Q4OperateStone(SOBJECTPARAM* ptParam)
     if (pQuest->bStatus < 4)
     {
         A1Q4UpdateAll(pQuest, 4, hPlayer);
-        A1Q4PartyProgress(ptGame, hPlayer, sgcFlagBookMade);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagBookMade);
+        A1Q4PartyProgress(ptGame, hPlayer, QUESTFLAG_A1_STONES_BOOK_MADE);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES, QUESTFLAG_A1_STONES_BOOK_MADE);
     }
     QUESTSBroadcastNotice(ptGame, 1);
     return 0;
@@ -237,7 +238,7 @@ int32_t A1Q4OperateCage(SOBJECTPARAM* ptParam)
     {
         return 0;
     }
-    if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (!QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_STONES))
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, nullptr);
         return 0;
@@ -436,7 +437,7 @@ void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hCage)
                         [&](HUNIT hPlayer)
                         {
                             if (QuestsUnitLevel(hPlayer) == sgcPortalLevel &&
-                                QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                                QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_STONES))
                             {
                                 A1Q4CreditWithParty(ptGame, hPlayer);
                             }
@@ -444,9 +445,9 @@ void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hCage)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_STONES))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, 4, 0);
                             }
                         });
@@ -526,7 +527,7 @@ BOOL A1Q4StartQuest(SGAMEDATA* ptGame, HUNIT hPlayer)
     {
         return 0;
     }
-    if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (!QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_STONES))
     {
         return 1;
     }
@@ -567,10 +568,11 @@ BOOL A1Q4OpenCubePortal(SGAMEDATA* ptGame, HUNIT hPlayer)
         return 0;
     }
     const bool bGate =
-        QuestsFlag(ptGame, hPlayer, ptGame->dwExpansion != 0 ? sgcLastQuestExpansion : sgcLastQuest,
+        QuestsFlag(ptGame, hPlayer, ptGame->dwExpansion != 0 ? QUESTINDEX_A5_LAST : QUESTINDEX_A4_LAST,
                    QUESTFLAG_COMPLETED);
-    if (!QUESTSGameRecordGetFlag(ptGame, sgcIndex, sgcGameFlagCubePortal) &&
-        !sFlag(ptGame, hPlayer, sgcFlagCubeDone) && bGate && QuestsUnitLevel(hPlayer) == sgcTown)
+    if (!QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A1_STONES, QUESTFLAG_A1_STONES_GAME_CUBE_PORTAL) &&
+        !sFlag(ptGame, hPlayer, QUESTFLAG_A1_STONES_CUBE_DONE) && bGate &&
+        QuestsUnitLevel(hPlayer) == sgcTown)
     {
         SUNITPOINT tPoint{};
         UnitGetCoords(hPlayer, &tPoint);
@@ -579,7 +581,7 @@ BOOL A1Q4OpenCubePortal(SGAMEDATA* ptGame, HUNIT hPlayer)
         if (hRoom != nullptr && SkillsCreatePortal(ptGame, hPlayer, hRoom, tPoint.nX, tPoint.nY, sgcCubeLevel,
                                                    nullptr, OBJECT_LASTING_PORTAL, 0) != 0)
         {
-            QUESTSGameRecordSetFlag(ptGame, sgcIndex, sgcGameFlagCubePortal);
+            QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A1_STONES, QUESTFLAG_A1_STONES_GAME_CUBE_PORTAL);
             return 1;
         }
     }

@@ -15,11 +15,6 @@
 namespace
 {
 
-constexpr int32_t sgcIndex = 5;
-// Progress marks: the quest ran (state 2); 3 to 6: it reached state 3 with
-// status 1 to 4.
-constexpr int sgcFlagRunning = 2;
-constexpr int sgcFlagStatus1 = 3;
 constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcLevelStart = 20;
 constexpr int32_t sgcLevelKill = 25;
@@ -88,7 +83,7 @@ bool A1Q5ListRemove(uint32_t* pdwIds, uint16_t* pwCount, uint32_t dwId)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_GUARD, nFlag);
 }
 
 int32_t A1Q5UpdatePlayerStatus(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
@@ -113,18 +108,19 @@ void A1Q5SetProgressFlags(SQUESTINFO* pQuest)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            if (!QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_GUARD))
                             {
                                 return;
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRunning);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_GUARD,
+                                              QUESTFLAG_A1_GUARD_RUNNING);
                             }
                             else if (pQuest->bState == 3 && pQuest->bStatus >= 1 && pQuest->bStatus <= 4)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex,
-                                              sgcFlagStatus1 + pQuest->bStatus - 1);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_GUARD,
+                                              QUESTFLAG_A1_GUARD_STATUS1 + pQuest->bStatus - 1);
                             }
                         });
 }
@@ -385,47 +381,48 @@ void A1Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                 }
                 if (QuestsUnitLevel(hPlayer) != sgcLevelKill)
                 {
-                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_GUARD, QUESTFLAG_SAW_COMPLETED);
                     return;
                 }
-                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-                QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_GUARD, QUESTFLAG_CREDITED);
+                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_GUARD, QUESTFLAG_COMPLETED);
+                QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A1_GUARD, QUESTFLAG_REWARD_DUE);
                 SUnitQueueEventCode(hPlayer, sgcEventCredited, nullptr);
                 A1Q5ListAdd(ptData->anToReport, &ptData->wToReport, sgcToReportMax, UnitGetId(hPlayer));
             });
-        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A1_GUARD, QUESTFLAG_CREDITED);
         if (ptData->wToReport == 0)
         {
             pQuest->bActive = 0;
         }
         ptData->bGuardReady = 1;
         pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = nullptr;
-        QuestsForEachPlayer(ptGame,
-                            [&](HUNIT hPlayer)
-                            {
-                                if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
-                                {
-                                    return;
-                                }
-                                QuestsForEachPartyMember(
-                                    ptGame, hPlayer,
-                                    [&](HUNIT hMember)
-                                    {
-                                        if (!sFlag(ptGame, hMember, QUESTFLAG_COMPLETED) &&
-                                            QuestsUnitAct(hMember) == 0)
-                                        {
-                                            QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
-                                            QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_COMPLETED);
-                                        }
-                                    });
-                            });
+        QuestsForEachPlayer(
+            ptGame,
+            [&](HUNIT hPlayer)
+            {
+                if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                {
+                    return;
+                }
+                QuestsForEachPartyMember(
+                    ptGame, hPlayer,
+                    [&](HUNIT hMember)
+                    {
+                        if (!sFlag(ptGame, hMember, QUESTFLAG_COMPLETED) && QuestsUnitAct(hMember) == 0)
+                        {
+                            QuestsSetFlag(ptGame, hMember, QUESTINDEX_A1_GUARD, QUESTFLAG_CREDITED);
+                            QuestsSetFlag(ptGame, hMember, QUESTINDEX_A1_GUARD, QUESTFLAG_COMPLETED);
+                        }
+                    });
+            });
         QuestsForEachPlayer(ptGame,
                             [&](HUNIT hPlayer)
                             {
                                 if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
                                 {
-                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_GUARD,
+                                                  QUESTFLAG_SAW_COMPLETED);
                                     QUESTSSendQuestDone(hPlayer, 5, 0);
                                 }
                             });
@@ -501,7 +498,7 @@ void A1Q5Init(SQUESTINFO* pQuest)
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A1Q5NpcMessage;
     pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A1Q5PlayerStarted;
     pQuest->pNpcTexts = sgcTexts;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A1_GUARD;
     pQuest->bActive = 1;
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A1Q5ActiveFilter;

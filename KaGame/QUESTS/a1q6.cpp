@@ -15,7 +15,6 @@
 namespace
 {
 
-constexpr int32_t sgcIndex = 6;
 constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcFirstLevel = 34;
 constexpr int32_t sgcKillLevel = 37;
@@ -59,7 +58,7 @@ SA1Q6DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_LAST, nFlag);
 }
 
 // The report list of an NPC, null for NPCs without one.
@@ -80,12 +79,12 @@ SQUESTGUIDLIST* sPendingOf(SA1Q6DATA* ptData, int32_t nNpc)
 
 void sSetStatus(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bUpdate)
 {
-    QuestsSetStatusForAll<6, sgcIndex>(pQuest, bStatus, bUpdate);
+    QuestsSetStatusForAll<6, QUESTINDEX_A1_LAST>(pQuest, bStatus, bUpdate);
 }
 
 void A1Q6SetProgressFlags(SQUESTINFO* pQuest)
 {
-    QuestsSetProgressFlags(pQuest, sgcIndex);
+    QuestsSetProgressFlags(pQuest, QUESTINDEX_A1_LAST);
 }
 
 void sRaiseProgress(SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -156,10 +155,10 @@ void A1Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             sSetStatus(pQuest, 13, 0);
             QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
-            QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+            QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A1_LAST, QUESTFLAG_CREDITED);
         }
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A1_LAST, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_LAST, QUESTFLAG_COMPLETED);
         QUESTSListAddGuid(&pQuest->tPlayers, dwId);
         QUESTSSendPlayerRecord(ptGame, hPlayer);
     }
@@ -229,8 +228,8 @@ uint8_t A1Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
         return 0;
     }
     const uint32_t dwId = UnitGetId(hPlayer);
-    const bool bDone = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED) != 0;
-    const bool bDue = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) != 0;
+    const bool bDone = QuestRecordGetFlag(hRecord, QUESTINDEX_A1_LAST, QUESTFLAG_COMPLETED) != 0;
+    const bool bDue = QuestRecordGetFlag(hRecord, QUESTINDEX_A1_LAST, QUESTFLAG_REWARD_DUE) != 0;
     switch (nNpcClass)
     {
     case sgcGiver:
@@ -292,7 +291,7 @@ void A1Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
     if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
-        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A1_LAST))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         A1Q6SetProgressFlags(pQuest);
@@ -308,8 +307,8 @@ void A1Q6CreditPlayer(SQUESTINFO* pQuest, HUNIT hPlayer)
     QUESTSListAddGuid(&ptData->tPending265, dwId);
     QUESTSListAddGuid(&ptData->tPending148, dwId);
     QUESTSListAddGuid(&ptData->tPending150, dwId);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_LAST, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_LAST, QUESTFLAG_REWARD_DUE);
     sRaiseProgress(ptGame, hPlayer);
 }
 
@@ -372,10 +371,10 @@ void A1Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
     if (pQuest->bInGame)
     {
-        if (hKiller != nullptr && QuestsIsOpenFor(ptGame, hKiller, sgcIndex))
+        if (hKiller != nullptr && QuestsIsOpenFor(ptGame, hKiller, QUESTINDEX_A1_LAST))
         {
-            QuestsSetFlag(ptGame, hKiller, sgcIndex, QUESTFLAG_CREDITED);
-            QuestsSetFlag(ptGame, hKiller, sgcIndex, QUESTFLAG_REWARD_DUE);
+            QuestsSetFlag(ptGame, hKiller, QUESTINDEX_A1_LAST, QUESTFLAG_CREDITED);
+            QuestsSetFlag(ptGame, hKiller, QUESTINDEX_A1_LAST, QUESTFLAG_REWARD_DUE);
             sRaiseProgress(ptGame, hKiller);
             if (hMonster != nullptr)
             {
@@ -406,11 +405,11 @@ void A1Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                                 {
                                     return;
                                 }
-                                QuestsForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, 0,
+                                QuestsForEachOpenPartyMember(ptGame, hPlayer, QUESTINDEX_A1_LAST, 0,
                                                              [&](HUNIT hMember)
                                                              { A1Q6CreditPlayer(pQuest, hMember); });
                             });
-        QuestsSendSawDone(ptGame, sgcIndex, 6);
+        QuestsSendSawDone(ptGame, QUESTINDEX_A1_LAST, 6);
     }
     ptData->nMonsterId = hMonster != nullptr ? UnitGetId(hMonster) : sgcNoUnit;
     ptData->wTicks = 1;
@@ -440,17 +439,17 @@ void A1Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_OTHER))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_MARK_ENDED_OTHER))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 2;
     }
-    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_STATUS1))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_MARK_ENDED_STATUS1))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_RUNNING))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_MARK_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -469,7 +468,7 @@ void A1Q6Init(SQUESTINFO* pQuest)
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A1Q6NpcMessage;
     pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A1Q6PlayerStarted;
     pQuest->pNpcTexts = sgcTexts;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A1_LAST;
     pQuest->bActive = 1;
     pQuest->bStatus = 0;
     pQuest->bState = 0;

@@ -68,9 +68,6 @@ void A2IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 // Quest 7
 // ---------------------------------------------------------------------------
 
-// The record index of quest 7's flags, and that of act 1's rescue quest.
-constexpr int32_t sgcIndex = 8;
-constexpr int32_t sgcRescueIndex = 4;
 constexpr int32_t sgcGuide = 201;
 constexpr int32_t sgcKeeper = 244;
 constexpr int32_t sgcGuideWord = 253;
@@ -102,11 +99,12 @@ void A2Q0NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nNpc = UnitGetClass(pqParam->hUnit);
-    if (nNpc == sgcGuide && !QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED))
+    if (nNpc == sgcGuide && !QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_GUIDE, QUESTFLAG_COMPLETED))
     {
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcGuide, 0);
     }
-    else if (nNpc == sgcKeeper && QuestsFlag(ptGame, hPlayer, sgcRescueIndex, QUESTFLAG_SAW_COMPLETED) &&
+    else if (nNpc == sgcKeeper &&
+             QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES, QUESTFLAG_SAW_COMPLETED) &&
              !QUESTSListHasGuid(&QuestsData<SA2Q0DATA>(pQuest)->tHeardKeeper, sPlayerId(hPlayer)))
     {
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcKeeper, 1);
@@ -125,8 +123,8 @@ void A2Q0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const HUNIT hPlayer = pqParam->hPlayer;
     if (pqParam->nArg1 == sgcGuide && pqParam->nArg2 == sgcGuideWord && hPlayer != nullptr)
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_GUIDE, QUESTFLAG_COMPLETED);
+        QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A2_GUIDE, QUESTFLAG_CREDITED);
     }
     else if (pqParam->nArg1 == sgcKeeper && pqParam->nArg2 == sgcKeeperWord)
     {
@@ -137,9 +135,9 @@ void A2Q0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A2Q0PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->hPlayer != nullptr &&
-        QuestsFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_COMPLETED))
+        QuestsFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A2_GUIDE, QUESTFLAG_COMPLETED))
     {
-        QUESTSGameRecordSetFlag(pQuest->ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        QUESTSGameRecordSetFlag(pQuest->ptGame, QUESTINDEX_A2_GUIDE, QUESTFLAG_CREDITED);
     }
 }
 
@@ -151,7 +149,7 @@ void A2Q0PlayerLeaving(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 uint8_t A2Q0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     return nNpcClass == sgcGuide && hRecord != nullptr &&
-                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED)
+                   !QuestRecordGetFlag(hRecord, QUESTINDEX_A2_GUIDE, QUESTFLAG_COMPLETED)
                ? 1
                : 0;
 }
@@ -170,7 +168,7 @@ void A2IntroInit(SQUESTINFO* pQuest)
 
 void A2Q0Init(SQUESTINFO* pQuest)
 {
-    QuestsInitSmallQuest(pQuest, sgcIndex);
+    QuestsInitSmallQuest(pQuest, QUESTINDEX_A2_GUIDE);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A2Q0NpcActivate;
     pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = A2Q0PlayerLeaving;
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A2Q0NpcMessage;

@@ -14,7 +14,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 8;
-constexpr int32_t sgcIndex = 9;
 constexpr int32_t sgcNextQuest = 13;
 constexpr int32_t sgcNpc = 176;
 constexpr int32_t sgcTown = 40;
@@ -24,9 +23,6 @@ constexpr int32_t sgcWordReward = 334;
 constexpr int32_t sgcTimerInterval = 12;
 constexpr uint16_t sgcEventKilled = 50;
 constexpr uint32_t sgcBookCode = KaCode("ass ");
-
-// Player flags of the quest's index beside the shared ones.
-constexpr int sgcFlagEarnedBook = 5;
 
 struct SA2Q1DATA
 {
@@ -97,7 +93,7 @@ SA2Q1DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_BOOK, nFlag);
 }
 
 bool sCarriesBook(SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -107,27 +103,27 @@ bool sCarriesBook(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, QUESTINDEX_A2_BOOK>(pQuest, bStatus, bIterate);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
-    QuestsSetProgressFlags(pQuest, sgcIndex);
+    QuestsSetProgressFlags(pQuest, QUESTINDEX_A2_BOOK);
 }
 
 uint8_t A2Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     if (nNpcClass != sgcNpc || hRecord == nullptr ||
-        QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
+        QuestRecordGetFlag(hRecord, QUESTINDEX_A2_BOOK, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
     if (pQuest->bInGame == 1 && pQuest->bState == 1 &&
-        !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_CLOSED))
+        !QuestRecordGetFlag(hRecord, QUESTINDEX_A2_BOOK, QUESTFLAG_CLOSED))
     {
         return 1;
     }
-    return QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) ? 1 : 0;
+    return QuestRecordGetFlag(hRecord, QUESTINDEX_A2_BOOK, QUESTFLAG_REWARD_DUE) ? 1 : 0;
 }
 
 void A2Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -206,7 +202,7 @@ void A2Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         if (pQuest->bInGame == 0)
         {
-            QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+            QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A2_BOOK, QUESTFLAG_CREDITED);
         }
     }
     else if (sData(pQuest)->bPassOn != 0)
@@ -218,8 +214,8 @@ void A2Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             pNext->pSequence(pNext);
         }
     }
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-    QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_BOOK, QUESTFLAG_COMPLETED);
+    QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A2_BOOK, QUESTFLAG_REWARD_DUE);
     QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
 }
@@ -232,7 +228,7 @@ void A2Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
     if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
-        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A2_BOOK))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         sUpdateRecords(pQuest);
@@ -251,9 +247,9 @@ uint8_t A2Q1StatusTimer(SGAMEDATA*, SQUESTINFO* pQuest)
 
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagEarnedBook);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_BOOK, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_BOOK, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_BOOK, QUESTFLAG_A2_BOOK_EARNED_BOOK);
     QUESTSSendPlayerRecord(ptGame, hPlayer);
 }
 
@@ -269,7 +265,7 @@ void A2Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     PaluWriteLog("Quest 8: linked monster of class %d killed\n",
                  hMonster != nullptr ? UnitGetClass(hMonster) : -1);
     QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
-    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A2_BOOK, QUESTFLAG_CREDITED);
     pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
     // Nothing reads the room after this call, so it is not kept.
     const HROOM hKillRoom = hMonster != nullptr ? UnitGetRoom(hMonster) : nullptr;
@@ -280,20 +276,21 @@ void A2Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             // A player without a room (joining, changing act) is
                             // not near the death.
                             if (!QuestsInOrNearRoom(hPlayer, hKillRoom) ||
-                                !QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                                !QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A2_BOOK))
                             {
                                 return;
                             }
                             sCredit(ptGame, hPlayer);
-                            QuestsForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, 1,
+                            QuestsForEachOpenPartyMember(ptGame, hPlayer, QUESTINDEX_A2_BOOK, 1,
                                                          [&](HUNIT hMember) { sCredit(ptGame, hMember); });
                         });
-    QuestsSendSawDone(ptGame, sgcIndex, sgcId);
+    QuestsSendSawDone(ptGame, QUESTINDEX_A2_BOOK, sgcId);
     ptData->nBookCount = 0;
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (sFlag(ptGame, hPlayer, sgcFlagEarnedBook) && !sCarriesBook(ptGame, hPlayer))
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_BOOK_EARNED_BOOK) &&
+                                !sCarriesBook(ptGame, hPlayer))
                             {
                                 ++ptData->nBookCount;
                             }
@@ -333,15 +330,15 @@ void A2Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         // A rewarded player who lost his book may earn it again in a later
         // game; this game still leaves the quest out.
-        if (sFlag(ptGame, hPlayer, sgcFlagEarnedBook) && !sCarriesBook(ptGame, hPlayer))
+        if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_BOOK_EARNED_BOOK) && !sCarriesBook(ptGame, hPlayer))
         {
             for (const int nFlag :
-                 {QUESTFLAG_COMPLETED, QUESTFLAG_REWARD_DUE, QUESTFLAG_CLOSED, sgcFlagEarnedBook})
+                 {QUESTFLAG_COMPLETED, QUESTFLAG_REWARD_DUE, QUESTFLAG_CLOSED, QUESTFLAG_A2_BOOK_EARNED_BOOK})
             {
-                QuestsClearFlag(ptGame, hPlayer, sgcIndex, nFlag);
+                QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A2_BOOK, nFlag);
             }
         }
-        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A2_BOOK, QUESTFLAG_CREDITED);
         pQuest->bInGame = 0;
         pQuest->bState = 0;
     }
@@ -354,17 +351,17 @@ void A2Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         pQuest->bState = 0;
         pQuest->bInGame = 0;
     }
-    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_OTHER))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_MARK_ENDED_OTHER))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_STATUS1))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_MARK_ENDED_STATUS1))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_RUNNING))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_MARK_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -425,7 +422,7 @@ void A2Q1Init(SQUESTINFO* pQuest)
     pQuest->nNextQuest = sgcNextQuest;
     pQuest->pSequence = A2Q1Sequence;
     pQuest->pNpcTexts = sgcTexts;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A2_BOOK;
     pQuest->pStatusFilter = nullptr;
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A2Q1ActiveFilter;

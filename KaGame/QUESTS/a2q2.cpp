@@ -18,7 +18,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 9;
-constexpr int32_t sgcIndex = 10;
 constexpr int32_t sgcNpc = 244;
 constexpr int32_t sgcTown = 40;
 constexpr int32_t sgcNextQuest = 13;
@@ -29,17 +28,6 @@ constexpr uint32_t sgcShaft = KaCode("msf ");
 constexpr uint32_t sgcStaff = KaCode("hst ");
 constexpr uint32_t sgcGold = KaCode("gld ");
 constexpr uint8_t sgcNoRow = 0xFF;
-
-// Player flags of the quest's index beside the shared ones.
-constexpr int sgcFlagScrollTalked = 3;
-constexpr int sgcFlagAmuletTalked = 4;
-constexpr int sgcFlagShaftTalked = 5;
-constexpr int sgcFlagBoxTalked = 6;
-constexpr int sgcFlagStaffTalked = 10;
-
-// What act 1's last quest leaves (7, 0) and act 2's last quest (14, 0).
-constexpr int32_t sgcActOneDoneIndex = 7;
-constexpr int32_t sgcActTwoDoneIndex = 14;
 
 constexpr std::array<SQUESTNPCTEXTROW, 11> sgcTexts = {{
     {{{244, 335, 0}}, 1},
@@ -62,7 +50,7 @@ constexpr int32_t sgcRowScrollAgain = 6;
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_ITEMS, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
@@ -144,8 +132,8 @@ SA2Q2TALK sItemTalk(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     if (sCarries(ptGame, hPlayer, sgcStaff))
     {
-        return sFlag(ptGame, hPlayer, sgcFlagStaffTalked) ? SA2Q2TALK{false, sgcRowStaffAgain}
-                                                          : SA2Q2TALK{true, sgcRowStaff};
+        return sFlag(ptGame, hPlayer, QUESTFLAG_A2_ITEMS_STAFF_TALKED) ? SA2Q2TALK{false, sgcRowStaffAgain}
+                                                                       : SA2Q2TALK{true, sgcRowStaff};
     }
     struct SITEM
     {
@@ -155,10 +143,10 @@ SA2Q2TALK sItemTalk(SGAMEDATA* ptGame, HUNIT hPlayer)
         uint8_t bAgainRow;
     };
     constexpr std::array<SITEM, 4> tItems = {{
-        {sgcBox, sgcFlagBoxTalked, 3, 9},
-        {sgcScroll, sgcFlagScrollTalked, 0, 6},
-        {sgcAmulet, sgcFlagAmuletTalked, 1, 7},
-        {sgcShaft, sgcFlagShaftTalked, 2, 8},
+        {sgcBox, QUESTFLAG_A2_ITEMS_BOX_TALKED, 3, 9},
+        {sgcScroll, QUESTFLAG_A2_ITEMS_SCROLL_TALKED, 0, 6},
+        {sgcAmulet, QUESTFLAG_A2_ITEMS_AMULET_TALKED, 1, 7},
+        {sgcShaft, QUESTFLAG_A2_ITEMS_SHAFT_TALKED, 2, 8},
     }};
     uint8_t bRow = sgcNoRow;
     for (const SITEM& tItem : tItems)
@@ -184,37 +172,40 @@ uint8_t A2Q2StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0; };
     const auto fnCarries = [&](uint32_t dwCode) { return sCarries(ptGame, hPlayer, dwCode); };
     uint8_t bStatus = 0;
-    if (!fnFlag(sgcActOneDoneIndex, QUESTFLAG_COMPLETED))
+    if (!fnFlag(QUESTINDEX_A1_TRAVEL, QUESTFLAG_COMPLETED))
     {
         bStatus = 0;
     }
-    else if (fnFlag(sgcIndex, QUESTFLAG_COMPLETED) || fnFlag(sgcIndex, QUESTFLAG_REWARD_DUE))
+    else if (fnFlag(QUESTINDEX_A2_ITEMS, QUESTFLAG_COMPLETED) ||
+             fnFlag(QUESTINDEX_A2_ITEMS, QUESTFLAG_REWARD_DUE))
     {
-        if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_COMPLETED))
+        if (!fnFlag(QUESTINDEX_A2_LAST, QUESTFLAG_COMPLETED))
         {
-            bStatus = fnFlag(sgcIndex, sgcFlagStaffTalked) ? 5 : 6;
+            bStatus = fnFlag(QUESTINDEX_A2_ITEMS, QUESTFLAG_A2_ITEMS_STAFF_TALKED) ? 5 : 6;
         }
         else
         {
-            bStatus = fnFlag(sgcIndex, QUESTFLAG_CREDITED) ? 13 : 11;
+            bStatus = fnFlag(QUESTINDEX_A2_ITEMS, QUESTFLAG_CREDITED) ? 13 : 11;
         }
     }
     else if (fnCarries(sgcShaft) && fnCarries(sgcBox) && fnCarries(sgcAmulet))
     {
-        bStatus = fnFlag(sgcIndex, sgcFlagBoxTalked) ? 3 : fnFlag(sgcIndex, sgcFlagScrollTalked) ? 2 : 4;
+        bStatus = fnFlag(QUESTINDEX_A2_ITEMS, QUESTFLAG_A2_ITEMS_BOX_TALKED)      ? 3
+                  : fnFlag(QUESTINDEX_A2_ITEMS, QUESTFLAG_A2_ITEMS_SCROLL_TALKED) ? 2
+                                                                                  : 4;
     }
     else if (fnCarries(sgcStaff))
     {
-        bStatus = fnFlag(sgcIndex, sgcFlagStaffTalked) ? 5 : 6;
+        bStatus = fnFlag(QUESTINDEX_A2_ITEMS, QUESTFLAG_A2_ITEMS_STAFF_TALKED) ? 5 : 6;
     }
-    else if (fnCarries(sgcScroll) && !fnFlag(sgcIndex, sgcFlagScrollTalked))
+    else if (fnCarries(sgcScroll) && !fnFlag(QUESTINDEX_A2_ITEMS, QUESTFLAG_A2_ITEMS_SCROLL_TALKED))
     {
         bStatus = 1;
     }
     else
     {
         bStatus = sPartLost(pQuest) ? 9 : 0;
-        if (fnFlag(sgcIndex, sgcFlagScrollTalked))
+        if (fnFlag(QUESTINDEX_A2_ITEMS, QUESTFLAG_A2_ITEMS_SCROLL_TALKED))
         {
             bStatus = 2;
         }
@@ -233,7 +224,7 @@ uint8_t A2Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     {
         return 0;
     }
-    return QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) ||
+    return QuestRecordGetFlag(hRecord, QUESTINDEX_A2_ITEMS, QUESTFLAG_REWARD_DUE) ||
                    sItemTalk(pQuest->ptGame, hPlayer).bFirst
                ? 1
                : 0;
@@ -269,7 +260,7 @@ void A2Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     else if (tTalk.bRow == sgcNoRow)
     {
-        if (sFlag(ptGame, hPlayer, sgcFlagScrollTalked))
+        if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_ITEMS_SCROLL_TALKED))
         {
             fnRegister(sgcRowScrollAgain);
         }
@@ -288,28 +279,28 @@ void A2Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    const auto fnSet = [&](int nFlag) { QuestsSetFlag(ptGame, hPlayer, sgcIndex, nFlag); };
+    const auto fnSet = [&](int nFlag) { QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_ITEMS, nFlag); };
     switch (pqParam->nArg2)
     {
     case 335:
         QUESTSRemovePlayerItem(ptGame, hPlayer, sgcScroll);
-        fnSet(sgcFlagScrollTalked);
+        fnSet(QUESTFLAG_A2_ITEMS_SCROLL_TALKED);
         break;
     case 336:
     case 337:
     case 338:
         pQuest->bNotice = 0;
-        fnSet(pqParam->nArg2 == 336   ? sgcFlagAmuletTalked
-              : pqParam->nArg2 == 337 ? sgcFlagShaftTalked
-                                      : sgcFlagBoxTalked);
-        fnSet(sgcFlagScrollTalked);
+        fnSet(pqParam->nArg2 == 336   ? QUESTFLAG_A2_ITEMS_AMULET_TALKED
+              : pqParam->nArg2 == 337 ? QUESTFLAG_A2_ITEMS_SHAFT_TALKED
+                                      : QUESTFLAG_A2_ITEMS_BOX_TALKED);
+        fnSet(QUESTFLAG_A2_ITEMS_SCROLL_TALKED);
         break;
     case 339:
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-        fnSet(sgcFlagScrollTalked);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A2_ITEMS, QUESTFLAG_REWARD_DUE);
+        fnSet(QUESTFLAG_A2_ITEMS_SCROLL_TALKED);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
-        for (const int nFlag :
-             {sgcFlagStaffTalked, sgcFlagAmuletTalked, sgcFlagBoxTalked, sgcFlagShaftTalked})
+        for (const int nFlag : {QUESTFLAG_A2_ITEMS_STAFF_TALKED, QUESTFLAG_A2_ITEMS_AMULET_TALKED,
+                                QUESTFLAG_A2_ITEMS_BOX_TALKED, QUESTFLAG_A2_ITEMS_SHAFT_TALKED})
         {
             fnSet(nFlag);
         }
@@ -341,7 +332,7 @@ void A2Q2ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const uint32_t dwCode = ITEMSGetCode(pqParam->hUnit);
-    const bool bScrollTalked = sFlag(ptGame, hPlayer, sgcFlagScrollTalked);
+    const bool bScrollTalked = sFlag(ptGame, hPlayer, QUESTFLAG_A2_ITEMS_SCROLL_TALKED);
     if (dwCode == sgcScroll && !bScrollTalked)
     {
         pQuest->bStatus = 1;
@@ -354,7 +345,7 @@ void A2Q2ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    QuestsStatusStep<sgcId, sgcIndex>(ptGame, hPlayer, nullptr);
+    QuestsStatusStep<sgcId, QUESTINDEX_A2_ITEMS>(ptGame, hPlayer, nullptr);
 }
 
 void A2Q2ItemDropped(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -364,13 +355,13 @@ void A2Q2ItemDropped(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const uint32_t dwCode = ITEMSGetCode(pqParam->hUnit);
-    const int nFlag = dwCode == sgcAmulet  ? sgcFlagAmuletTalked
-                      : dwCode == sgcBox   ? sgcFlagBoxTalked
-                      : dwCode == sgcShaft ? sgcFlagShaftTalked
+    const int nFlag = dwCode == sgcAmulet  ? QUESTFLAG_A2_ITEMS_AMULET_TALKED
+                      : dwCode == sgcBox   ? QUESTFLAG_A2_ITEMS_BOX_TALKED
+                      : dwCode == sgcShaft ? QUESTFLAG_A2_ITEMS_SHAFT_TALKED
                                            : -1;
     if (nFlag >= 0)
     {
-        QuestsClearFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, nFlag);
+        QuestsClearFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A2_ITEMS, nFlag);
     }
 }
 
@@ -423,13 +414,14 @@ void A2Q2PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     // The parts he no longer carries are talked about again.
-    const std::array<std::pair<uint32_t, int>, 3> tParts = {
-        {{sgcShaft, sgcFlagShaftTalked}, {sgcBox, sgcFlagBoxTalked}, {sgcAmulet, sgcFlagAmuletTalked}}};
+    const std::array<std::pair<uint32_t, int>, 3> tParts = {{{sgcShaft, QUESTFLAG_A2_ITEMS_SHAFT_TALKED},
+                                                             {sgcBox, QUESTFLAG_A2_ITEMS_BOX_TALKED},
+                                                             {sgcAmulet, QUESTFLAG_A2_ITEMS_AMULET_TALKED}}};
     for (const auto& [dwCode, nFlag] : tParts)
     {
         if (!sCarries(ptGame, hPlayer, dwCode))
         {
-            QuestsClearFlag(ptGame, hPlayer, sgcIndex, nFlag);
+            QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A2_ITEMS, nFlag);
         }
     }
 }
@@ -452,7 +444,8 @@ bool sNeedsChestItem(SGAMEDATA* ptGame, HUNIT hPlayer, EA2Q2CHEST eChest)
     case EA2Q2CHEST::Box:
         return !sCarries(ptGame, hPlayer, sgcBox);
     case EA2Q2CHEST::Scroll:
-        return !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !sFlag(ptGame, hPlayer, sgcFlagScrollTalked);
+        return !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
+               !sFlag(ptGame, hPlayer, QUESTFLAG_A2_ITEMS_SCROLL_TALKED);
     case EA2Q2CHEST::Shaft:
         return !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !sCarries(ptGame, hPlayer, sgcShaft) &&
                !sCarries(ptGame, hPlayer, sgcStaff);
@@ -559,7 +552,7 @@ void A2Q2Init(SQUESTINFO* pQuest)
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
     QuestsAllocData<SA2Q2DATA>(pQuest);
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A2_ITEMS;
     pQuest->pStatusFilter = A2Q2StatusFilter;
     pQuest->pActiveFilter = A2Q2ActiveFilter;
     pQuest->bDoneState = 0;

@@ -24,11 +24,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 10;
-constexpr int32_t sgcIndex = 11;
-// Progress marks: the quest started, it reached state 2, it reached state 3.
-constexpr int sgcFlagStarted = 2;
-constexpr int sgcFlagReachedState2 = 3;
-constexpr int sgcFlagReachedState3 = 4;
 constexpr int32_t sgcAct = 1;
 constexpr int32_t sgcNextQuest = 11;
 constexpr int32_t sgcElder = 177;
@@ -36,7 +31,6 @@ constexpr int32_t sgcTown = 40;
 constexpr int32_t sgcWordAccept = 348;
 constexpr int32_t sgcWordRewardFirst = 362;
 constexpr int32_t sgcWordRewardLast = 372;
-constexpr int32_t sgcSocketIndex = 10; // quest 9's record index
 constexpr int32_t sgcEndTimerInterval = 10;
 constexpr uint16_t sgcEventRefused = 19;
 constexpr uint16_t sgcEventOpened = 52;
@@ -136,7 +130,7 @@ SA2Q3DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_CHEST, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
@@ -146,7 +140,7 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, sgcIndex>, bIterate);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A2_CHEST>, bIterate);
 }
 
 SACT* sAct(SGAMEDATA* ptGame)
@@ -159,23 +153,24 @@ SACT* sAct(SGAMEDATA* ptGame)
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    QuestsForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) || pQuest->bState == 0)
-                            {
-                                return;
-                            }
-                            QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagStarted);
-                            if (pQuest->bState == 2)
-                            {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedState2);
-                            }
-                            else if (pQuest->bState == 3)
-                            {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedState3);
-                            }
-                        });
+    QuestsForEachPlayer(
+        ptGame,
+        [&](HUNIT hPlayer)
+        {
+            if (!QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A2_CHEST) || pQuest->bState == 0)
+            {
+                return;
+            }
+            QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_CHEST, QUESTFLAG_A2_CHEST_STARTED);
+            if (pQuest->bState == 2)
+            {
+                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_CHEST, QUESTFLAG_A2_CHEST_REACHED_STATE2);
+            }
+            else if (pQuest->bState == 3)
+            {
+                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_CHEST, QUESTFLAG_A2_CHEST_REACHED_STATE3);
+            }
+        });
 }
 
 // The environment of act 2 to every client in it: the special table (with
@@ -228,11 +223,11 @@ void sStart(SQUESTINFO* pQuest)
 
 uint8_t A2Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
+    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, QUESTINDEX_A2_CHEST, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
-    if (QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE))
+    if (QuestRecordGetFlag(hRecord, QUESTINDEX_A2_CHEST, QUESTFLAG_REWARD_DUE))
     {
         return std::find(sgcRewardNpcs.begin(), sgcRewardNpcs.end(), nNpcClass) != sgcRewardNpcs.end() ? 1
                                                                                                        : 0;
@@ -319,12 +314,12 @@ void A2Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_CHEST, QUESTFLAG_COMPLETED);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A2_CHEST, QUESTFLAG_REWARD_DUE);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         if (!pQuest->bInGame)
         {
-            QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+            QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A2_CHEST, QUESTFLAG_CREDITED);
         }
     }
 }
@@ -389,10 +384,10 @@ void A2Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
-        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A2_CHEST, QUESTFLAG_CREDITED);
         return;
     }
-    if (!sFlag(ptGame, hPlayer, sgcFlagStarted))
+    if (!sFlag(ptGame, hPlayer, QUESTFLAG_A2_CHEST_STARTED))
     {
         return;
     }
@@ -402,14 +397,14 @@ void A2Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         QUESTSSendQuestNotice(hPlayer, sgcId, sgcNoticePending);
     }
-    if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_CHEST_REACHED_STATE3))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
     else
     {
-        const uint8_t bStep = sFlag(ptGame, hPlayer, sgcFlagReachedState2) ? 2 : 1;
+        const uint8_t bStep = sFlag(ptGame, hPlayer, QUESTFLAG_A2_CHEST_REACHED_STATE2) ? 2 : 1;
         pQuest->bStatus = bStep;
         pQuest->bState = bStep;
     }
@@ -426,8 +421,8 @@ uint8_t A2Q3EndTimer(SGAMEDATA*, SQUESTINFO* pQuest)
 
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_CHEST, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_CHEST, QUESTFLAG_REWARD_DUE);
 }
 
 // The players present when the chest opens: the opener, everyone in its
@@ -439,7 +434,7 @@ void sCreditOpening(SQUESTINFO* pQuest, HUNIT hOpener)
     if (!sFlag(ptGame, hOpener, QUESTFLAG_COMPLETED))
     {
         sCredit(ptGame, hOpener);
-        QuestsClearFlag(ptGame, hOpener, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+        QuestsClearFlag(ptGame, hOpener, QUESTINDEX_A2_CHEST, QUESTFLAG_SAW_COMPLETED);
     }
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
@@ -456,7 +451,7 @@ void sCreditOpening(SQUESTINFO* pQuest, HUNIT hOpener)
                         {
                             if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                             {
-                                QuestsForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, sgcAct,
+                                QuestsForEachOpenPartyMember(ptGame, hPlayer, QUESTINDEX_A2_CHEST, sgcAct,
                                                              [&](HUNIT hMember)
                                                              { sCredit(ptGame, hMember); });
                             }
@@ -469,7 +464,7 @@ void sCreditOpening(SQUESTINFO* pQuest, HUNIT hOpener)
                                 SUnitQueueEventCode(hPlayer, sgcEventOpened, hPlayer);
                             }
                         });
-    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A2_CHEST, QUESTFLAG_CREDITED);
 }
 
 // One "vip" per player who carries neither it nor "hst" and has not finished
@@ -484,7 +479,7 @@ void sDropChestItems(SOBJECTPARAM* ptParam, SA2Q3DATA* ptData)
                         {
                             if (!sCarries(ptGame, hPlayer, sgcAmulet) &&
                                 !sCarries(ptGame, hPlayer, sgcStaff) &&
-                                !QuestsFlag(ptGame, hPlayer, sgcSocketIndex, QUESTFLAG_COMPLETED))
+                                !QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_ITEMS, QUESTFLAG_COMPLETED))
                             {
                                 ++ptData->nAmuletDrops;
                             }
@@ -575,7 +570,7 @@ int32_t A2Q3ObjOperateFunc24(SOBJECTPARAM* ptParam)
         return 0;
     }
     if ((sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE) || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED)) &&
-        (QuestsFlag(ptGame, hPlayer, sgcSocketIndex, QUESTFLAG_COMPLETED) ||
+        (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_ITEMS, QUESTFLAG_COMPLETED) ||
          sCarries(ptGame, hPlayer, sgcAmulet) || sCarries(ptGame, hPlayer, sgcStaff)))
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, hPlayer);
@@ -608,7 +603,7 @@ int32_t A2Q3ObjOperateFunc24(SOBJECTPARAM* ptParam)
     QUESTSBroadcastNotice(ptGame, sgcNoticeOpened);
     sCreditOpening(pQuest, hPlayer);
     sDropChestItems(ptParam, ptData);
-    QuestsSendSawDone(ptGame, sgcIndex, sgcId);
+    QuestsSendSawDone(ptGame, QUESTINDEX_A2_CHEST, sgcId);
     QUESTSAddTimer(pQuest, A2Q3EndTimer, sgcEndTimerInterval);
     return 1;
 }
@@ -634,7 +629,7 @@ void A2Q3Init(SQUESTINFO* pQuest)
     pQuest->bActive = 1;
     pQuest->pNpcTexts = sgcTexts;
     QuestsAllocData<SA2Q3DATA>(pQuest);
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A2_CHEST;
     pQuest->nNextQuest = sgcNextQuest;
     pQuest->pStatusFilter = nullptr;
     pQuest->bDoneState = 4;

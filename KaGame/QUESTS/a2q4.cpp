@@ -25,22 +25,9 @@ namespace
 {
 
 constexpr int32_t sgcId = 11;
-constexpr int32_t sgcIndex = 12;
-// Progress marks: the quest ran (state 2), reached state 3, reached state 4,
-// reached state 4 with status 4.
-constexpr int sgcFlagRunning = 2;
-constexpr int sgcFlagReachedState3 = 3;
-constexpr int sgcFlagReachedState4 = 4;
-constexpr int sgcFlagReachedStatus4 = 5;
 constexpr int32_t sgcAct = 1;
 constexpr int32_t sgcNextQuest = 13;
 constexpr int32_t sgcKillQuest = 8;
-constexpr int32_t sgcItemsIndex = 10;   // quest 9's record index
-constexpr int32_t sgcChestIndex = 11;   // quest 10's record index
-constexpr int32_t sgcLastIndex = 14;    // quest 13's record index
-constexpr int32_t sgcGreetingIndex = 8; // the act's greeting, heard by someone
-constexpr int32_t sgcBookIndex = 9;     // quest 8's record index
-constexpr int sgcFlagStaffMade = 11;    // quest 9's mark of the maker
 constexpr int32_t sgcTown = 40;
 constexpr int32_t sgcPortalLevel = 46;
 constexpr int32_t sgcMarkLevel = 50;
@@ -70,8 +57,6 @@ constexpr int32_t sgcNearPassage = 30;
 constexpr uint16_t sgcModeClosed = 0;
 constexpr uint16_t sgcModeOpening = 1;
 constexpr uint16_t sgcModeOpen = 2;
-constexpr int sgcFlagGuidePassage = 7;
-constexpr int sgcFlagGuideLater = 8;
 
 struct SA2Q4DATA
 {
@@ -184,7 +169,7 @@ SA2Q4DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, nFlag);
 }
 
 // Neither completed nor rewarded: the quest still means something to him.
@@ -195,7 +180,7 @@ bool sOpenFor(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, sgcIndex>, bIterate);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A2_PASSAGE>, bIterate);
 }
 
 // Whether the quest with the id exists, is in the set and is below the state.
@@ -208,35 +193,38 @@ bool sQuestBelow(SGAMEDATA* ptGame, int32_t nId, uint8_t bState)
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    QuestsForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (!sOpenFor(ptGame, hPlayer))
-                            {
-                                return;
-                            }
-                            switch (pQuest->bState)
-                            {
-                            case 2:
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRunning);
-                                break;
-                            case 3:
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedState3);
-                                break;
-                            case 4:
-                                if (pQuest->bStatus == 2 || pQuest->bStatus == 3)
-                                {
-                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedState4);
-                                }
-                                else if (pQuest->bStatus == 4)
-                                {
-                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedStatus4);
-                                }
-                                break;
-                            default:
-                                break;
-                            }
-                        });
+    QuestsForEachPlayer(
+        ptGame,
+        [&](HUNIT hPlayer)
+        {
+            if (!sOpenFor(ptGame, hPlayer))
+            {
+                return;
+            }
+            switch (pQuest->bState)
+            {
+            case 2:
+                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_A2_PASSAGE_RUNNING);
+                break;
+            case 3:
+                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_A2_PASSAGE_REACHED_STATE3);
+                break;
+            case 4:
+                if (pQuest->bStatus == 2 || pQuest->bStatus == 3)
+                {
+                    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE,
+                                  QUESTFLAG_A2_PASSAGE_REACHED_STATE4);
+                }
+                else if (pQuest->bStatus == 4)
+                {
+                    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE,
+                                  QUESTFLAG_A2_PASSAGE_REACHED_STATUS4);
+                }
+                break;
+            default:
+                break;
+            }
+        });
 }
 
 // The passage is open from now on: in the data, and on its object when it
@@ -358,7 +346,7 @@ void sPlaceNpcAtPassage(SQUESTINFO* pQuest)
 uint8_t A2Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     const auto fnFlag = [&](int nFlag)
-    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
+    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, QUESTINDEX_A2_PASSAGE, nFlag) != 0; };
     const SA2Q4DATA* ptData = sData(pQuest);
     if (fnFlag(QUESTFLAG_COMPLETED))
     {
@@ -372,9 +360,10 @@ uint8_t A2Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
         }
         if (ptData->wPassageMode == sgcModeClosed)
         {
-            return fnFlag(sgcFlagGuidePassage) ? 0 : 1;
+            return fnFlag(QUESTFLAG_A2_PASSAGE_GUIDE_PASSAGE) ? 0 : 1;
         }
-        return ptData->wPassageMode == sgcModeOpen && ptData->bPassageOpenedHere && !fnFlag(sgcFlagGuideLater)
+        return ptData->wPassageMode == sgcModeOpen && ptData->bPassageOpenedHere &&
+                       !fnFlag(QUESTFLAG_A2_PASSAGE_GUIDE_LATER)
                    ? 1
                    : 0;
     }
@@ -463,7 +452,7 @@ void sEndWord(SQUESTINFO* pQuest, HUNIT hPlayer)
                                                nullptr, OBJECT_LASTING_PORTAL, 0))
     {
         ptData->bPortalMade = 1;
-        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A2_PASSAGE, QUESTFLAG_CREDITED);
     }
 }
 
@@ -481,11 +470,11 @@ void A2Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         if (nWord == sgcWordGuidePassage)
         {
-            QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuidePassage);
+            QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_A2_PASSAGE_GUIDE_PASSAGE);
         }
         else if (nWord >= sgcWordGuideFirst && nWord <= sgcWordGuideLast)
         {
-            QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuideLater);
+            QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_A2_PASSAGE_GUIDE_LATER);
         }
         return;
     }
@@ -494,7 +483,7 @@ void A2Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
         if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
         {
-            QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+            QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_REWARD_DUE);
             QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         }
         return;
@@ -547,8 +536,8 @@ void A2Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (nEntered == sgcMarkLevel && hPlayer != nullptr)
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuideLater);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuidePassage);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_A2_PASSAGE_GUIDE_LATER);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_A2_PASSAGE_GUIDE_PASSAGE);
     }
     if (nLeft != sgcTown)
     {
@@ -575,13 +564,13 @@ void A2Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (QuestsFlag(ptGame, hPlayer, sgcChestIndex, QUESTFLAG_COMPLETED))
+    if (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_CHEST, QUESTFLAG_COMPLETED))
     {
         sDecidePassage(pQuest);
     }
     if (!sOpenFor(ptGame, hPlayer))
     {
-        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A2_PASSAGE, QUESTFLAG_CREDITED);
         sDecidePassage(pQuest);
         return;
     }
@@ -596,23 +585,23 @@ void A2Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         pQuest->bState = bState;
         sDecidePassage(pQuest);
     };
-    if (sFlag(ptGame, hPlayer, sgcFlagReachedStatus4))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_PASSAGE_REACHED_STATUS4))
     {
         fnResume(4, 4);
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState4))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_PASSAGE_REACHED_STATE4))
     {
         fnResume(3, 4);
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_PASSAGE_REACHED_STATE3))
     {
         fnResume(3, 3);
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagRunning))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_PASSAGE_RUNNING))
     {
         fnResume(2, 2);
     }
-    if (QuestsFlag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_COMPLETED))
+    if (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_ITEMS, QUESTFLAG_COMPLETED))
     {
         sDecidePassage(pQuest);
     }
@@ -636,15 +625,15 @@ uint8_t A2Q4Sequence(SQUESTINFO* pQuest)
 // reward mark again.
 void sCreditEnd(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_COMPLETED);
     if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
     {
-        QuestRecordResetQuest(hRecord, sgcIndex);
+        QuestRecordResetQuest(hRecord, QUESTINDEX_A2_PASSAGE);
     }
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuideLater);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuidePassage);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_A2_PASSAGE_GUIDE_LATER);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_A2_PASSAGE_GUIDE_PASSAGE);
 }
 
 } // namespace
@@ -668,7 +657,7 @@ void A2Q4ItemTransmuted(SGAMEDATA* ptGame, HUNIT hPlayer)
     if (hPlayer != nullptr)
     {
         QUESTSSendPlayerRecord(ptGame, hPlayer);
-        QuestsSetFlag(ptGame, hPlayer, sgcItemsIndex, sgcFlagStaffMade);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_ITEMS, QUESTFLAG_A2_ITEMS_STAFF_MADE);
     }
     if (pQuest->bInGame)
     {
@@ -694,8 +683,8 @@ void A2Q4NpcObjectInitEarly(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
     }
     SA2Q4DATA* ptData = sData(pQuest);
     const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
-    if (ptData->bNpcPlaced || QUESTSGameRecordGetFlag(ptGame, sgcGreetingIndex, QUESTFLAG_CREDITED) ||
-        QUESTSGameRecordGetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED) || pLast == nullptr ||
+    if (ptData->bNpcPlaced || QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_GUIDE, QUESTFLAG_CREDITED) ||
+        QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_PASSAGE, QUESTFLAG_CREDITED) || pLast == nullptr ||
         !pLast->bInGame || pLast->bState > 1)
     {
         return;
@@ -724,7 +713,7 @@ void A2Q4NpcObjectInitLate(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
     }
     SA2Q4DATA* ptData = sData(pQuest);
     const HROOM hRoom = ptParam->hRoom;
-    if (!QUESTSGameRecordGetFlag(ptGame, sgcLastIndex, QUESTFLAG_CREDITED) && hRoom != nullptr)
+    if (!QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_LAST, QUESTFLAG_CREDITED) && hRoom != nullptr)
     {
         ptData->nGuideX = ptParam->nX + 1;
         ptData->nGuideY = ptParam->nY;
@@ -734,8 +723,8 @@ void A2Q4NpcObjectInitLate(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
     }
     QuestsScheduleEvent(ptGame, hObject, sgcObjectEventQuest, 1);
     const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
-    const bool bLateDue = QUESTSGameRecordGetFlag(ptGame, sgcGreetingIndex, QUESTFLAG_CREDITED) ||
-                          QUESTSGameRecordGetFlag(ptGame, sgcBookIndex, QUESTFLAG_CREDITED) ||
+    const bool bLateDue = QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_GUIDE, QUESTFLAG_CREDITED) ||
+                          QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_BOOK, QUESTFLAG_CREDITED) ||
                           pLast == nullptr || !pLast->bInGame || pLast->bState >= 2;
     if (!ptData->bNpcPlaced && bLateDue)
     {
@@ -887,7 +876,7 @@ int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
                                 return;
                             }
                             sCreditEnd(ptGame, hCandidate);
-                            QuestsForEachOpenPartyMember(ptGame, hCandidate, sgcIndex, sgcAct,
+                            QuestsForEachOpenPartyMember(ptGame, hCandidate, QUESTINDEX_A2_PASSAGE, sgcAct,
                                                          [&](HUNIT hMember) { sCreditEnd(ptGame, hMember); });
                         });
     QuestsForEachPlayer(ptGame,
@@ -895,7 +884,8 @@ int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
                         {
                             if (sOpenFor(ptGame, hCandidate))
                             {
-                                QuestsSetFlag(ptGame, hCandidate, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                QuestsSetFlag(ptGame, hCandidate, QUESTINDEX_A2_PASSAGE,
+                                              QUESTFLAG_SAW_COMPLETED);
                             }
                         });
     return 1;
@@ -922,8 +912,8 @@ void A2Q4NpcMove(SGAMEDATA* ptGame, HUNIT hNpc, BOOL* pbContinue, BOOL* pbIdle)
     }
     SA2Q4DATA* ptData = sData(pQuest);
     const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
-    if (!ptData->bNpcPlaced || QUESTSGameRecordGetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED) ||
-        QUESTSGameRecordGetFlag(ptGame, sgcLastIndex, QUESTFLAG_CREDITED) || pLast == nullptr ||
+    if (!ptData->bNpcPlaced || QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_PASSAGE, QUESTFLAG_CREDITED) ||
+        QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_LAST, QUESTFLAG_CREDITED) || pLast == nullptr ||
         !pLast->bInGame || pLast->bState >= 2 || ptData->bNpcDone)
     {
         return;
@@ -978,20 +968,21 @@ void A2Q4NpcMove(SGAMEDATA* ptGame, HUNIT hNpc, BOOL* pbContinue, BOOL* pbIdle)
         int32_t nY;
         bool bNear;
     } tNear{ptGame, ptData->nPassageX, ptData->nPassageY, false};
-    SUnitIterateUnits(
-        ptGame, SUNIT_LIST_PLAYERS, &tNear,
-        [](SGAMEDATA*, HUNIT hPlayer, void* pData) -> int32_t
-        {
-            auto* ptNear = static_cast<SNEAR*>(pData);
-            const bool bOpen = !QuestsFlag(ptNear->ptGame, hPlayer, sgcLastIndex, QUESTFLAG_COMPLETED) &&
-                               !QuestsFlag(ptNear->ptGame, hPlayer, sgcLastIndex, QUESTFLAG_REWARD_DUE);
-            if (bOpen && UnitGetDistanceToPoint(hPlayer, ptNear->nX, ptNear->nY) <= sgcNearPassage)
-            {
-                ptNear->bNear = true;
-                return 1;
-            }
-            return 0;
-        });
+    SUnitIterateUnits(ptGame, SUNIT_LIST_PLAYERS, &tNear,
+                      [](SGAMEDATA*, HUNIT hPlayer, void* pData) -> int32_t
+                      {
+                          auto* ptNear = static_cast<SNEAR*>(pData);
+                          const bool bOpen =
+                              !QuestsFlag(ptNear->ptGame, hPlayer, QUESTINDEX_A2_LAST, QUESTFLAG_COMPLETED) &&
+                              !QuestsFlag(ptNear->ptGame, hPlayer, QUESTINDEX_A2_LAST, QUESTFLAG_REWARD_DUE);
+                          if (bOpen &&
+                              UnitGetDistanceToPoint(hPlayer, ptNear->nX, ptNear->nY) <= sgcNearPassage)
+                          {
+                              ptNear->bNear = true;
+                              return 1;
+                          }
+                          return 0;
+                      });
     if (tNear.bNear)
     {
         AIWalkToPoint(ptGame, hNpc, ptData->nPassageX, ptData->nPassageY);
@@ -1070,7 +1061,7 @@ void A2Q4Init(SQUESTINFO* pQuest)
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
     pQuest->bState = 0;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A2_PASSAGE;
     pQuest->pStatusFilter = nullptr;
     pQuest->bDoneState = 5;
     pQuest->pActiveFilter = A2Q4ActiveFilter;

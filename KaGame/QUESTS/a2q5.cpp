@@ -13,9 +13,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 12;
-constexpr int32_t sgcIndex = 13;
-// Set when the monster met the players and the quest started.
-constexpr int sgcFlagStarted = 2;
 constexpr int32_t sgcAct = 1;
 constexpr int32_t sgcTown = 40;
 constexpr int32_t sgcTombLevel = 74;
@@ -84,26 +81,28 @@ SA2Q5DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_TOMB, nFlag);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, sgcIndex>, bIterate);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A2_TOMB>, bIterate);
 }
 
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_TOMB, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_TOMB, QUESTFLAG_REWARD_DUE);
 }
 
 uint8_t A2Q5ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     const bool bMarking =
         std::find(sgcMarkingNpcs.begin(), sgcMarkingNpcs.end(), nNpcClass) != sgcMarkingNpcs.end();
-    return bMarking && hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) ? 1
-                                                                                                         : 0;
+    return bMarking && hRecord != nullptr &&
+                   QuestRecordGetFlag(hRecord, QUESTINDEX_A2_TOMB, QUESTFLAG_REWARD_DUE)
+               ? 1
+               : 0;
 }
 
 void A2Q5NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -148,12 +147,12 @@ void A2Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
         {
             sBroadcast(pQuest, 13, 1);
-            QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+            QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A2_TOMB, QUESTFLAG_CREDITED);
             QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         }
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_TOMB, QUESTFLAG_COMPLETED);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A2_TOMB, QUESTFLAG_REWARD_DUE);
     }
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
 }
@@ -212,7 +211,7 @@ void A2Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             [&](HUNIT hPlayer)
                             {
                                 if (QuestsInOrNearRoom(hPlayer, hKillRoom) &&
-                                    QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                                    QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A2_TOMB))
                                 {
                                     sCredit(ptGame, hPlayer);
                                 }
@@ -222,12 +221,12 @@ void A2Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             {
                                 if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                                 {
-                                    QuestsForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, sgcAct,
+                                    QuestsForEachOpenPartyMember(ptGame, hPlayer, QUESTINDEX_A2_TOMB, sgcAct,
                                                                  [&](HUNIT hMember)
                                                                  { sCredit(ptGame, hMember); });
                                 }
                             });
-        QuestsSendSawDone(ptGame, sgcIndex, sgcId);
+        QuestsSendSawDone(ptGame, QUESTINDEX_A2_TOMB, sgcId);
     }
     QUESTSBroadcastNotice(ptGame, sgcNoticeKilled);
 }
@@ -241,7 +240,7 @@ void A2Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, sgcFlagStarted))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_TOMB_STARTED))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 1;
@@ -270,9 +269,9 @@ void A2Q5AiRaiseStatus(SGAMEDATA* ptGame)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) && pQuest->bState == 1)
+                            if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A2_TOMB) && pQuest->bState == 1)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagStarted);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_TOMB, QUESTFLAG_A2_TOMB_STARTED);
                             }
                         });
 }
@@ -290,7 +289,7 @@ void A2Q5Init(SQUESTINFO* pQuest)
     pQuest->bActive = 1;
     pQuest->bState = 0;
     QuestsAllocData<SA2Q5DATA>(pQuest);
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A2_TOMB;
     pQuest->pStatusFilter = nullptr;
     pQuest->bDoneState = 2;
     pQuest->pActiveFilter = A2Q5ActiveFilter;

@@ -28,13 +28,8 @@ namespace
 {
 
 constexpr int32_t sgcId = 13;
-constexpr int32_t sgcIndex = 14;
 constexpr int32_t sgcAct = 1;
-constexpr int32_t sgcChestQuest = 10;   // the chain hands on to it
-constexpr int32_t sgcItemsIndex = 10;   // quest 9's record index
-constexpr int32_t sgcActOneIndex = 7;   // set when a player came to act 2
-constexpr int32_t sgcElevenIndex = 12;  // quest 11's record index
-constexpr int32_t sgcFlagItemsSeen = 9; // quest 9's mark this script clears
+constexpr int32_t sgcChestQuest = 10; // the chain hands on to it
 constexpr int32_t sgcTown = 40;
 constexpr int32_t sgcDesertLevel = 46;
 constexpr int32_t sgcChamberLevel = 73;
@@ -65,10 +60,6 @@ constexpr uint16_t sgcEventServantLeaves = 54;
 constexpr uint8_t sgcNoticePlaced = 3;
 constexpr uint8_t sgcNoticeKilled = 8;
 constexpr int32_t sgcProgressAct = 2;
-constexpr int sgcFlagStarted = 2;
-constexpr int sgcFlagPortal = 3;
-constexpr int sgcFlagBack = 4;
-constexpr int sgcFlagKill = 5;
 constexpr uint32_t sgcStaff = KaCode("hst ");
 constexpr uint32_t sgcAmulet = KaCode("vip ");
 constexpr uint32_t sgcShaft = KaCode("msf ");
@@ -182,7 +173,7 @@ SA2Q6DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_LAST, nFlag);
 }
 
 bool sNoneOf(SGAMEDATA* ptGame, HUNIT hPlayer, std::initializer_list<int> tFlags)
@@ -193,7 +184,7 @@ bool sNoneOf(SGAMEDATA* ptGame, HUNIT hPlayer, std::initializer_list<int> tFlags
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, sgcIndex>, bIterate);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A2_LAST>, bIterate);
 }
 
 const STOWNTALK* sTownTalk(int32_t nNpc)
@@ -219,7 +210,7 @@ void sMarkStarted(SQUESTINFO* pQuest, HUNIT hPlayer)
 {
     if (!sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_COMPLETED) && pQuest->bState > 1)
     {
-        QuestsSetFlag(pQuest->ptGame, hPlayer, sgcIndex, sgcFlagStarted);
+        QuestsSetFlag(pQuest->ptGame, hPlayer, QUESTINDEX_A2_LAST, QUESTFLAG_A2_LAST_STARTED);
     }
 }
 
@@ -230,7 +221,7 @@ uint8_t A2Q6StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD*
     const auto fnFlag = [&](int32_t nIndex, int nFlag)
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0; };
     const SA2Q6DATA* ptData = sData(pQuest);
-    if (!fnFlag(sgcActOneIndex, QUESTFLAG_COMPLETED))
+    if (!fnFlag(QUESTINDEX_A1_TRAVEL, QUESTFLAG_COMPLETED))
     {
         *pbStatus = 0;
     }
@@ -238,15 +229,15 @@ uint8_t A2Q6StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD*
     {
         *pbStatus = static_cast<uint8_t>(ptData->nLostStatus);
     }
-    else if (fnFlag(sgcIndex, QUESTFLAG_COMPLETED))
+    else if (fnFlag(QUESTINDEX_A2_LAST, QUESTFLAG_COMPLETED))
     {
         *pbStatus = 0;
     }
-    else if (fnFlag(sgcIndex, sgcFlagPortal))
+    else if (fnFlag(QUESTINDEX_A2_LAST, QUESTFLAG_A2_LAST_PORTAL))
     {
         *pbStatus = 5;
     }
-    else if (fnFlag(sgcIndex, sgcFlagBack))
+    else if (fnFlag(QUESTINDEX_A2_LAST, QUESTFLAG_A2_LAST_BACK))
     {
         *pbStatus = 6;
     }
@@ -254,7 +245,7 @@ uint8_t A2Q6StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD*
     {
         *pbStatus = 0;
     }
-    else if (fnFlag(sgcIndex, sgcFlagKill) || pQuest->bState < 3)
+    else if (fnFlag(QUESTINDEX_A2_LAST, QUESTFLAG_A2_LAST_KILL) || pQuest->bState < 3)
     {
         *pbStatus = pQuest->bStatus;
     }
@@ -268,7 +259,7 @@ uint8_t A2Q6StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD*
 uint8_t A2Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     const auto fnFlag = [&](int nFlag)
-    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, nFlag); };
+    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, QUESTINDEX_A2_LAST, nFlag); };
     const SA2Q6DATA* ptData = sData(pQuest);
     switch (nNpcClass)
     {
@@ -277,13 +268,13 @@ uint8_t A2Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
         {
             return 0;
         }
-        if (pQuest->bState == 1 && !fnFlag(sgcFlagPortal) && !fnFlag(sgcFlagBack))
+        if (pQuest->bState == 1 && !fnFlag(QUESTFLAG_A2_LAST_PORTAL) && !fnFlag(QUESTFLAG_A2_LAST_BACK))
         {
             return 1;
         }
-        return fnFlag(sgcFlagPortal) ? 1 : 0;
+        return fnFlag(QUESTFLAG_A2_LAST_PORTAL) ? 1 : 0;
     case sgcCaptain:
-        return fnFlag(sgcFlagBack) ? 1 : 0;
+        return fnFlag(QUESTFLAG_A2_LAST_BACK) ? 1 : 0;
     case sgcServant:
         return pQuest->bInGame && ptData->bKilled && !ptData->bPortalMade ? 1 : 0;
     default:
@@ -317,12 +308,12 @@ void A2Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, sgcTownNpcRow);
     }
-    if (sFlag(ptGame, hPlayer, sgcFlagPortal))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_LAST_PORTAL))
     {
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 3);
         return;
     }
-    if (sFlag(ptGame, hPlayer, sgcFlagBack))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_LAST_BACK))
     {
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nNpc == sgcCaptain ? 5 : 4);
         return;
@@ -338,7 +329,8 @@ void A2Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nRow = sgcRowByState[pQuest->bState];
-    if (nRow == 1 && nNpc == sgcElder && QUESTSGameRecordGetFlag(ptGame, sgcElevenIndex, QUESTFLAG_CREDITED))
+    if (nRow == 1 && nNpc == sgcElder &&
+        QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_PASSAGE, QUESTFLAG_CREDITED))
     {
         return;
     }
@@ -391,8 +383,8 @@ void sRemoveSocketItems(SGAMEDATA* ptGame, HUNIT hPlayer)
 // The portal's credit: flags 13 and 3 and the act progress raised.
 void sCreditPortal(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagPortal);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_LAST, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_LAST, QUESTFLAG_A2_LAST_PORTAL);
     if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
     {
         ClientUpdateProgress(ptClient, sgcProgressAct, ptGame->bDifficulty);
@@ -420,7 +412,8 @@ void sOpenServantPortal(SQUESTINFO* pQuest, HUNIT hPlayer)
             [&](HUNIT hCandidate)
             {
                 if (QuestsUnitLevel(hCandidate) == sgcChamberLevel &&
-                    sNoneOf(ptGame, hCandidate, {QUESTFLAG_CREDITED, sgcFlagPortal, sgcFlagBack}))
+                    sNoneOf(ptGame, hCandidate,
+                            {QUESTFLAG_CREDITED, QUESTFLAG_A2_LAST_PORTAL, QUESTFLAG_A2_LAST_BACK}))
                 {
                     sCreditPortal(ptGame, hCandidate);
                 }
@@ -438,7 +431,8 @@ void sOpenServantPortal(SQUESTINFO* pQuest, HUNIT hPlayer)
                     [&](HUNIT hMember)
                     {
                         if (QuestsUnitAct(hMember) == sgcAct &&
-                            sNoneOf(ptGame, hMember, {QUESTFLAG_COMPLETED, sgcFlagPortal, sgcFlagBack}))
+                            sNoneOf(ptGame, hMember,
+                                    {QUESTFLAG_COMPLETED, QUESTFLAG_A2_LAST_PORTAL, QUESTFLAG_A2_LAST_BACK}))
                         {
                             sCreditPortal(ptGame, hMember);
                         }
@@ -448,9 +442,10 @@ void sOpenServantPortal(SQUESTINFO* pQuest, HUNIT hPlayer)
             ptGame,
             [&](HUNIT hCandidate)
             {
-                if (sNoneOf(ptGame, hCandidate, {QUESTFLAG_COMPLETED, sgcFlagPortal, sgcFlagBack}))
+                if (sNoneOf(ptGame, hCandidate,
+                            {QUESTFLAG_COMPLETED, QUESTFLAG_A2_LAST_PORTAL, QUESTFLAG_A2_LAST_BACK}))
                 {
-                    QuestsSetFlag(ptGame, hCandidate, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                    QuestsSetFlag(ptGame, hCandidate, QUESTINDEX_A2_LAST, QUESTFLAG_SAW_COMPLETED);
                     QUESTSSendQuestDone(hCandidate, sgcId, 0);
                 }
             });
@@ -492,7 +487,7 @@ void A2Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (nNpc == sgcMage && nWord == sgcWordBack)
     {
-        if (!sFlag(ptGame, hPlayer, sgcFlagPortal))
+        if (!sFlag(ptGame, hPlayer, QUESTFLAG_A2_LAST_PORTAL))
         {
             return;
         }
@@ -502,30 +497,30 @@ void A2Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         ptData->bTalk442Pending = 1;
         sInstallDeactivate(pQuest);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagBack);
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagPortal);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_LAST, QUESTFLAG_A2_LAST_BACK);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A2_LAST, QUESTFLAG_A2_LAST_PORTAL);
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
         return;
     }
     if (nNpc == sgcCaptain && nWord == sgcWordEnd)
     {
-        if (!sFlag(ptGame, hPlayer, sgcFlagBack))
+        if (!sFlag(ptGame, hPlayer, QUESTFLAG_A2_LAST_BACK))
         {
             return;
         }
-        if (QuestsFlag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_COMPLETED))
+        if (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_ITEMS, QUESTFLAG_COMPLETED))
         {
             sRemoveSocketItems(ptGame, hPlayer);
         }
         if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
         {
-            QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+            QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A2_LAST, QUESTFLAG_CREDITED);
             QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
             sBroadcast(pQuest, 13, 1);
         }
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_LAST, QUESTFLAG_COMPLETED);
         QUESTSSendPlayerRecord(ptGame, hPlayer);
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagBack);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A2_LAST, QUESTFLAG_A2_LAST_BACK);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         return;
     }
@@ -537,7 +532,7 @@ void A2Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                                  [&](const STOWNTALK& tTalk) { return tTalk.nWord == nWord; });
     if (it != sgcTownTalks.end())
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, it->nFlag);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_LAST, it->nFlag);
     }
 }
 
@@ -616,20 +611,24 @@ uint8_t A2Q6KillTimer(SGAMEDATA*, SQUESTINFO* pQuest)
 // flags 0, 3, 4 and 5.
 void sCreditKill(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    const auto fnOpen = [&](HUNIT hUnit) {
-        return sNoneOf(ptGame, hUnit, {QUESTFLAG_COMPLETED, sgcFlagPortal, sgcFlagBack, sgcFlagKill});
+    const auto fnOpen = [&](HUNIT hUnit)
+    {
+        return sNoneOf(
+            ptGame, hUnit,
+            {QUESTFLAG_COMPLETED, QUESTFLAG_A2_LAST_PORTAL, QUESTFLAG_A2_LAST_BACK, QUESTFLAG_A2_LAST_KILL});
     };
     if (hPlayer == nullptr || !fnOpen(hPlayer))
     {
         return;
     }
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagKill);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_LAST, QUESTFLAG_A2_LAST_KILL);
     QuestsForEachPartyMember(ptGame, hPlayer,
                              [&](HUNIT hMember)
                              {
                                  if (QuestsUnitAct(hMember) == sgcAct && fnOpen(hMember))
                                  {
-                                     QuestsSetFlag(ptGame, hMember, sgcIndex, sgcFlagKill);
+                                     QuestsSetFlag(ptGame, hMember, QUESTINDEX_A2_LAST,
+                                                   QUESTFLAG_A2_LAST_KILL);
                                  }
                              });
 }
@@ -760,8 +759,8 @@ void A2Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     SA2Q6DATA* ptData = sData(pQuest);
-    QuestsClearFlag(ptGame, hPlayer, sgcItemsIndex, sgcFlagItemsSeen);
-    if (QuestsFlag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_COMPLETED))
+    QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A2_ITEMS, QUESTFLAG_A2_ITEMS_SEEN);
+    if (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_ITEMS, QUESTFLAG_COMPLETED))
     {
         ptData->bOpenedBefore = 1;
         ptData->bGo = 1;
@@ -771,17 +770,17 @@ void A2Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ptData->bNpcMayLeave = 1;
         return;
     }
-    if (sFlag(ptGame, hPlayer, sgcFlagStarted))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_LAST_STARTED))
     {
         pQuest->bStatus = 1;
         pQuest->bState = 2;
     }
-    if (sFlag(ptGame, hPlayer, sgcFlagPortal))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_LAST_PORTAL))
     {
         pQuest->bStatus = 5;
         pQuest->bState = 5;
     }
-    if (sFlag(ptGame, hPlayer, sgcFlagBack))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_LAST_BACK))
     {
         pQuest->bStatus = 6;
         pQuest->bState = 5;
@@ -792,7 +791,7 @@ void A2Q6PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->hPlayer != nullptr)
     {
-        QuestsClearFlag(pQuest->ptGame, pqParam->hPlayer, sgcItemsIndex, sgcFlagItemsSeen);
+        QuestsClearFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A2_ITEMS, QUESTFLAG_A2_ITEMS_SEEN);
     }
 }
 
@@ -844,8 +843,8 @@ void A2Q6QuestItemPlaced(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject)
     SA2Q6DATA* ptData = sData(pQuest);
     const auto fnTake = [&](HUNIT hUnit, bool bItems)
     {
-        QuestsSetFlag(ptGame, hUnit, sgcItemsIndex, QUESTFLAG_COMPLETED);
-        QuestsSetFlag(ptGame, hUnit, sgcItemsIndex, QUESTFLAG_CREDITED);
+        QuestsSetFlag(ptGame, hUnit, QUESTINDEX_A2_ITEMS, QUESTFLAG_COMPLETED);
+        QuestsSetFlag(ptGame, hUnit, QUESTINDEX_A2_ITEMS, QUESTFLAG_CREDITED);
         if (bItems)
         {
             sRemoveSocketItems(ptGame, hUnit);
@@ -855,7 +854,7 @@ void A2Q6QuestItemPlaced(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject)
     QuestsForEachPartyMember(ptGame, hPlayer,
                              [&](HUNIT hMember)
                              {
-                                 if (!QuestsFlag(ptGame, hMember, sgcItemsIndex, QUESTFLAG_COMPLETED) &&
+                                 if (!QuestsFlag(ptGame, hMember, QUESTINDEX_A2_ITEMS, QUESTFLAG_COMPLETED) &&
                                      QuestsUnitAct(hMember) == sgcAct)
                                  {
                                      fnTake(hMember, !PlayerTradeIsActive(hMember));
@@ -1082,7 +1081,7 @@ void A2Q6NotifyNpcLeave(SGAMEDATA* ptGame)
 {
     if (sQuest(ptGame) != nullptr)
     {
-        QuestsQueueEventOnCredited(ptGame, sgcIndex, sgcEventServantLeaves);
+        QuestsQueueEventOnCredited(ptGame, QUESTINDEX_A2_LAST, sgcEventServantLeaves);
     }
 }
 
@@ -1101,7 +1100,7 @@ void A2Q6Init(SQUESTINFO* pQuest)
     pQuest->bActive = 1;
     pQuest->bState = 0;
     QuestsAllocData<SA2Q6DATA>(pQuest);
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A2_LAST;
     pQuest->pStatusFilter = A2Q6StatusFilter;
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A2Q6ActiveFilter;

@@ -10,10 +10,8 @@
 namespace
 {
 
-constexpr int32_t sgcIndex = 30;
 constexpr int32_t sgcNpc = 377;
 constexpr int32_t sgcHintedQuest = 8;
-constexpr int32_t sgcHintedIndex = 9;
 
 constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
     {{{sgcNpc, 59, 1}}, 1},
@@ -26,17 +24,17 @@ constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
 
 bool sHintedFlag(SQUESTRECORD* hRecord, int nFlag)
 {
-    return QuestRecordGetFlag(hRecord, sgcHintedIndex, nFlag) != 0;
+    return QuestRecordGetFlag(hRecord, QUESTINDEX_A2_BOOK, nFlag) != 0;
 }
 
 uint8_t A2Q7ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     if (nNpcClass != sgcNpc || hRecord == nullptr ||
-        QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
+        QuestRecordGetFlag(hRecord, QUESTINDEX_A2_HINTS, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
-    return !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_CREDITED) ||
+    return !QuestRecordGetFlag(hRecord, QUESTINDEX_A2_HINTS, QUESTFLAG_CREDITED) ||
                    sHintedFlag(hRecord, QUESTFLAG_CREDITED)
                ? 1
                : 0;
@@ -47,12 +45,12 @@ bool sQuest8Hints(SQUESTINFO* pQuest, SQUESTRECORD* hRecord)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const SQUESTINFO* pHinted = QUESTSGetQuestInfo(ptGame, sgcHintedQuest);
-    return hRecord != nullptr && !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED) &&
+    return hRecord != nullptr && !QuestRecordGetFlag(hRecord, QUESTINDEX_A2_HINTS, QUESTFLAG_COMPLETED) &&
            !sHintedFlag(hRecord, QUESTFLAG_COMPLETED) && !sHintedFlag(hRecord, QUESTFLAG_CREDITED) &&
            !sHintedFlag(hRecord, QUESTFLAG_REWARD_DUE) &&
-           !QUESTSGameRecordGetFlag(ptGame, sgcHintedIndex, QUESTFLAG_CREDITED) &&
+           !QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_BOOK, QUESTFLAG_CREDITED) &&
            (pHinted == nullptr || pHinted->bInGame) &&
-           !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_CREDITED);
+           !QuestRecordGetFlag(hRecord, QUESTINDEX_A2_HINTS, QUESTFLAG_CREDITED);
 }
 
 void A2Q7NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -73,7 +71,7 @@ void A2Q7NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const bool bQuestHint = pqParam->nArg2 == 59 || pqParam->nArg2 == 60;
-    QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex,
+    QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A2_HINTS,
                   bQuestHint ? QUESTFLAG_CREDITED : QUESTFLAG_COMPLETED);
 }
 
@@ -92,7 +90,7 @@ void A2Q7Init(SQUESTINFO* pQuest)
     pQuest->bActive = 1;
     pQuest->pNpcTexts = sgcTexts;
     QuestsAllocData<uint8_t>(pQuest);
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A2_HINTS;
     pQuest->pStatusFilter = QUESTSFalseFilter;
     pQuest->pActiveFilter = A2Q7ActiveFilter;
 }

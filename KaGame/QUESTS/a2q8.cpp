@@ -9,13 +9,10 @@
 namespace
 {
 
-constexpr int32_t sgcIndex = 31;
 constexpr int32_t sgcNpc = 378;
 constexpr int32_t sgcWord = 303;
 constexpr int32_t sgcLastQuest = 13;
-constexpr int32_t sgcLastIndex = 14;
 constexpr int32_t sgcChestQuest = 10;
-constexpr int32_t sgcChestIndex = 11;
 
 constexpr std::array<SQUESTNPCTEXTROW, 2> sgcTexts = {{
     {{{sgcNpc, sgcWord, 1}}, 1},
@@ -28,14 +25,14 @@ bool sHintOpen(SGAMEDATA* ptGame, SQUESTRECORD* hRecord)
 {
     const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, sgcLastQuest);
     return hRecord != nullptr && pLast != nullptr && pLast->bInGame && pLast->bState < 2 &&
-           !QuestRecordGetFlag(hRecord, sgcLastIndex, QUESTFLAG_REWARD_DUE) &&
-           !QuestRecordGetFlag(hRecord, sgcLastIndex, QUESTFLAG_COMPLETED);
+           !QuestRecordGetFlag(hRecord, QUESTINDEX_A2_LAST, QUESTFLAG_REWARD_DUE) &&
+           !QuestRecordGetFlag(hRecord, QUESTINDEX_A2_LAST, QUESTFLAG_COMPLETED);
 }
 
 uint8_t A2Q8ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     return nNpcClass == sgcNpc && sHintOpen(pQuest->ptGame, hRecord) &&
-                   QUESTSGameRecordGetFlag(pQuest->ptGame, sgcChestIndex, QUESTFLAG_CREDITED)
+                   QUESTSGameRecordGetFlag(pQuest->ptGame, QUESTINDEX_A2_CHEST, QUESTFLAG_CREDITED)
                ? 1
                : 0;
 }
@@ -59,7 +56,7 @@ void A2Q8NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->nArg1 == sgcNpc && pqParam->nArg2 == sgcWord && pqParam->hPlayer != nullptr)
     {
-        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
+        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A2_LATE_HINT, QUESTFLAG_COMPLETED);
     }
 }
 
@@ -75,7 +72,7 @@ void A2Q8Init(SQUESTINFO* pQuest)
     pQuest->bActive = 1;
     pQuest->pNpcTexts = sgcTexts;
     QuestsAllocData<uint16_t>(pQuest);
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A2_LATE_HINT;
     pQuest->pStatusFilter = QUESTSFalseFilter;
     pQuest->pActiveFilter = A2Q8ActiveFilter;
 }

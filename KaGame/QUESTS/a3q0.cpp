@@ -64,7 +64,6 @@ uint8_t A3IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer
 // ---------------------------------------------------------------------------
 
 constexpr int32_t sgcId = 14;
-constexpr int32_t sgcIndex = 16;
 constexpr int32_t sgcGuide = 253;
 constexpr int32_t sgcGuideMode = 1;
 constexpr int32_t sgcWordA = 465;
@@ -112,13 +111,13 @@ bool sGuideExists(SGAMEDATA* ptGame, uint32_t dwId)
 
 bool sGameTalked(SGAMEDATA* ptGame)
 {
-    return QUESTSGameRecordGetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED) != 0;
+    return QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A3_GUIDE, QUESTFLAG_CREDITED) != 0;
 }
 
 uint8_t A3Q0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     return nNpcClass == sgcGuide && hRecord != nullptr &&
-                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED)
+                   !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_GUIDE, QUESTFLAG_COMPLETED)
                ? 1
                : 0;
 }
@@ -127,7 +126,7 @@ void A3Q0NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
     if (pqParam->hUnit == nullptr || hPlayer == nullptr || UnitGetClass(pqParam->hUnit) != sgcGuide ||
-        QuestsFlag(pQuest->ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED))
+        QuestsFlag(pQuest->ptGame, hPlayer, QUESTINDEX_A3_GUIDE, QUESTFLAG_COMPLETED))
     {
         return;
     }
@@ -142,16 +141,16 @@ void A3Q0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-    QUESTSGameRecordSetFlag(pQuest->ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A3_GUIDE, QUESTFLAG_COMPLETED);
+    QUESTSGameRecordSetFlag(pQuest->ptGame, QUESTINDEX_A3_GUIDE, QUESTFLAG_CREDITED);
 }
 
 void A3Q0PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->hPlayer != nullptr &&
-        QuestsFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_COMPLETED))
+        QuestsFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A3_GUIDE, QUESTFLAG_COMPLETED))
     {
-        QUESTSGameRecordSetFlag(pQuest->ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        QUESTSGameRecordSetFlag(pQuest->ptGame, QUESTINDEX_A3_GUIDE, QUESTFLAG_CREDITED);
     }
 }
 
@@ -247,7 +246,7 @@ void A3IntroInit(SQUESTINFO* pQuest)
 
 void A3Q0Init(SQUESTINFO* pQuest)
 {
-    sSmallInit(pQuest, sgcIndex);
+    sSmallInit(pQuest, QUESTINDEX_A3_GUIDE);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A3Q0NpcActivate;
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A3Q0NpcMessage;
     pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A3Q0PlayerStarted;

@@ -17,10 +17,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 15;
-constexpr int32_t sgcIndex = 17;
-// Progress marks: the quest ran (state 2 or 3), it reached state 3.
-constexpr int sgcFlagRunning = 2;
-constexpr int sgcFlagReachedState3 = 3;
 constexpr int32_t sgcNextQuest = 19;
 constexpr int32_t sgcAct = 2;
 constexpr int32_t sgcTown = 75;
@@ -29,7 +25,6 @@ constexpr int32_t sgcScholar = 254;
 constexpr int32_t sgcWordAsk = 549;
 constexpr int32_t sgcWordHandIn = 564;
 constexpr uint32_t sgcBook = KaCode("bbb ");
-constexpr int32_t sgcActTwoDoneIndex = 15;
 constexpr int32_t sgcRewardPoints = 5;
 constexpr uint16_t sgcEventRefused = 19;
 constexpr uint16_t sgcEventRewarded = 67;
@@ -90,7 +85,7 @@ SA3Q1DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A3_BOOK, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -106,7 +101,7 @@ SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, QUESTINDEX_A3_BOOK>(pQuest, bStatus, bIterate);
 }
 
 // Flag 2 for every player still open to the quest while it runs.
@@ -120,9 +115,9 @@ void sUpdateRecords(SQUESTINFO* pQuest)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A3_BOOK))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRunning);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_BOOK, QUESTFLAG_A3_BOOK_RUNNING);
                             }
                         });
 }
@@ -136,13 +131,13 @@ uint8_t A3Q1StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0; };
     uint8_t bStatus = 0;
     ptData->bPartyCarrier = 0;
-    if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_COMPLETED))
+    if (!fnFlag(QUESTINDEX_A2_TRAVEL, QUESTFLAG_COMPLETED))
     {
         bStatus = 0;
     }
-    else if (fnFlag(sgcIndex, QUESTFLAG_COMPLETED))
+    else if (fnFlag(QUESTINDEX_A3_BOOK, QUESTFLAG_COMPLETED))
     {
-        bStatus = fnFlag(sgcIndex, QUESTFLAG_CREDITED) ? 13 : 11;
+        bStatus = fnFlag(QUESTINDEX_A3_BOOK, QUESTFLAG_CREDITED) ? 13 : 11;
     }
     else if (sCarries(ptGame, hPlayer))
     {
@@ -196,8 +191,8 @@ uint8_t A3Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
         return 1;
     }
     return pQuest->bState == 1 && hRecord != nullptr &&
-                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED) &&
-                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_CLOSED)
+                   !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_BOOK, QUESTFLAG_COMPLETED) &&
+                   !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_BOOK, QUESTFLAG_CLOSED)
                ? 1
                : 0;
 }
@@ -269,11 +264,11 @@ void sCreditAll(SQUESTINFO* pQuest)
                         [&](HUNIT hPlayer)
                         {
                             if (QuestsUnitAct(hPlayer) == sgcAct &&
-                                QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                                QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A3_BOOK))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_BOOK, QUESTFLAG_CREDITED);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_BOOK, QUESTFLAG_COMPLETED);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_BOOK, QUESTFLAG_REWARD_DUE);
                                 QUESTSSendPlayerRecord(ptGame, hPlayer);
                             }
                         });
@@ -285,15 +280,15 @@ void sCreditAll(SQUESTINFO* pQuest)
                             {
                                 StatsAddUnitStat(hPlayer, STAT_UNSPENT_STAT_POINTS, sgcRewardPoints, 0);
                                 QUESTSSendQuestUpdate(hPlayer, sgcId);
-                                QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+                                QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A3_BOOK, QUESTFLAG_REWARD_DUE);
                             }
                         });
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A3_BOOK))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_BOOK, QUESTFLAG_SAW_COMPLETED);
                             }
                         });
 }
@@ -346,7 +341,7 @@ void A3Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
     if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) && pQuest->bInGame != 0)
     {
-        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A3_BOOK, QUESTFLAG_CREDITED);
         if (pQuest->bState != 5)
         {
             QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
@@ -367,7 +362,8 @@ void A3Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
-    if (pQuest->bState == 2 && hPlayer != nullptr && QuestsIsOpenFor(pQuest->ptGame, hPlayer, sgcIndex))
+    if (pQuest->bState == 2 && hPlayer != nullptr &&
+        QuestsIsOpenFor(pQuest->ptGame, hPlayer, QUESTINDEX_A3_BOOK))
     {
         if (pQuest->bStatus != 1)
         {
@@ -441,7 +437,7 @@ void A3Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
-        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A3_BOOK, QUESTFLAG_CREDITED);
     }
     else if (sCarries(ptGame, hPlayer))
     {
@@ -450,12 +446,12 @@ void A3Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ptData->bBookInGame = 1;
         ++ptData->nCarriers;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A3_BOOK_REACHED_STATE3))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagRunning))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A3_BOOK_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -537,7 +533,7 @@ void A3Q1Init(SQUESTINFO* pQuest)
     pQuest->bState = 0;
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A3_BOOK;
     pQuest->bDoneState = 4;
     pQuest->pStatusFilter = A3Q1StatusFilter;
     pQuest->pActiveFilter = A3Q1ActiveFilter;

@@ -18,7 +18,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 16;
-constexpr int32_t sgcIndex = 18;
 constexpr int32_t sgcNextQuest = 15;
 constexpr int32_t sgcStartLevel = 77;
 constexpr int32_t sgcCaptain = 245;
@@ -28,17 +27,8 @@ constexpr uint32_t sgcHeart = KaCode("qhr ");
 constexpr uint32_t sgcFlail = KaCode("qf1 ");
 constexpr uint32_t sgcRestored = KaCode("qf2 ");
 constexpr uint32_t sgcGold = KaCode("gld ");
-constexpr int32_t sgcActTwoDoneIndex = 15;
 constexpr uint8_t sgcNoticeLever = 9;
 constexpr int32_t sgcLeverEventDelay = 30;
-
-// Player flags of the quest's index beside the shared ones.
-constexpr int sgcFlagTalked = 2;
-constexpr int sgcFlagEyeTalked = 3;
-constexpr int sgcFlagBrainTalked = 4;
-constexpr int sgcFlagFlailTalked = 5;
-constexpr int sgcFlagHeartTalked = 6;
-constexpr int sgcFlagRestoredTalked = 7;
 
 struct SA3Q2DATA
 {
@@ -81,7 +71,7 @@ SA3Q2DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A3_ITEMS, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
@@ -140,7 +130,7 @@ uint8_t A3Q2StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0; };
     const SA3Q2PARTS tParts = sParts(ptGame, hPlayer);
     uint8_t bStatus = 0;
-    if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_COMPLETED))
+    if (!fnFlag(QUESTINDEX_A2_TRAVEL, QUESTFLAG_COMPLETED))
     {
         bStatus = 0;
     }
@@ -150,7 +140,7 @@ uint8_t A3Q2StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     }
     else if (tParts.Count() == 4)
     {
-        bStatus = fnFlag(sgcIndex, sgcFlagFlailTalked) ? 5 : 7;
+        bStatus = fnFlag(QUESTINDEX_A3_ITEMS, QUESTFLAG_A3_ITEMS_FLAIL_TALKED) ? 5 : 7;
     }
     else if (tParts.Count() > 0)
     {
@@ -158,7 +148,7 @@ uint8_t A3Q2StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     }
     else
     {
-        bStatus = fnFlag(sgcIndex, sgcFlagTalked) || pQuest->bState > 1 ? 1 : 0;
+        bStatus = fnFlag(QUESTINDEX_A3_ITEMS, QUESTFLAG_A3_ITEMS_TALKED) || pQuest->bState > 1 ? 1 : 0;
     }
     *pbStatus = bStatus;
     return 1;
@@ -167,8 +157,8 @@ uint8_t A3Q2StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
 // The row of the first talk about an item the player carries, -1 for none.
 int32_t sFirstItemRow(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    if (sCarries(ptGame, hPlayer, sgcRestored) && !sFlag(ptGame, hPlayer, sgcFlagRestoredTalked) &&
-        sRestoredUseful(ptGame))
+    if (sCarries(ptGame, hPlayer, sgcRestored) &&
+        !sFlag(ptGame, hPlayer, QUESTFLAG_A3_ITEMS_RESTORED_TALKED) && sRestoredUseful(ptGame))
     {
         return 5;
     }
@@ -179,10 +169,10 @@ int32_t sFirstItemRow(SGAMEDATA* ptGame, HUNIT hPlayer)
         int32_t nRow;
     };
     constexpr std::array<SITEM, 4> tItems = {{
-        {sgcFlail, sgcFlagFlailTalked, 4},
-        {sgcEye, sgcFlagEyeTalked, 1},
-        {sgcHeart, sgcFlagHeartTalked, 2},
-        {sgcBrain, sgcFlagBrainTalked, 3},
+        {sgcFlail, QUESTFLAG_A3_ITEMS_FLAIL_TALKED, 4},
+        {sgcEye, QUESTFLAG_A3_ITEMS_EYE_TALKED, 1},
+        {sgcHeart, QUESTFLAG_A3_ITEMS_HEART_TALKED, 2},
+        {sgcBrain, QUESTFLAG_A3_ITEMS_BRAIN_TALKED, 3},
     }};
     for (const SITEM& tItem : tItems)
     {
@@ -201,7 +191,7 @@ uint8_t A3Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     {
         return 0;
     }
-    if (pQuest->bState != 0 && !QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagTalked))
+    if (pQuest->bState != 0 && !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_ITEMS, QUESTFLAG_A3_ITEMS_TALKED))
     {
         return 1;
     }
@@ -209,7 +199,8 @@ uint8_t A3Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     {
         return 1;
     }
-    return sParts(ptGame, hPlayer).Count() == 4 && !QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagFlailTalked)
+    return sParts(ptGame, hPlayer).Count() == 4 &&
+                   !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_ITEMS, QUESTFLAG_A3_ITEMS_FLAIL_TALKED)
                ? 1
                : 0;
 }
@@ -237,7 +228,7 @@ void A3Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     const auto fnRegister = [&](int32_t nRow)
     { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcCaptain, nRow); };
-    if (pQuest->bState != 0 && !sFlag(ptGame, hPlayer, sgcFlagTalked))
+    if (pQuest->bState != 0 && !sFlag(ptGame, hPlayer, QUESTFLAG_A3_ITEMS_TALKED))
     {
         fnRegister(0);
         return;
@@ -254,7 +245,7 @@ void A3Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             fnRegister(11);
         }
-        else if (sFlag(ptGame, hPlayer, sgcFlagTalked))
+        else if (sFlag(ptGame, hPlayer, QUESTFLAG_A3_ITEMS_TALKED))
         {
             fnRegister(6);
         }
@@ -283,29 +274,29 @@ void A3Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    const auto fnSet = [&](int nFlag) { QuestsSetFlag(ptGame, hPlayer, sgcIndex, nFlag); };
+    const auto fnSet = [&](int nFlag) { QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_ITEMS, nFlag); };
     switch (pqParam->nArg2)
     {
     case 543:
         QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
-        fnSet(sgcFlagTalked);
+        fnSet(QUESTFLAG_A3_ITEMS_TALKED);
         sData(pQuest)->bTalkPending = 1;
         pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A3Q2NpcDeactivate;
         break;
     case 544:
-        fnSet(sgcFlagHeartTalked);
+        fnSet(QUESTFLAG_A3_ITEMS_HEART_TALKED);
         break;
     case 545:
-        fnSet(sgcFlagEyeTalked);
+        fnSet(QUESTFLAG_A3_ITEMS_EYE_TALKED);
         break;
     case 546:
-        fnSet(sgcFlagBrainTalked);
+        fnSet(QUESTFLAG_A3_ITEMS_BRAIN_TALKED);
         break;
     case 547:
-        fnSet(sgcFlagFlailTalked);
+        fnSet(QUESTFLAG_A3_ITEMS_FLAIL_TALKED);
         break;
     case 548:
-        fnSet(sgcFlagRestoredTalked);
+        fnSet(QUESTFLAG_A3_ITEMS_RESTORED_TALKED);
         break;
     default:
         break;
@@ -339,7 +330,7 @@ uint8_t sPickedUpStatus(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
         {
             return 4;
         }
-        return sFlag(ptGame, hPlayer, sgcFlagFlailTalked) ? 7 : 5;
+        return sFlag(ptGame, hPlayer, QUESTFLAG_A3_ITEMS_FLAIL_TALKED) ? 7 : 5;
     case sgcBrain:
         return !tParts.bHeart ? 4 : !tParts.bFlail ? 3 : !tParts.bEye ? 1 : 7;
     case sgcHeart:
@@ -356,7 +347,7 @@ void A3Q2ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
     if (hPlayer == nullptr || pqParam->hUnit == nullptr ||
-        !QuestsFlag(ptGame, hPlayer, sgcActTwoDoneIndex, QUESTFLAG_COMPLETED) ||
+        !QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_TRAVEL, QUESTFLAG_COMPLETED) ||
         sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         return;
@@ -392,7 +383,8 @@ void A3Q2PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, sgcFlagRestoredTalked) || sFlag(ptGame, hPlayer, sgcFlagTalked))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A3_ITEMS_RESTORED_TALKED) ||
+        sFlag(ptGame, hPlayer, QUESTFLAG_A3_ITEMS_TALKED))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 7;
@@ -613,7 +605,7 @@ void A3Q2Init(SQUESTINFO* pQuest)
     pQuest->bActive = 1;
     pQuest->bStatus = 1;
     pQuest->bState = 0;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A3_ITEMS;
     pQuest->bDoneState = 0;
     pQuest->pStatusFilter = A3Q2StatusFilter;
     pQuest->pActiveFilter = A3Q2ActiveFilter;

@@ -23,7 +23,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 17;
-constexpr int32_t sgcIndex = 19;
 constexpr int32_t sgcNextQuest = 15;
 constexpr int32_t sgcAct = 2;
 constexpr int32_t sgcTown = 75;
@@ -35,21 +34,10 @@ constexpr int32_t sgcBoss = 407;
 constexpr uint32_t sgcDagger = KaCode("g33 ");
 constexpr uint32_t sgcRing = KaCode("rin ");
 constexpr std::array<int32_t, 3> sgcRingLevels = {21, 35, 75};
-constexpr int32_t sgcActTwoDoneIndex = 15;
 constexpr int32_t sgcBossTimerInterval = 7;
 constexpr uint16_t sgcEventRefused = 19;
 constexpr uint16_t sgcEventDagger = 65;
 constexpr uint16_t sgcBossMonsterFlags = 0xE;
-
-// Player flags of the quest's index beside the shared ones.
-constexpr int sgcFlagTalked = 2;
-constexpr int sgcFlagLeftTown = 3;
-constexpr int sgcFlagDropped = 4;
-constexpr int sgcFlagCarried = 5;
-constexpr int sgcFlagHandedIn = 6;
-constexpr int sgcFlagHireling = 7;
-constexpr int sgcFlagRing = 8;
-constexpr int sgcFlagPickedUp = 9;
 
 struct SA3Q3DATA
 {
@@ -108,7 +96,7 @@ SA3Q3DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A3_DAGGER, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -124,45 +112,48 @@ SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, QUESTINDEX_A3_DAGGER>(pQuest, bStatus, bIterate);
 }
 
 // None of flags 0, 6, 7 and 8: the dagger was not handed in by him.
 bool sOpenToHandIn(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    return !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !sFlag(ptGame, hPlayer, sgcFlagHandedIn) &&
-           !sFlag(ptGame, hPlayer, sgcFlagRing) && !sFlag(ptGame, hPlayer, sgcFlagHireling);
+    return !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
+           !sFlag(ptGame, hPlayer, QUESTFLAG_A3_DAGGER_HANDED_IN) &&
+           !sFlag(ptGame, hPlayer, QUESTFLAG_A3_DAGGER_RING) &&
+           !sFlag(ptGame, hPlayer, QUESTFLAG_A3_DAGGER_HIRELING);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const SA3Q3DATA* ptData = sData(pQuest);
-    QuestsForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
-                                sFlag(ptGame, hPlayer, sgcFlagHandedIn))
-                            {
-                                return;
-                            }
-                            if (sCarries(ptGame, hPlayer))
-                            {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagCarried);
-                            }
-                            else if (ptData->bItemDropped != 0)
-                            {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagDropped);
-                                if (!sFlag(ptGame, hPlayer, sgcFlagLeftTown))
-                                {
-                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagTalked);
-                                }
-                            }
-                            else if (pQuest->bState == 2)
-                            {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagLeftTown);
-                            }
-                        });
+    QuestsForEachPlayer(
+        ptGame,
+        [&](HUNIT hPlayer)
+        {
+            if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
+                sFlag(ptGame, hPlayer, QUESTFLAG_A3_DAGGER_HANDED_IN))
+            {
+                return;
+            }
+            if (sCarries(ptGame, hPlayer))
+            {
+                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_CARRIED);
+            }
+            else if (ptData->bItemDropped != 0)
+            {
+                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_DROPPED);
+                if (!sFlag(ptGame, hPlayer, QUESTFLAG_A3_DAGGER_LEFT_TOWN))
+                {
+                    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_TALKED);
+                }
+            }
+            else if (pQuest->bState == 2)
+            {
+                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_LEFT_TOWN);
+            }
+        });
 }
 
 uint8_t A3Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUESTRECORD* hRecord,
@@ -173,13 +164,13 @@ uint8_t A3Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     const auto fnFlag = [&](int32_t nIndex, int nFlag)
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0; };
     uint8_t bStatus = 0;
-    if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_COMPLETED))
+    if (!fnFlag(QUESTINDEX_A2_TRAVEL, QUESTFLAG_COMPLETED))
     {
         bStatus = 0;
     }
-    else if (fnFlag(sgcIndex, QUESTFLAG_COMPLETED))
+    else if (fnFlag(QUESTINDEX_A3_DAGGER, QUESTFLAG_COMPLETED))
     {
-        bStatus = fnFlag(sgcIndex, QUESTFLAG_CREDITED) ? 13 : 11;
+        bStatus = fnFlag(QUESTINDEX_A3_DAGGER, QUESTFLAG_CREDITED) ? 13 : 11;
     }
     else if (sCarries(ptGame, hPlayer))
     {
@@ -189,19 +180,21 @@ uint8_t A3Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     {
         bStatus = ptGame->bGameType == 3 ? 8 : 7;
     }
-    else if (fnFlag(sgcIndex, sgcFlagHandedIn))
+    else if (fnFlag(QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_HANDED_IN))
     {
-        bStatus = !fnFlag(sgcIndex, sgcFlagHireling) ? 5 : !fnFlag(sgcIndex, sgcFlagRing) ? 6 : 0;
+        bStatus = !fnFlag(QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_HIRELING) ? 5
+                  : !fnFlag(QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_RING)   ? 6
+                                                                              : 0;
     }
-    else if (fnFlag(sgcIndex, sgcFlagDropped))
+    else if (fnFlag(QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_DROPPED))
     {
         bStatus = ptData->bItemDropped != 0 ? 3 : 2;
     }
-    else if (fnFlag(sgcIndex, sgcFlagLeftTown))
+    else if (fnFlag(QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_LEFT_TOWN))
     {
         bStatus = 2;
     }
-    else if (fnFlag(sgcIndex, sgcFlagTalked))
+    else if (fnFlag(QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_TALKED))
     {
         bStatus = 1;
     }
@@ -211,20 +204,26 @@ uint8_t A3Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
 
 uint8_t A3Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
+    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, QUESTINDEX_A3_DAGGER, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
     const bool bCarries = sCarries(pQuest->ptGame, hPlayer);
-    const bool bHandedIn = QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagHandedIn) != 0;
+    const bool bHandedIn =
+        QuestRecordGetFlag(hRecord, QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_HANDED_IN) != 0;
     switch (nNpcClass)
     {
     case sgcSmith:
         return !bCarries && pQuest->bState == 1 ? 1 : 0;
     case sgcShaman:
-        return bCarries || (bHandedIn && !QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagRing)) ? 1 : 0;
+        return bCarries || (bHandedIn &&
+                            !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_RING))
+                   ? 1
+                   : 0;
     case sgcDockMaster:
-        return bHandedIn && !QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagHireling) ? 1 : 0;
+        return bHandedIn && !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_HIRELING)
+                   ? 1
+                   : 0;
     default:
         return 0;
     }
@@ -263,19 +262,19 @@ void A3Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             fnRegister(4);
         }
     }
-    else if (bCarries && fnFlag(sgcFlagCarried) && !fnFlag(sgcFlagRing))
+    else if (bCarries && fnFlag(QUESTFLAG_A3_DAGGER_CARRIED) && !fnFlag(QUESTFLAG_A3_DAGGER_RING))
     {
         fnRegister(3);
     }
-    else if (fnFlag(sgcFlagHandedIn))
+    else if (fnFlag(QUESTFLAG_A3_DAGGER_HANDED_IN))
     {
-        if (nNpc != sgcShaman || fnFlag(sgcFlagRing))
+        if (nNpc != sgcShaman || fnFlag(QUESTFLAG_A3_DAGGER_RING))
         {
-            if (!fnFlag(sgcFlagHireling))
+            if (!fnFlag(QUESTFLAG_A3_DAGGER_HIRELING))
             {
                 fnRegister(5);
             }
-            else if (!fnFlag(sgcFlagRing))
+            else if (!fnFlag(QUESTFLAG_A3_DAGGER_RING))
             {
                 fnRegister(6);
             }
@@ -285,7 +284,7 @@ void A3Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             fnRegister(6);
         }
     }
-    else if (fnFlag(sgcFlagCarried))
+    else if (fnFlag(QUESTFLAG_A3_DAGGER_CARRIED))
     {
         fnRegister(4);
     }
@@ -316,10 +315,11 @@ void A3Q3NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void sCompleteIfBoth(SQUESTINFO* pQuest, HUNIT hPlayer)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    if (sFlag(ptGame, hPlayer, sgcFlagRing) && sFlag(ptGame, hPlayer, sgcFlagHireling))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A3_DAGGER_RING) &&
+        sFlag(ptGame, hPlayer, QUESTFLAG_A3_DAGGER_HIRELING))
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_DAGGER, QUESTFLAG_CREDITED);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_DAGGER, QUESTFLAG_COMPLETED);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
     }
 }
@@ -334,13 +334,14 @@ void sHandIn(SQUESTINFO* pQuest, HUNIT hPlayer)
     {
         --ptData->nCarriers;
     }
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHandedIn);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_HANDED_IN);
     QuestsForEachPartyMember(ptGame, hPlayer,
                              [&](HUNIT hMember)
                              {
                                  if (QuestsUnitAct(hMember) == sgcAct && sOpenToHandIn(ptGame, hMember))
                                  {
-                                     QuestsSetFlag(ptGame, hMember, sgcIndex, sgcFlagHandedIn);
+                                     QuestsSetFlag(ptGame, hMember, QUESTINDEX_A3_DAGGER,
+                                                   QUESTFLAG_A3_DAGGER_HANDED_IN);
                                  }
                              });
     QuestsForEachPlayer(ptGame,
@@ -348,12 +349,12 @@ void sHandIn(SQUESTINFO* pQuest, HUNIT hPlayer)
                         {
                             if (sOpenToHandIn(ptGame, hOther) && !sCarries(ptGame, hOther))
                             {
-                                QuestsSetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                QuestsSetFlag(ptGame, hOther, QUESTINDEX_A3_DAGGER, QUESTFLAG_SAW_COMPLETED);
                             }
                         });
     if (pQuest->bInGame != 0)
     {
-        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A3_DAGGER, QUESTFLAG_CREDITED);
     }
     sBroadcast(pQuest, 13, 0);
     if (pQuest->bInGame != 0 && pQuest->bState != 5)
@@ -376,16 +377,17 @@ void A3Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const int32_t nWord = pqParam->nArg2;
     if (nNpc == sgcShaman && nWord == 587)
     {
-        if (sCarries(ptGame, hPlayer) && fnFlag(sgcFlagCarried) && !fnFlag(sgcFlagRing))
+        if (sCarries(ptGame, hPlayer) && fnFlag(QUESTFLAG_A3_DAGGER_CARRIED) &&
+            !fnFlag(QUESTFLAG_A3_DAGGER_RING))
         {
             sHandIn(pQuest, hPlayer);
         }
     }
     else if (nNpc == sgcShaman && nWord == 593)
     {
-        if (fnFlag(sgcFlagHandedIn) && !fnFlag(sgcFlagRing))
+        if (fnFlag(QUESTFLAG_A3_DAGGER_HANDED_IN) && !fnFlag(QUESTFLAG_A3_DAGGER_RING))
         {
-            QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRing);
+            QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_RING);
             const size_t nDifficulty = std::min<size_t>(ptGame->bDifficulty, sgcRingLevels.size() - 1);
             QUESTSCreateItemForPlayer(ptGame, hPlayer, sgcRing, sgcRingLevels[nDifficulty], ITEMQUALITY_RARE,
                                       1);
@@ -401,9 +403,9 @@ void A3Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         // The word comes from the client: only a player who handed the
         // dagger in may take the hireling, once.
-        if (fnFlag(sgcFlagHandedIn) && !fnFlag(sgcFlagHireling))
+        if (fnFlag(QUESTFLAG_A3_DAGGER_HANDED_IN) && !fnFlag(QUESTFLAG_A3_DAGGER_HIRELING))
         {
-            QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHireling);
+            QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_HIRELING);
             NpcSpawnQuestHireling(ptGame, hPlayer, sgcDockMaster);
             sCompleteIfBoth(pQuest, hPlayer);
         }
@@ -440,9 +442,9 @@ void A3Q3ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     sBroadcast(pQuest, 4, 1);
-    if (!sFlag(pQuest->ptGame, hPlayer, sgcFlagPickedUp))
+    if (!sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_A3_DAGGER_PICKED_UP))
     {
-        QuestsSetFlag(pQuest->ptGame, hPlayer, sgcIndex, sgcFlagPickedUp);
+        QuestsSetFlag(pQuest->ptGame, hPlayer, QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_PICKED_UP);
         SUnitQueueEventCode(hPlayer, sgcEventDagger, hPlayer);
     }
     QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
@@ -502,35 +504,35 @@ void A3Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         pQuest->bStatus = 4;
         sUpdateRecords(pQuest);
     }
-    else if (fnFlag(sgcFlagHandedIn))
+    else if (fnFlag(QUESTFLAG_A3_DAGGER_HANDED_IN))
     {
         ptData->nLinkedMode = OBJECTMODE_OPENED;
         pQuest->bState = 5;
-        if (!fnFlag(sgcFlagHireling))
+        if (!fnFlag(QUESTFLAG_A3_DAGGER_HIRELING))
         {
             pQuest->bStatus = 5;
         }
-        else if (!fnFlag(sgcFlagRing))
+        else if (!fnFlag(QUESTFLAG_A3_DAGGER_RING))
         {
             pQuest->bStatus = 6;
         }
         else
         {
-            QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
+            QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_DAGGER, QUESTFLAG_COMPLETED);
             pQuest->bInGame = 0;
         }
     }
-    else if (fnFlag(sgcFlagCarried))
+    else if (fnFlag(QUESTFLAG_A3_DAGGER_CARRIED))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 2;
     }
-    else if (fnFlag(sgcFlagDropped) || fnFlag(sgcFlagLeftTown))
+    else if (fnFlag(QUESTFLAG_A3_DAGGER_DROPPED) || fnFlag(QUESTFLAG_A3_DAGGER_LEFT_TOWN))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 2;
     }
-    else if (fnFlag(sgcFlagTalked))
+    else if (fnFlag(QUESTFLAG_A3_DAGGER_TALKED))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
@@ -660,9 +662,9 @@ int32_t A3Q3ObjOperateFunc31(SOBJECTPARAM* ptParam)
     {
         return nAnswer;
     }
-    if (hPlayer != nullptr &&
-        (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, sgcFlagHireling) ||
-         sFlag(ptGame, hPlayer, sgcFlagRing)))
+    if (hPlayer != nullptr && (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
+                               sFlag(ptGame, hPlayer, QUESTFLAG_A3_DAGGER_HIRELING) ||
+                               sFlag(ptGame, hPlayer, QUESTFLAG_A3_DAGGER_RING)))
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, hPlayer);
         return nAnswer;
@@ -742,7 +744,7 @@ void A3Q3Init(SQUESTINFO* pQuest)
     pQuest->bState = 0;
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A3_DAGGER;
     pQuest->pActiveFilter = A3Q3ActiveFilter;
     pQuest->bDoneState = 4;
     pQuest->pStatusFilter = A3Q3StatusFilter;

@@ -15,7 +15,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 18;
-constexpr int32_t sgcIndex = 20;
 constexpr int32_t sgcNextQuest = 16;
 constexpr int32_t sgcTown = 75;
 constexpr int32_t sgcTeller = 254;
@@ -25,14 +24,7 @@ constexpr int32_t sgcDockMaster = 252;
 constexpr uint32_t sgcFigurine = KaCode("j34 ");
 constexpr uint32_t sgcGilded = KaCode("g34 ");
 constexpr uint32_t sgcPotion = KaCode("xyz ");
-constexpr int32_t sgcActTwoDoneIndex = 15;
 constexpr uint16_t sgcEventFigurine = 72;
-
-// Player flags of the quest's index beside the shared ones.
-constexpr int sgcFlagHeardFirst = 2;
-constexpr int sgcFlagHeardGilded = 4;
-constexpr int sgcFlagRewarded = 5;
-constexpr int sgcFlagPickedUp = 6;
 
 struct SA3Q4DATA
 {
@@ -70,7 +62,7 @@ SA3Q4DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A3_FIGURINE, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
@@ -86,7 +78,7 @@ SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, QUESTINDEX_A3_FIGURINE>(pQuest, bStatus, bIterate);
 }
 
 void A3Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam);
@@ -102,25 +94,25 @@ uint8_t A3Q4StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     SGAMEDATA* ptGame = pQuest->ptGame;
     const auto fnFlag = [&](int32_t nIndex, int nFlag)
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0; };
-    if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_COMPLETED))
+    if (!fnFlag(QUESTINDEX_A2_TRAVEL, QUESTFLAG_COMPLETED))
     {
         *pbStatus = 0;
     }
-    else if (fnFlag(sgcIndex, QUESTFLAG_REWARD_DUE))
+    else if (fnFlag(QUESTINDEX_A3_FIGURINE, QUESTFLAG_REWARD_DUE))
     {
         *pbStatus = 5;
     }
-    else if (fnFlag(sgcIndex, QUESTFLAG_COMPLETED))
+    else if (fnFlag(QUESTINDEX_A3_FIGURINE, QUESTFLAG_COMPLETED))
     {
-        *pbStatus = fnFlag(sgcIndex, QUESTFLAG_CREDITED) ? 13 : 11;
+        *pbStatus = fnFlag(QUESTINDEX_A3_FIGURINE, QUESTFLAG_CREDITED) ? 13 : 11;
     }
     else if (sCarries(ptGame, hPlayer, sgcGilded))
     {
-        *pbStatus = fnFlag(sgcIndex, sgcFlagHeardGilded) ? 4 : 3;
+        *pbStatus = fnFlag(QUESTINDEX_A3_FIGURINE, QUESTFLAG_A3_FIGURINE_HEARD_GILDED) ? 4 : 3;
     }
     else if (sCarries(ptGame, hPlayer, sgcFigurine))
     {
-        *pbStatus = fnFlag(sgcIndex, sgcFlagHeardFirst) ? 2 : 1;
+        *pbStatus = fnFlag(QUESTINDEX_A3_FIGURINE, QUESTFLAG_A3_FIGURINE_HEARD_FIRST) ? 2 : 1;
     }
     else if (pQuest->bInGame == 0)
     {
@@ -136,8 +128,8 @@ uint8_t A3Q4StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
 uint8_t A3Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED) ||
-        QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE))
+    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, QUESTINDEX_A3_FIGURINE, QUESTFLAG_COMPLETED) ||
+        QuestRecordGetFlag(hRecord, QUESTINDEX_A3_FIGURINE, QUESTFLAG_REWARD_DUE))
     {
         return 0;
     }
@@ -148,8 +140,10 @@ uint8_t A3Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     case sgcTeller:
         return bGilded ? 1 : 0;
     case sgcCaptain:
-        return (bFigurine && !QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagHeardFirst)) ||
-                       (bGilded && !QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagHeardGilded))
+        return (bFigurine &&
+                !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_FIGURINE, QUESTFLAG_A3_FIGURINE_HEARD_FIRST)) ||
+                       (bGilded && !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_FIGURINE,
+                                                       QUESTFLAG_A3_FIGURINE_HEARD_GILDED))
                    ? 1
                    : 0;
     case sgcScholar:
@@ -198,7 +192,7 @@ void A3Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (sCarries(ptGame, hPlayer, sgcGilded))
     {
-        fnRegister(nNpc == sgcCaptain && !sFlag(ptGame, hPlayer, sgcFlagHeardGilded) ? 3 : 2);
+        fnRegister(nNpc == sgcCaptain && !sFlag(ptGame, hPlayer, QUESTFLAG_A3_FIGURINE_HEARD_GILDED) ? 3 : 2);
         return;
     }
     if (sCarries(ptGame, hPlayer, sgcFigurine))
@@ -210,7 +204,7 @@ void A3Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         else
         {
-            fnRegister(sFlag(ptGame, hPlayer, sgcFlagHeardFirst) ? 7 : 0);
+            fnRegister(sFlag(ptGame, hPlayer, QUESTFLAG_A3_FIGURINE_HEARD_FIRST) ? 7 : 0);
         }
     }
 }
@@ -254,9 +248,9 @@ void sCreditParty(SQUESTINFO* pQuest, HUNIT hPlayer, int nFlag)
     QuestsForEachPartyMember(ptGame, hPlayer,
                              [&](HUNIT hMember)
                              {
-                                 if (QuestsIsOpenFor(ptGame, hMember, sgcIndex))
+                                 if (QuestsIsOpenFor(ptGame, hMember, QUESTINDEX_A3_FIGURINE))
                                  {
-                                     QuestsSetFlag(ptGame, hMember, sgcIndex, nFlag);
+                                     QuestsSetFlag(ptGame, hMember, QUESTINDEX_A3_FIGURINE, nFlag);
                                  }
                              });
 }
@@ -266,14 +260,14 @@ void sReward(SQUESTINFO* pQuest, HUNIT hPlayer)
     SGAMEDATA* ptGame = pQuest->ptGame;
     if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A3_FIGURINE, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_FIGURINE, QUESTFLAG_COMPLETED);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_FIGURINE, QUESTFLAG_CREDITED);
         if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
         {
-            QuestRecordResetQuest(hRecord, sgcIndex);
+            QuestRecordResetQuest(hRecord, QUESTINDEX_A3_FIGURINE);
         }
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRewarded);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_FIGURINE, QUESTFLAG_A3_FIGURINE_REWARDED);
         if (pQuest->bInGame != 0)
         {
             QUESTSCreateItemForPlayer(ptGame, hPlayer, sgcPotion, 0, ITEMQUALITY_NORMAL, 1);
@@ -283,7 +277,7 @@ void sReward(SQUESTINFO* pQuest, HUNIT hPlayer)
     }
     if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
     {
-        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A3_FIGURINE, QUESTFLAG_CREDITED);
         // The chain moves on once the quest is done in the game.
         if (pQuest->bInGame != 0 && pQuest->bState != 5)
         {
@@ -306,22 +300,22 @@ void A3Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const int32_t nWord = pqParam->nArg2;
     if (nNpc == sgcCaptain && nWord == 527)
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardFirst);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_FIGURINE, QUESTFLAG_A3_FIGURINE_HEARD_FIRST);
         if (pQuest->bState == 1)
         {
             QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
             ptData->bTalkCaptainFirstPending = 1;
             sInstallDeactivate(pQuest);
         }
-        sCreditParty(pQuest, hPlayer, sgcFlagHeardFirst);
+        sCreditParty(pQuest, hPlayer, QUESTFLAG_A3_FIGURINE_HEARD_FIRST);
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     }
     else if (nNpc == sgcCaptain && nWord == 531)
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardGilded);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_FIGURINE, QUESTFLAG_A3_FIGURINE_HEARD_GILDED);
         ptData->bTalkCaptainGildedPending = 1;
         sInstallDeactivate(pQuest);
-        sCreditParty(pQuest, hPlayer, sgcFlagHeardGilded);
+        sCreditParty(pQuest, hPlayer, QUESTFLAG_A3_FIGURINE_HEARD_GILDED);
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     }
     else if (nNpc == sgcScholar && nWord == 529 && sCarries(ptGame, hPlayer, sgcFigurine))
@@ -347,7 +341,7 @@ void A3Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             --ptData->nCarriers;
         }
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_FIGURINE, QUESTFLAG_REWARD_DUE);
         ptData->bTalkTellerPending = 1;
         sInstallDeactivate(pQuest);
         sCreditParty(pQuest, hPlayer, QUESTFLAG_REWARD_DUE);
@@ -404,7 +398,8 @@ void A3Q4ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer == nullptr || pqParam->hUnit == nullptr || !QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (hPlayer == nullptr || pqParam->hUnit == nullptr ||
+        !QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A3_FIGURINE))
     {
         return;
     }
@@ -416,9 +411,9 @@ void A3Q4ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     else if (dwCode == sgcFigurine)
     {
         sBroadcast(pQuest, 1, 1);
-        if (!sFlag(ptGame, hPlayer, sgcFlagPickedUp))
+        if (!sFlag(ptGame, hPlayer, QUESTFLAG_A3_FIGURINE_PICKED_UP))
         {
-            QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagPickedUp);
+            QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_FIGURINE, QUESTFLAG_A3_FIGURINE_PICKED_UP);
             SUnitQueueEventCode(hPlayer, sgcEventFigurine, hPlayer);
         }
     }
@@ -465,7 +460,7 @@ void A3Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (!QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A3_FIGURINE))
     {
         pQuest->bInGame = 0;
         ptData->bArmed = 0;
@@ -477,13 +472,13 @@ void A3Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ptData->bArmed = 0;
         ptData->bAwaiting = 0;
         pQuest->bState = 3;
-        pQuest->bStatus = sFlag(ptGame, hPlayer, sgcFlagHeardGilded) ? 4 : 3;
+        pQuest->bStatus = sFlag(ptGame, hPlayer, QUESTFLAG_A3_FIGURINE_HEARD_GILDED) ? 4 : 3;
     }
     else if (sCarries(ptGame, hPlayer, sgcFigurine))
     {
         ptData->bArmed = 0;
         ptData->bAwaiting = 0;
-        const bool bHeard = sFlag(ptGame, hPlayer, sgcFlagHeardFirst);
+        const bool bHeard = sFlag(ptGame, hPlayer, QUESTFLAG_A3_FIGURINE_HEARD_FIRST);
         pQuest->bState = bHeard ? 2 : 1;
         pQuest->bStatus = bHeard ? 2 : 1;
     }
@@ -553,7 +548,7 @@ void A3Q4Init(SQUESTINFO* pQuest)
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
     pQuest->bState = 0;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A3_FIGURINE;
     pQuest->pActiveFilter = A3Q4ActiveFilter;
     pQuest->pStatusFilter = A3Q4StatusFilter;
     pQuest->bDoneState = 0;

@@ -22,7 +22,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 19;
-constexpr int32_t sgcIndex = 21;
 constexpr int32_t sgcNextQuest = 20;
 constexpr int32_t sgcAct = 2;
 constexpr int32_t sgcTown = 75;
@@ -31,8 +30,6 @@ constexpr int32_t sgcGateSideLevel = 101;
 constexpr int32_t sgcShaman = 255;
 constexpr int32_t sgcCaptain = 245;
 constexpr int32_t sgcGuardian = 366;
-constexpr int32_t sgcFlailIndex = 18;
-constexpr int32_t sgcBookIndex = 17;
 constexpr uint32_t sgcFlail = KaCode("qf1 ");
 constexpr uint32_t sgcRestored = KaCode("qf2 ");
 constexpr uint32_t sgcCube = KaCode("box ");
@@ -44,11 +41,6 @@ constexpr uint8_t sgcNoticeGate = 10;
 constexpr int32_t sgcMaxTargets = 6;
 constexpr int32_t sgcGateUses = 2;
 constexpr uint32_t sgcNoUnit = 0xFFFFFFFF;
-
-// Player flags of the quest's index beside the shared ones.
-constexpr int sgcFlagTalked = 2;
-constexpr int sgcFlagTargetPlaced = 3;
-constexpr int sgcFlagKilledEarly = 4;
 
 struct SA3Q5DATA
 {
@@ -127,7 +119,7 @@ SA3Q5DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A3_HUNT, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
@@ -143,18 +135,19 @@ SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, QUESTINDEX_A3_HUNT>(pQuest, bStatus, bIterate);
 }
 
 // Neither done nor a part in the last kill before quest 16 was done.
 bool sOpen(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    return !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !sFlag(ptGame, hPlayer, sgcFlagKilledEarly);
+    return !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
+           !sFlag(ptGame, hPlayer, QUESTFLAG_A3_HUNT_KILLED_EARLY);
 }
 
 uint8_t sWalkState(SGAMEDATA* ptGame)
 {
-    return QUESTSGameRecordGetFlag(ptGame, sgcBookIndex, QUESTFLAG_CREDITED) ? 4 : 5;
+    return QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A3_BOOK, QUESTFLAG_CREDITED) ? 4 : 5;
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -170,11 +163,12 @@ void sUpdateRecords(SQUESTINFO* pQuest)
                             }
                             if (pQuest->bState == 2 || pQuest->bState == 3)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagTalked);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_HUNT, QUESTFLAG_A3_HUNT_TALKED);
                             }
                             if (bTargetPlaced)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagTargetPlaced);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_HUNT,
+                                              QUESTFLAG_A3_HUNT_TARGET_PLACED);
                             }
                         });
 }
@@ -191,15 +185,16 @@ void sRemoveFlailItems(SGAMEDATA* ptGame, HUNIT hPlayer)
 // else the gate or the captain's word finishes it.
 void sCreditKill(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex,
-                  QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_COMPLETED) ? QUESTFLAG_COMPLETED
-                                                                                  : sgcFlagKilledEarly);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_HUNT,
+                  QuestsFlag(ptGame, hPlayer, QUESTINDEX_A3_ITEMS, QUESTFLAG_COMPLETED)
+                      ? QUESTFLAG_COMPLETED
+                      : QUESTFLAG_A3_HUNT_KILLED_EARLY);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_HUNT, QUESTFLAG_CREDITED);
 }
 
 uint8_t A3Q5ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
+    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, QUESTINDEX_A3_HUNT, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
@@ -209,7 +204,10 @@ uint8_t A3Q5ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     }
     if (nNpcClass == sgcCaptain)
     {
-        return QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagKilledEarly) && sData(pQuest)->bGate == 0 ? 1 : 0;
+        return QuestRecordGetFlag(hRecord, QUESTINDEX_A3_HUNT, QUESTFLAG_A3_HUNT_KILLED_EARLY) &&
+                       sData(pQuest)->bGate == 0
+                   ? 1
+                   : 0;
     }
     return 0;
 }
@@ -234,7 +232,7 @@ void A3Q5NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const int32_t nNpc = UnitGetClass(pqParam->hUnit);
     const auto fnRegister = [&](int32_t nRow)
     { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow); };
-    if (sFlag(ptGame, hPlayer, sgcFlagKilledEarly))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A3_HUNT_KILLED_EARLY))
     {
         if (sData(pQuest)->bGate == 0)
         {
@@ -283,27 +281,28 @@ void A3Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (pqParam->nArg1 == sgcShaman && pqParam->nArg2 == 594)
     {
-        QUESTSSetState(pQuest, QUESTSGameRecordGetFlag(ptGame, sgcBookIndex, QUESTFLAG_CREDITED) ? 2 : 3,
+        QUESTSSetState(pQuest,
+                       QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A3_BOOK, QUESTFLAG_CREDITED) ? 2 : 3,
                        __FILE__, __LINE__);
         sData(pQuest)->bTalkPending = 1;
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     }
     else if (pqParam->nArg1 == sgcCaptain && pqParam->nArg2 == 626 &&
-             sFlag(ptGame, hPlayer, sgcFlagKilledEarly))
+             sFlag(ptGame, hPlayer, QUESTFLAG_A3_HUNT_KILLED_EARLY))
     {
-        if (QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_COMPLETED))
+        if (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A3_ITEMS, QUESTFLAG_COMPLETED))
         {
             sRemoveFlailItems(ptGame, hPlayer);
         }
         if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) && pQuest->bState != 7)
         {
-            QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+            QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A3_HUNT, QUESTFLAG_CREDITED);
             sBroadcast(pQuest, 13, 0);
             QUESTSSetState(pQuest, 7, __FILE__, __LINE__);
         }
         pQuest->pSequence(pQuest);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagKilledEarly);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_HUNT, QUESTFLAG_COMPLETED);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A3_HUNT, QUESTFLAG_A3_HUNT_KILLED_EARLY);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     }
@@ -353,7 +352,7 @@ void sDropItems(SQUESTINFO* pQuest, HUNIT hMonster)
                             {
                                 return;
                             }
-                            if (!QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_COMPLETED) &&
+                            if (!QuestsFlag(ptGame, hPlayer, QUESTINDEX_A3_ITEMS, QUESTFLAG_COMPLETED) &&
                                 !sCarries(ptGame, hPlayer, sgcFlail) &&
                                 !sCarries(ptGame, hPlayer, sgcRestored))
                             {
@@ -444,7 +443,7 @@ void sFinishHunt(SQUESTINFO* pQuest, HUNIT hMonster)
                         {
                             if (sOpen(ptGame, hPlayer))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_HUNT, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -456,7 +455,7 @@ void sFinishHunt(SQUESTINFO* pQuest, HUNIT hMonster)
                                 SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
                             }
                         });
-    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A3_HUNT, QUESTFLAG_CREDITED);
 }
 
 void A3Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -493,20 +492,20 @@ void A3Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_COMPLETED))
+    if (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A3_ITEMS, QUESTFLAG_COMPLETED))
     {
         ptData->bGate = 1;
     }
     if (!sOpen(ptGame, hPlayer))
     {
-        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A3_HUNT, QUESTFLAG_CREDITED);
         pQuest->bInGame = 0;
         return;
     }
-    ptData->nBookDone = QuestsFlag(ptGame, hPlayer, sgcBookIndex, QUESTFLAG_COMPLETED) ? 1 : 0;
+    ptData->nBookDone = QuestsFlag(ptGame, hPlayer, QUESTINDEX_A3_BOOK, QUESTFLAG_COMPLETED) ? 1 : 0;
     const uint8_t bWalk = ptData->nBookDone != 0 ? 4 : 5;
-    const bool bTalked = sFlag(ptGame, hPlayer, sgcFlagTalked);
-    const bool bPlaced = sFlag(ptGame, hPlayer, sgcFlagTargetPlaced);
+    const bool bTalked = sFlag(ptGame, hPlayer, QUESTFLAG_A3_HUNT_TALKED);
+    const bool bPlaced = sFlag(ptGame, hPlayer, QUESTFLAG_A3_HUNT_TARGET_PLACED);
     if (bPlaced)
     {
         pQuest->bStatus = 3;
@@ -590,11 +589,12 @@ int32_t A3Q5ObjOperateFunc53(SOBJECTPARAM* ptParam)
     }
     const auto fnCreditFlail = [&](HUNIT hUnit)
     {
-        QuestsSetFlag(ptGame, hUnit, sgcFlailIndex, QUESTFLAG_COMPLETED);
-        QuestsSetFlag(ptGame, hUnit, sgcFlailIndex, QUESTFLAG_CREDITED);
-        if (sFlag(ptGame, hUnit, sgcFlagKilledEarly) && !sFlag(ptGame, hUnit, QUESTFLAG_COMPLETED))
+        QuestsSetFlag(ptGame, hUnit, QUESTINDEX_A3_ITEMS, QUESTFLAG_COMPLETED);
+        QuestsSetFlag(ptGame, hUnit, QUESTINDEX_A3_ITEMS, QUESTFLAG_CREDITED);
+        if (sFlag(ptGame, hUnit, QUESTFLAG_A3_HUNT_KILLED_EARLY) &&
+            !sFlag(ptGame, hUnit, QUESTFLAG_COMPLETED))
         {
-            QuestsSetFlag(ptGame, hUnit, sgcIndex, QUESTFLAG_COMPLETED);
+            QuestsSetFlag(ptGame, hUnit, QUESTINDEX_A3_HUNT, QUESTFLAG_COMPLETED);
         }
     };
     fnCreditFlail(hPlayer);
@@ -611,7 +611,7 @@ int32_t A3Q5ObjOperateFunc53(SOBJECTPARAM* ptParam)
     QuestsForEachPartyMember(ptGame, hPlayer,
                              [&](HUNIT hMember)
                              {
-                                 if (QuestsFlag(ptGame, hMember, sgcFlailIndex, QUESTFLAG_COMPLETED))
+                                 if (QuestsFlag(ptGame, hMember, QUESTINDEX_A3_ITEMS, QUESTFLAG_COMPLETED))
                                  {
                                      sRemoveFlailItems(ptGame, hMember);
                                  }
@@ -676,7 +676,7 @@ void A3Q5Init(SQUESTINFO* pQuest)
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
     pQuest->nNextQuest = sgcNextQuest;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A3_HUNT;
     pQuest->pActiveFilter = A3Q5ActiveFilter;
     pQuest->bDoneState = 6;
     pQuest->pSequence = A3Q5Sequence;

@@ -22,7 +22,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 20;
-constexpr int32_t sgcIndex = 22;
 constexpr int32_t sgcAct = 2;
 constexpr int32_t sgcTown = 75;
 constexpr int32_t sgcFirstLevel = 98;
@@ -31,8 +30,6 @@ constexpr int32_t sgcLastLevel = 102;
 constexpr int32_t sgcOpenLevel = 104;
 constexpr int32_t sgcShaman = 255;
 constexpr int32_t sgcElder = 297;
-constexpr int32_t sgcBookIndex = 17;
-constexpr int32_t sgcTravelIndex = 23;
 constexpr uint32_t sgcStone = KaCode("mss ");
 constexpr int32_t sgcWordAnnounce = 628;
 constexpr int32_t sgcWordFirstClosing = 657;
@@ -44,9 +41,6 @@ constexpr int32_t sgcNearDistance = 18;
 constexpr uint16_t sgcEventCredited = 66;
 constexpr uint8_t sgcNoticeKill = 11;
 constexpr int32_t sgcProgressAct = 3;
-
-// Player flags of the quest's index beside the shared ones.
-constexpr int sgcFlagClosingDue = 11;
 
 struct SA3Q6DATA
 {
@@ -127,7 +121,7 @@ SA3Q6DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A3_LAST, nFlag);
 }
 
 // Quest 20 of this script's making (a record without the data block is not).
@@ -138,17 +132,18 @@ SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, QUESTINDEX_A3_LAST>(pQuest, bStatus, bIterate);
 }
 
 uint8_t sWalkState(SGAMEDATA* ptGame)
 {
-    return QUESTSGameRecordGetFlag(ptGame, sgcBookIndex, QUESTFLAG_CREDITED) ? 4 : 5;
+    return QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A3_BOOK, QUESTFLAG_CREDITED) ? 4 : 5;
 }
 
 bool sClosed(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    return sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, sgcFlagClosingDue);
+    return sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
+           sFlag(ptGame, hPlayer, QUESTFLAG_A3_LAST_CLOSING_DUE);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -174,16 +169,16 @@ void sUpdateRecords(SQUESTINFO* pQuest)
                         {
                             if (!sClosed(ptGame, hPlayer))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, nFlag);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_LAST, nFlag);
                             }
                         });
 }
 
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagClosingDue);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_LAST, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_LAST, QUESTFLAG_COMPLETED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_LAST, QUESTFLAG_A3_LAST_CLOSING_DUE);
     if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
     {
         ClientUpdateProgress(ptClient, sgcProgressAct, ptGame->bDifficulty);
@@ -218,11 +213,11 @@ uint8_t A3Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
         return 0;
     }
     if (nNpcClass == sgcShaman && pQuest->bState == 1 &&
-        !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
+        !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_LAST, QUESTFLAG_COMPLETED))
     {
         return 1;
     }
-    return QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagClosingDue) ? 1 : 0;
+    return QuestRecordGetFlag(hRecord, QUESTINDEX_A3_LAST, QUESTFLAG_A3_LAST_CLOSING_DUE) ? 1 : 0;
 }
 
 uint8_t A3Q6Sequence(SQUESTINFO* pQuest)
@@ -242,7 +237,7 @@ void A3Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const int32_t nNpc = UnitGetClass(pqParam->hUnit);
     const auto fnRegister = [&](int32_t nRow)
     { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow); };
-    if (sFlag(ptGame, hPlayer, sgcFlagClosingDue))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A3_LAST_CLOSING_DUE))
     {
         fnRegister(sgcRowClosing);
     }
@@ -277,15 +272,16 @@ void A3Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer == nullptr ||
-        (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !sFlag(ptGame, hPlayer, sgcFlagClosingDue)))
+    if (hPlayer == nullptr || (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
+                               !sFlag(ptGame, hPlayer, QUESTFLAG_A3_LAST_CLOSING_DUE)))
     {
         return;
     }
     const int32_t nWord = pqParam->nArg2;
     if (pqParam->nArg1 == sgcShaman && nWord == sgcWordAnnounce)
     {
-        QUESTSSetState(pQuest, QUESTSGameRecordGetFlag(ptGame, sgcBookIndex, QUESTFLAG_CREDITED) ? 2 : 3,
+        QUESTSSetState(pQuest,
+                       QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A3_BOOK, QUESTFLAG_CREDITED) ? 2 : 3,
                        __FILE__, __LINE__);
         sData(pQuest)->bTalkPending = 1;
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
@@ -298,14 +294,14 @@ void A3Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, sgcFlagClosingDue))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A3_LAST_CLOSING_DUE))
     {
         if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
         {
             sBroadcast(pQuest, 13, 0);
             QUESTSSetState(pQuest, 7, __FILE__, __LINE__);
         }
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagClosingDue);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A3_LAST, QUESTFLAG_A3_LAST_CLOSING_DUE);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
     }
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
@@ -386,7 +382,7 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hCredited)
     SA3Q6DATA* ptData = sData(pQuest);
     if (hCredited != nullptr && !sFlag(ptGame, hCredited, QUESTFLAG_COMPLETED))
     {
-        if (!sFlag(ptGame, hCredited, sgcFlagClosingDue))
+        if (!sFlag(ptGame, hCredited, QUESTFLAG_A3_LAST_CLOSING_DUE))
         {
             ++ptData->nRewardCount;
         }
@@ -424,7 +420,7 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hCredited)
                         {
                             if (!sClosed(ptGame, hPlayer))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_LAST, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -456,7 +452,7 @@ void A3Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         sCreditKill(pQuest, pqParam->hPlayer);
     }
-    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A3_LAST, QUESTFLAG_CREDITED);
     if (ptData->bFirstSeen != 0)
     {
         if (const HUNIT hFirst = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->dwFirstId))
@@ -491,9 +487,9 @@ void A3Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sClosed(ptGame, hPlayer) || QuestsFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_COMPLETED))
+    if (sClosed(ptGame, hPlayer) || QuestsFlag(ptGame, hPlayer, QUESTINDEX_A3_TRAVEL, QUESTFLAG_COMPLETED))
     {
-        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A3_LAST, QUESTFLAG_CREDITED);
         sData(pQuest)->nFirstMode = OBJECTMODE_OPENED;
         return;
     }
@@ -635,7 +631,7 @@ void A3Q6ObjInitFunc52(SOBJECTINITPARAM* ptParam)
 {
     SGAMEDATA* ptGame = ptParam->ptGame;
     SQUESTINFO* pQuest = sQuest(ptGame);
-    if (pQuest == nullptr || QUESTSGameRecordGetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED))
+    if (pQuest == nullptr || QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A3_LAST, QUESTFLAG_CREDITED))
     {
         return;
     }
@@ -674,7 +670,7 @@ void A3Q6Init(SQUESTINFO* pQuest)
     pQuest->pStatusFilter = nullptr;
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A3_LAST;
     pQuest->bDoneState = 6;
     pQuest->pActiveFilter = A3Q6ActiveFilter;
     pQuest->pSequence = A3Q6Sequence;

@@ -17,8 +17,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 28;
-constexpr int32_t sgcIndex = 32;
-constexpr int32_t sgcStatusIndex = 16;
 constexpr int32_t sgcAct = 2;
 constexpr int32_t sgcWalker = 368;
 constexpr int32_t sgcWalkerMode = 1;
@@ -67,9 +65,9 @@ SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 void A3Q7PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->hPlayer != nullptr &&
-        QuestsFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_COMPLETED))
+        QuestsFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A3_WALKER, QUESTFLAG_COMPLETED))
     {
-        QUESTSGameRecordSetFlag(pQuest->ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        QUESTSGameRecordSetFlag(pQuest->ptGame, QUESTINDEX_A3_WALKER, QUESTFLAG_CREDITED);
         sData(pQuest)->bNpcDue = 0;
     }
 }
@@ -109,9 +107,9 @@ uint8_t A3Q7ArrivalTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
                         [&](HUNIT hPlayer)
                         {
                             if (QuestsUnitAct(hPlayer) == sgcAct &&
-                                !QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED))
+                                !QuestsFlag(ptGame, hPlayer, QUESTINDEX_A3_WALKER, QUESTFLAG_COMPLETED))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_WALKER, QUESTFLAG_COMPLETED);
                             }
                         });
     ptData->bDone = 1;
@@ -203,7 +201,7 @@ void A3Q7Init(SQUESTINFO* pQuest)
     pQuest->bStatus = 0;
     pQuest->bActive = 1;
     QuestsAllocData<SA3Q7DATA>(pQuest)->bNpcDue = 1;
-    pQuest->eFilter = sgcStatusIndex;
+    pQuest->eFilter = QUESTINDEX_A3_GUIDE;
     pQuest->pStatusFilter = QUESTSFalseFilter;
     pQuest->pActiveFilter = QUESTSFalseFilter;
 }

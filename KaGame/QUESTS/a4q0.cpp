@@ -18,7 +18,6 @@ namespace
 // Quest 21
 // ---------------------------------------------------------------------------
 
-constexpr int32_t sgcQuest21Index = 24;
 constexpr int32_t sgcQuest21Npc = 367;
 constexpr int32_t sgcQuest21Word = 664;
 
@@ -29,7 +28,7 @@ constexpr std::array<SQUESTNPCTEXTROW, 2> sgcQuest21Texts = {{
 
 bool sQuest21Open(SQUESTRECORD* hRecord)
 {
-    return hRecord != nullptr && !QuestRecordGetFlag(hRecord, sgcQuest21Index, QUESTFLAG_COMPLETED);
+    return hRecord != nullptr && !QuestRecordGetFlag(hRecord, QUESTINDEX_A4_FIRST_WORD, QUESTFLAG_COMPLETED);
 }
 
 void Quest21NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -45,7 +44,7 @@ void Quest21NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->nArg1 == sgcQuest21Npc && pqParam->nArg2 == sgcQuest21Word)
     {
-        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcQuest21Index, QUESTFLAG_COMPLETED);
+        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A4_FIRST_WORD, QUESTFLAG_COMPLETED);
     }
 }
 
@@ -59,9 +58,6 @@ uint8_t Quest21ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD*
 // ---------------------------------------------------------------------------
 
 constexpr int32_t sgcQuest29Npc = 408;
-// The records it reads: quest 23's and quest 24's.
-constexpr int32_t sgcEndIndex = 26;
-constexpr int32_t sgcWorkIndex = 27;
 
 constexpr std::array<SQUESTNPCTEXTROW, 2> sgcQuest29Texts = {{
     {{{sgcQuest29Npc, 668, 1}}, 1},
@@ -71,9 +67,9 @@ constexpr std::array<SQUESTNPCTEXTROW, 2> sgcQuest29Texts = {{
 // Neither rewarded for the work nor due its reward, nor took part in it.
 bool sWorkUntouched(SQUESTRECORD* hRecord)
 {
-    return !QuestRecordGetFlag(hRecord, sgcWorkIndex, QUESTFLAG_COMPLETED) &&
-           !QuestRecordGetFlag(hRecord, sgcWorkIndex, QUESTFLAG_REWARD_DUE) &&
-           !QuestRecordGetFlag(hRecord, sgcWorkIndex, QUESTFLAG_CREDITED);
+    return !QuestRecordGetFlag(hRecord, QUESTINDEX_A4_STONE, QUESTFLAG_COMPLETED) &&
+           !QuestRecordGetFlag(hRecord, QUESTINDEX_A4_STONE, QUESTFLAG_REWARD_DUE) &&
+           !QuestRecordGetFlag(hRecord, QUESTINDEX_A4_STONE, QUESTFLAG_CREDITED);
 }
 
 void Quest29NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -103,8 +99,8 @@ uint8_t Quest29ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD*
     {
         return 1;
     }
-    return !QuestRecordGetFlag(hRecord, sgcEndIndex, QUESTFLAG_CREDITED) &&
-                   !QuestRecordGetFlag(hRecord, sgcEndIndex, QUESTFLAG_COMPLETED)
+    return !QuestRecordGetFlag(hRecord, QUESTINDEX_A4_LAST, QUESTFLAG_CREDITED) &&
+                   !QuestRecordGetFlag(hRecord, QUESTINDEX_A4_LAST, QUESTFLAG_COMPLETED)
                ? 1
                : 0;
 }
@@ -199,7 +195,7 @@ uint8_t A5IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer
 
 void Quest21Init(SQUESTINFO* pQuest)
 {
-    QuestsInitSmallQuest(pQuest, sgcQuest21Index);
+    QuestsInitSmallQuest(pQuest, QUESTINDEX_A4_FIRST_WORD);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = Quest21NpcActivate;
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = Quest21NpcMessage;
     pQuest->pNpcTexts = sgcQuest21Texts;

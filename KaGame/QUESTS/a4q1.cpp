@@ -16,7 +16,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 22;
-constexpr int32_t sgcIndex = 25;
 constexpr int32_t sgcNextQuest = 24;
 constexpr int32_t sgcAct = 3;
 constexpr int32_t sgcTown = 103;
@@ -30,9 +29,6 @@ constexpr int32_t sgcTimerInterval = 3;
 constexpr int32_t sgcSkillPoints = 2;
 constexpr int32_t sgcLeaveDistance = 5;
 constexpr uint16_t sgcEventSpiritLeaves = 74;
-
-// Player flags of the quest's index beside the shared ones.
-constexpr int sgcFlagTold = 5;
 
 struct SA4Q1DATA
 {
@@ -64,7 +60,7 @@ SA4Q1DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A4_CAPTAIN, nFlag);
 }
 
 // Quest 22 of this script's making (a record without the data block is not).
@@ -75,7 +71,7 @@ SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, QUESTINDEX_A4_CAPTAIN>(pQuest, bStatus, bIterate);
 }
 
 // Flag 2 while the quest runs (state 2), flag 3 or 4 once the town was left
@@ -84,7 +80,7 @@ void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const int nProgress =
-        sData(pQuest)->bStartAtFour != 0 ? QUESTS_MARK_ENDED_OTHER : QUESTS_MARK_ENDED_STATUS1;
+        sData(pQuest)->bStartAtFour != 0 ? QUESTFLAG_MARK_ENDED_OTHER : QUESTFLAG_MARK_ENDED_STATUS1;
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
@@ -94,39 +90,41 @@ void sUpdateRecords(SQUESTINFO* pQuest)
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTS_MARK_RUNNING);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_CAPTAIN, QUESTFLAG_MARK_RUNNING);
                             }
                             else if (pQuest->bState == 3)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, nProgress);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_CAPTAIN, nProgress);
                             }
                         });
 }
 
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer, bool bReset)
 {
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_CAPTAIN, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_CAPTAIN, QUESTFLAG_REWARD_DUE);
     if (SQUESTRECORD* hRecord = bReset ? QUESTSGetPlayerRecord(ptGame, hPlayer) : nullptr)
     {
-        QuestRecordResetQuest(hRecord, sgcIndex);
+        QuestRecordResetQuest(hRecord, QUESTINDEX_A4_CAPTAIN);
     }
 }
 
 uint8_t A4Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     if (pQuest->bInGame == 0 || hRecord == nullptr ||
-        QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
+        QuestRecordGetFlag(hRecord, QUESTINDEX_A4_CAPTAIN, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
     if (nNpcClass == sgcCaptain)
     {
-        return QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) || pQuest->bState == 1 ? 1 : 0;
+        return QuestRecordGetFlag(hRecord, QUESTINDEX_A4_CAPTAIN, QUESTFLAG_REWARD_DUE) || pQuest->bState == 1
+                   ? 1
+                   : 0;
     }
     if (nNpcClass == sgcSpirit)
     {
-        return QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagTold) ? 0 : 1;
+        return QuestRecordGetFlag(hRecord, QUESTINDEX_A4_CAPTAIN, QUESTFLAG_A4_CAPTAIN_TOLD) ? 0 : 1;
     }
     return 0;
 }
@@ -169,14 +167,14 @@ void A4Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                 sBroadcast(pQuest, 13, 0);
             }
             pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
-            QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+            QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A4_CAPTAIN, QUESTFLAG_CREDITED);
         }
         // The points go with flag 1: this branch runs once per player.
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_CAPTAIN, QUESTFLAG_COMPLETED);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A4_CAPTAIN, QUESTFLAG_REWARD_DUE);
         if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
         {
-            QuestRecordResetQuest(hRecord, sgcIndex);
+            QuestRecordResetQuest(hRecord, QUESTINDEX_A4_CAPTAIN);
         }
         StatsAddUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, sgcSkillPoints, 0);
         QUESTSSendQuestUpdate(hPlayer, sgcId);
@@ -186,7 +184,7 @@ void A4Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     else if (pqParam->nArg1 == sgcSpirit && pqParam->nArg2 == sgcWordSpirit)
     {
         ptData->bSpiritTold = 1;
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagTold);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_CAPTAIN, QUESTFLAG_A4_CAPTAIN_TOLD);
         if (pQuest->bStatus != 4)
         {
             sBroadcast(pQuest, 4, 1);
@@ -203,7 +201,7 @@ void A4Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
-    if ((nNpc == sgcSpirit && !sFlag(ptGame, hPlayer, sgcFlagTold)) ||
+    if ((nNpc == sgcSpirit && !sFlag(ptGame, hPlayer, QUESTFLAG_A4_CAPTAIN_TOLD)) ||
         sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 3);
@@ -297,7 +295,7 @@ void A4Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     if (pQuest->bInGame != 0 && hMonster != nullptr)
     {
         const HUNIT hCredited = pqParam->hPlayer;
-        if (hCredited != nullptr && QuestsIsOpenFor(ptGame, hCredited, sgcIndex))
+        if (hCredited != nullptr && QuestsIsOpenFor(ptGame, hCredited, QUESTINDEX_A4_CAPTAIN))
         {
             sCredit(ptGame, hCredited, true);
         }
@@ -313,7 +311,7 @@ void A4Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             [&](HUNIT hPlayer)
                             {
                                 if (QuestsInOrNearRoom(hPlayer, hKillRoom) &&
-                                    QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                                    QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A4_CAPTAIN))
                                 {
                                     sCredit(ptGame, hPlayer, false);
                                 }
@@ -325,22 +323,24 @@ void A4Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                                 {
                                     return;
                                 }
-                                QuestsForEachPartyMember(ptGame, hPlayer,
-                                                         [&](HUNIT hMember)
-                                                         {
-                                                             if (QuestsIsOpenFor(ptGame, hMember, sgcIndex) &&
-                                                                 QuestsUnitAct(hMember) == sgcAct)
-                                                             {
-                                                                 sCredit(ptGame, hMember, true);
-                                                             }
-                                                         });
+                                QuestsForEachPartyMember(
+                                    ptGame, hPlayer,
+                                    [&](HUNIT hMember)
+                                    {
+                                        if (QuestsIsOpenFor(ptGame, hMember, QUESTINDEX_A4_CAPTAIN) &&
+                                            QuestsUnitAct(hMember) == sgcAct)
+                                        {
+                                            sCredit(ptGame, hMember, true);
+                                        }
+                                    });
                             });
         QuestsForEachPlayer(ptGame,
                             [&](HUNIT hPlayer)
                             {
-                                if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                                if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A4_CAPTAIN))
                                 {
-                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_CAPTAIN,
+                                                  QUESTFLAG_SAW_COMPLETED);
                                     QUESTSSendQuestDone(hPlayer, sgcId, 0);
                                 }
                             });
@@ -361,18 +361,18 @@ void A4Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_OTHER))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_MARK_ENDED_OTHER))
     {
         sData(pQuest)->bStartAtFour = 1;
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_STATUS1))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_MARK_ENDED_STATUS1))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_RUNNING))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_MARK_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -404,7 +404,7 @@ void A4Q1NotifyNpcLeave(SGAMEDATA* ptGame)
 {
     if (sQuest(ptGame) != nullptr)
     {
-        QuestsQueueEventOnCredited(ptGame, sgcIndex, sgcEventSpiritLeaves);
+        QuestsQueueEventOnCredited(ptGame, QUESTINDEX_A4_CAPTAIN, sgcEventSpiritLeaves);
     }
 }
 
@@ -422,7 +422,7 @@ void A4Q1Init(SQUESTINFO* pQuest)
     pQuest->bState = 1;
     pQuest->bStatus = 0;
     pQuest->pNpcTexts = sgcTexts;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A4_CAPTAIN;
     pQuest->bDoneState = 4;
     pQuest->pStatusFilter = nullptr;
     pQuest->pActiveFilter = A4Q1ActiveFilter;

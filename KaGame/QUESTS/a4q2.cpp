@@ -32,8 +32,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 23;
-constexpr int32_t sgcIndex = 26;
-constexpr int32_t sgcTravelIndex = 28;
 constexpr int32_t sgcAct = 3;
 constexpr int32_t sgcTown = 103;
 constexpr int32_t sgcLevel = 108;
@@ -57,12 +55,6 @@ constexpr uint8_t sgcNoticeCleared = 12;
 constexpr uint8_t sgcNoticeBossDead = 13;
 constexpr uint32_t sgcQuestUnitFlags = 0x01000000 | 0x02000000;
 constexpr int32_t sgcMonsterAlignmentHostile = 0;
-
-// Player flags of the quest's index beside the shared ones.
-constexpr int sgcFlagSmithTalk = 6;
-constexpr int sgcFlagCaptainTalk = 7;
-constexpr int sgcFlagHeardSmith = 8;
-constexpr int sgcFlagHeardCaptain = 9;
 
 constexpr int32_t sgcWordIntro = 681;
 constexpr int32_t sgcWordCaptainClose = 684;
@@ -121,7 +113,7 @@ SA4Q2DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, nFlag);
 }
 
 bool sExpansion(const SGAMEDATA* ptGame)
@@ -137,7 +129,7 @@ SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, QUESTINDEX_A4_LAST>(pQuest, bStatus, bIterate);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -152,31 +144,31 @@ void sUpdateRecords(SQUESTINFO* pQuest)
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTS_MARK_RUNNING);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_MARK_RUNNING);
                             }
                             else if (pQuest->bState == 3)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex,
-                                              pQuest->bStatus == 1 ? QUESTS_MARK_ENDED_STATUS1
-                                                                   : QUESTS_MARK_ENDED_OTHER);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST,
+                                              pQuest->bStatus == 1 ? QUESTFLAG_MARK_ENDED_STATUS1
+                                                                   : QUESTFLAG_MARK_ENDED_OTHER);
                             }
                         });
 }
 
 void sComplete(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_COMPLETED);
     if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
     {
-        QuestRecordResetQuest(hRecord, sgcIndex);
+        QuestRecordResetQuest(hRecord, QUESTINDEX_A4_LAST);
     }
     if (sExpansion(ptGame))
     {
         return;
     }
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagSmithTalk);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagCaptainTalk);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_A4_LAST_SMITH_TALK);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_A4_LAST_CAPTAIN_TALK);
     if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
     {
         ClientUpdateProgress(ptClient, 4, ptGame->bDifficulty);
@@ -389,11 +381,11 @@ void sBossKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    QUESTSSetStatus(pQuest, 13, nullptr, (QuestsStatusStep<sgcId, sgcIndex>), 1);
+    QUESTSSetStatus(pQuest, 13, nullptr, (QuestsStatusStep<sgcId, QUESTINDEX_A4_LAST>), 1);
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                            if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A4_LAST) &&
                                 QuestsInOrNearRoom(hPlayer, hBossRoom))
                             {
                                 sComplete(ptGame, hPlayer);
@@ -421,7 +413,7 @@ void sBossKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                         {
                             if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -470,7 +462,8 @@ uint8_t A4Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     {
         return 0;
     }
-    const auto fnFlag = [&](int nFlag) { return QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
+    const auto fnFlag = [&](int nFlag)
+    { return QuestRecordGetFlag(hRecord, QUESTINDEX_A4_LAST, nFlag) != 0; };
     const bool bExpansion = sExpansion(pQuest->ptGame);
     if (nNpcClass == sgcCaptain)
     {
@@ -480,17 +473,17 @@ uint8_t A4Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
         }
         if (!bExpansion)
         {
-            return fnFlag(QUESTFLAG_COMPLETED) && fnFlag(sgcFlagCaptainTalk) ? 1 : 0;
+            return fnFlag(QUESTFLAG_COMPLETED) && fnFlag(QUESTFLAG_A4_LAST_CAPTAIN_TALK) ? 1 : 0;
         }
-        return fnFlag(QUESTFLAG_COMPLETED) && !fnFlag(sgcFlagHeardCaptain) ? 1 : 0;
+        return fnFlag(QUESTFLAG_COMPLETED) && !fnFlag(QUESTFLAG_A4_LAST_HEARD_CAPTAIN) ? 1 : 0;
     }
     if (nNpcClass == sgcSmith)
     {
         if (!bExpansion)
         {
-            return fnFlag(QUESTFLAG_COMPLETED) && fnFlag(sgcFlagSmithTalk) ? 1 : 0;
+            return fnFlag(QUESTFLAG_COMPLETED) && fnFlag(QUESTFLAG_A4_LAST_SMITH_TALK) ? 1 : 0;
         }
-        return fnFlag(QUESTFLAG_COMPLETED) && !fnFlag(sgcFlagHeardSmith) ? 1 : 0;
+        return fnFlag(QUESTFLAG_COMPLETED) && !fnFlag(QUESTFLAG_A4_LAST_HEARD_SMITH) ? 1 : 0;
     }
     return 0;
 }
@@ -549,12 +542,12 @@ void A4Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
             break;
         case sgcWordCaptainClose:
-            QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagCaptainTalk);
+            QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_A4_LAST_CAPTAIN_TALK);
             break;
         case sgcWordPortal:
             if (sExpansion(ptGame))
             {
-                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardCaptain);
+                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_A4_LAST_HEARD_CAPTAIN);
                 if (ptData->bPortalMade == 0)
                 {
                     sMakePortal(ptGame, ptData, pqParam->hUnit);
@@ -567,11 +560,11 @@ void A4Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     else if (pqParam->nArg1 == sgcSmith && pqParam->nArg2 == sgcWordSmithClose)
     {
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagSmithTalk);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_A4_LAST_SMITH_TALK);
     }
     else if (pqParam->nArg1 == sgcSmith && pqParam->nArg2 == sgcWordSmithNext)
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardSmith);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_A4_LAST_HEARD_SMITH);
     }
 }
 
@@ -589,8 +582,8 @@ void A4Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const bool bExpansion = sExpansion(ptGame);
     if (!bExpansion)
     {
-        const bool bCaptainTalk = sFlag(ptGame, hPlayer, sgcFlagCaptainTalk);
-        const bool bSmithTalk = sFlag(ptGame, hPlayer, sgcFlagSmithTalk);
+        const bool bCaptainTalk = sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_CAPTAIN_TALK);
+        const bool bSmithTalk = sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_SMITH_TALK);
         if ((bCaptainTalk && nNpc == sgcCaptain) || (bSmithTalk && nNpc == sgcSmith))
         {
             fnRegister(2);
@@ -619,11 +612,11 @@ void A4Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             return;
         }
-        if (!sFlag(ptGame, hPlayer, sgcFlagHeardCaptain))
+        if (!sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_HEARD_CAPTAIN))
         {
             fnRegister(nNpc == sgcCaptain ? 4 : 5);
         }
-        if (!sFlag(ptGame, hPlayer, sgcFlagHeardSmith))
+        if (!sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_HEARD_SMITH))
         {
             fnRegister(nNpc == sgcSmith ? 4 : 5);
         }
@@ -687,10 +680,10 @@ void A4Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void sRenewExpansionTalk(SQUESTINFO* pQuest, HUNIT hPlayer)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    if (sExpansion(ptGame) && hPlayer != nullptr && sFlag(ptGame, hPlayer, sgcFlagHeardCaptain) &&
-        !QuestsFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_COMPLETED))
+    if (sExpansion(ptGame) && hPlayer != nullptr && sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_HEARD_CAPTAIN) &&
+        !QuestsFlag(ptGame, hPlayer, QUESTINDEX_A4_TRAVEL, QUESTFLAG_COMPLETED))
     {
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardCaptain);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_A4_LAST_HEARD_CAPTAIN);
     }
 }
 
@@ -704,17 +697,17 @@ void A4Q2PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_OTHER))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_MARK_ENDED_OTHER))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_STATUS1))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_MARK_ENDED_STATUS1))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_RUNNING))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_MARK_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -904,10 +897,10 @@ int32_t A4Q2ObjOperateFunc73(SOBJECTPARAM* ptParam)
     }
     if (QuestsUnitAct(hPlayer) == sgcAct)
     {
-        if (!QuestsFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_COMPLETED))
+        if (!QuestsFlag(ptGame, hPlayer, QUESTINDEX_A4_TRAVEL, QUESTFLAG_COMPLETED))
         {
-            QuestsSetFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_COMPLETED);
-            QuestsSetFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_CREDITED);
+            QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_TRAVEL, QUESTFLAG_COMPLETED);
+            QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_TRAVEL, QUESTFLAG_CREDITED);
         }
         SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);
         SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
@@ -949,7 +942,7 @@ void A4Q2Init(SQUESTINFO* pQuest)
     pQuest->pStatusFilter = nullptr;
     pQuest->bActive = 1;
     pQuest->pNpcTexts = sgcTexts;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A4_LAST;
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A4Q2ActiveFilter;
     pQuest->pSequence = A4Q2Sequence;

@@ -21,10 +21,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 24;
-constexpr int32_t sgcIndex = 27;
-// Progress marks: the quest ran (state 2), it reached state 3.
-constexpr int sgcFlagRunning = 2;
-constexpr int sgcFlagReachedState3 = 3;
 constexpr int32_t sgcNextQuest = 23;
 constexpr int32_t sgcAct = 3;
 constexpr int32_t sgcTown = 103;
@@ -45,9 +41,6 @@ constexpr uint16_t sgcModeIdle = 0;
 constexpr uint16_t sgcModeOpen = 2;
 constexpr uint16_t sgcModeDone = 3;
 constexpr int32_t sgcModeHeld = 4;
-
-// Player flags of the quest's index beside the shared ones.
-constexpr int sgcFlagGiven = 5;
 
 struct SA4Q3DATA
 {
@@ -105,7 +98,7 @@ SA4Q3DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A4_STONE, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
@@ -121,7 +114,7 @@ SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, QUESTINDEX_A4_STONE>(pQuest, bStatus, bIterate);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -131,38 +124,39 @@ void sUpdateRecords(SQUESTINFO* pQuest)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            if (!QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A4_STONE))
                             {
                                 return;
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex,
-                                              bGiven ? sgcFlagGiven : sgcFlagRunning);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_STONE,
+                                              bGiven ? QUESTFLAG_A4_STONE_GIVEN : QUESTFLAG_A4_STONE_RUNNING);
                             }
                             else if (pQuest->bState == 3)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedState3);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_STONE,
+                                              QUESTFLAG_A4_STONE_REACHED_STATE3);
                             }
                         });
 }
 
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_STONE, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_STONE, QUESTFLAG_REWARD_DUE);
     if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
     {
-        QuestRecordResetQuest(hRecord, sgcIndex);
+        QuestRecordResetQuest(hRecord, QUESTINDEX_A4_STONE);
     }
 }
 
 uint8_t A4Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     return nNpcClass == sgcSmith && hRecord != nullptr &&
-                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED) &&
-                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) && pQuest->bInGame != 0 &&
-                   pQuest->bState == 1 && sData(pQuest)->bItemGiven == 0
+                   !QuestRecordGetFlag(hRecord, QUESTINDEX_A4_STONE, QUESTFLAG_COMPLETED) &&
+                   !QuestRecordGetFlag(hRecord, QUESTINDEX_A4_STONE, QUESTFLAG_REWARD_DUE) &&
+                   pQuest->bInGame != 0 && pQuest->bState == 1 && sData(pQuest)->bItemGiven == 0
                ? 1
                : 0;
 }
@@ -184,7 +178,7 @@ uint8_t A4Q3Sequence(SQUESTINFO* pQuest)
 void A4Q3ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer != nullptr && QuestsIsOpenFor(pQuest->ptGame, hPlayer, sgcIndex) &&
+    if (hPlayer != nullptr && QuestsIsOpenFor(pQuest->ptGame, hPlayer, QUESTINDEX_A4_STONE) &&
         !sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_CREDITED) && pQuest->bInGame != 0 &&
         pQuest->bStatus != 13 && pQuest->bState == 0)
     {
@@ -233,8 +227,8 @@ void A4Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             PALU_ASSERT_TEXT(pQuest->pSequence != nullptr, "pQuestInfo->pSequence");
             pQuest->pSequence(pQuest);
         }
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_STONE, QUESTFLAG_COMPLETED);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A4_STONE, QUESTFLAG_REWARD_DUE);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
         break;
@@ -300,7 +294,7 @@ void A4Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
     if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
-        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A4_STONE))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         sUpdateRecords(pQuest);
@@ -335,18 +329,18 @@ void A4Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         pQuest->bState = 1;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagGiven))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A4_STONE_GIVEN))
     {
         sData(pQuest)->bItemGiven = 1;
         pQuest->bStatus = 4;
         pQuest->bState = 2;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A4_STONE_REACHED_STATE3))
     {
         pQuest->bStatus = 1;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagRunning))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A4_STONE_RUNNING))
     {
         pQuest->bStatus = 1;
         pQuest->bState = 2;
@@ -377,7 +371,8 @@ void sThirdStrike(SQUESTINFO* pQuest, HUNIT hObject, HUNIT hPlayer)
     QuestsForEachPartyMember(ptGame, hPlayer,
                              [&](HUNIT hMember)
                              {
-                                 if (hMember == hPlayer || !QuestsIsOpenFor(ptGame, hMember, sgcIndex) ||
+                                 if (hMember == hPlayer ||
+                                     !QuestsIsOpenFor(ptGame, hMember, QUESTINDEX_A4_STONE) ||
                                      QuestsUnitAct(hMember) != sgcAct)
                                  {
                                      return;
@@ -393,9 +388,9 @@ void sThirdStrike(SQUESTINFO* pQuest, HUNIT hObject, HUNIT hPlayer)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hOther)
                         {
-                            if (QuestsIsOpenFor(ptGame, hOther, sgcIndex))
+                            if (QuestsIsOpenFor(ptGame, hOther, QUESTINDEX_A4_STONE))
                             {
-                                QuestsSetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                QuestsSetFlag(ptGame, hOther, QUESTINDEX_A4_STONE, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hOther, sgcId, 0);
                             }
                         });
@@ -455,7 +450,7 @@ int32_t A4Q3ObjOperateFunc49(SOBJECTPARAM* ptParam)
         return 1;
     }
     SA4Q3DATA* ptData = sData(pQuest);
-    if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (!QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A4_STONE))
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, hPlayer);
         return 1;
@@ -568,7 +563,7 @@ void A4Q3Init(SQUESTINFO* pQuest)
     pQuest->bActive = 1;
     pQuest->pSequence = A4Q3Sequence;
     pQuest->nNextQuest = sgcNextQuest;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A4_STONE;
     pQuest->bDoneState = 4;
     QuestsAllocData<SA4Q3DATA>(pQuest);
 }

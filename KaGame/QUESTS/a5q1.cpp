@@ -20,9 +20,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 31;
-constexpr int32_t sgcIndex = 35;
-// Set when the reward word was said: the giver's socket service is then due.
-constexpr int sgcFlagRewardAsked = 5;
 constexpr int32_t sgcNextQuest = 32;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
@@ -89,18 +86,18 @@ SA5Q1DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A5_HUNT, nFlag);
 }
 
 // Quest 31 of this script's making.
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId, sgcIndex);
+    return QuestsGetScriptQuest(ptGame, sgcId, QUESTINDEX_A5_HUNT);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<sgcId, QUESTINDEX_A5_HUNT>(pQuest, bStatus, 1);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -109,19 +106,19 @@ void sUpdateRecords(SQUESTINFO* pQuest)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            if (!QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_HUNT))
                             {
                                 return;
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTS_MARK_RUNNING);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_HUNT, QUESTFLAG_MARK_RUNNING);
                             }
                             else if (pQuest->bState == 3)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex,
-                                              pQuest->bStatus == 2 ? QUESTS_MARK_ENDED_OTHER
-                                                                   : QUESTS_MARK_ENDED_STATUS1);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_HUNT,
+                                              pQuest->bStatus == 2 ? QUESTFLAG_MARK_ENDED_OTHER
+                                                                   : QUESTFLAG_MARK_ENDED_STATUS1);
                             }
                         });
 }
@@ -146,11 +143,11 @@ void sHandPath(SGAMEDATA* ptGame, SA5Q1DATA* ptData)
 uint8_t A5Q1StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD* hRecord, uint8_t* pbStatus)
 {
     const auto fnFlag = [&](int nFlag)
-    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
+    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, QUESTINDEX_A5_HUNT, nFlag) != 0; };
     *pbStatus = 0;
     if (fnFlag(QUESTFLAG_REWARD_DUE) || fnFlag(QUESTFLAG_CREDITED))
     {
-        *pbStatus = fnFlag(sgcFlagRewardAsked) ? 4 : 3;
+        *pbStatus = fnFlag(QUESTFLAG_A5_HUNT_REWARD_ASKED) ? 4 : 3;
     }
     else if (pQuest->bInGame != 0 && !fnFlag(QUESTFLAG_COMPLETED))
     {
@@ -172,8 +169,9 @@ uint8_t A5Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     {
         return 0;
     }
-    const auto fnFlag = [&](int nFlag) { return QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
-    if (fnFlag(QUESTFLAG_REWARD_DUE) && !fnFlag(sgcFlagRewardAsked))
+    const auto fnFlag = [&](int nFlag)
+    { return QuestRecordGetFlag(hRecord, QUESTINDEX_A5_HUNT, nFlag) != 0; };
+    if (fnFlag(QUESTFLAG_REWARD_DUE) && !fnFlag(QUESTFLAG_A5_HUNT_REWARD_ASKED))
     {
         return 1;
     }
@@ -213,9 +211,9 @@ void A5Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ptData->bRewardPending = 1;
         if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
         {
-            QuestRecordResetQuest(hRecord, sgcIndex);
+            QuestRecordResetQuest(hRecord, QUESTINDEX_A5_HUNT);
         }
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRewardAsked);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_HUNT, QUESTFLAG_A5_HUNT_REWARD_ASKED);
         if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) && pQuest->bState != 5)
         {
             QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
@@ -238,7 +236,7 @@ void A5Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
     if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
-        if (!sFlag(ptGame, hPlayer, sgcFlagRewardAsked))
+        if (!sFlag(ptGame, hPlayer, QUESTFLAG_A5_HUNT_REWARD_ASKED))
         {
             QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 3);
         }
@@ -291,7 +289,7 @@ void A5Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
     if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
-        QuestsIsOpenFor(ptGame, pqParam->hPlayer, sgcIndex))
+        QuestsIsOpenFor(ptGame, pqParam->hPlayer, QUESTINDEX_A5_HUNT))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         if (pQuest->bStatus == 0)
@@ -315,11 +313,14 @@ void A5Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     const auto fnCredit = [&](HUNIT hPlayer)
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_HUNT, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_HUNT, QUESTFLAG_CREDITED);
     };
     const auto fnUntouched = [&](HUNIT hPlayer)
-    { return QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED); };
+    {
+        return QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_HUNT) &&
+               !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED);
+    };
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
@@ -351,7 +352,7 @@ void A5Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                         {
                             if (fnUntouched(hPlayer))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_HUNT, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -363,7 +364,7 @@ void A5Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                                 SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
                             }
                         });
-    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A5_HUNT, QUESTFLAG_CREDITED);
     QUESTSBroadcastNotice(ptGame, sgcNoticeKilled);
     if (pQuest->bStatus < 3)
     {
@@ -384,17 +385,17 @@ void A5Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         pQuest->bStatus = 5;
     }
-    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_OTHER))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_MARK_ENDED_OTHER))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_STATUS1))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_MARK_ENDED_STATUS1))
     {
         pQuest->bStatus = 1;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_RUNNING))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_MARK_RUNNING))
     {
         pQuest->bStatus = 1;
         pQuest->bState = 2;
@@ -415,8 +416,8 @@ void A5Q1Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer)
     }
     // Flag 1 is the socket service's right: clearing it here makes a second
     // service find none.
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-    QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_HUNT, QUESTFLAG_COMPLETED);
+    QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A5_HUNT, QUESTFLAG_REWARD_DUE);
 }
 
 void A5Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit)
@@ -495,7 +496,7 @@ void A5Q1Init(SQUESTINFO* pQuest)
     pQuest->bState = 0;
     pQuest->bActive = 1;
     pQuest->pNpcTexts = sgcTexts;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A5_HUNT;
     pQuest->pStatusFilter = A5Q1StatusFilter;
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A5Q1ActiveFilter;

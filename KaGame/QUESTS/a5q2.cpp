@@ -19,10 +19,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 32;
-constexpr int32_t sgcIndex = 36;
-// Progress marks: the quest state the player last saw, one mark per state.
-constexpr int sgcFlagReachedState2 = 2;
-constexpr int sgcFlagReachedState3 = 3;
 constexpr int32_t sgcNextQuest = 33;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
@@ -44,10 +40,6 @@ constexpr int32_t sgcModeDead = 0;
 constexpr int32_t sgcModeDeath = 12;
 constexpr uint32_t sgcQuestUnitFlags = 0x01000000 | 0x02000000;
 constexpr uint16_t sgcEventCredited = 81;
-constexpr int sgcFlagOpenedExit = 4;
-constexpr int sgcFlagFreedAll = 5;
-constexpr int sgcFlagFreedFourteen = 6;
-constexpr int sgcFlagFreedFew = 7;
 constexpr std::array<uint32_t, 3> sgcRewards = {KaCode("r07 "), KaCode("r08 "), KaCode("r09 ")};
 
 struct SA5Q2POINT
@@ -106,18 +98,18 @@ SA5Q2DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES, nFlag);
 }
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId, sgcIndex);
+    return QuestsGetScriptQuest(ptGame, sgcId, QUESTINDEX_A5_CAPTIVES);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, uint8_t bNotice = 0, BOOL bIterate = 1)
 {
     pQuest->bNotice = bNotice;
-    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, sgcIndex>, bIterate);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A5_CAPTIVES>, bIterate);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -126,10 +118,10 @@ void sUpdateRecords(SQUESTINFO* pQuest)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                            if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES) &&
                                 (pQuest->bState == 2 || pQuest->bState == 3))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES, pQuest->bState);
                             }
                         });
 }
@@ -201,10 +193,11 @@ void sSawTheEnd(SGAMEDATA* ptGame)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                            if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES) &&
                                 !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES,
+                                              QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -212,12 +205,12 @@ void sSawTheEnd(SGAMEDATA* ptGame)
 
 void sCredit(SGAMEDATA* ptGame, SA5Q2DATA* ptData, HUNIT hPlayer)
 {
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex,
-                  ptData->nFreed >= 15   ? sgcFlagFreedAll
-                  : ptData->nFreed == 14 ? sgcFlagFreedFourteen
-                                         : sgcFlagFreedFew);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES,
+                  ptData->nFreed >= 15   ? QUESTFLAG_A5_CAPTIVES_FREED_ALL
+                  : ptData->nFreed == 14 ? QUESTFLAG_A5_CAPTIVES_FREED_FOURTEEN
+                                         : QUESTFLAG_A5_CAPTIVES_FREED_FEW);
 }
 
 // Every captive accounted for, or one more exit on the way.
@@ -234,7 +227,7 @@ void sTally(SQUESTINFO* pQuest, HUNIT hPlayer)
             return;
         }
         sBroadcast(pQuest, 3);
-        if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+        if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES))
         {
             sCredit(ptGame, ptData, hPlayer);
         }
@@ -243,7 +236,7 @@ void sTally(SQUESTINFO* pQuest, HUNIT hPlayer)
                             {
                                 if (sFlag(ptGame, hOne, QUESTFLAG_CREDITED))
                                 {
-                                    QuestsForEachOpenPartyMember(ptGame, hOne, sgcIndex, sgcAct,
+                                    QuestsForEachOpenPartyMember(ptGame, hOne, QUESTINDEX_A5_CAPTIVES, sgcAct,
                                                                  [&](HUNIT hMember)
                                                                  { sCredit(ptGame, ptData, hMember); });
                                 }
@@ -259,7 +252,7 @@ void sTally(SQUESTINFO* pQuest, HUNIT hPlayer)
                             });
         return;
     }
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagOpenedExit);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES, QUESTFLAG_A5_CAPTIVES_OPENED_EXIT);
     if (ptData->nLost < sgcLostToFail)
     {
         sBroadcast(pQuest, 2, 32);
@@ -273,8 +266,8 @@ uint8_t A5Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     {
         return 0;
     }
-    const bool bDone = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED) != 0;
-    const bool bDue = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) != 0;
+    const bool bDone = QuestRecordGetFlag(hRecord, QUESTINDEX_A5_CAPTIVES, QUESTFLAG_COMPLETED) != 0;
+    const bool bDue = QuestRecordGetFlag(hRecord, QUESTINDEX_A5_CAPTIVES, QUESTFLAG_REWARD_DUE) != 0;
     if (nNpcClass == sgcMarshal)
     {
         return (pQuest->bState == 1 ? !bDone && !bDue : bDue) ? 1 : 0;
@@ -310,9 +303,9 @@ void sGiveReward(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
     }
-    const int32_t nItems = sFlag(ptGame, hPlayer, sgcFlagFreedFourteen) ? 2
-                           : sFlag(ptGame, hPlayer, sgcFlagFreedFew)    ? 1
-                                                                        : 3;
+    const int32_t nItems = sFlag(ptGame, hPlayer, QUESTFLAG_A5_CAPTIVES_FREED_FOURTEEN) ? 2
+                           : sFlag(ptGame, hPlayer, QUESTFLAG_A5_CAPTIVES_FREED_FEW)    ? 1
+                                                                                        : 3;
     int32_t nMade = 0;
     for (int32_t i = 0; i < nItems; ++i)
     {
@@ -320,11 +313,11 @@ void sGiveReward(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (nMade > 0)
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES, QUESTFLAG_COMPLETED);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES, QUESTFLAG_REWARD_DUE);
         if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
         {
-            QuestRecordResetQuest(hRecord, sgcIndex);
+            QuestRecordResetQuest(hRecord, QUESTINDEX_A5_CAPTIVES);
         }
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         QUESTSSendQuestNotice(hPlayer, sgcId, 2);
@@ -379,7 +372,7 @@ void A5Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     int32_t nRow = sgcRowByState[pQuest->bState];
-    if (nRow == 1 && nNpc == sgcMarshal && sFlag(ptGame, hPlayer, sgcFlagOpenedExit))
+    if (nRow == 1 && nNpc == sgcMarshal && sFlag(ptGame, hPlayer, QUESTFLAG_A5_CAPTIVES_OPENED_EXIT))
     {
         nRow = 5;
     }
@@ -430,7 +423,7 @@ void A5Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
     if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
-        QuestsIsOpenFor(ptGame, pqParam->hPlayer, sgcIndex))
+        QuestsIsOpenFor(ptGame, pqParam->hPlayer, QUESTINDEX_A5_CAPTIVES))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         sUpdateRecords(pQuest);
@@ -505,18 +498,18 @@ void A5Q2PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagOpenedExit);
+    QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES, QUESTFLAG_A5_CAPTIVES_OPENED_EXIT);
     if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) ||
         sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A5_CAPTIVES_REACHED_STATE3))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState2))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A5_CAPTIVES_REACHED_STATE2))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -527,7 +520,8 @@ void A5Q2PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->hPlayer != nullptr)
     {
-        QuestsClearFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, sgcFlagOpenedExit);
+        QuestsClearFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A5_CAPTIVES,
+                        QUESTFLAG_A5_CAPTIVES_OPENED_EXIT);
     }
 }
 
@@ -552,7 +546,7 @@ HUNIT sDeadJailerNear(HUNIT hCentre, HUNIT hUnit)
 
 int32_t A5Q2CountRemaining(SQUESTINFO* pQuest)
 {
-    if (pQuest == nullptr || pQuest->pData == nullptr || pQuest->eFilter != sgcIndex)
+    if (pQuest == nullptr || pQuest->pData == nullptr || pQuest->eFilter != QUESTINDEX_A5_CAPTIVES)
     {
         return 0;
     }
@@ -748,7 +742,7 @@ void A5Q2ObjInitFunc62(SOBJECTINITPARAM* ptParam)
 
 void A5Q2ExitHook(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
 {
-    if (pQuest == nullptr || pQuest->pData == nullptr || pQuest->eFilter != sgcIndex)
+    if (pQuest == nullptr || pQuest->pData == nullptr || pQuest->eFilter != QUESTINDEX_A5_CAPTIVES)
     {
         return;
     }
@@ -800,7 +794,7 @@ void A5Q2Init(SQUESTINFO* pQuest)
     pQuest->bState = 0;
     pQuest->bActive = 1;
     pQuest->pNpcTexts = sgcTexts;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A5_CAPTIVES;
     pQuest->pStatusFilter = nullptr;
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A5Q2ActiveFilter;

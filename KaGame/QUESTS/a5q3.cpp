@@ -37,12 +37,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 33;
-constexpr int32_t sgcIndex = 37;
-// Progress marks: the quest state the player last saw, one mark per state.
-constexpr int sgcFlagReachedState2 = 2;
-constexpr int sgcFlagReachedState3 = 3;
-constexpr int sgcFlagReachedState6 = 6;
-constexpr int32_t sgcNextIndex = 38;
 constexpr int32_t sgcNextQuest = 34;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
@@ -70,10 +64,6 @@ constexpr int32_t sgcAiEvent = 2;
 constexpr uint32_t sgcQuestUnitFlags = 0x01000000 | 0x02000000;
 constexpr uint32_t sgcUnitFlagDead = 0x1;
 constexpr uint8_t sgcNoticeFreed = 16;
-constexpr int sgcFlagTrophy = 7; // the stat item was used (set by the item use)
-constexpr int sgcFlagStatItem = 8;
-constexpr int sgcFlagClassItem = 9;
-constexpr int sgcFlagClassItemTaken = 10;
 // The reward stats: four resistances, 10 per difficulty with the item used.
 constexpr std::array<int32_t, 4> sgcRewardStats = {39, 41, 43, 45};
 constexpr int32_t sgcRewardPerRecord = 10;
@@ -181,12 +171,12 @@ SA5Q3DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A5_PRISONER, nFlag);
 }
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId, sgcIndex);
+    return QuestsGetScriptQuest(ptGame, sgcId, QUESTINDEX_A5_PRISONER);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
@@ -196,7 +186,7 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<sgcId, QUESTINDEX_A5_PRISONER>(pQuest, bStatus, 1);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -205,10 +195,10 @@ void sUpdateRecords(SQUESTINFO* pQuest)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                            if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_PRISONER) &&
                                 (pQuest->bState == 2 || pQuest->bState == 3))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PRISONER, pQuest->bState);
                             }
                         });
 }
@@ -218,10 +208,11 @@ void sClosingMark(SGAMEDATA* ptGame)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                            if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_PRISONER) &&
                                 !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PRISONER,
+                                              QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -441,7 +432,7 @@ uint8_t A5Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
                          uint8_t* pbStatus)
 {
     const auto fnFlag = [&](int nFlag)
-    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
+    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, QUESTINDEX_A5_PRISONER, nFlag) != 0; };
     *pbStatus = 0;
     if (fnFlag(QUESTFLAG_COMPLETED))
     {
@@ -449,7 +440,9 @@ uint8_t A5Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     }
     if (fnFlag(QUESTFLAG_REWARD_DUE) || fnFlag(QUESTFLAG_CREDITED))
     {
-        *pbStatus = !fnFlag(sgcFlagStatItem) ? 5 : fnFlag(sgcFlagClassItem) ? 13 : 6;
+        *pbStatus = !fnFlag(QUESTFLAG_A5_PRISONER_STAT_ITEM)   ? 5
+                    : fnFlag(QUESTFLAG_A5_PRISONER_CLASS_ITEM) ? 13
+                                                               : 6;
         return 1;
     }
     if (pQuest->bInGame == 0)
@@ -477,12 +470,13 @@ uint8_t A5Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     {
         return 0;
     }
-    const auto fnFlag = [&](int nFlag) { return QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
+    const auto fnFlag = [&](int nFlag)
+    { return QuestRecordGetFlag(hRecord, QUESTINDEX_A5_PRISONER, nFlag) != 0; };
     SGAMEDATA* ptGame = pQuest->ptGame;
     switch (nNpcClass)
     {
     case sgcHealer:
-        if (fnFlag(QUESTFLAG_REWARD_DUE) && !fnFlag(sgcFlagStatItem))
+        if (fnFlag(QUESTFLAG_REWARD_DUE) && !fnFlag(QUESTFLAG_A5_PRISONER_STAT_ITEM))
         {
             return 1;
         }
@@ -494,7 +488,7 @@ uint8_t A5Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     case sgcPrisoner:
         return pQuest->bInGame != 0 && pQuest->bState < 5 && !sCarries(ptGame, hPlayer, sgcThawItem) ? 1 : 0;
     case sgcChronicler:
-        return fnFlag(QUESTFLAG_REWARD_DUE) && !fnFlag(sgcFlagClassItem) ? 1 : 0;
+        return fnFlag(QUESTFLAG_REWARD_DUE) && !fnFlag(QUESTFLAG_A5_PRISONER_CLASS_ITEM) ? 1 : 0;
     default:
         return 0;
     }
@@ -504,8 +498,8 @@ uint8_t A5Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
 bool sMayGetExtra(SGAMEDATA* ptGame, SA5Q3DATA* ptData, HUNIT hPlayer)
 {
     return (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED)) &&
-           ptData->bExtraGiven == 0 && sFlag(ptGame, hPlayer, sgcFlagStatItem) &&
-           !sFlag(ptGame, hPlayer, sgcFlagTrophy) && !sCarries(ptGame, hPlayer, sgcStatItem);
+           ptData->bExtraGiven == 0 && sFlag(ptGame, hPlayer, QUESTFLAG_A5_PRISONER_STAT_ITEM) &&
+           !sFlag(ptGame, hPlayer, QUESTFLAG_A5_PRISONER_TROPHY) && !sCarries(ptGame, hPlayer, sgcStatItem);
 }
 
 void A5Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -542,8 +536,8 @@ void A5Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
-        if (!((nNpc == sgcChronicler && sFlag(ptGame, hPlayer, sgcFlagClassItem)) ||
-              (nNpc == sgcHealer && sFlag(ptGame, hPlayer, sgcFlagStatItem))))
+        if (!((nNpc == sgcChronicler && sFlag(ptGame, hPlayer, QUESTFLAG_A5_PRISONER_CLASS_ITEM)) ||
+              (nNpc == sgcHealer && sFlag(ptGame, hPlayer, QUESTFLAG_A5_PRISONER_STAT_ITEM))))
         {
             fnRegister(5);
         }
@@ -589,12 +583,12 @@ void sGiveStatItem(SQUESTINFO* pQuest, HUNIT hPlayer)
         {
             return;
         }
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagStatItem);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PRISONER, QUESTFLAG_A5_PRISONER_STAT_ITEM);
         sSendNotice(hPlayer, 2);
-        if (sFlag(ptGame, hPlayer, sgcFlagClassItem))
+        if (sFlag(ptGame, hPlayer, QUESTFLAG_A5_PRISONER_CLASS_ITEM))
         {
-            QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-            QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
+            QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A5_PRISONER, QUESTFLAG_REWARD_DUE);
+            QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PRISONER, QUESTFLAG_COMPLETED);
         }
         else if (pQuest->bInGame != 0 && pQuest->bStatus < 6)
         {
@@ -625,7 +619,7 @@ void sGiveClassItem(SQUESTINFO* pQuest, HUNIT hPlayer)
         return;
     }
     const int32_t nTier = sTier(ptGame, hPlayer);
-    if (sFlag(ptGame, hPlayer, sgcFlagClassItemTaken))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A5_PRISONER_CLASS_ITEM_TAKEN))
     {
         return;
     }
@@ -645,13 +639,13 @@ void sGiveClassItem(SQUESTINFO* pQuest, HUNIT hPlayer)
     const SITEMSTATS* ptRow = DataTablesGetItemStatsByCode(ITEMSGetCode(hItem), nullptr);
     sSendNotice(hPlayer, 16,
                 ptRow != nullptr && ptRow->nDropSound > 0 ? static_cast<uint16_t>(ptRow->nDropSound) : 0);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagClassItem);
-    if (sFlag(ptGame, hPlayer, sgcFlagStatItem))
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PRISONER, QUESTFLAG_A5_PRISONER_CLASS_ITEM);
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A5_PRISONER_STAT_ITEM))
     {
-        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
+        QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A5_PRISONER, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PRISONER, QUESTFLAG_COMPLETED);
     }
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagClassItemTaken);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PRISONER, QUESTFLAG_A5_PRISONER_CLASS_ITEM_TAKEN);
 }
 
 void A5Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -759,7 +753,8 @@ void A5Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         if (pQuest->bState == 2)
         {
-            if (pqParam->hPlayer == nullptr || !QuestsIsOpenFor(ptGame, pqParam->hPlayer, sgcIndex))
+            if (pqParam->hPlayer == nullptr ||
+                !QuestsIsOpenFor(ptGame, pqParam->hPlayer, QUESTINDEX_A5_PRISONER))
             {
                 return;
             }
@@ -816,12 +811,12 @@ void A5Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A5_PRISONER_REACHED_STATE3))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState2))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A5_PRISONER_REACHED_STATE2))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -851,9 +846,10 @@ void A5Q3PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     SQUESTINFO* pNext = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
     if (pNext != nullptr && pNext->bInGame != 0 && !sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE) &&
-        !sFlag(ptGame, hPlayer, sgcFlagReachedState6) && !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
+        !sFlag(ptGame, hPlayer, QUESTFLAG_A5_PRISONER_REACHED_STATE6) &&
+        !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcNextIndex, QUESTFLAG_SAW_COMPLETED);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PORTAL, QUESTFLAG_SAW_COMPLETED);
     }
 }
 
@@ -934,7 +930,8 @@ void A5Q3ApplyRewardStats(SGAMEDATA* ptGame, HUNIT hPlayer)
     int32_t nValue = 0;
     for (SQUESTRECORD* hRecord : ptInfo->ptQuestRecord)
     {
-        nValue += hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagTrophy)
+        nValue += hRecord != nullptr &&
+                          QuestRecordGetFlag(hRecord, QUESTINDEX_A5_PRISONER, QUESTFLAG_A5_PRISONER_TROPHY)
                       ? sgcRewardPerRecord
                       : 0;
     }
@@ -1088,7 +1085,7 @@ int32_t A5Q3ObjOperateFunc67(SOBJECTPARAM* ptParam)
         }
         return 1;
     }
-    if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (!QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_PRISONER))
     {
         return 1;
     }
@@ -1099,24 +1096,25 @@ int32_t A5Q3ObjOperateFunc67(SOBJECTPARAM* ptParam)
     QUESTSRemovePlayerItem(ptGame, hPlayer, sgcThawItem);
     QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
     ptData->nNpcState = 1;
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PRISONER, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PRISONER, QUESTFLAG_REWARD_DUE);
     sBroadcast(pQuest, 5);
     QUESTSBroadcastNotice(ptGame, sgcNoticeFreed);
-    QuestsForEachPlayer(ptGame,
-                        [&](HUNIT hOne)
-                        {
-                            if (sFlag(ptGame, hOne, QUESTFLAG_CREDITED))
-                            {
-                                QuestsForEachOpenPartyMember(
-                                    ptGame, hOne, sgcIndex, sgcAct,
-                                    [&](HUNIT hMember)
-                                    {
-                                        QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
-                                        QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_REWARD_DUE);
-                                    });
-                            }
-                        });
+    QuestsForEachPlayer(
+        ptGame,
+        [&](HUNIT hOne)
+        {
+            if (sFlag(ptGame, hOne, QUESTFLAG_CREDITED))
+            {
+                QuestsForEachOpenPartyMember(
+                    ptGame, hOne, QUESTINDEX_A5_PRISONER, sgcAct,
+                    [&](HUNIT hMember)
+                    {
+                        QuestsSetFlag(ptGame, hMember, QUESTINDEX_A5_PRISONER, QUESTFLAG_CREDITED);
+                        QuestsSetFlag(ptGame, hMember, QUESTINDEX_A5_PRISONER, QUESTFLAG_REWARD_DUE);
+                    });
+            }
+        });
     sClosingMark(ptGame);
     if (ptData->bTimerArmed == 0)
     {
@@ -1244,7 +1242,7 @@ void A5Q3PeddlerHook(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT)
 
 void A5Q3ExitHook(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
 {
-    if (pQuest == nullptr || pQuest->pData == nullptr || pQuest->eFilter != sgcIndex)
+    if (pQuest == nullptr || pQuest->pData == nullptr || pQuest->eFilter != QUESTINDEX_A5_PRISONER)
     {
         return;
     }
@@ -1333,7 +1331,7 @@ void A5Q3Init(SQUESTINFO* pQuest)
     pQuest->pCallback[QUESTCALLBACK_PLAYERJOINEDGAME] = A5Q3PlayerJoined;
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A5_PRISONER;
     pQuest->pStatusFilter = A5Q3StatusFilter;
     pQuest->bDoneState = 5;
     pQuest->pActiveFilter = A5Q3ActiveFilter;

@@ -18,11 +18,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 34;
-constexpr int32_t sgcIndex = 38;
-// Progress marks: the quest state the player last saw, one mark per state.
-constexpr int sgcFlagReachedState2 = 2;
-constexpr int sgcFlagReachedState3 = 3;
-constexpr int32_t sgcPrevIndex = 37;
 constexpr int32_t sgcNextQuest = 35;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
@@ -35,7 +30,6 @@ constexpr int32_t sgcStatusTimerInterval = 8;
 constexpr int32_t sgcAnchorRetry = 12;
 constexpr uint16_t sgcEventCredited = 82;
 constexpr uint8_t sgcNoticeKilled = 17;
-constexpr int sgcFlagAsked = 4;
 
 struct SA5Q4DATA
 {
@@ -64,24 +58,24 @@ SA5Q4DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A5_PORTAL, nFlag);
 }
 
 // Quest 33 finished (or its reward due): the quest is open to the player.
 bool sHasPrevious(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcPrevIndex, QUESTFLAG_COMPLETED) ||
-           QuestsFlag(ptGame, hPlayer, sgcPrevIndex, QUESTFLAG_REWARD_DUE);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A5_PRISONER, QUESTFLAG_COMPLETED) ||
+           QuestsFlag(ptGame, hPlayer, QUESTINDEX_A5_PRISONER, QUESTFLAG_REWARD_DUE);
 }
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId, sgcIndex);
+    return QuestsGetScriptQuest(ptGame, sgcId, QUESTINDEX_A5_PORTAL);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<sgcId, QUESTINDEX_A5_PORTAL>(pQuest, bStatus, 1);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -90,13 +84,14 @@ void sUpdateRecords(SQUESTINFO* pQuest)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (!sHasPrevious(ptGame, hPlayer) || !QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            if (!sHasPrevious(ptGame, hPlayer) ||
+                                !QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_PORTAL))
                             {
                                 return;
                             }
                             if (pQuest->bState == 2 || pQuest->bState == 3)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PORTAL, pQuest->bState);
                             }
                         });
 }
@@ -116,7 +111,7 @@ bool sOpenPortal(SGAMEDATA* ptGame, HUNIT hUnit)
 uint8_t A5Q4StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD* hRecord, uint8_t* pbStatus)
 {
     const auto fnFlag = [&](int nFlag)
-    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
+    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, QUESTINDEX_A5_PORTAL, nFlag) != 0; };
     *pbStatus = 0;
     if (fnFlag(QUESTFLAG_COMPLETED))
     {
@@ -124,7 +119,7 @@ uint8_t A5Q4StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD*
     }
     if (fnFlag(QUESTFLAG_REWARD_DUE) || fnFlag(QUESTFLAG_CREDITED))
     {
-        *pbStatus = fnFlag(sgcFlagAsked) ? 5 : 4;
+        *pbStatus = fnFlag(QUESTFLAG_A5_PORTAL_ASKED) ? 5 : 4;
     }
     else if (pQuest->bInGame != 0)
     {
@@ -141,7 +136,8 @@ uint8_t A5Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     {
         return 0;
     }
-    const auto fnFlag = [&](int nFlag) { return QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
+    const auto fnFlag = [&](int nFlag)
+    { return QuestRecordGetFlag(hRecord, QUESTINDEX_A5_PORTAL, nFlag) != 0; };
     if (pQuest->bState == 1)
     {
         return sHasPrevious(pQuest->ptGame, hPlayer) && !fnFlag(QUESTFLAG_COMPLETED) &&
@@ -149,7 +145,7 @@ uint8_t A5Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
                    ? 1
                    : 0;
     }
-    return fnFlag(QUESTFLAG_CREDITED) && !fnFlag(sgcFlagAsked) ? 1 : 0;
+    return fnFlag(QUESTFLAG_CREDITED) && !fnFlag(QUESTFLAG_A5_PORTAL_ASKED) ? 1 : 0;
 }
 
 uint8_t A5Q4Sequence(SQUESTINFO* pQuest)
@@ -176,7 +172,7 @@ void A5Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
     if (nNpc == sgcSmith && pQuest->bState == 1)
     {
-        if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+        if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_PORTAL))
         {
             QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 0);
         }
@@ -184,7 +180,8 @@ void A5Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
-        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, sFlag(ptGame, hPlayer, sgcFlagAsked) ? 4 : 3);
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc,
+                               sFlag(ptGame, hPlayer, QUESTFLAG_A5_PORTAL_ASKED) ? 4 : 3);
         return;
     }
     if (QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)))
@@ -220,7 +217,7 @@ void A5Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     else if (pqParam->nArg2 == sgcWordReward)
     {
         sBroadcast(pQuest, pQuest->bStatus);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagAsked);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PORTAL, QUESTFLAG_A5_PORTAL_ASKED);
         if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) ||
             (pQuest->bInGame == 0 && sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE)))
         {
@@ -285,12 +282,12 @@ void A5Q4MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     const auto fnCredit = [&](HUNIT hPlayer)
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PORTAL, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PORTAL, QUESTFLAG_CREDITED);
     };
     const auto fnMayCredit = [&](HUNIT hPlayer)
     {
-        return sHasPrevious(ptGame, hPlayer) && QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+        return sHasPrevious(ptGame, hPlayer) && QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_PORTAL) &&
                !sFlag(ptGame, hPlayer, QUESTFLAG_SAW_COMPLETED);
     };
     QuestsForEachPlayer(ptGame,
@@ -322,10 +319,10 @@ void A5Q4MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                            if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_PORTAL) &&
                                 !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PORTAL, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -337,7 +334,7 @@ void A5Q4MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                                 SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
                             }
                         });
-    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A5_PORTAL, QUESTFLAG_CREDITED);
     QUESTSBroadcastNotice(ptGame, sgcNoticeKilled);
     QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
     if (ptData->bTimerArmed == 0)
@@ -362,11 +359,12 @@ void A5Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             return;
         }
-        if (sFlag(ptGame, hPlayer, sgcFlagReachedState3) || sFlag(ptGame, hPlayer, sgcFlagReachedState2))
+        if (sFlag(ptGame, hPlayer, QUESTFLAG_A5_PORTAL_REACHED_STATE3) ||
+            sFlag(ptGame, hPlayer, QUESTFLAG_A5_PORTAL_REACHED_STATE2))
         {
-            const bool bLeft = sFlag(ptGame, hPlayer, sgcFlagReachedState3);
+            const bool bLeft = sFlag(ptGame, hPlayer, QUESTFLAG_A5_PORTAL_REACHED_STATE3);
             ptData->bPortalRequest = 1;
-            QUESTSSetStatus(pQuest, bLeft ? 2 : 1, nullptr, QuestsStatusStep<sgcId, sgcIndex>, 1);
+            QUESTSSetStatus(pQuest, bLeft ? 2 : 1, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A5_PORTAL>, 1);
             QUESTSSetState(pQuest, bLeft ? 3 : 2, __FILE__, __LINE__);
         }
         return;
@@ -392,8 +390,8 @@ BOOL A5Q4Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer)
     }
     // Flag 1 is the naming service's right: clearing it here makes a second
     // service find none.
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-    QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PORTAL, QUESTFLAG_COMPLETED);
+    QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A5_PORTAL, QUESTFLAG_REWARD_DUE);
     return sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) ? 1 : 0;
 }
 
@@ -456,7 +454,7 @@ void A5Q4Init(SQUESTINFO* pQuest)
     pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A5Q4PlayerStarted;
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A5_PORTAL;
     pQuest->pStatusFilter = A5Q4StatusFilter;
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A5Q4ActiveFilter;

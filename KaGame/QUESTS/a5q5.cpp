@@ -27,10 +27,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 35;
-constexpr int32_t sgcIndex = 39;
-// Progress marks: the quest state the player last saw, one mark per state.
-constexpr int sgcFlagReachedState2 = 2;
-constexpr int sgcFlagReachedState3 = 3;
 constexpr int32_t sgcNextQuest = 36;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
@@ -47,7 +43,6 @@ constexpr int32_t sgcModeDead = 0;
 constexpr int32_t sgcModeDeath = 17;
 constexpr uint16_t sgcEventRefused = 19;
 constexpr uint8_t sgcNoticeAltarDead = 18;
-constexpr int sgcFlagMarkerHeard = 4;
 
 // By altar slot: the altar's class, its superunique's fixed index and the
 // monster class whose death counts for it.
@@ -112,22 +107,22 @@ SA5Q5DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A5_RITUAL, nFlag);
 }
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId, sgcIndex);
+    return QuestsGetScriptQuest(ptGame, sgcId, QUESTINDEX_A5_RITUAL);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<sgcId, QUESTINDEX_A5_RITUAL>(pQuest, bStatus, 1);
 }
 
 void sSetStatus(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, sgcIndex>, 1);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A5_RITUAL>, 1);
 }
 
 // Level 20, 40 or 60 by difficulty.
@@ -146,7 +141,7 @@ void sUpdateRecords(SQUESTINFO* pQuest)
                                 !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
                                 (pQuest->bState == 2 || pQuest->bState == 3))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_RITUAL, pQuest->bState);
                             }
                         });
 }
@@ -267,8 +262,8 @@ void sWin(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const auto fnReward = [&](HUNIT hPlayer)
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_RITUAL, QUESTFLAG_COMPLETED);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_RITUAL, QUESTFLAG_CREDITED);
         sAwardExperience(ptGame, hPlayer);
     };
     const auto fnMay = [&](HUNIT hPlayer)
@@ -301,7 +296,7 @@ void sWin(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
                             if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
                                 !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_RITUAL, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -354,7 +349,7 @@ uint8_t A5Q5AltarTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
 uint8_t A5Q5ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     return nNpcClass == sgcGiver && pQuest->bState == 1 && hRecord != nullptr &&
-                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED)
+                   !QuestRecordGetFlag(hRecord, QUESTINDEX_A5_RITUAL, QUESTFLAG_COMPLETED)
                ? 1
                : 0;
 }
@@ -477,12 +472,12 @@ void A5Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     else if (nWord == sgcWordMarker)
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagMarkerHeard);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_RITUAL, QUESTFLAG_A5_RITUAL_MARKER_HEARD);
     }
     else if (const SA5TOWNTALK* ptTalk = A5TalkOf(sgcTalks, pqParam->nArg1);
              ptTalk != nullptr && ptTalk->nWord == nWord)
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, ptTalk->nFlag);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_RITUAL, ptTalk->nFlag);
     }
 }
 
@@ -608,12 +603,12 @@ void A5Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         sData(pQuest)->bDoneBefore = 1;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A5_RITUAL_REACHED_STATE3))
     {
         pQuest->bStatus = 1;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState2))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A5_RITUAL_REACHED_STATE2))
     {
         pQuest->bStatus = 1;
         pQuest->bState = 2;
@@ -746,7 +741,7 @@ int32_t A5Q5GetPortalCount(SGAMEDATA* ptGame)
 
 BOOL A5Q5IsEntryBlocked(SQUESTINFO* pQuest, HUNIT, int32_t)
 {
-    return pQuest->pData != nullptr && pQuest->eFilter == sgcIndex && pQuest->bInGame != 0 &&
+    return pQuest->pData != nullptr && pQuest->eFilter == QUESTINDEX_A5_RITUAL && pQuest->bInGame != 0 &&
                    sData(pQuest)->bWon == 0
                ? 1
                : 0;
@@ -906,8 +901,8 @@ int32_t A5Q5ObjOperateFunc66(SOBJECTPARAM* ptParam)
         return 1;
     }
     SA5Q5DATA* ptData = sData(pQuest);
-    if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) || (pQuest->bInGame != 0 && ptData->bWon == 0) ||
-        (ptData->bFightOn != 0 && ptData->bWon == 0))
+    if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_RITUAL) ||
+        (pQuest->bInGame != 0 && ptData->bWon == 0) || (ptData->bFightOn != 0 && ptData->bWon == 0))
     {
         return sRefuse(ptParam);
     }
@@ -936,7 +931,7 @@ int32_t A5Q5ObjOperateFunc69(SOBJECTPARAM* ptParam)
     SGAMEDATA* ptGame = ptParam->ptGame;
     const HUNIT hPlayer = ptParam->hPlayer;
     if (sQuest(ptGame) != nullptr && sIsPlayer(hPlayer) && sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
-        !sFlag(ptGame, hPlayer, sgcFlagMarkerHeard))
+        !sFlag(ptGame, hPlayer, QUESTFLAG_A5_RITUAL_MARKER_HEARD))
     {
         QUESTSSendObjectText(hPlayer, ptParam->hObject, sgcWordMarker);
     }
@@ -994,7 +989,7 @@ void A5Q5Init(SQUESTINFO* pQuest)
     pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A5Q5PlayerStarted;
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A5_RITUAL;
     pQuest->pStatusFilter = nullptr;
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A5Q5ActiveFilter;

@@ -29,10 +29,6 @@ namespace
 {
 
 constexpr int32_t sgcId = 36;
-constexpr int32_t sgcIndex = 40;
-// Progress marks: the quest state the player last saw, one mark per state.
-constexpr int sgcFlagReachedState2 = 2;
-constexpr int sgcFlagReachedState3 = 3;
 constexpr int32_t sgcNextQuest = 37;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
@@ -50,7 +46,6 @@ constexpr uint16_t sgcEventCredited = 83;
 constexpr uint16_t sgcEventRefused = 19;
 constexpr uint8_t sgcNoticeKilled = 19;
 constexpr uint8_t sgcUiCodeEnd = 7;
-constexpr int sgcFlagHome = 10;
 
 struct SA5Q6DATA
 {
@@ -92,17 +87,17 @@ SA5Q6DATA* sData(SQUESTINFO* pQuest)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, QUESTINDEX_A5_LAST, nFlag);
 }
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId, sgcIndex);
+    return QuestsGetScriptQuest(ptGame, sgcId, QUESTINDEX_A5_LAST);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<sgcId, QUESTINDEX_A5_LAST>(pQuest, bStatus, 1);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -111,11 +106,11 @@ void sUpdateRecords(SQUESTINFO* pQuest)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                            if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_LAST) &&
                                 QuestsUnitAct(hPlayer) == sgcAct &&
                                 (pQuest->bState == 2 || pQuest->bState == 3))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
+                                QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_LAST, pQuest->bState);
                             }
                         });
 }
@@ -148,16 +143,19 @@ uint8_t A5Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     {
         return A5Q5IsFightOver(pQuest->ptGame) && pQuest->bState == 1 && sData(pQuest)->bStarted == 0 ? 1 : 0;
     }
-    if (hRecord == nullptr || !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
+    if (hRecord == nullptr || !QuestRecordGetFlag(hRecord, QUESTINDEX_A5_LAST, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
     const SA5TOWNTALK* ptTalk = A5TalkOf(sgcTalks, nNpcClass);
-    if (ptTalk == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, ptTalk->nFlag))
+    if (ptTalk == nullptr || QuestRecordGetFlag(hRecord, QUESTINDEX_A5_LAST, ptTalk->nFlag))
     {
         return 0;
     }
-    return nNpcClass != sgcHoldSteward || !QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagHome) ? 1 : 0;
+    return nNpcClass != sgcHoldSteward ||
+                   !QuestRecordGetFlag(hRecord, QUESTINDEX_A5_LAST, QUESTFLAG_A5_LAST_HOME)
+               ? 1
+               : 0;
 }
 
 // The chain reaches the last quest when quest 35 is won.
@@ -212,7 +210,7 @@ void A5Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const bool bCredited = sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED);
     if (nNpc == sgcHoldSteward)
     {
-        if (!sFlag(ptGame, hPlayer, sgcFlagHome) && (!bTalked || bCredited))
+        if (!sFlag(ptGame, hPlayer, QUESTFLAG_A5_LAST_HOME) && (!bTalked || bCredited))
         {
             fnRegister(bTalked ? 5 : 4);
         }
@@ -240,7 +238,7 @@ void A5Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         if (tTalk.nWord == pqParam->nArg2)
         {
-            QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, tTalk.nFlag);
+            QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A5_LAST, tTalk.nFlag);
             return;
         }
     }
@@ -291,7 +289,7 @@ void A5Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         if (pQuest->bState == 2)
         {
-            if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+            if (!QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_LAST))
             {
                 return;
             }
@@ -323,7 +321,7 @@ void A5Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHome);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_LAST, QUESTFLAG_A5_LAST_HOME);
         sRaiseProgress(ptGame, hPlayer);
         return;
     }
@@ -331,12 +329,12 @@ void A5Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_A5_LAST_REACHED_STATE3))
     {
         pQuest->bStatus = 1;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState2))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_A5_LAST_REACHED_STATE2))
     {
         sData(pQuest)->bStarted = 1;
         pQuest->bStatus = 1;
@@ -348,7 +346,7 @@ void A5Q6PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->hPlayer != nullptr && sFlag(pQuest->ptGame, pqParam->hPlayer, QUESTFLAG_COMPLETED))
     {
-        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, sgcFlagHome);
+        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A5_LAST, QUESTFLAG_A5_LAST_HOME);
     }
 }
 
@@ -369,7 +367,7 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA5Q6DATA* ptData = sData(pQuest);
-    QUESTSSetStatus(pQuest, 4, nullptr, QuestsStatusStep<sgcId, sgcIndex>, 1);
+    QUESTSSetStatus(pQuest, 4, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A5_LAST>, 1);
     if (hKiller != nullptr)
     {
         const bool bEligible = !sFlag(ptGame, hKiller, QUESTFLAG_COMPLETED);
@@ -377,37 +375,39 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
         QuestsForEachPlayer(ptGame,
                             [&](HUNIT hPlayer)
                             {
-                                if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                                if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_LAST) &&
                                     QuestsUnitLevel(hPlayer) == sgcLastLevel)
                                 {
-                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
+                                    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_LAST, QUESTFLAG_CREDITED);
+                                    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_LAST, QUESTFLAG_COMPLETED);
                                     sRaiseProgress(ptGame, hPlayer);
                                     ++ptData->nCredited;
                                 }
                             });
-        QuestsForEachPlayer(ptGame,
-                            [&](HUNIT hPlayer)
-                            {
-                                if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
-                                {
-                                    return;
-                                }
-                                QuestsForEachOpenPartyMember(
-                                    ptGame, hPlayer, sgcIndex, sgcAct,
-                                    [&](HUNIT hMember)
-                                    {
-                                        QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_COMPLETED);
-                                        QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
-                                        sRaiseProgress(ptGame, hMember);
-                                    });
-                            });
+        QuestsForEachPlayer(
+            ptGame,
+            [&](HUNIT hPlayer)
+            {
+                if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                {
+                    return;
+                }
+                QuestsForEachOpenPartyMember(
+                    ptGame, hPlayer, QUESTINDEX_A5_LAST, sgcAct,
+                    [&](HUNIT hMember)
+                    {
+                        QuestsSetFlag(ptGame, hMember, QUESTINDEX_A5_LAST, QUESTFLAG_COMPLETED);
+                        QuestsSetFlag(ptGame, hMember, QUESTINDEX_A5_LAST, QUESTFLAG_CREDITED);
+                        sRaiseProgress(ptGame, hMember);
+                    });
+            });
         QuestsForEachPlayer(ptGame,
                             [&](HUNIT hPlayer)
                             {
                                 if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
                                 {
-                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                                    QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_LAST,
+                                                  QUESTFLAG_SAW_COMPLETED);
                                     QUESTSSendQuestDone(hPlayer, sgcId, 0);
                                 }
                                 if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
@@ -479,7 +479,9 @@ void A5Q6AiRaiseStatus(SGAMEDATA* ptGame)
 
 BOOL A5Q6IsEntryBlocked(SQUESTINFO* pQuest, HUNIT, int32_t)
 {
-    return pQuest->pData != nullptr && pQuest->eFilter == sgcIndex && sData(pQuest)->bWayFree == 1 ? 0 : 1;
+    return pQuest->pData != nullptr && pQuest->eFilter == QUESTINDEX_A5_LAST && sData(pQuest)->bWayFree == 1
+               ? 0
+               : 1;
 }
 
 void A5Q6SpawnMonsterNear(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit)
@@ -593,7 +595,7 @@ int32_t A5Q6ObjOperateFunc72(SOBJECTPARAM* ptParam)
             ptInfo->bBusy = 1;
         }
         SCmdSendQuestUiCode(UnitGetClient(hPlayer, __FILE__, __LINE__), sgcUiCodeEnd);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHome);
+        QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_LAST, QUESTFLAG_A5_LAST_HOME);
     }
     return 1;
 }
@@ -612,7 +614,7 @@ void A5Q6Init(SQUESTINFO* pQuest)
     pQuest->pCallback[QUESTCALLBACK_PLAYERJOINEDGAME] = A5Q6PlayerJoined;
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
-    pQuest->eFilter = sgcIndex;
+    pQuest->eFilter = QUESTINDEX_A5_LAST;
     pQuest->pStatusFilter = nullptr;
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A5Q6ActiveFilter;

@@ -266,7 +266,7 @@ int32_t sRaiseAsPet(SGAMEDATA* ptGame, int32_t, HUNIT hCorpse, HUNIT, SDAMAGE*, 
     const HUNIT hPlayer = SUnitFindUnit(ptGame, UNIT_PLAYER, dwPlayerId);
     const int32_t nClass = static_cast<int32_t>(dwClass);
     if (hPlayer == nullptr || hCorpse == nullptr || !SkillsIsSelectableCorpse(hCorpse) ||
-        StatsGetState(hCorpse, STATE_CORPSEUSED) != 0 || DataTablesGetMonStats(nClass) == nullptr ||
+        StatsGetState(hCorpse, STATE_CORPSECLAIMED) != 0 || DataTablesGetMonStats(nClass) == nullptr ||
         DataTablesGetMonStats2ByClass(nClass) == nullptr)
     {
         return 0;
@@ -279,8 +279,8 @@ int32_t sRaiseAsPet(SGAMEDATA* ptGame, int32_t, HUNIT hCorpse, HUNIT, SDAMAGE*, 
     const int32_t nX = UnitGetPosX(hCorpse);
     const int32_t nY = UnitGetPosY(hCorpse);
     // The corpse is used up: no second raise takes it.
-    StatsSetState(hCorpse, STATE_CORPSEUSED, 1);
-    StatsSetStateChanged(hCorpse, STATE_CORPSEUSED, 1);
+    StatsSetState(hCorpse, STATE_CORPSECLAIMED, 1);
+    StatsSetStateChanged(hCorpse, STATE_CORPSECLAIMED, 1);
     CollisionResetMaskWithPattern(hRoom, nX, nY, PathGetUnitCollisionPattern(hCorpse), sgcCorpseCollision);
     const HUNIT hPet = MonSpawnAt(ptGame, hRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1, 74);
     if (hPet == nullptr)

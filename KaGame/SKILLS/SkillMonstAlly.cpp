@@ -350,7 +350,7 @@ int32_t sSrvDoFunc111(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         {
             continue;
         }
-        SkillsApplySkillState(hUnit, hAlly, nSkill, nLevel, STAT_ATTACK_RATE, STATE_SLUGGISH,
+        SkillsApplySkillState(hUnit, hAlly, nSkill, nLevel, STAT_ATTACK_RATE, STATE_RALLIED,
                               SkillsRemoveStateCallback);
     }
     SkillsFreeUnitFind(ptGame, ptFind);

@@ -239,11 +239,11 @@ int32_t sSrvStFunc63(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
     }
     const HUNIT hOwner = AIGetOwner(hUnit);
     const HUNIT hTarget = hOwner != nullptr ? SkillsMonstPathTarget(ptGame, hUnit) : nullptr;
-    if (hTarget == nullptr || StatsGetState(hTarget, STATE_CORPSEUSED) != 0)
+    if (hTarget == nullptr || StatsGetState(hTarget, STATE_CORPSECLAIMED) != 0)
     {
         return 0;
     }
-    StatsSetState(hTarget, STATE_CORPSEUSED, 1);
+    StatsSetState(hTarget, STATE_CORPSECLAIMED, 1);
     UnitMarkChanged(hTarget);
     SMISSILEPARAM tParam{};
     tParam.hOwner = hOwner;

@@ -331,7 +331,7 @@ int32_t sSrvStFunc32(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 int32_t sSrvStFunc33(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 {
     const HUNIT hTarget = sPathTarget(ptGame, hUnit);
-    if (hTarget == nullptr || StatsGetState(hTarget, STATE_CORPSEUSED) != 0)
+    if (hTarget == nullptr || StatsGetState(hTarget, STATE_CORPSECLAIMED) != 0)
     {
         return 0;
     }
@@ -429,11 +429,11 @@ int32_t sSrvDoFunc069(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
     const HUNIT hCorpse = sPathTarget(ptGame, hUnit);
     if (ptRow == nullptr || hCorpse == nullptr || !SkillsIsSoftCorpse(hCorpse) ||
-        StatsGetState(hCorpse, STATE_CORPSEUSED) != 0)
+        StatsGetState(hCorpse, STATE_CORPSECLAIMED) != 0)
     {
         return 0;
     }
-    StatsSetState(hCorpse, STATE_CORPSEUSED, 1);
+    StatsSetState(hCorpse, STATE_CORPSECLAIMED, 1);
     UnitMarkChanged(hCorpse);
     if (SkillsDrawBelow(hUnit, 100) >= sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel))
     {
@@ -530,11 +530,11 @@ int32_t sSrvDoFunc072(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
     const HUNIT hCorpse = sPathTarget(ptGame, hUnit);
     if (ptRow == nullptr || hCorpse == nullptr || !SkillsIsSelectableCorpse(hCorpse) ||
-        StatsGetState(hCorpse, STATE_CORPSEUSED) != 0)
+        StatsGetState(hCorpse, STATE_CORPSECLAIMED) != 0)
     {
         return 0;
     }
-    StatsSetState(hCorpse, STATE_CORPSEUSED, 1);
+    StatsSetState(hCorpse, STATE_CORPSECLAIMED, 1);
     UnitMarkChanged(hCorpse);
     if (SkillsDrawBelow(hUnit, 100) >= sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel))
     {
@@ -607,7 +607,7 @@ int32_t sSrvDoFunc075(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     tParam.nSkillLevel = nLevel;
     MissileCreate(ptGame, &tParam);
     StatsSetState(hCorpse, STATE_EXPLODED, 1);
-    StatsSetState(hCorpse, STATE_CORPSEUSED, 1);
+    StatsSetState(hCorpse, STATE_CORPSECLAIMED, 1);
     UnitMarkChanged(hCorpse);
     return 1;
 }

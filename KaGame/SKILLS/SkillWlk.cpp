@@ -1053,8 +1053,8 @@ int32_t sSrvDoFunc063(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    StatsSetState(hCorpse, STATE_CORPSEUSED, 1);
-    StatsSetStateChanged(hCorpse, STATE_CORPSEUSED, 1);
+    StatsSetState(hCorpse, STATE_CORPSECLAIMED, 1);
+    StatsSetStateChanged(hCorpse, STATE_CORPSECLAIMED, 1);
     MissileCreateAimed(ptGame, hUnit, hCorpse, ptRow->nSrvMissileA, nSkill, nLevel, 0, 2, 0);
     return 1;
 }

@@ -14,6 +14,7 @@
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/QuestRecord/QuestIds.h"
 #include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Monsters/Monsters.h"
@@ -49,18 +50,6 @@ constexpr int32_t sgcModeOnFloor = 3;
 constexpr std::array<int32_t, 2> sgcReviveStates = {STATE_NUMBED, STATE_LINGERING};
 constexpr uint32_t sgcHirelingDeadFlag = 0x10000;
 constexpr uint32_t sgcRevivedFlags = 0x402000E;
-// Quest records the services read: a reward service is open while its
-// quest's reward is due; travel, hire, healing and free identifying wait for
-// a quest's completion.
-constexpr int32_t sgcImproveQuest = 3;
-constexpr int32_t sgcSocketQuest = 35;
-constexpr int32_t sgcNamingQuest = 38;
-constexpr int32_t sgcAct1TravelQuest = 6;
-constexpr int32_t sgcAct2TravelQuest = 14;
-constexpr int32_t sgcAct4TravelQuest = 26;
-constexpr int32_t sgcHireQuest = 36;
-constexpr int32_t sgcHealerQuest = 2;
-constexpr int32_t sgcIdentifyQuest = 4;
 constexpr uint32_t sgcRevivedClearFlags2 = 0x40000;
 constexpr uint16_t sgcHealEventCode = 10;
 constexpr uint8_t sgcHireListStart = 0x4F;
@@ -263,7 +252,7 @@ void sRefuseService(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hCursor)
 
 void sImproveItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hCursor)
 {
-    if (sFlag(ptGame, hPlayer, sgcImproveQuest, QUESTFLAG_REWARD_DUE) == 0 ||
+    if (sFlag(ptGame, hPlayer, QUESTINDEX_A1_RETURNED_ITEM, QUESTFLAG_REWARD_DUE) == 0 ||
         !ITEMSCanUpgradeQuality(hCursor))
     {
         sRefuseService(ptGame, hPlayer, hNpc, hCursor);
@@ -310,7 +299,7 @@ void sImproveItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hCursor)
 
 void sSocketItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hCursor)
 {
-    if (sFlag(ptGame, hPlayer, sgcSocketQuest, QUESTFLAG_REWARD_DUE) == 0 || !ITEMSCanAddSockets(hCursor))
+    if (sFlag(ptGame, hPlayer, QUESTINDEX_A5_HUNT, QUESTFLAG_REWARD_DUE) == 0 || !ITEMSCanAddSockets(hCursor))
     {
         sRefuseService(ptGame, hPlayer, hNpc, hCursor);
         return;
@@ -349,7 +338,7 @@ void sSocketItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hCursor)
 
 void sNameItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hCursor)
 {
-    if (sFlag(ptGame, hPlayer, sgcNamingQuest, QUESTFLAG_REWARD_DUE) == 0 || !ITEMSIsNameable(hCursor))
+    if (sFlag(ptGame, hPlayer, QUESTINDEX_A5_PORTAL, QUESTFLAG_REWARD_DUE) == 0 || !ITEMSIsNameable(hCursor))
     {
         sRefuseService(ptGame, hPlayer, hNpc, hCursor);
         return;
@@ -404,20 +393,20 @@ int32_t sOtherTalkAction(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t n
     switch (nClass)
     {
     case 155:
-        if (sFlag(ptGame, hPlayer, sgcAct1TravelQuest, QUESTFLAG_COMPLETED) != 0)
+        if (sFlag(ptGame, hPlayer, QUESTINDEX_A1_LAST, QUESTFLAG_COMPLETED) != 0)
         {
             sTravel(ptGame, hPlayer, hNpc, 40, 1);
         }
         break;
     case 210:
-        if (nKind == 0 && sFlag(ptGame, hPlayer, sgcAct2TravelQuest, QUESTFLAG_COMPLETED) != 0)
+        if (nKind == 0 && sFlag(ptGame, hPlayer, QUESTINDEX_A2_LAST, QUESTFLAG_COMPLETED) != 0)
         {
             sTravel(ptGame, hPlayer, hNpc, 75, 40);
         }
         break;
     case 367:
         if (nKind == 0 && ptGame->dwExpansion != 0 &&
-            sFlag(ptGame, hPlayer, sgcAct4TravelQuest, QUESTFLAG_COMPLETED) != 0)
+            sFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_COMPLETED) != 0)
         {
             sTravel(ptGame, hPlayer, hNpc, 109, 103);
         }
@@ -448,9 +437,10 @@ void sNpcHireHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t nNam
     const int32_t nClass = UnitGetClass(hNpc);
     SNPCPROXY* ptEntry = ProxyFindEntryOfUnit(ptGame, hNpc, nullptr);
     const int32_t nLevel = NpcGetStoreLevel(ptGame, hPlayer, ptEntry != nullptr ? ptEntry->bAct : -1, 0);
-    if ((nClass == sgcNpcHire515 && sFlag(ptGame, hPlayer, sgcHireQuest, QUESTFLAG_COMPLETED) == 0) ||
+    if ((nClass == sgcNpcHire515 &&
+         sFlag(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES, QUESTFLAG_COMPLETED) == 0) ||
         (nClass == sgcNpcHealer150 && nLevel < sgcNoQuestGateLevel &&
-         sFlag(ptGame, hPlayer, sgcHealerQuest, QUESTFLAG_COMPLETED) == 0))
+         sFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_COMPLETED) == 0))
     {
         sAnswer(hPlayer, NPCRESULT_REQUIREMENT);
         return;
@@ -872,8 +862,8 @@ void NpcIdentifyItems(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwNpcId)
         sAnswer(hPlayer, NPCRESULT_REFUSED);
         return;
     }
-    if (sFlag(ptGame, hPlayer, sgcIdentifyQuest, QUESTFLAG_COMPLETED) == 0 &&
-        sFlag(ptGame, hPlayer, sgcIdentifyQuest, QUESTFLAG_REWARD_DUE) == 0)
+    if (sFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES, QUESTFLAG_COMPLETED) == 0 &&
+        sFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES, QUESTFLAG_REWARD_DUE) == 0)
     {
         const int64_t nCost = static_cast<int64_t>(sgcIdentifyPrice) * nCount;
         if (!NpcCanAfford(hPlayer, nCost))

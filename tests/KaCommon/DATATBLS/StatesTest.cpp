@@ -307,7 +307,7 @@ TEST_F(StatesTest, BundledTablesHoldTheNumberedStates)
         {99, "consumed", {STATEFLAG_UDEAD}},
         {104, "exploded", {STATEFLAG_UDEAD}},
         {105, "alignment", {STATEFLAG_PLRSTAYDEATH, STATEFLAG_MONSTAYDEATH, STATEFLAG_BOSSSTAYDEATH}},
-        {118, "corpseused", {STATEFLAG_UDEAD}},
+        {118, "corpseclaimed", {STATEFLAG_UDEAD}},
         {121, "cooldown", {}},
         {143, "mounted", {}},
         {165, "itemset1", {}},

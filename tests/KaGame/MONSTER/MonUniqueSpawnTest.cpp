@@ -303,7 +303,7 @@ TEST_F(MonUniqueSpawnTest, SuperUniqueSpecialSetUpByFixedIndex)
         ASSERT_NE(hBoss, nullptr);
         EXPECT_GE(fnCount(tCase.nClass), tCase.nLow) << tCase.nHcIdx;
         EXPECT_LE(fnCount(tCase.nClass), tCase.nHigh) << tCase.nHcIdx;
-        EXPECT_EQ(StatsGetState(hBoss, STATE_CORPSEUSED) != 0, tCase.bQuestState) << tCase.nHcIdx;
+        EXPECT_EQ(StatsGetState(hBoss, STATE_CORPSECLAIMED) != 0, tCase.bQuestState) << tCase.nHcIdx;
         FreeMonsters();
     }
 }

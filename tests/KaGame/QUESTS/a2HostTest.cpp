@@ -20,7 +20,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 24;
-constexpr int32_t kIndex = 9;
 constexpr int32_t kPhysician = 176;
 constexpr int32_t kElder = 155;
 constexpr int32_t kLinkedClass = 229;
@@ -103,7 +102,7 @@ TEST_F(A2HostTest, AClientTakesQuestEightFromTheTalkToTheReward)
     SendWord(dwNpc, 304);
     EndTalk(dwNpc);
     EXPECT_EQ(QuestState(8), 2);
-    EXPECT_TRUE(Flag(kIndex, 2));
+    EXPECT_TRUE(Flag(QUESTINDEX_A2_BOOK, 2));
 
     // The linked monster (its class links it) dies beside the player.
     WithGame(
@@ -116,15 +115,15 @@ TEST_F(A2HostTest, AClientTakesQuestEightFromTheTalkToTheReward)
             QUESTSMonsterKilled(ptGame, hMonster, hPlayer);
         });
     EXPECT_EQ(QuestState(8), 4);
-    EXPECT_TRUE(Flag(kIndex, 13));
-    EXPECT_TRUE(Flag(kIndex, 1));
+    EXPECT_TRUE(Flag(QUESTINDEX_A2_BOOK, 13));
+    EXPECT_TRUE(Flag(QUESTINDEX_A2_BOOK, 1));
     EXPECT_EQ(Books(), 1);
 
     ASSERT_TRUE(TalkTo(kPhysician, 40, &dwNpc));
     SendWord(dwNpc, 334);
     EndTalk(dwNpc);
-    EXPECT_TRUE(Flag(kIndex, 0));
-    EXPECT_FALSE(Flag(kIndex, 1));
+    EXPECT_TRUE(Flag(QUESTINDEX_A2_BOOK, 0));
+    EXPECT_FALSE(Flag(QUESTINDEX_A2_BOOK, 1));
     EXPECT_EQ(QuestState(8), 5);
     ASSERT_TRUE(TalkTo(kPhysician, 40, &dwNpc));
     SendWord(dwNpc, 334);

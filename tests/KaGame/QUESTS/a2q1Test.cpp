@@ -15,7 +15,6 @@ namespace A2q1TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 9;
 constexpr int32_t kPhysician = 176;
 constexpr int32_t kKillLevel = 49;
 constexpr uint32_t kBook = KaCode("ass ");
@@ -37,7 +36,7 @@ protected:
         const HUNIT hPlayer = Act2Player();
         for (const int nFlag : tFlags)
         {
-            SetFlag(hPlayer, kIndex, nFlag);
+            SetFlag(hPlayer, QUESTINDEX_A2_BOOK, nFlag);
         }
         return hPlayer;
     }
@@ -65,25 +64,25 @@ TEST_F(A2Q1Test, FromTheTalkToTheRewardWithOneBookPerEarningPlayer)
     Say(hFirst, hNpc, 304);
     EXPECT_EQ(pQuest->bState, 2);
     EXPECT_EQ(pQuest->bStatus, 1) << "the end of the first talk";
-    EXPECT_TRUE(Flag(hSecond, kIndex, 2));
+    EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A2_BOOK, 2));
     EXPECT_EQ(Offered(hFirst, hNpc), std::vector<uint16_t>{310});
 
     ChangeLevel(hFirst, kAct2Town, kKillLevel);
     EXPECT_EQ(pQuest->bState, 3);
-    EXPECT_TRUE(Flag(hSecond, kIndex, 3)) << "status 1 when the town was left";
+    EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A2_BOOK, 3)) << "status 1 when the town was left";
 
     GiveItem(hReader, "ass");
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hFirst);
     EXPECT_EQ(pQuest->bState, 4);
-    EXPECT_TRUE(GameFlag(kIndex, 13));
+    EXPECT_TRUE(GameFlag(QUESTINDEX_A2_BOOK, 13));
     for (const HUNIT hPlayer : {hFirst, hSecond, hReader})
     {
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 1));
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 5));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A2_BOOK, 13));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A2_BOOK, 1));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A2_BOOK, 5));
     }
-    EXPECT_FALSE(Flag(hAway, kIndex, 13));
-    EXPECT_TRUE(Flag(hAway, kIndex, 14));
+    EXPECT_FALSE(Flag(hAway, QUESTINDEX_A2_BOOK, 13));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A2_BOOK, 14));
     EXPECT_EQ(Items(kBook).size(), 3u) << "two dropped beside the one already held";
 
     RunTimers(12);
@@ -93,8 +92,8 @@ TEST_F(A2Q1Test, FromTheTalkToTheRewardWithOneBookPerEarningPlayer)
 
     EXPECT_EQ(Offered(hFirst, hNpc), std::vector<uint16_t>{334});
     Say(hFirst, hNpc, 334);
-    EXPECT_TRUE(Flag(hFirst, kIndex, 0));
-    EXPECT_FALSE(Flag(hFirst, kIndex, 1));
+    EXPECT_TRUE(Flag(hFirst, QUESTINDEX_A2_BOOK, 0));
+    EXPECT_FALSE(Flag(hFirst, QUESTINDEX_A2_BOOK, 1));
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_EQ(pQuest->bStatus, 13);
     EXPECT_TRUE(QUESTSQuestHasPlayer(pQuest, UnitGetId(hFirst)));
@@ -104,7 +103,7 @@ TEST_F(A2Q1Test, FromTheTalkToTheRewardWithOneBookPerEarningPlayer)
     Say(hFirst, hNpc, 334);
     EXPECT_EQ(pQuest->tPlayers.wCount, 1);
     Say(hSecond, hNpc, 334);
-    EXPECT_TRUE(Flag(hSecond, kIndex, 0));
+    EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A2_BOOK, 0));
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_EQ(Items(kBook).size(), 3u);
 }
@@ -117,15 +116,15 @@ TEST_F(A2Q1Test, AKillOutsideTheSetAndARewardWordWithoutItsFlagChangeNothing)
     pQuest->bInGame = 0;
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hPlayer);
     EXPECT_EQ(pQuest->bState, 1);
-    EXPECT_FALSE(Flag(hPlayer, kIndex, 13));
-    EXPECT_FALSE(Flag(hPlayer, kIndex, 14));
-    EXPECT_FALSE(GameFlag(kIndex, 13));
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A2_BOOK, 13));
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A2_BOOK, 14));
+    EXPECT_FALSE(GameFlag(QUESTINDEX_A2_BOOK, 13));
     EXPECT_TRUE(Items(kBook).empty());
     EXPECT_EQ(Head()->pTimers, nullptr);
 
     pQuest->bInGame = 1;
     Word(hPlayer, hNpc, 334);
-    EXPECT_FALSE(Flag(hPlayer, kIndex, 0));
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A2_BOOK, 0));
     EXPECT_EQ(pQuest->tPlayers.wCount, 0);
 }
 
@@ -143,7 +142,7 @@ TEST_F(A2Q1Test, TheRaiserMovesTheQuestOnlyInItsLevelAndBroadcastsOnce)
     A2Q1AiRaiseStatus(m_ptGame, hRaiser);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(pQuest->bStatus, 2);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 4));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A2_BOOK, 4));
     EXPECT_FALSE(SentIds(ptClient).empty()) << "status 2 to the players";
 
     A2Q1AiRaiseStatus(m_ptGame, hRaiser);
@@ -186,11 +185,12 @@ TEST_F(A2Q1Test, TheFirstPlayersRecordSetsTheGame)
         EXPECT_EQ(pQuest->bStatus, tCase.bStatus) << nCase;
         for (const int nFlag : tCase.tFlags)
         {
-            EXPECT_EQ(Flag(hPlayer, kIndex, nFlag), tCase.bKeepsFlags) << nCase << ", flag " << nFlag;
+            EXPECT_EQ(Flag(hPlayer, QUESTINDEX_A2_BOOK, nFlag), tCase.bKeepsFlags)
+                << nCase << ", flag " << nFlag;
         }
         if (tCase.bInGame == 0)
         {
-            EXPECT_TRUE(GameFlag(kIndex, 13)) << nCase;
+            EXPECT_TRUE(GameFlag(QUESTINDEX_A2_BOOK, 13)) << nCase;
         }
     }
 }
@@ -206,8 +206,8 @@ TEST_F(A2Q1Test, AClosedQuestWithTheRewardDuePassesTheRewardOn)
     EXPECT_TRUE(Marked(hPlayer, hNpc)) << "the reward is still due";
     EXPECT_EQ(Offered(hPlayer, hNpc), std::vector<uint16_t>{334});
     Say(hPlayer, hNpc, 334);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 0));
-    EXPECT_FALSE(Flag(hPlayer, kIndex, 1));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A2_BOOK, 0));
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A2_BOOK, 1));
     EXPECT_EQ(pQuest->bState, 0) << "the quest itself stays out of this game";
 }
 

@@ -19,7 +19,6 @@ namespace A2q2TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 10;
 constexpr int32_t kKeeper = 244;
 constexpr int32_t kBoxChest = 354;
 constexpr int32_t kScrollChest = 355;
@@ -73,19 +72,27 @@ TEST_F(A2Q2Test, EachPlayersStatusFollowsHisItemsAndFlags)
     const SCase tCases[] = {
         {"act 1 not done", {"tr1"}, {}, false, 0},
         {"nothing carried, nothing talked", {}, {{7, 0}}, false, 0},
-        {"nothing carried, the scroll talked", {}, {{7, 0}, {kIndex, 3}}, false, 2},
+        {"nothing carried, the scroll talked", {}, {{7, 0}, {QUESTINDEX_A2_ITEMS, 3}}, false, 2},
         {"a part lost", {}, {{7, 0}}, true, 9},
-        {"a part lost, the scroll talked", {}, {{7, 0}, {kIndex, 3}}, true, 2},
+        {"a part lost, the scroll talked", {}, {{7, 0}, {QUESTINDEX_A2_ITEMS, 3}}, true, 2},
         {"the scroll", {"tr1"}, {{7, 0}}, false, 1},
         {"one part", {"vip"}, {{7, 0}}, false, 4},
         {"three parts", {"msf", "box", "vip"}, {{7, 0}}, false, 4},
-        {"three parts, the scroll talked", {"msf", "box", "vip"}, {{7, 0}, {kIndex, 3}}, false, 2},
-        {"three parts, the box talked", {"msf", "box", "vip"}, {{7, 0}, {kIndex, 6}}, false, 3},
+        {"three parts, the scroll talked",
+         {"msf", "box", "vip"},
+         {{7, 0}, {QUESTINDEX_A2_ITEMS, 3}},
+         false,
+         2},
+        {"three parts, the box talked", {"msf", "box", "vip"}, {{7, 0}, {QUESTINDEX_A2_ITEMS, 6}}, false, 3},
         {"the staff", {"hst"}, {{7, 0}}, false, 6},
-        {"the staff talked", {"hst"}, {{7, 0}, {kIndex, 10}}, false, 5},
-        {"reward due", {}, {{7, 0}, {kIndex, 1}}, false, 6},
-        {"act 2 done, credited", {}, {{7, 0}, {kIndex, 0}, {14, 0}, {kIndex, 13}}, false, 13},
-        {"act 2 done", {}, {{7, 0}, {kIndex, 0}, {14, 0}}, false, 11},
+        {"the staff talked", {"hst"}, {{7, 0}, {QUESTINDEX_A2_ITEMS, 10}}, false, 5},
+        {"reward due", {}, {{7, 0}, {QUESTINDEX_A2_ITEMS, 1}}, false, 6},
+        {"act 2 done, credited",
+         {},
+         {{7, 0}, {QUESTINDEX_A2_ITEMS, 0}, {14, 0}, {QUESTINDEX_A2_ITEMS, 13}},
+         false,
+         13},
+        {"act 2 done", {}, {{7, 0}, {QUESTINDEX_A2_ITEMS, 0}, {14, 0}}, false, 11},
     };
     // One player, his items and flags set anew for each case.
     const HUNIT hPlayer = Act2Player();
@@ -95,7 +102,7 @@ TEST_F(A2Q2Test, EachPlayersStatusFollowsHisItemsAndFlags)
         {
             QUESTSRemovePlayerItem(m_ptGame, hPlayer, CodeOf(szCode));
         }
-        for (const int32_t nIndex : {7, kIndex, 14})
+        for (const int32_t nIndex : {7, QUESTINDEX_A2_ITEMS, 14})
         {
             for (int nFlag = 0; nFlag < 16; ++nFlag)
             {
@@ -127,19 +134,19 @@ TEST_F(A2Q2Test, TheKeeperTalksOfEachItemOnceUntilItIsDropped)
     EXPECT_EQ(Offered(hPlayer, hNpc), Texts{335});
     Say(hPlayer, hNpc, 335);
     EXPECT_FALSE(Carries(hPlayer, "tr1")) << "the keeper takes the scroll";
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 3));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A2_ITEMS, 3));
     EXPECT_EQ(Offered(hPlayer, hNpc), Texts{335}) << "the repeat";
 
     const HUNIT hAmulet = GiveItem(hPlayer, "vip");
     EXPECT_TRUE(Marked(hPlayer, hNpc));
     EXPECT_EQ(Offered(hPlayer, hNpc), Texts{336});
     Say(hPlayer, hNpc, 336);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 4));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A2_ITEMS, 4));
     EXPECT_FALSE(Marked(hPlayer, hNpc));
 
     // Dropping the part and picking it up again offers its first talk again.
     QUESTSItemDropped(m_ptGame, hPlayer, hAmulet);
-    EXPECT_FALSE(Flag(hPlayer, kIndex, 4));
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A2_ITEMS, 4));
     Quest9()->bStatus = 0;
     QUESTSItemPickedUp(m_ptGame, hPlayer, hAmulet);
     EXPECT_EQ(Quest9()->bStatus, 2) << "the scroll was talked about";
@@ -148,7 +155,7 @@ TEST_F(A2Q2Test, TheKeeperTalksOfEachItemOnceUntilItIsDropped)
     Say(hPlayer, hNpc, 339);
     for (const int nFlag : {3, 4, 5, 6, 10})
     {
-        EXPECT_TRUE(Flag(hPlayer, kIndex, nFlag)) << nFlag;
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A2_ITEMS, nFlag)) << nFlag;
     }
     EXPECT_TRUE(QUESTSQuestHasPlayer(Quest9(), UnitGetId(hPlayer)));
     ChangeLevel(hPlayer, kAct2Town, 41);
@@ -184,22 +191,22 @@ TEST_F(A2Q2Test, TheFirstPlayerIsTalkedToAgainOfThePartsHeNoLongerCarries)
     GiveItem(hPlayer, "vip");
     for (const int nFlag : {4, 5, 6})
     {
-        SetFlag(hPlayer, kIndex, nFlag);
+        SetFlag(hPlayer, QUESTINDEX_A2_ITEMS, nFlag);
     }
     Head()->bPickedSet = 0;
     QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 4)) << "he carries the amulet";
-    EXPECT_FALSE(Flag(hPlayer, kIndex, 5));
-    EXPECT_FALSE(Flag(hPlayer, kIndex, 6));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A2_ITEMS, 4)) << "he carries the amulet";
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A2_ITEMS, 5));
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A2_ITEMS, 6));
 }
 
 TEST_F(A2Q2Test, EachChestDropsItsItemPerPlayerInNeedAndOpensOnce)
 {
     const HUNIT hNeedy = Act2Player();
     const HUNIT hTalked = Act2Player();
-    SetFlag(hTalked, kIndex, 3);
+    SetFlag(hTalked, QUESTINDEX_A2_ITEMS, 3);
     const HUNIT hDone = Act2Player();
-    SetFlag(hDone, kIndex, 0);
+    SetFlag(hDone, QUESTINDEX_A2_ITEMS, 0);
     GiveItem(hDone, "box");
 
     struct SCase
@@ -243,7 +250,7 @@ TEST_F(A2Q2Test, EachChestDropsItsItemPerPlayerInNeedAndOpensOnce)
 TEST_F(A2Q2Test, AChestWithNoPlayerInNeedDropsOnlyItsTreasureAndGold)
 {
     const HUNIT hPlayer = Act2Player();
-    SetFlag(hPlayer, kIndex, 0);
+    SetFlag(hPlayer, QUESTINDEX_A2_ITEMS, 0);
     const HUNIT hChest = Chest(kShaftChest);
     EXPECT_EQ(Operate(hChest, hPlayer, A2Q2ObjOperateFunc41), 1);
     EXPECT_TRUE(Items(KaCode("msf ")).empty());

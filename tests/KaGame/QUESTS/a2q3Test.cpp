@@ -20,7 +20,6 @@ namespace A2q3TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 11;
 constexpr int32_t kChestLevel = 44;
 constexpr int32_t kChestClass = 354;
 constexpr uint32_t kAmulet = KaCode("vip ");
@@ -101,13 +100,13 @@ TEST_F(A2Q3Test, FromTheDelayedSwitchThroughTheChestToTheReward)
     const std::vector<uint8_t> vSent = SentIds(ptAway);
     EXPECT_TRUE(Has(vSent, kEnvironment));
     EXPECT_TRUE(Has(vSent, kQuestNotice));
-    EXPECT_TRUE(Flag(hAway, kIndex, 2));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A2_CHEST, 2));
     EXPECT_EQ(Timers(), 0u);
 
     EXPECT_TRUE(Marked(hOpener, hElder));
     Say(hOpener, hElder, 348);
     EXPECT_EQ(pQuest->bState, 2);
-    EXPECT_TRUE(Flag(hAway, kIndex, 3));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A2_CHEST, 3));
     ChangeLevel(hOpener, kAct2Town, kChestLevel);
     EXPECT_EQ(pQuest->bState, 3);
 
@@ -116,12 +115,12 @@ TEST_F(A2Q3Test, FromTheDelayedSwitchThroughTheChestToTheReward)
     EXPECT_EQ(pQuest->bState, 4);
     EXPECT_FALSE(Special()) << "the normal cycle is back";
     EXPECT_TRUE(Has(SentIds(ptAway), kEnvironment));
-    EXPECT_TRUE(Flag(hOpener, kIndex, 13));
-    EXPECT_TRUE(Flag(hOpener, kIndex, 1));
+    EXPECT_TRUE(Flag(hOpener, QUESTINDEX_A2_CHEST, 13));
+    EXPECT_TRUE(Flag(hOpener, QUESTINDEX_A2_CHEST, 1));
     EXPECT_EQ(hOpener->wEventCode, 52);
-    EXPECT_FALSE(Flag(hAway, kIndex, 13));
-    EXPECT_TRUE(Flag(hAway, kIndex, 14));
-    EXPECT_TRUE(GameFlag(kIndex, 13));
+    EXPECT_FALSE(Flag(hAway, QUESTINDEX_A2_CHEST, 13));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A2_CHEST, 14));
+    EXPECT_TRUE(GameFlag(QUESTINDEX_A2_CHEST, 13));
     EXPECT_EQ(Items(kAmulet).size(), 2u) << "one per player in need";
     EXPECT_TRUE(A2Q3IsChestOpened(m_ptGame));
     EXPECT_EQ(Operate(hChest, hOpener), 0) << "open already";
@@ -140,8 +139,8 @@ TEST_F(A2Q3Test, FromTheDelayedSwitchThroughTheChestToTheReward)
     Say(hOpener, hPhysician, 368);
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_EQ(pQuest->bStatus, 13);
-    EXPECT_TRUE(Flag(hOpener, kIndex, 0));
-    EXPECT_FALSE(Flag(hOpener, kIndex, 1));
+    EXPECT_TRUE(Flag(hOpener, QUESTINDEX_A2_CHEST, 0));
+    EXPECT_FALSE(Flag(hOpener, QUESTINDEX_A2_CHEST, 1));
     Say(hOpener, hPhysician, 368);
     EXPECT_EQ(pQuest->tPlayers.wCount, 1) << "again: nothing";
 }
@@ -151,7 +150,7 @@ TEST_F(A2Q3Test, ARewardedCarrierIsRefusedAndAChestOutsideTheSetOnlyDrops)
     SQUESTINFO* pQuest = Quest(10);
     const HUNIT hCarrier = Act2Player(0, kChestLevel);
     const HUNIT hOther = Act2Player(1, kChestLevel);
-    SetFlag(hCarrier, kIndex, 0);
+    SetFlag(hCarrier, QUESTINDEX_A2_CHEST, 0);
     GiveItem(hCarrier, "vip");
     const HUNIT hChest = Chest();
     EXPECT_EQ(Operate(hChest, hCarrier), 1);
@@ -165,15 +164,15 @@ TEST_F(A2Q3Test, ARewardedCarrierIsRefusedAndAChestOutsideTheSetOnlyDrops)
     EXPECT_EQ(Items(kAmulet).size(), 2u) << "the carrier's own and one for the other player";
     EXPECT_EQ(Special(), bSpecialBefore);
     EXPECT_EQ(pQuest->bState, 0);
-    EXPECT_FALSE(Flag(hOther, kIndex, 13));
-    EXPECT_FALSE(GameFlag(kIndex, 13));
+    EXPECT_FALSE(Flag(hOther, QUESTINDEX_A2_CHEST, 13));
+    EXPECT_FALSE(GameFlag(QUESTINDEX_A2_CHEST, 13));
 }
 
 TEST_F(A2Q3Test, TheSwitchWaitsForTheActToBeCreated)
 {
     SQUESTINFO* pQuest = Quest(10);
     const HUNIT hPlayer = Act2Player();
-    SetFlag(hPlayer, kIndex, 2);
+    SetFlag(hPlayer, QUESTINDEX_A2_CHEST, 2);
     SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);
     m_ptGame->ptAct[1] = nullptr;
     Head()->bPickedSet = 0;

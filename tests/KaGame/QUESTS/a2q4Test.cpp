@@ -23,8 +23,6 @@ namespace A2q4TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 12;
-constexpr int32_t kItemsIndex = 10;
 constexpr int32_t kWildLevel = 42;
 constexpr int32_t kPortalLevel = 46;
 constexpr int32_t kMarkLevel = 50;
@@ -130,7 +128,7 @@ TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
     EXPECT_EQ(ptItems->nStaffCount, 1);
     EXPECT_EQ(ptItems->nShaftCount + ptItems->nAmuletCount, 0);
     EXPECT_EQ(ptItems->dwMakerId, UnitGetId(hMaker));
-    EXPECT_TRUE(Flag(hMaker, kItemsIndex, 11));
+    EXPECT_TRUE(Flag(hMaker, QUESTINDEX_A2_ITEMS, 11));
     EXPECT_EQ(Q()->bState, 1);
     EXPECT_EQ(Q()->bStatus, 1);
 
@@ -138,7 +136,7 @@ TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
     Say(hMaker, hElder, 373);
     EXPECT_EQ(Q()->bState, 2);
     EXPECT_EQ(Q()->bStatus, 2) << "when the elder's talk ends";
-    EXPECT_TRUE(Flag(hAway, kIndex, 2));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A2_PASSAGE, 2));
     EXPECT_EQ(UnitGetMode(vPassages[0]), 2) << "the passage opens";
     EXPECT_TRUE(A2Q4NpcKeepClose(m_ptGame));
 
@@ -146,12 +144,12 @@ TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
     Say(hMaker, hMage, 377);
     EXPECT_EQ(Q()->bState, 3);
     EXPECT_EQ(Q()->bStatus, 3);
-    EXPECT_TRUE(Flag(hAway, kIndex, 3));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A2_PASSAGE, 3));
 
     ChangeLevel(hMaker, kLowerLevel, kEndLevel);
     EXPECT_EQ(Q()->bState, 4);
     EXPECT_EQ(Q()->bStatus, 4);
-    EXPECT_TRUE(Flag(hAway, kIndex, 5));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A2_PASSAGE, 5));
 
     // The maker reaches the end object; his friend elsewhere in the act is
     // credited with him, the player in the wild sees the end.
@@ -165,23 +163,23 @@ TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
     {
         for (const int nFlag : {0, 1, 13, 7, 8})
         {
-            EXPECT_TRUE(Flag(hPlayer, kIndex, nFlag)) << nFlag;
+            EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A2_PASSAGE, nFlag)) << nFlag;
         }
-        EXPECT_FALSE(Flag(hPlayer, kIndex, 5)) << "the progress marks are reset";
+        EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A2_PASSAGE, 5)) << "the progress marks are reset";
     }
-    EXPECT_FALSE(Flag(hAway, kIndex, 0));
-    EXPECT_TRUE(Flag(hAway, kIndex, 14));
+    EXPECT_FALSE(Flag(hAway, QUESTINDEX_A2_PASSAGE, 0));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A2_PASSAGE, 14));
 
     // Word 396 from outside the end room opens nothing; from inside it opens
     // the portal to level 46, once.
     OperateEnd(hEnd, hFriend);
-    EXPECT_FALSE(Flag(hAway, kIndex, 0)) << "a second operation grants nothing";
+    EXPECT_FALSE(Flag(hAway, QUESTINDEX_A2_PASSAGE, 0)) << "a second operation grants nothing";
     Word(hFriend, nullptr, 396);
     EXPECT_EQ(Q()->bStatus, 5);
-    EXPECT_FALSE(GameFlag(kIndex, 13));
+    EXPECT_FALSE(GameFlag(QUESTINDEX_A2_PASSAGE, 13));
     EXPECT_TRUE(Units(UNIT_OBJECT, 60).empty());
     Word(hMaker, nullptr, 396);
-    EXPECT_TRUE(GameFlag(kIndex, 13)) << "the portal was made";
+    EXPECT_TRUE(GameFlag(QUESTINDEX_A2_PASSAGE, 13)) << "the portal was made";
     const size_t nPortals = Units(UNIT_OBJECT, 60).size();
     EXPECT_EQ(nPortals, 2u) << "the portal and its other end";
     OperateEnd(hEnd, hMaker);
@@ -191,8 +189,8 @@ TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
     // The town talk only clears the reward mark.
     EXPECT_EQ(Offered(hFriend, hElder), std::vector<uint16_t>{399});
     Say(hFriend, hElder, 399);
-    EXPECT_FALSE(Flag(hFriend, kIndex, 1));
-    EXPECT_TRUE(Flag(hFriend, kIndex, 0));
+    EXPECT_FALSE(Flag(hFriend, QUESTINDEX_A2_PASSAGE, 1));
+    EXPECT_TRUE(Flag(hFriend, QUESTINDEX_A2_PASSAGE, 0));
     EXPECT_TRUE(QUESTSQuestHasPlayer(Q(), UnitGetId(hFriend)));
 }
 

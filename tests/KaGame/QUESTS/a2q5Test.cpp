@@ -16,7 +16,6 @@ namespace A2q5TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 13;
 constexpr int32_t kKillLevel = 74;
 constexpr uint8_t kNoticeCommand = 0x89;
 
@@ -56,7 +55,7 @@ TEST_F(A2Q5Test, FromTheRaiserToTheRewardAtTheTownCharacters)
     A2Q5AiRaiseStatus(m_ptGame);
     EXPECT_EQ(pQuest->bState, 1);
     EXPECT_EQ(pQuest->bStatus, 2);
-    EXPECT_TRUE(Flag(hAway, kIndex, 2));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A2_TOMB, 2));
     EXPECT_EQ(Offered(hNear, hElder), std::vector<uint16_t>{410});
     SentIds(ptAway);
     A2Q5AiRaiseStatus(m_ptGame);
@@ -64,10 +63,10 @@ TEST_F(A2Q5Test, FromTheRaiserToTheRewardAtTheTownCharacters)
 
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hNear);
     EXPECT_EQ(pQuest->bState, 2);
-    EXPECT_TRUE(Flag(hNear, kIndex, 13));
-    EXPECT_TRUE(Flag(hNear, kIndex, 1));
-    EXPECT_FALSE(Flag(hAway, kIndex, 13));
-    EXPECT_TRUE(Flag(hAway, kIndex, 14));
+    EXPECT_TRUE(Flag(hNear, QUESTINDEX_A2_TOMB, 13));
+    EXPECT_TRUE(Flag(hNear, QUESTINDEX_A2_TOMB, 1));
+    EXPECT_FALSE(Flag(hAway, QUESTINDEX_A2_TOMB, 13));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A2_TOMB, 14));
     EXPECT_EQ(Head()->bNpcNotice, 7);
     EXPECT_TRUE(Has(SentIds(ptAway), kNoticeCommand));
     EXPECT_TRUE(Offered(hAway, hElder).empty()) << "not credited: nothing after the kill";
@@ -90,9 +89,9 @@ TEST_F(A2Q5Test, FromTheRaiserToTheRewardAtTheTownCharacters)
     Say(hNear, hElder, 422);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(pQuest->bStatus, 13);
-    EXPECT_TRUE(GameFlag(kIndex, 13));
-    EXPECT_TRUE(Flag(hNear, kIndex, 0));
-    EXPECT_FALSE(Flag(hNear, kIndex, 1));
+    EXPECT_TRUE(GameFlag(QUESTINDEX_A2_TOMB, 13));
+    EXPECT_TRUE(Flag(hNear, QUESTINDEX_A2_TOMB, 0));
+    EXPECT_FALSE(Flag(hNear, QUESTINDEX_A2_TOMB, 1));
     EXPECT_FALSE(Marked(hNear, hElder));
     EXPECT_EQ(Offered(hNear, hElder), std::vector<uint16_t>{422}) << "the talk after the reward";
 
@@ -115,7 +114,7 @@ TEST_F(A2Q5Test, AKillOutsideTheSetOnlyTellsEveryone)
     EXPECT_EQ(pQuest->bState, 0);
     for (const int nFlag : {1, 13, 14})
     {
-        EXPECT_FALSE(Flag(hNear, kIndex, nFlag)) << nFlag;
+        EXPECT_FALSE(Flag(hNear, QUESTINDEX_A2_TOMB, nFlag)) << nFlag;
     }
     EXPECT_EQ(Head()->pTimers, nullptr);
     A2Q5AiRaiseStatus(m_ptGame);
@@ -125,7 +124,7 @@ TEST_F(A2Q5Test, AKillOutsideTheSetOnlyTellsEveryone)
 TEST_F(A2Q5Test, TheFirstPlayerWithFlagTwoResumesTheQuest)
 {
     const HUNIT hPlayer = Act2Player();
-    SetFlag(hPlayer, kIndex, 2);
+    SetFlag(hPlayer, QUESTINDEX_A2_TOMB, 2);
     Head()->bPickedSet = 0;
     QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
     EXPECT_EQ(Quest(12)->bState, 1);

@@ -25,8 +25,6 @@ namespace A2q6TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 14;
-constexpr int32_t kItemsIndex = 10;
 constexpr int32_t kSocketLevel = 46;
 constexpr int32_t kChamberLevel = 73;
 constexpr int32_t kSocketClass = 152;
@@ -113,7 +111,7 @@ TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
     Say(hPlayer, hMage, 430);
     EXPECT_EQ(Q()->bState, 2);
     EXPECT_EQ(Q()->bStatus, 1);
-    EXPECT_TRUE(Flag(hFriend, kIndex, 2));
+    EXPECT_TRUE(Flag(hFriend, QUESTINDEX_A2_LAST, 2));
 
     const HUNIT hChamber = Init(A2Q6ObjInitFunc37, kChamberLevel);
     const HUNIT hMarker = Init(A2Q6ObjInitFunc21, kSocketLevel);
@@ -140,10 +138,10 @@ TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
     EXPECT_TRUE(A2Q6IsItemPlaced(m_ptGame));
     for (const HUNIT hUnit : {hPlayer, hFriend})
     {
-        EXPECT_TRUE(Flag(hUnit, kItemsIndex, 0));
-        EXPECT_TRUE(Flag(hUnit, kItemsIndex, 13));
+        EXPECT_TRUE(Flag(hUnit, QUESTINDEX_A2_ITEMS, 0));
+        EXPECT_TRUE(Flag(hUnit, QUESTINDEX_A2_ITEMS, 13));
     }
-    EXPECT_FALSE(Flag(hStranger, kItemsIndex, 0));
+    EXPECT_FALSE(Flag(hStranger, QUESTINDEX_A2_ITEMS, 0));
     EXPECT_EQ(Items(KaCode("vip ")).size(), 1u) << "the party member's part is taken, the stranger's stays";
     EXPECT_EQ(Head()->bNpcNotice, 3);
     EXPECT_EQ(tLog.Count("Quest 13: missile row 338"), 0u) << "the bundled table has the row";
@@ -220,8 +218,8 @@ TEST_F(A2Q6Test, TheKillTheServantsPortalAndTheClosingTalks)
     SentIds(UnitGetClient(hAway, __FILE__, __LINE__));
     QUESTSMonsterKilled(m_ptGame, hMonster, hHunter);
     EXPECT_EQ(Q()->bState, 3);
-    EXPECT_TRUE(Flag(hHunter, kIndex, 5));
-    EXPECT_FALSE(Flag(hAway, kIndex, 5));
+    EXPECT_TRUE(Flag(hHunter, QUESTINDEX_A2_LAST, 5));
+    EXPECT_FALSE(Flag(hAway, QUESTINDEX_A2_LAST, 5));
     EXPECT_EQ(Head()->bNpcNotice, 8);
     EXPECT_TRUE(Has(SentIds(UnitGetClient(hAway, __FILE__, __LINE__)), kNoticeCommand));
     EXPECT_EQ(UnitGetMode(hPortalObject), 1) << "the portal object opens";
@@ -237,9 +235,9 @@ TEST_F(A2Q6Test, TheKillTheServantsPortalAndTheClosingTalks)
     Say(hHunter, hServant, 302);
     ASSERT_EQ(Q()->bState, 4) << "the portal to town was made";
     EXPECT_EQ(Q()->bStatus, 4) << "when the servant's talk ends";
-    EXPECT_TRUE(Flag(hHunter, kIndex, 13));
-    EXPECT_TRUE(Flag(hHunter, kIndex, 3));
-    EXPECT_TRUE(Flag(hAway, kIndex, 14)) << "saw the end";
+    EXPECT_TRUE(Flag(hHunter, QUESTINDEX_A2_LAST, 13));
+    EXPECT_TRUE(Flag(hHunter, QUESTINDEX_A2_LAST, 3));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A2_LAST, 14)) << "saw the end";
     EXPECT_FALSE(Marked(hHunter, hServant));
     const size_t nPortals = Objects(59).size();
     Say(hHunter, hServant, 302);
@@ -253,14 +251,14 @@ TEST_F(A2Q6Test, TheKillTheServantsPortalAndTheClosingTalks)
     Say(hHunter, hMage, 442);
     EXPECT_EQ(Q()->bState, 5);
     EXPECT_EQ(Q()->bStatus, 6);
-    EXPECT_TRUE(Flag(hHunter, kIndex, 4));
-    EXPECT_FALSE(Flag(hHunter, kIndex, 3));
+    EXPECT_TRUE(Flag(hHunter, QUESTINDEX_A2_LAST, 4));
+    EXPECT_FALSE(Flag(hHunter, QUESTINDEX_A2_LAST, 3));
     EXPECT_TRUE(Marked(hHunter, hCaptain));
     EXPECT_EQ(Offered(hHunter, hCaptain), std::vector<uint16_t>{450});
     Say(hHunter, hCaptain, 450);
-    EXPECT_TRUE(Flag(hHunter, kIndex, 0));
-    EXPECT_FALSE(Flag(hHunter, kIndex, 4));
-    EXPECT_TRUE(GameFlag(kIndex, 13));
+    EXPECT_TRUE(Flag(hHunter, QUESTINDEX_A2_LAST, 0));
+    EXPECT_FALSE(Flag(hHunter, QUESTINDEX_A2_LAST, 4));
+    EXPECT_TRUE(GameFlag(QUESTINDEX_A2_LAST, 13));
     EXPECT_EQ(Q()->bStatus, 13);
     EXPECT_FALSE(Marked(hHunter, hCaptain));
     Say(hHunter, hCaptain, 450);
@@ -316,11 +314,11 @@ TEST_F(A2Q6Test, TheTombPresetsCycleThroughTheFalseTombsClasses)
 TEST_F(A2Q6Test, AFirstPlayerWhoPlacedTheStaffFindsTheWayOpen)
 {
     const HUNIT hPlayer = Act2Player();
-    SetFlag(hPlayer, kItemsIndex, 0);
-    SetFlag(hPlayer, kItemsIndex, 9);
+    SetFlag(hPlayer, QUESTINDEX_A2_ITEMS, 0);
+    SetFlag(hPlayer, QUESTINDEX_A2_ITEMS, 9);
     Head()->bPickedSet = 0;
     QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
-    EXPECT_FALSE(Flag(hPlayer, kItemsIndex, 9));
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A2_ITEMS, 9));
     const HUNIT hChamber = Init(A2Q6ObjInitFunc37, kChamberLevel);
     EXPECT_EQ(UnitGetMode(hChamber), 2);
     const HUNIT hMarker = Init(A2Q6ObjInitFunc21, kSocketLevel);

@@ -20,7 +20,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 27;
-constexpr int32_t kIndex = 17;
 constexpr int32_t kTeller = 254;
 constexpr int32_t kChestClass = 345;
 constexpr LEVELID kTown = 75;
@@ -86,14 +85,14 @@ TEST_F(A3HostTest, AClientBringsTheBookFromItsChestToTheFortuneTeller)
     ASSERT_TRUE(TalkTo(kTeller, kTown, &dwTeller)) << "the act-3 town places the fortune teller";
     Say(dwTeller, 564);
     EXPECT_FALSE(CarriesBook()) << "handed in";
-    EXPECT_TRUE(Flag(kIndex, 0));
-    EXPECT_TRUE(Flag(kIndex, 13));
+    EXPECT_TRUE(Flag(QUESTINDEX_A3_BOOK, 0));
+    EXPECT_TRUE(Flag(QUESTINDEX_A3_BOOK, 13));
     EXPECT_EQ(QuestState(15), 5);
     EXPECT_EQ(RewardStat(), nBefore + 5);
     ASSERT_TRUE(TalkTo(kTeller, kTown, &dwTeller));
     Say(dwTeller, 564);
     EXPECT_EQ(RewardStat(), nBefore + 5) << "once";
-    EXPECT_TRUE(NextGameCarries("Reader", kIndex, 0)) << "the save carries the quest done";
+    EXPECT_TRUE(NextGameCarries("Reader", QUESTINDEX_A3_BOOK, 0)) << "the save carries the quest done";
 }
 
 } // namespace

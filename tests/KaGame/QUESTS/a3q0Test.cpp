@@ -19,7 +19,6 @@ namespace
 {
 
 constexpr int32_t kGuide = 253;
-constexpr int32_t kIndex = 16;
 constexpr int32_t kSpotLevel = 78;
 
 class A3Q0Test : public katest::Act3Fixture
@@ -77,8 +76,8 @@ TEST_F(A3Q0Test, TheFirstTalkMovesTheGuideFromTheEarlySpotToTheLateOne)
     const HUNIT hPlayer = Act3Player(kAct3Town, 1);
     EXPECT_EQ(Offered(hPlayer, vGuides[0]), std::vector<uint16_t>{466});
     Say(hPlayer, vGuides[0], 466);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 0));
-    EXPECT_TRUE(GameFlag(kIndex, 13));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_GUIDE, 0));
+    EXPECT_TRUE(GameFlag(QUESTINDEX_A3_GUIDE, 13));
     EXPECT_TRUE(Offered(hPlayer, vGuides[0]).empty());
 
     Spot(A3Q0ObjInitFunc50);

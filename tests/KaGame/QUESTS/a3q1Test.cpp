@@ -18,7 +18,6 @@ namespace A3q1TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 17;
 constexpr int32_t kScholar = 254;
 constexpr int32_t kChestLevel = 79;
 constexpr uint32_t kBook = KaCode("bbb ");
@@ -67,7 +66,7 @@ TEST_F(A3Q1Test, FromTheTalkToTheStatRewardOfEveryPlayerInTheAct)
     Say(hBearer, hScholar, 549);
     EXPECT_EQ(pQuest->bState, 2);
     EXPECT_EQ(pQuest->bStatus, 1);
-    EXPECT_TRUE(Flag(hFriend, kIndex, 2));
+    EXPECT_TRUE(Flag(hFriend, QUESTINDEX_A3_BOOK, 2));
     ChangeLevel(hBearer, kAct3Town, 78);
     EXPECT_EQ(pQuest->bState, 3);
 
@@ -91,17 +90,17 @@ TEST_F(A3Q1Test, FromTheTalkToTheStatRewardOfEveryPlayerInTheAct)
     EXPECT_TRUE(ITEMSFindPlayerItemByCode(m_ptGame, hBearer, kBook) == nullptr);
     for (const HUNIT hPlayer : {hBearer, hFriend})
     {
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 0));
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
-        EXPECT_FALSE(Flag(hPlayer, kIndex, 1)) << "the reward went with the flag";
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_BOOK, 0));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_BOOK, 13));
+        EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A3_BOOK, 1)) << "the reward went with the flag";
         EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_STAT_POINTS, 0), nBefore + 5);
         EXPECT_EQ(StatusOf(15, hPlayer), 13);
     }
-    EXPECT_FALSE(Flag(hAway, kIndex, 13));
-    EXPECT_TRUE(Flag(hAway, kIndex, 14));
+    EXPECT_FALSE(Flag(hAway, QUESTINDEX_A3_BOOK, 13));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A3_BOOK, 14));
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_EQ(pQuest->bStatus, 13);
-    EXPECT_TRUE(GameFlag(kIndex, 13));
+    EXPECT_TRUE(GameFlag(QUESTINDEX_A3_BOOK, 13));
     EXPECT_EQ(hBearer->wEventCode, 67) << "the end of the reward talk";
 
     Say(hBearer, hScholar, 564);
@@ -116,7 +115,7 @@ TEST_F(A3Q1Test, TheHandInWordWithoutTheBookCreditsNobody)
     Talk(hPlayer, hScholar);
     Word(hPlayer, hScholar, 564);
     EndTalk(hPlayer, hScholar);
-    EXPECT_FALSE(Flag(hPlayer, kIndex, 0));
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A3_BOOK, 0));
     EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_STAT_POINTS, 0), 0);
 }
 
@@ -143,7 +142,7 @@ TEST_F(A3Q1Test, TheLastCarrierLeavingShowsTheBookLostUntilACarrierJoins)
 TEST_F(A3Q1Test, APlayerDoneWithTheQuestCannotOpenTheChest)
 {
     const HUNIT hPlayer = Act3Player(kChestLevel);
-    SetFlag(hPlayer, kIndex, 0);
+    SetFlag(hPlayer, QUESTINDEX_A3_BOOK, 0);
     const HUNIT hChest = OpenedChest(hPlayer);
     EXPECT_EQ(hPlayer->wEventCode, 19);
     EXPECT_EQ(UnitGetMode(hChest), 0);

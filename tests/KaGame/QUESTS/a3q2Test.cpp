@@ -16,7 +16,6 @@ namespace A3q2TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 18;
 constexpr int32_t kLevel = 77;
 constexpr int32_t kCaptain = 245;
 constexpr uint32_t kEye = KaCode("qey ");
@@ -68,7 +67,7 @@ TEST_F(A3Q2Test, TheCarriedPartsGiveTheStatus)
         }
         if (tCase.bFlailTalked)
         {
-            SetFlag(hPlayer, kIndex, 5);
+            SetFlag(hPlayer, QUESTINDEX_A3_ITEMS, 5);
         }
         EXPECT_EQ(StatusOf(16, hPlayer), tCase.bStatus) << tCase.vCodes.size() << " " << tCase.bFlailTalked;
     }
@@ -98,7 +97,7 @@ TEST_F(A3Q2Test, TheCaptainTalksAboutEachItemOnce)
     EXPECT_TRUE(Marked(hPlayer, hCaptain));
     EXPECT_EQ(fnOffered(), std::vector<uint16_t>{544});
     Say(hPlayer, hCaptain, 544);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 6));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_ITEMS, 6));
     EXPECT_FALSE(Marked(hPlayer, hCaptain));
     EXPECT_EQ(fnOffered(), std::vector<uint16_t>{544});
 }

@@ -16,7 +16,6 @@ namespace A3q3TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 19;
 constexpr int32_t kLevel = 78;
 constexpr int32_t kBoss = 407;
 constexpr int32_t kAltar = 349;
@@ -67,7 +66,7 @@ TEST_F(A3Q3Test, APlayerWithTheRingOrTheHirelingCannotWakeTheAltar)
     {
         RemakeQuests();
         const HUNIT hPlayer = Act3Player(kLevel);
-        SetFlag(hPlayer, kIndex, nFlag);
+        SetFlag(hPlayer, QUESTINDEX_A3_DAGGER, nFlag);
         const HUNIT hAltar = Act3Object(kAltar, kLevel);
         EXPECT_EQ(Operate(A3Q3ObjOperateFunc31, hAltar, hPlayer), 1);
         EXPECT_EQ(hPlayer->wEventCode, 19) << nFlag;
@@ -121,19 +120,19 @@ TEST_F(A3Q3Test, TheRingAndTheHirelingInEitherOrderCompleteTheQuest)
         EXPECT_TRUE(Marked(hPlayer, hSmith));
         Say(hPlayer, hSmith, 571);
         EXPECT_EQ(Quest(17)->bStatus, 2);
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 3));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_DAGGER, 3));
 
         Operate(A3Q3ObjOperateFunc31, Act3Object(kAltar, kLevel), hPlayer);
         BossPoint();
         KillBossAndTakeDagger(hPlayer);
         EXPECT_EQ(StatusOf(17, hPlayer), 4);
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 5));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_DAGGER, 5));
 
         Say(hPlayer, hDockMaster, 589);
-        EXPECT_FALSE(Flag(hPlayer, kIndex, 7)) << "no hireling before the hand-in";
+        EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A3_DAGGER, 7)) << "no hireling before the hand-in";
         Say(hPlayer, hShaman, 587);
         EXPECT_EQ(ITEMSFindPlayerItemByCode(m_ptGame, hPlayer, kDagger), nullptr);
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 6));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_DAGGER, 6));
         EXPECT_EQ(Quest(17)->bState, 5);
         SUNITPOINT tPoint{};
         EXPECT_TRUE(A3Q3GetNpcPoint(m_ptGame, &tPoint)) << "the shaman walks once the talk ends";
@@ -141,10 +140,10 @@ TEST_F(A3Q3Test, TheRingAndTheHirelingInEitherOrderCompleteTheQuest)
         const HUNIT hFirst = bRingFirst ? hShaman : hDockMaster;
         const HUNIT hSecond = bRingFirst ? hDockMaster : hShaman;
         Say(hPlayer, hFirst, bRingFirst ? 593 : 589);
-        EXPECT_FALSE(Flag(hPlayer, kIndex, 0)) << bRingFirst;
+        EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A3_DAGGER, 0)) << bRingFirst;
         Say(hPlayer, hSecond, bRingFirst ? 589 : 593);
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 0)) << bRingFirst;
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 13)) << bRingFirst;
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_DAGGER, 0)) << bRingFirst;
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_DAGGER, 13)) << bRingFirst;
         Say(hPlayer, hShaman, 593);
         EXPECT_EQ(Items(kRing).size(), 1u) << "one ring";
         for (const HUNIT hRing : Items(kRing))

@@ -16,7 +16,6 @@ namespace A3q4TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 20;
 constexpr int32_t kLevel = 79;
 constexpr uint32_t kFigurine = KaCode("j34 ");
 constexpr uint32_t kGilded = KaCode("g34 ");
@@ -73,7 +72,7 @@ TEST_F(A3Q4Test, TheFirstUniqueIsTheTargetAndItsFigurineIsExchangedForTheReward)
     EXPECT_TRUE(Marked(hPlayer, hCaptain));
 
     Say(hPlayer, hCaptain, 527);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 2));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_FIGURINE, 2));
     EXPECT_EQ(pQuest->bState, 2);
     EXPECT_EQ(StatusOf(18, hPlayer), 2);
 
@@ -83,7 +82,7 @@ TEST_F(A3Q4Test, TheFirstUniqueIsTheTargetAndItsFigurineIsExchangedForTheReward)
     EXPECT_EQ(pQuest->bStatus, 3);
 
     Say(hPlayer, hTeller, 534);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 1));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_FIGURINE, 1));
     EXPECT_EQ(pQuest->bStatus, 5);
     EXPECT_TRUE(A3Q4TestNpcSignal(m_ptGame)) << "the teller's think function is told";
     const std::vector<uint16_t> vWhileSignal = Offered(hPlayer, hTeller);
@@ -92,11 +91,11 @@ TEST_F(A3Q4Test, TheFirstUniqueIsTheTargetAndItsFigurineIsExchangedForTheReward)
     EXPECT_FALSE(A3Q4TestNpcSignal(m_ptGame));
 
     Say(hPlayer, hTeller, 538);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 0));
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 5));
-    EXPECT_FALSE(Flag(hPlayer, kIndex, 2));
-    EXPECT_TRUE(GameFlag(kIndex, 13));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_FIGURINE, 0));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_FIGURINE, 13));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_FIGURINE, 5));
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A3_FIGURINE, 2));
+    EXPECT_TRUE(GameFlag(QUESTINDEX_A3_FIGURINE, 13));
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_NE(ITEMSFindPlayerItemByCode(m_ptGame, hPlayer, kPotion), nullptr);
     Say(hPlayer, hTeller, 538);

@@ -14,8 +14,6 @@ namespace A3q5TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 21;
-constexpr int32_t kFlailIndex = 18;
 constexpr int32_t kTalkLevel = 82;
 constexpr int32_t kGateLevel = 100;
 constexpr int32_t kGateSide = 101;
@@ -56,7 +54,7 @@ TEST_F(A3Q5Test, TheTalkAndTheHuntWhereEachNewTargetIsOneMoreKill)
     Say(hPlayer, hShaman, 594);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(pQuest->bStatus, 2);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 2));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_HUNT, 2));
 
     const HUNIT hFirst = Target(26);
     const HUNIT hSecond = Target(27);
@@ -64,7 +62,7 @@ TEST_F(A3Q5Test, TheTalkAndTheHuntWhereEachNewTargetIsOneMoreKill)
     ASSERT_NE(hSecond, nullptr);
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_EQ(pQuest->bStatus, 3);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 3));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_HUNT, 3));
 
     QUESTSMonsterKilled(m_ptGame, hFirst, hPlayer);
     EXPECT_EQ(Items(kFlail).size(), 1u) << "one flail for the one player who needs it";
@@ -72,8 +70,9 @@ TEST_F(A3Q5Test, TheTalkAndTheHuntWhereEachNewTargetIsOneMoreKill)
     QUESTSMonsterKilled(m_ptGame, hSecond, hPlayer);
     EXPECT_EQ(pQuest->bState, 6);
     EXPECT_EQ(pQuest->bStatus, 4);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 4)) << "quest 16 is not done: the gate or the captain finishes it";
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_HUNT, 4))
+        << "quest 16 is not done: the gate or the captain finishes it";
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_HUNT, 13));
     EXPECT_EQ(hPlayer->wEventCode, 64);
 
     const HUNIT hThird = Target(29);
@@ -111,8 +110,8 @@ TEST_F(A3Q5Test, TheGateOpensLevel100OnItsSecondUseWithTheRestoredFlail)
     Operate(A3Q5ObjOperateFunc53, hGate, hPlayer);
     EXPECT_EQ(UnitGetMode(hGate), 1);
     EXPECT_FALSE(Level100Closed(hPlayer, 99));
-    EXPECT_TRUE(Flag(hPlayer, kFlailIndex, 0));
-    EXPECT_TRUE(Flag(hPlayer, kFlailIndex, 13));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_ITEMS, 0));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_ITEMS, 13));
     EXPECT_EQ(ITEMSFindPlayerItemByCode(m_ptGame, hPlayer, kRestored), nullptr);
     EXPECT_EQ(UnitGetMode(hGuardian), MONSTER_MODE_DEATH) << "the guardian dies";
 

@@ -14,7 +14,6 @@ namespace A3q6TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 22;
 constexpr int32_t kFirstLevel = 98;
 constexpr int32_t kMidLevel = 100;
 constexpr int32_t kLastLevel = 102;
@@ -57,7 +56,7 @@ TEST_F(A3Q6Test, TheLastKillCreditsAndPaysEachNewlyCreditedPlayerOnce)
     ChangeLevel(hKiller, 101, kLastLevel);
     EXPECT_EQ(pQuest->bStatus, 4);
     EXPECT_EQ(pQuest->bState, 5);
-    EXPECT_TRUE(Flag(hAway, kIndex, 9));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A3_LAST, 9));
 
     const HUNIT hFirst = Act3Object(kFirstObject, kLastLevel);
     InitObject(A3Q6ObjInitFunc44, hFirst);
@@ -65,15 +64,15 @@ TEST_F(A3Q6Test, TheLastKillCreditsAndPaysEachNewlyCreditedPlayerOnce)
     EXPECT_EQ(pQuest->bState, 6);
     for (const HUNIT hPlayer : {hKiller, hNear, hFriend})
     {
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 11));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_LAST, 13));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_LAST, 11));
         EXPECT_EQ(hPlayer->wEventCode, 66);
     }
-    EXPECT_FALSE(Flag(hAway, kIndex, 13));
-    EXPECT_TRUE(Flag(hAway, kIndex, 14));
+    EXPECT_FALSE(Flag(hAway, QUESTINDEX_A3_LAST, 13));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A3_LAST, 14));
     EXPECT_EQ(Items(kStone).size(), 3u) << "one stone per credited player";
     EXPECT_EQ(UnitGetMode(hFirst), 1) << "the first object opens";
-    EXPECT_TRUE(GameFlag(kIndex, 13));
+    EXPECT_TRUE(GameFlag(QUESTINDEX_A3_LAST, 13));
 
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hKiller);
     EXPECT_EQ(Items(kStone).size(), 3u) << "a second kill pays nobody again";
@@ -81,11 +80,11 @@ TEST_F(A3Q6Test, TheLastKillCreditsAndPaysEachNewlyCreditedPlayerOnce)
     // The closing word counts only from a town character of act 3.
     const HUNIT hStranger = Act3Npc(148);
     Say(hFriend, hStranger, 657);
-    EXPECT_TRUE(Flag(hFriend, kIndex, 11));
+    EXPECT_TRUE(Flag(hFriend, QUESTINDEX_A3_LAST, 11));
     const HUNIT hTeller = Act3Npc(254);
     EXPECT_TRUE(Marked(hFriend, hTeller));
     Say(hFriend, hTeller, 657);
-    EXPECT_FALSE(Flag(hFriend, kIndex, 11));
+    EXPECT_FALSE(Flag(hFriend, QUESTINDEX_A3_LAST, 11));
     EXPECT_EQ(pQuest->bState, 7);
     EXPECT_EQ(pQuest->bStatus, 13);
     ChangeLevel(hKiller, 101, kLastLevel);
@@ -99,7 +98,7 @@ TEST_F(A3Q6Test, AKillWhileOutOfTheSetCreditsNobody)
     const HUNIT hKiller = Act3Player(kLastLevel);
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hKiller);
     EXPECT_EQ(pQuest->bState, 6);
-    EXPECT_FALSE(Flag(hKiller, kIndex, 13));
+    EXPECT_FALSE(Flag(hKiller, QUESTINDEX_A3_LAST, 13));
     EXPECT_TRUE(Items(kStone).empty());
 }
 

@@ -17,8 +17,6 @@ namespace A3q7TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 32;
-constexpr int32_t kStatusIndex = 16;
 constexpr int32_t kWalker = 368;
 constexpr int32_t kMarker = 131;
 constexpr int32_t kLevel = 78;
@@ -56,21 +54,21 @@ TEST_F(A3Q7Test, TheArrivalCreditsEveryPlayerInTheActOnce)
     A3Q7NpcReachedPoint(m_ptGame, hWalker);
     A3Q7NpcReachedPoint(m_ptGame, hWalker);
     RunTimers(1);
-    EXPECT_FALSE(Flag(hFirst, kIndex, 0)) << "two timer runs later";
+    EXPECT_FALSE(Flag(hFirst, QUESTINDEX_A3_WALKER, 0)) << "two timer runs later";
     RunTimers(3);
     for (const HUNIT hPlayer : {hFirst, hSecond})
     {
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 0));
-        EXPECT_FALSE(Flag(hPlayer, kStatusIndex, 0)) << "quest 14's flags are not touched";
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_WALKER, 0));
+        EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A3_GUIDE, 0)) << "quest 14's flags are not touched";
     }
-    EXPECT_FALSE(Flag(hAway, kIndex, 0));
+    EXPECT_FALSE(Flag(hAway, QUESTINDEX_A3_WALKER, 0));
     const size_t nMarkers = Objects(kMarker);
     EXPECT_GE(nMarkers, 7u);
 
     A3Q7NpcReachedPoint(m_ptGame, hWalker);
     RunTimers(6);
     EXPECT_EQ(Objects(kMarker), nMarkers) << "a report after the arrival does nothing";
-    EXPECT_EQ(Quest(28)->eFilter, kStatusIndex);
+    EXPECT_EQ(Quest(28)->eFilter, QUESTINDEX_A3_GUIDE);
     EXPECT_EQ(Quest(28)->bStatus, 0) << "quest 14's status byte stays its own";
 }
 
@@ -104,7 +102,7 @@ TEST_F(A3Q7Test, TheWalkerWalksInTwoStagesAndReportsHisArrivalOnce)
     EXPECT_EQ(ptAi->nParam1, 3);
     AIQuestWalkerNpcThink(m_ptGame, hWalker, &tParms);
     RunTimers(4);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 0)) << "the arrival was reported";
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_WALKER, 0)) << "the arrival was reported";
 }
 
 TEST_F(A3Q7Test, TheRingHoldsEightMarkersOnAnEvenDrawAndSevenOnAnOddOne)
@@ -129,11 +127,11 @@ TEST_F(A3Q7Test, TheRingHoldsEightMarkersOnAnEvenDrawAndSevenOnAnOddOne)
 TEST_F(A3Q7Test, AFirstPlayerWhoHadTheArrivalKeepsTheWalkerAway)
 {
     const HUNIT hPlayer = Act3Player();
-    SetFlag(hPlayer, kIndex, 0);
+    SetFlag(hPlayer, QUESTINDEX_A3_WALKER, 0);
     QUESTSFreeGame(m_ptGame);
     QUESTSInitGame(m_ptGame);
     QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
-    EXPECT_TRUE(GameFlag(kIndex, 13));
+    EXPECT_TRUE(GameFlag(QUESTINDEX_A3_WALKER, 13));
     const size_t nRoom = RoomOf(kLevel);
     const HUNIT hSpot = PlaceAt(UNIT_OBJECT, 373, nRoom, CentreOf(nRoom).nX - 4, CentreOf(nRoom).nY);
     InitObject(A3Q7ObjInitFunc43, hSpot);

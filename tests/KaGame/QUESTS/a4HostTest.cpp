@@ -19,7 +19,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 26;
-constexpr int32_t kIndex = 25;
 constexpr int32_t kKeeper = 367;
 constexpr int32_t kSpirit = 406;
 constexpr int32_t kLinkedClass = 256;
@@ -68,15 +67,15 @@ TEST_F(A4HostTest, AClientTakesQuestTwentyTwoFromTheTalkToTheSkillPoints)
             QUESTSMonsterKilled(ptGame, hMonster, hPlayer);
         });
     EXPECT_EQ(QuestState(22), 4);
-    EXPECT_TRUE(Flag(kIndex, 1));
+    EXPECT_TRUE(Flag(QUESTINDEX_A4_CAPTAIN, 1));
     Step(100);
     ASSERT_TRUE(TalkTo(kSpirit, kTown, &dwNpc)) << "the spirit appeared where the monster died";
     Say(dwNpc, 675);
-    EXPECT_TRUE(Flag(kIndex, 5));
+    EXPECT_TRUE(Flag(QUESTINDEX_A4_CAPTAIN, 5));
 
     ASSERT_TRUE(TalkTo(kKeeper, kTown, &dwNpc));
     Say(dwNpc, 676);
-    EXPECT_TRUE(Flag(kIndex, 0));
+    EXPECT_TRUE(Flag(QUESTINDEX_A4_CAPTAIN, 0));
     EXPECT_EQ(SkillPoints(), nPointsBefore + 2);
     ASSERT_TRUE(TalkTo(kKeeper, kTown, &dwNpc));
     Say(dwNpc, 676);

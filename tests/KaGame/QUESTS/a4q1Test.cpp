@@ -18,7 +18,6 @@ namespace A4q1TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 25;
 constexpr int32_t kCaptain = 367;
 constexpr int32_t kSpirit = 406;
 constexpr int32_t kKillLevel = 104;
@@ -55,11 +54,11 @@ TEST_F(A4Q1Test, FromTheTalkToTwoSkillPointsForEachPlayerWhoTookPart)
     Say(hFirst, hCaptain, 670);
     EXPECT_EQ(pQuest->bState, 2);
     EXPECT_EQ(pQuest->bStatus, 1) << "the end of the first talk";
-    EXPECT_TRUE(Flag(hSecond, kIndex, 2));
+    EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A4_CAPTAIN, 2));
 
     ChangeLevel(hFirst, kAct4Town, kKillLevel);
     EXPECT_EQ(pQuest->bState, 3);
-    EXPECT_TRUE(Flag(hAway, kIndex, 3));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A4_CAPTAIN, 3));
 
     const HUNIT hMonster = LinkedMonster();
     const int32_t nDeathX = UnitGetPosX(hMonster);
@@ -68,11 +67,11 @@ TEST_F(A4Q1Test, FromTheTalkToTwoSkillPointsForEachPlayerWhoTookPart)
     EXPECT_EQ(pQuest->bState, 4);
     for (const HUNIT hPlayer : {hFirst, hSecond})
     {
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 1));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A4_CAPTAIN, 13));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A4_CAPTAIN, 1));
     }
-    EXPECT_FALSE(Flag(hAway, kIndex, 13));
-    EXPECT_TRUE(Flag(hAway, kIndex, 14));
+    EXPECT_FALSE(Flag(hAway, QUESTINDEX_A4_CAPTAIN, 13));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A4_CAPTAIN, 14));
 
     RunTimers(3);
     EXPECT_TRUE(Monsters(kSpirit).empty());
@@ -87,17 +86,17 @@ TEST_F(A4Q1Test, FromTheTalkToTwoSkillPointsForEachPlayerWhoTookPart)
     EXPECT_TRUE(Marked(hFirst, hSpirit));
     EXPECT_TRUE(Has(Offered(hFirst, hSpirit), 675));
     Say(hFirst, hSpirit, 675);
-    EXPECT_TRUE(Flag(hFirst, kIndex, 5));
+    EXPECT_TRUE(Flag(hFirst, QUESTINDEX_A4_CAPTAIN, 5));
     EXPECT_EQ(pQuest->bStatus, 4);
 
     EXPECT_TRUE(Has(Offered(hFirst, hCaptain), 676));
     Say(hFirst, hCaptain, 676);
     EXPECT_EQ(StatsGetUnitBaseStat(hFirst, kSkillPoints, 0), 2);
-    EXPECT_TRUE(Flag(hFirst, kIndex, 0));
-    EXPECT_FALSE(Flag(hFirst, kIndex, 1));
+    EXPECT_TRUE(Flag(hFirst, QUESTINDEX_A4_CAPTAIN, 0));
+    EXPECT_FALSE(Flag(hFirst, QUESTINDEX_A4_CAPTAIN, 1));
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_EQ(pQuest->bStatus, 13);
-    EXPECT_TRUE(GameFlag(kIndex, 13));
+    EXPECT_TRUE(GameFlag(QUESTINDEX_A4_CAPTAIN, 13));
     EXPECT_EQ(Quest(24)->bState, 1) << "the chain passed to quest 24";
 
     // The word again gives nothing; a second player later gets his points
@@ -108,7 +107,7 @@ TEST_F(A4Q1Test, FromTheTalkToTwoSkillPointsForEachPlayerWhoTookPart)
     pQuest->bStatus = 4;
     Say(hSecond, hCaptain, 676);
     EXPECT_EQ(StatsGetUnitBaseStat(hSecond, kSkillPoints, 0), 2);
-    EXPECT_TRUE(Flag(hSecond, kIndex, 0));
+    EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A4_CAPTAIN, 0));
     EXPECT_EQ(Quest(24)->bState, 0);
     EXPECT_EQ(pQuest->bStatus, 4);
     EXPECT_EQ(StatsGetUnitBaseStat(hAway, kSkillPoints, 0), 0);
@@ -122,14 +121,14 @@ TEST_F(A4Q1Test, AKillOutsideTheSetArmsTheTimerButGrantsNothing)
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hPlayer);
     EXPECT_EQ(pQuest->bState, 4);
     EXPECT_NE(Head()->pTimers, nullptr);
-    EXPECT_FALSE(Flag(hPlayer, kIndex, 13));
-    EXPECT_FALSE(Flag(hPlayer, kIndex, 14));
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A4_CAPTAIN, 13));
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A4_CAPTAIN, 14));
     RunTimers(5);
     EXPECT_TRUE(Monsters(kSpirit).empty());
     // Only the first linked death counts.
     pQuest->bInGame = 1;
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hPlayer);
-    EXPECT_FALSE(Flag(hPlayer, kIndex, 13));
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A4_CAPTAIN, 13));
 }
 
 TEST_F(A4Q1Test, APlayerWithoutARoomIsPassedOverByTheCredit)
@@ -138,9 +137,9 @@ TEST_F(A4Q1Test, APlayerWithoutARoomIsPassedOverByTheCredit)
     const HUNIT hNowhere = Act4Player(kKillLevel);
     UnitRemoveFromRoomAny(hNowhere);
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), nullptr);
-    EXPECT_TRUE(Flag(hNear, kIndex, 13));
-    EXPECT_FALSE(Flag(hNowhere, kIndex, 13));
-    EXPECT_TRUE(Flag(hNowhere, kIndex, 14));
+    EXPECT_TRUE(Flag(hNear, QUESTINDEX_A4_CAPTAIN, 13));
+    EXPECT_FALSE(Flag(hNowhere, QUESTINDEX_A4_CAPTAIN, 13));
+    EXPECT_TRUE(Flag(hNowhere, QUESTINDEX_A4_CAPTAIN, 14));
 }
 
 TEST_F(A4Q1Test, TheSpiritLeavesOnlyWhenToldAndNoPlayerStandsWithinFour)
@@ -162,7 +161,7 @@ TEST_F(A4Q1Test, TheSpiritLeavesOnlyWhenToldAndNoPlayerStandsWithinFour)
         EXPECT_EQ(A4Q1CanNpcLeave(m_ptGame, hSpirit) != 0, bLeaves) << "distance " << nDistance;
     }
     const HUNIT hOther = Act4Player(kAct4Town);
-    SetFlag(hPlayer, kIndex, 13);
+    SetFlag(hPlayer, QUESTINDEX_A4_CAPTAIN, 13);
     A4Q1NotifyNpcLeave(m_ptGame);
     EXPECT_EQ(hPlayer->wEventCode, 74);
     EXPECT_EQ(hOther->wEventCode, 0);
@@ -175,7 +174,7 @@ TEST_F(A4Q1Test, TheToldSpiritLeavesAtItsThinkOnceAlone)
     const HUNIT hSpirit = Act4Npc(kSpirit, kKillLevel);
     const HUNIT hPlayer = Act4Player(kKillLevel);
     Say(hPlayer, hSpirit, 675);
-    SetFlag(hPlayer, kIndex, 13);
+    SetFlag(hPlayer, QUESTINDEX_A4_CAPTAIN, 13);
     MoveTo(hPlayer, UnitGetPosX(hSpirit) + 3, UnitGetPosY(hSpirit));
     hPlayer->wEventCode = 0;
     ThinkNow(hSpirit);

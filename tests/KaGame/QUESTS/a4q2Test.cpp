@@ -26,7 +26,6 @@ namespace A4q2TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 26;
 constexpr int32_t kBoss = 243;
 constexpr int32_t kMarker = 131;
 constexpr int32_t kPortal = 566;
@@ -303,10 +302,10 @@ TEST_F(A4Q2Test, TheBossesDeathEndsAClassicGameOnTheClockAfterTheTimerWalk)
     EXPECT_EQ(Quest(23)->bStatus, 13);
     for (const int nFlag : {0, 13, 6, 7})
     {
-        EXPECT_TRUE(Flag(hNear, kIndex, nFlag)) << nFlag;
+        EXPECT_TRUE(Flag(hNear, QUESTINDEX_A4_LAST, nFlag)) << nFlag;
     }
-    EXPECT_TRUE(Flag(hTown, kIndex, 14));
-    EXPECT_FALSE(Flag(hTown, kIndex, 0));
+    EXPECT_TRUE(Flag(hTown, QUESTINDEX_A4_LAST, 14));
+    EXPECT_FALSE(Flag(hTown, QUESTINDEX_A4_LAST, 0));
     SentIds(ptNearClient);
     SentIds(ptTownClient);
 
@@ -357,8 +356,8 @@ TEST_F(A4Q2ExpansionTest, TheBossesDeathSavesOnlyAndTheCaptainOpensThePortal)
     ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 23));
     QUESTSMonsterKilled(m_ptGame, hBoss, hNear);
     EXPECT_FALSE(A4Q2TestTradeLock(m_ptGame, hNear));
-    EXPECT_TRUE(Flag(hNear, kIndex, 0));
-    EXPECT_FALSE(Flag(hNear, kIndex, 7)) << "no closing talk in an expansion game";
+    EXPECT_TRUE(Flag(hNear, QUESTINDEX_A4_LAST, 0));
+    EXPECT_FALSE(Flag(hNear, QUESTINDEX_A4_LAST, 7)) << "no closing talk in an expansion game";
     EXPECT_EQ(After(75'500), QUEST_REQUEST_SAVE_ALL);
     EXPECT_EQ(After(15'000), 0u);
     EXPECT_EQ(UnitGetPlayerInfo(hNear)->bBusy, 0) << "no sweep";
@@ -366,10 +365,10 @@ TEST_F(A4Q2ExpansionTest, TheBossesDeathSavesOnlyAndTheCaptainOpensThePortal)
 
     const HUNIT hCaptain = Act4Npc(kCaptain);
     const HUNIT hTalker = Act4Player();
-    SetFlag(hTalker, kIndex, 0);
+    SetFlag(hTalker, QUESTINDEX_A4_LAST, 0);
     EXPECT_TRUE(Marked(hTalker, hCaptain));
     Say(hTalker, hCaptain, 20000);
-    EXPECT_TRUE(Flag(hTalker, kIndex, 9));
+    EXPECT_TRUE(Flag(hTalker, QUESTINDEX_A4_LAST, 9));
     EXPECT_EQ(Objects(kPortal).size(), 1u);
     Say(hTalker, hCaptain, 20000);
     EXPECT_EQ(Objects(kPortal).size(), 1u) << "one portal a game";

@@ -20,7 +20,6 @@ namespace A4q3TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 27;
 constexpr int32_t kSmith = 246;
 constexpr int32_t kWorkObject = 376;
 constexpr int32_t kLevel = 105;
@@ -113,7 +112,7 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
     EXPECT_EQ(Items(kStone).size(), 1u);
     EXPECT_EQ(pQuest->bState, 2);
     EXPECT_EQ(pQuest->bStatus, 4) << "the end of the talk that handed out the stone";
-    EXPECT_TRUE(Flag(hSecond, kIndex, 5));
+    EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A4_STONE, 5));
     EXPECT_FALSE(Marked(hFirst, hSmith));
 
     const HUNIT hObject = Act4Object(kWorkObject, kLevel);
@@ -145,11 +144,11 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
     }
     for (const HUNIT hPlayer : {hFirst, hSecond, hThird})
     {
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 1));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A4_STONE, 13));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A4_STONE, 1));
     }
-    EXPECT_TRUE(Flag(hAway, kIndex, 14));
-    EXPECT_FALSE(Flag(hAway, kIndex, 1));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A4_STONE, 14));
+    EXPECT_FALSE(Flag(hAway, QUESTINDEX_A4_STONE, 1));
 
     // The waves: three items each (three rewarded players), four waves, no
     // rune in a game without expansion, and nothing after the last.
@@ -165,7 +164,7 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
 
     EXPECT_TRUE(Has(Offered(hFirst, hSmith), 680));
     Say(hFirst, hSmith, 680);
-    EXPECT_TRUE(Flag(hFirst, kIndex, 0));
+    EXPECT_TRUE(Flag(hFirst, QUESTINDEX_A4_STONE, 0));
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_EQ(Quest(23)->bState, 1) << "the chain passed to quest 23";
 }
@@ -182,9 +181,9 @@ TEST_F(A4Q3Test, StrikesCountPerGameAndTheObjectComesBackInItsMode)
     Operate(hObject, hFirst);
     Operate(hObject, hFirst);
     Operate(hObject, hSecond);
-    EXPECT_TRUE(Flag(hSecond, kIndex, 1)) << "the third strike of the game";
-    EXPECT_FALSE(Flag(hFirst, kIndex, 1));
-    EXPECT_TRUE(Flag(hFirst, kIndex, 14));
+    EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A4_STONE, 1)) << "the third strike of the game";
+    EXPECT_FALSE(Flag(hFirst, QUESTINDEX_A4_STONE, 1));
+    EXPECT_TRUE(Flag(hFirst, QUESTINDEX_A4_STONE, 14));
 
     // Made again (its room reloaded): in its stored mode; out of the set: 3.
     EXPECT_EQ(UnitGetMode(Act4Object(kWorkObject, kLevel)), 3);

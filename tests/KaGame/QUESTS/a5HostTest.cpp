@@ -24,7 +24,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 27;
-constexpr int32_t kIndex = 38;
 constexpr int32_t kChronicler = 512;
 constexpr int32_t kPortalClass = 60;
 constexpr int32_t kLinkedClass = 2; // an enabled monster; the test links it
@@ -97,12 +96,12 @@ TEST_F(A5HostTest, AClientTakesQuestThirtyFourFromTheTalkToTheKill)
     WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
              { QUESTSMonsterKilled(ptGame, SUnitFindUnit(ptGame, UNIT_MONSTER, dwMonster), hPlayer); });
     EXPECT_EQ(QuestState(34), 4);
-    EXPECT_TRUE(Flag(kIndex, 1));
-    EXPECT_TRUE(Flag(kIndex, 13));
+    EXPECT_TRUE(Flag(QUESTINDEX_A5_PORTAL, 1));
+    EXPECT_TRUE(Flag(QUESTINDEX_A5_PORTAL, 13));
 
     ASSERT_TRUE(TalkTo(dwChronicler));
     Say(dwChronicler, 20148);
-    EXPECT_TRUE(Flag(kIndex, 4));
+    EXPECT_TRUE(Flag(QUESTINDEX_A5_PORTAL, 4));
     EXPECT_EQ(QuestState(34), 5);
     Leave();
 }

@@ -19,7 +19,6 @@ namespace A5q1TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 35;
 constexpr int32_t kGiver = 511;
 constexpr int32_t kHuntLevel = 110;
 constexpr int32_t kSuperUnique = 42;
@@ -66,7 +65,7 @@ TEST_F(A5Q1Test, FromTheTalkToTheKillAndOneReward)
     Say(hTown, hGiver, 20077);
     EXPECT_EQ(pQuest->bState, 2);
     EXPECT_EQ(pQuest->bStatus, 1) << "the end of the first talk";
-    EXPECT_TRUE(Flag(hHunter, kIndex, 2));
+    EXPECT_TRUE(Flag(hHunter, QUESTINDEX_A5_HUNT, 2));
     ChangeLevel(hHunter, kAct5Town, kHuntLevel);
     EXPECT_EQ(pQuest->bState, 3);
 
@@ -80,29 +79,29 @@ TEST_F(A5Q1Test, FromTheTalkToTheKillAndOneReward)
 
     katest::TakeQueuedCommands(ptClient, nullptr);
     QUESTSMonsterKilled(m_ptGame, hBoss, hHunter);
-    EXPECT_TRUE(Flag(hHunter, kIndex, 1));
-    EXPECT_TRUE(Flag(hHunter, kIndex, 13));
-    EXPECT_FALSE(Flag(hTown, kIndex, 13));
-    EXPECT_TRUE(Flag(hTown, kIndex, 14));
+    EXPECT_TRUE(Flag(hHunter, QUESTINDEX_A5_HUNT, 1));
+    EXPECT_TRUE(Flag(hHunter, QUESTINDEX_A5_HUNT, 13));
+    EXPECT_FALSE(Flag(hTown, QUESTINDEX_A5_HUNT, 13));
+    EXPECT_TRUE(Flag(hTown, QUESTINDEX_A5_HUNT, 14));
     EXPECT_EQ(Notices(ptClient, 15), 1);
     EXPECT_EQ(pQuest->bStatus, 3);
 
     // The reward talk, then the socket service ends the reward.
     EXPECT_TRUE(Has(Offered(hHunter, hGiver), 20090));
     Say(hHunter, hGiver, 20090);
-    EXPECT_TRUE(Flag(hHunter, kIndex, 5));
+    EXPECT_TRUE(Flag(hHunter, QUESTINDEX_A5_HUNT, 5));
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_EQ(Quest(32)->bState, 1) << "the chain passed to quest 32";
     A5Q1Deactivate(m_ptGame, hHunter);
-    EXPECT_TRUE(Flag(hHunter, kIndex, 0));
-    EXPECT_FALSE(Flag(hHunter, kIndex, 1));
+    EXPECT_TRUE(Flag(hHunter, QUESTINDEX_A5_HUNT, 0));
+    EXPECT_FALSE(Flag(hHunter, QUESTINDEX_A5_HUNT, 1));
 
     // A second linked death announces and credits again, but a rewarded
     // player gets no second reward.
     katest::TakeQueuedCommands(ptClient, nullptr);
     QUESTSMonsterKilled(m_ptGame, Linked(31, kMonsterClass, kHuntLevel), hHunter);
     EXPECT_EQ(Notices(ptClient, 15), 1);
-    EXPECT_FALSE(Flag(hHunter, kIndex, 1));
+    EXPECT_FALSE(Flag(hHunter, QUESTINDEX_A5_HUNT, 1));
 }
 
 TEST_F(A5Q1Test, EnteringTheHuntBeforeTheQuestStartedChangesNothing)
@@ -110,7 +109,7 @@ TEST_F(A5Q1Test, EnteringTheHuntBeforeTheQuestStartedChangesNothing)
     const HUNIT hPlayer = Act5Player(kHuntLevel);
     ChangeLevel(hPlayer, kAct5Town, kHuntLevel);
     EXPECT_EQ(Quest(31)->bState, 0);
-    EXPECT_FALSE(Flag(hPlayer, kIndex, 2));
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A5_HUNT, 2));
 }
 
 // The giver appears once at its object; his walk is handed to him whether

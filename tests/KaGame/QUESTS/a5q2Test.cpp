@@ -21,7 +21,6 @@ namespace A5q2TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 36;
 constexpr int32_t kMarshal = 515;
 constexpr int32_t kCaptive = 534;
 constexpr int32_t kJailer = 434;
@@ -120,7 +119,7 @@ TEST_F(A5Q2Test, TheGroupsAreMadeOnceAndJailerDeathsFreeEachCaptiveOnce)
     HUNIT hExit = nullptr;
     ASSERT_TRUE(A5Q2GetGroupExit(m_ptGame, vFreed[0], &hExit));
     EXPECT_EQ(UnitGetClass(hExit), kExitClass);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 4));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_CAPTIVES, 4));
     EXPECT_EQ(pQuest->bStatus, 2);
     EXPECT_FALSE(A5Q2HasGroupExited(m_ptGame, vFreed[0]));
     for (const HUNIT hCaptive : vFreed)
@@ -181,10 +180,10 @@ TEST_P(A5Q2RewardTest, TheMarshalGivesItemsByTheCountFreed)
     {
         A5Q2OpenGroupExit(m_ptGame, hPlayer, hCaptive);
     }
-    EXPECT_EQ(Flag(hPlayer, kIndex, 1), nItems > 0) << nFreed;
+    EXPECT_EQ(Flag(hPlayer, QUESTINDEX_A5_CAPTIVES, 1), nItems > 0) << nFreed;
     Say(hPlayer, hMarshal, 20110);
     EXPECT_EQ(RewardItems(), nItems) << nFreed;
-    EXPECT_EQ(Flag(hPlayer, kIndex, 0), nItems > 0);
+    EXPECT_EQ(Flag(hPlayer, QUESTINDEX_A5_CAPTIVES, 0), nItems > 0);
     Say(hPlayer, hMarshal, 20110);
     EXPECT_EQ(RewardItems(), nItems) << "once";
 }
@@ -208,7 +207,7 @@ TEST_F(A5Q2Test, TheFifthLostCaptiveFailsTheQuestOnce)
     EXPECT_NE(pQuest->bStatus, 12);
     QUESTSMonsterKilled(m_ptGame, vGroup[4], hPlayer);
     EXPECT_EQ(pQuest->bStatus, 12);
-    EXPECT_TRUE(Flag(hAway, kIndex, 14));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A5_CAPTIVES, 14));
     EXPECT_TRUE(A5Q2HasGroupExited(m_ptGame, vGroup[0])) << "the lost count toward their group too";
     QUESTSMonsterKilled(m_ptGame, Captives(1).front(), hPlayer);
     EXPECT_EQ(pQuest->bStatus, 12);

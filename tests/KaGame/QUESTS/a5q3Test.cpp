@@ -21,7 +21,6 @@ namespace A5q3TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 37;
 constexpr int32_t kHealer = 513;
 constexpr int32_t kChronicler = 512;
 constexpr int32_t kPeddler = 514;
@@ -91,15 +90,15 @@ TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
     pQuest->bStatus = 1;
     Operate(hPrison, hPlayer);
     EXPECT_EQ(pQuest->bStatus, 3);
-    EXPECT_FALSE(Flag(hPlayer, kIndex, 1));
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A5_PRISONER, 1));
 
     GiveItem(hPlayer, "ice");
     Operate(hPrison, hPlayer);
     EXPECT_TRUE(Items(kThaw).empty());
     EXPECT_EQ(pQuest->bState, 5);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 1));
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
-    EXPECT_TRUE(Flag(hOther, kIndex, 14));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_PRISONER, 1));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_PRISONER, 13));
+    EXPECT_TRUE(Flag(hOther, QUESTINDEX_A5_PRISONER, 14));
     EXPECT_FALSE(A5Q3NpcMustWait(m_ptGame));
     RunTimers(2);
     EXPECT_EQ(UnitGetMode(hPrison), 2) << "first run: the prison opens";
@@ -214,8 +213,8 @@ TEST_F(A5Q3Test, TheRewardStatsAreOneListWhoseValuesAreReplaced)
     const HUNIT hPlayer = Act5Player();
     A5Q3ApplyRewardStats(m_ptGame, hPlayer);
     EXPECT_EQ(StatsGetUnitStat(hPlayer, 39, 0), 0);
-    SetFlagOf(hPlayer, 0, kIndex, 7);
-    SetFlagOf(hPlayer, 1, kIndex, 7);
+    SetFlagOf(hPlayer, 0, QUESTINDEX_A5_PRISONER, 7);
+    SetFlagOf(hPlayer, 1, QUESTINDEX_A5_PRISONER, 7);
     // Entering the game, then using the item.
     A5Q3ApplyRewardStats(m_ptGame, hPlayer);
     A5Q3ApplyRewardStats(m_ptGame, hPlayer);
@@ -223,7 +222,7 @@ TEST_F(A5Q3Test, TheRewardStatsAreOneListWhoseValuesAreReplaced)
     {
         EXPECT_EQ(StatsGetUnitStat(hPlayer, nStat, 0), 20) << nStat;
     }
-    SetFlagOf(hPlayer, 2, kIndex, 7);
+    SetFlagOf(hPlayer, 2, QUESTINDEX_A5_PRISONER, 7);
     A5Q3ApplyRewardStats(m_ptGame, hPlayer);
     EXPECT_EQ(StatsGetUnitStat(hPlayer, 45, 0), 30);
 }
@@ -246,11 +245,11 @@ TEST_F(A5Q3Test, TheClassItemComesFromTheTierOfTheDifficulty)
         const HUNIT hChronicler = TownNpc(kChronicler);
         const HUNIT hPlayer = Act5Player();
         SetLevel(hPlayer, 20);
-        SetFlag(hPlayer, kIndex, 1);
-        SetFlag(hPlayer, kIndex, 13);
+        SetFlag(hPlayer, QUESTINDEX_A5_PRISONER, 1);
+        SetFlag(hPlayer, QUESTINDEX_A5_PRISONER, 13);
         EXPECT_TRUE(Marked(hPlayer, hChronicler));
         Say(hPlayer, hChronicler, 20136);
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 9));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_PRISONER, 9));
         HUNIT hGiven = nullptr;
         for (HUNIT hItem = INVENTORYGetFirstItem(hPlayer->ptInventory); hItem != nullptr;
              hItem = INVENTORYGetNextItem(hItem))
@@ -272,7 +271,7 @@ TEST_F(A5Q3Test, ReachingLevel123BeforeThePrisonOpensClosesTheQuest)
     pQuest->bState = 3;
     ChangeLevel(hPlayer, 122, 123);
     EXPECT_EQ(pQuest->bState, 6);
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 14));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_PRISONER, 14));
     EXPECT_FALSE(A5Q3NpcMustWait(m_ptGame));
 }
 

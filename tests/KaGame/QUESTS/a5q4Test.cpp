@@ -15,8 +15,6 @@ namespace A5q4TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 38;
-constexpr int32_t kPrevIndex = 37;
 constexpr int32_t kSmith = 512;
 constexpr int32_t kKillLevel = 121;
 constexpr int32_t kPortalClass = 60;
@@ -52,7 +50,7 @@ TEST_F(A5Q4Test, FromTheSmithsTalkToTheKillAndTheReward)
     const HUNIT hSmith = TownNpc(kSmith);
     const HUNIT hHero = Act5Player();
     const HUNIT hNewcomer = Act5Player();
-    SetFlag(hHero, kPrevIndex, 0);
+    SetFlag(hHero, QUESTINDEX_A5_PRISONER, 0);
     pQuest->bState = 1;
     EXPECT_TRUE(Marked(hHero, hSmith));
     EXPECT_FALSE(Marked(hNewcomer, hSmith)) << "quest 33 not finished";
@@ -62,8 +60,8 @@ TEST_F(A5Q4Test, FromTheSmithsTalkToTheKillAndTheReward)
     Say(hHero, hSmith, 20137);
     EXPECT_EQ(pQuest->bState, 2);
     EXPECT_EQ(pQuest->bStatus, 1);
-    EXPECT_TRUE(Flag(hHero, kIndex, 2));
-    EXPECT_FALSE(Flag(hNewcomer, kIndex, 2));
+    EXPECT_TRUE(Flag(hHero, QUESTINDEX_A5_PORTAL, 2));
+    EXPECT_FALSE(Flag(hNewcomer, QUESTINDEX_A5_PORTAL, 2));
     EXPECT_GT(Portals(), nPortalsBefore) << "the portal to level 121 beside the smith";
     const int32_t nPortals = Portals();
     Say(hHero, hSmith, 20137);
@@ -71,25 +69,25 @@ TEST_F(A5Q4Test, FromTheSmithsTalkToTheKillAndTheReward)
 
     ChangeLevel(hHero, kAct5Town, kKillLevel);
     EXPECT_EQ(pQuest->bState, 3);
-    EXPECT_TRUE(Flag(hHero, kIndex, 3));
+    EXPECT_TRUE(Flag(hHero, QUESTINDEX_A5_PORTAL, 3));
 
     // The hero is far from the kill; his party member in the room credits him.
     const HUNIT hFar = Act5Player(110);
-    SetFlag(hFar, kPrevIndex, 1);
+    SetFlag(hFar, QUESTINDEX_A5_PRISONER, 1);
     const HUNIT hNear = Act5Player(kKillLevel);
-    SetFlag(hNear, kPrevIndex, 0);
+    SetFlag(hNear, QUESTINDEX_A5_PRISONER, 0);
     Party({hFar, hNear});
     const HUNIT hNewcomerNear = Act5Player(kKillLevel);
     QUESTSMonsterKilled(m_ptGame, Linked(34, kMonsterClass, kKillLevel), hNear);
     EXPECT_EQ(pQuest->bState, 4);
     for (const HUNIT hPlayer : {hNear, hFar})
     {
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 1));
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_PORTAL, 1));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_PORTAL, 13));
     }
-    EXPECT_FALSE(Flag(hNewcomerNear, kIndex, 13)) << "quest 33 not finished";
-    EXPECT_TRUE(Flag(hNewcomerNear, kIndex, 14));
-    EXPECT_TRUE(GameFlag(kIndex, 13));
+    EXPECT_FALSE(Flag(hNewcomerNear, QUESTINDEX_A5_PORTAL, 13)) << "quest 33 not finished";
+    EXPECT_TRUE(Flag(hNewcomerNear, QUESTINDEX_A5_PORTAL, 14));
+    EXPECT_TRUE(GameFlag(QUESTINDEX_A5_PORTAL, 13));
     RunTimers(16);
     EXPECT_EQ(pQuest->bStatus, 4);
 
@@ -100,9 +98,9 @@ TEST_F(A5Q4Test, FromTheSmithsTalkToTheKillAndTheReward)
 
     // The naming service ends the reward and answers whether it was closed.
     EXPECT_FALSE(A5Q4Deactivate(m_ptGame, hNear));
-    EXPECT_TRUE(Flag(hNear, kIndex, 0));
-    EXPECT_FALSE(Flag(hNear, kIndex, 1));
-    SetFlag(hFar, kIndex, 15);
+    EXPECT_TRUE(Flag(hNear, QUESTINDEX_A5_PORTAL, 0));
+    EXPECT_FALSE(Flag(hNear, QUESTINDEX_A5_PORTAL, 1));
+    SetFlag(hFar, QUESTINDEX_A5_PORTAL, 15);
     EXPECT_TRUE(A5Q4Deactivate(m_ptGame, hFar));
 }
 

@@ -19,7 +19,6 @@ namespace A5q5TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 39;
 constexpr int32_t kRitualLevel = 120;
 constexpr int32_t kWord = 20002;
 constexpr std::array<int32_t, 3> kAltarClasses = {475, 474, 476};
@@ -128,19 +127,19 @@ TEST_F(A5Q5Test, TheRitualStartsWithoutPortalsResetsOnOneAndIsWonByThreeDeaths)
     StatsSetUnitStat(hPlayer, STAT_EXPERIENCE, nNext - 1, 0);
     for (size_t n = 0; n < vCalled.size(); ++n)
     {
-        EXPECT_FALSE(Flag(hPlayer, kIndex, 0)) << n;
+        EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A5_RITUAL, 0)) << n;
         QUESTSMonsterKilled(m_ptGame, vCalled[n], hPlayer);
     }
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 0));
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_RITUAL, 0));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_RITUAL, 13));
     EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_LEVEL, 0), nLevel + 1);
     const int64_t nSpan =
         int64_t{DataTablesGetExperienceForLevel(0, nLevel)} - DataTablesGetExperienceForLevel(0, nLevel - 1);
     EXPECT_GT(StatsGetUnitBaseStat(hPlayer, STAT_EXPERIENCE, 0), nNext - 1);
     EXPECT_LE(StatsGetUnitBaseStat(hPlayer, STAT_EXPERIENCE, 0) - (nNext - 1),
               std::max<int64_t>(nSpan, 1'400'000));
-    EXPECT_FALSE(Flag(hWeak, kIndex, 13)) << "too weak";
-    EXPECT_TRUE(Flag(hWeak, kIndex, 14));
+    EXPECT_FALSE(Flag(hWeak, QUESTINDEX_A5_RITUAL, 13)) << "too weak";
+    EXPECT_TRUE(Flag(hWeak, QUESTINDEX_A5_RITUAL, 14));
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_EQ(pQuest->bStatus, 13);
     EXPECT_EQ(Quest(36)->bState, 2) << "the chain passed to quest 36";

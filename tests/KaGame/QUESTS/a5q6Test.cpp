@@ -18,7 +18,6 @@ namespace A5q6TestLocal
 namespace
 {
 
-constexpr int32_t kIndex = 40;
 constexpr int32_t kGate = 131;
 constexpr int32_t kLast = 132;
 constexpr int32_t kHealer = 521;
@@ -93,10 +92,10 @@ TEST_F(A5Q6Test, TheKillPaysEachCreditedPlayerAndSavesAfterTheRaiser)
     EXPECT_EQ(pQuest->bState, 5);
     for (const HUNIT hPlayer : {vIn[0], vIn[1], vIn[2], hMember})
     {
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 0));
-        EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_LAST, 0));
+        EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_LAST, 13));
     }
-    EXPECT_TRUE(Flag(hAway, kIndex, 14));
+    EXPECT_TRUE(Flag(hAway, QUESTINDEX_A5_LAST, 14));
     const std::vector<HUNIT> vGold = Items(kGold);
     ASSERT_EQ(vGold.size(), 3u) << "one pile per player credited in the level";
     for (const HUNIT hPile : vGold)
@@ -117,7 +116,7 @@ TEST_F(A5Q6Test, AKillWithoutAKillerCreditsNobodyButEndsTheQuest)
     const int32_t nMissiles = Count(kMissiles, kKillMissile);
     QUESTSMonsterKilled(m_ptGame, Linked(36, kMonsterClass, kLast), nullptr);
     EXPECT_EQ(pQuest->bState, 5);
-    EXPECT_FALSE(Flag(hPlayer, kIndex, 13));
+    EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A5_LAST, 13));
     EXPECT_TRUE(Items(kGold).empty());
     EXPECT_EQ(QUESTSTakeGameRequests(m_ptGame), 0u);
     EXPECT_EQ(Count(kMissiles, kKillMissile), nMissiles + 1);
@@ -129,8 +128,8 @@ TEST_F(A5Q6Test, TheHealerOpensAnObjectBesideEachPlayerInTheLevelOnce)
     const HUNIT hFirst = Act5Player(kLast);
     Act5Player(kLast);
     Act5Player(kGate);
-    SetFlag(hFirst, kIndex, 0);
-    SetFlag(hFirst, kIndex, 13);
+    SetFlag(hFirst, QUESTINDEX_A5_LAST, 0);
+    SetFlag(hFirst, QUESTINDEX_A5_LAST, 13);
     Talk(hFirst, hHealer);
     EndTalk(hFirst, hHealer);
     EXPECT_EQ(Count(kObjects, kHealerObject), 2);
@@ -151,8 +150,8 @@ TEST_F(A5Q6Test, TheFinalWarpTakesACreditedPlayerHomeWithTheEndsCode)
     A5Q6ObjInitFunc77(&tInit);
     for (const HUNIT hCredited : {hPlayer, hBusy})
     {
-        SetFlag(hCredited, kIndex, 0);
-        SetFlag(hCredited, kIndex, 13);
+        SetFlag(hCredited, QUESTINDEX_A5_LAST, 0);
+        SetFlag(hCredited, QUESTINDEX_A5_LAST, 13);
     }
     UnitGetPlayerInfo(hBusy)->bBusy = 1;
     katest::TakeQueuedCommands(ptClient, nullptr);
@@ -167,7 +166,7 @@ TEST_F(A5Q6Test, TheFinalWarpTakesACreditedPlayerHomeWithTheEndsCode)
     EXPECT_EQ(A5Q6ObjOperateFunc72(&tParam), 1);
     EXPECT_EQ(LevelOf(hPlayer), kAct5Town);
     EXPECT_TRUE(Sent(ptClient, 0x61, 7));
-    EXPECT_TRUE(Flag(hPlayer, kIndex, 10));
+    EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_LAST, 10));
     EXPECT_EQ(UnitGetPlayerInfo(hPlayer)->bBusy, 1);
     EXPECT_EQ(QUESTSTakeGameRequests(m_ptGame), QUEST_REQUEST_SAVE_ALL);
 
@@ -175,7 +174,7 @@ TEST_F(A5Q6Test, TheFinalWarpTakesACreditedPlayerHomeWithTheEndsCode)
     A5Q6ObjOperateFunc72(&tBusy);
     EXPECT_EQ(LevelOf(hBusy), kAct5Town);
     EXPECT_FALSE(Sent(ptBusyClient, 0x61, 7));
-    EXPECT_FALSE(Flag(hBusy, kIndex, 10));
+    EXPECT_FALSE(Flag(hBusy, QUESTINDEX_A5_LAST, 10));
     EXPECT_EQ(QUESTSTakeGameRequests(m_ptGame), QUEST_REQUEST_SAVE_ALL);
 }
 

@@ -32,7 +32,6 @@ namespace
 
 constexpr int32_t kPoint = 256;
 constexpr int32_t kTown = 1;
-constexpr int32_t kStateHealing = 100;
 constexpr uint8_t kUsedItem = 0x7C;
 constexpr uint8_t kItemNotice = 0x3F;
 
@@ -119,7 +118,7 @@ TEST_F(SkillItemTest, OnlyUseNumbersOfTheChartWithAHandlerAct)
         HUNIT hPotion = InGrid(hPlayer, "hp1");
         EXPECT_EQ(Use(hPlayer, hPotion), 0) << nSpell;
         EXPECT_FALSE(Armed(hPotion));
-        EXPECT_EQ(StatsGetState(hPlayer, kStateHealing), 0) << nSpell;
+        EXPECT_EQ(StatsGetState(hPlayer, STATE_HEALING), 0) << nSpell;
     }
     // Neither users nor items of other kinds.
     HUNIT hPotion = InGrid(hPlayer, "hp1");
@@ -286,7 +285,7 @@ TEST_F(SkillItemTest, ASecondTimedPotionSpreadsWhatIsLeftOverTheNewLength)
 {
     HUNIT hPlayer = Wounded(1); // a class without scaling
     EXPECT_EQ(Use(hPlayer, InGrid(hPlayer, "hp1")), 1);
-    SSTATLIST* ptList = StatsGetListByState(hPlayer, kStateHealing);
+    SSTATLIST* ptList = StatsGetListByState(hPlayer, STATE_HEALING);
     ASSERT_NE(ptList, nullptr);
     const int32_t nFirst = 45 * kPoint / 175;
     EXPECT_EQ(StatsGetListStat(ptList, STAT_LIFE_REGEN_PER_FRAME, 0), nFirst);
@@ -294,7 +293,7 @@ TEST_F(SkillItemTest, ASecondTimedPotionSpreadsWhatIsLeftOverTheNewLength)
     // 135 frames later 40 are left: one list of 175 + 40 frames.
     m_ptGame->dwFrame += 135;
     EXPECT_EQ(Use(hPlayer, InGrid(hPlayer, "hp1")), 1);
-    EXPECT_EQ(StatsGetListByState(hPlayer, kStateHealing), ptList);
+    EXPECT_EQ(StatsGetListByState(hPlayer, STATE_HEALING), ptList);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 215);
     EXPECT_EQ(StatsGetListStat(ptList, STAT_LIFE_REGEN_PER_FRAME, 0), (45 * kPoint + 40 * nFirst) / 215);
     // A list past its end counts nothing left.
@@ -326,7 +325,7 @@ TEST_F(SkillItemTest, TimedPotionsKeepOneEndTimer)
     }
     std::sort(vTimers.begin(), vTimers.end());
     std::vector<int32_t> vEnds;
-    for (const int32_t nState : {kStateHealing, 71})
+    for (const int32_t nState : {STATE_HEALING, 71})
     {
         const SSTATLIST* ptList = StatsGetListByState(hPlayer, nState);
         ASSERT_NE(ptList, nullptr);

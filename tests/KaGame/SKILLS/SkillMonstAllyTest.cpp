@@ -9,9 +9,11 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/SKILLS/SkillsMonstInternal.h"
+#include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "SkillClassFixture.h"
 
@@ -24,7 +26,6 @@ namespace
 
 constexpr int32_t kMonsterSkill = 161; // a monster skill row the tests fill
 constexpr int32_t kRallyClass = 142;   // a class a rally strengthens
-constexpr int32_t kRallyState = 25;
 constexpr uint32_t kSpawnedFlag = 0x4000000;
 
 class SkillMonstAllyTest : public katest::SkillClassFixture
@@ -42,6 +43,36 @@ protected:
         m_tClass->nSpawnMode = 1;
     }
     static int32_t Life(HUNIT hUnit) { return StatsGetUnitStat(hUnit, STAT_LIFE, 0); }
+    // A monster of a class a rally strengthens, on the caster's side.
+    HUNIT Ally(int32_t nX, int32_t nY)
+    {
+        HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, kRallyClass, nX, nY, m_ptGame,
+                                     CollisionFindRoomAt(Room(0), nX, nY), SUNIT_ALLOC_PLACE, 1, 0);
+        EXPECT_NE(hUnit, nullptr);
+        if (hUnit == nullptr)
+        {
+            return nullptr;
+        }
+        if (hUnit->ptStatList == nullptr)
+        {
+            StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
+        }
+        hUnit->dwFlags |= 0xE;
+        SUnitSetAlignment(hUnit, ALIGNMENT_GOOD, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kFullLife, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE, kFullLife, 0);
+        return hUnit;
+    }
+    // The caster rallies the allies around its own position.
+    void Rally()
+    {
+        Skill().nParam[0] = 20;
+        Skill().nParam[1] = 50;
+        Skill().nParam[3] = 20;
+        Use(1);
+        PathSetTargetPos(m_hCaster->hPath, m_nX, m_nY);
+        EXPECT_EQ(sSrvDoFunc111(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    }
     std::vector<HUNIT> MonstersBut(HUNIT hExcept) const
     {
         std::vector<HUNIT> vUnits;
@@ -175,41 +206,55 @@ TEST_F(SkillMonstAllyTest, AResurrectionRestoresADeadMonster)
 // fifteen a search holds; others and foes get nothing.
 TEST_F(SkillMonstAllyTest, ARallyReachesEveryFittingAlly)
 {
-    Skill().nParam[0] = 20;
-    Skill().nParam[1] = 50;
-    Skill().nParam[3] = 20;
-    Use(1);
-    PathSetTargetPos(m_hCaster->hPath, m_nX, m_nY);
     std::vector<HUNIT> vAllies;
     for (int32_t n = 0; n < 20; ++n)
     {
-        const int32_t nX = m_nX - 8 + 4 * (n % 5);
-        const int32_t nY = m_nY - 8 + 4 * (n / 5);
-        HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, kRallyClass, nX, nY, m_ptGame,
-                                     CollisionFindRoomAt(Room(0), nX, nY), SUNIT_ALLOC_PLACE, 1, 0);
+        const HUNIT hUnit = Ally(m_nX - 8 + 4 * (n % 5), m_nY - 8 + 4 * (n / 5));
         ASSERT_NE(hUnit, nullptr);
-        if (hUnit->ptStatList == nullptr)
-        {
-            StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
-        }
-        hUnit->dwFlags |= 0xE;
-        SUnitSetAlignment(hUnit, ALIGNMENT_GOOD, 0);
-        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kFullLife, 0);
-        StatsSetUnitStat(hUnit, STAT_LIFE, kFullLife, 0);
         vAllies.push_back(hUnit);
     }
     const HUNIT hFoe = Foe(0, 6);
     const HUNIT hOther = Foe(6, 6);
     SUnitSetAlignment(hOther, ALIGNMENT_GOOD, 0);
-    EXPECT_EQ(sSrvDoFunc111(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    Rally();
     int32_t nRallied = 0;
     for (HUNIT hAlly : vAllies)
     {
-        nRallied += StatsGetState(hAlly, kRallyState) != 0 ? 1 : 0;
+        nRallied += StatsGetState(hAlly, STATE_RALLIED) != 0 ? 1 : 0;
     }
     EXPECT_EQ(nRallied, 20);
-    EXPECT_EQ(StatsGetState(hFoe, kRallyState), 0);
-    EXPECT_EQ(StatsGetState(hOther, kRallyState), 0) << "not a rallied class";
+    EXPECT_EQ(StatsGetState(hFoe, STATE_RALLIED), 0);
+    EXPECT_EQ(StatsGetState(hOther, STATE_RALLIED), 0) << "not a rallied class";
+}
+
+// A rally strengthens: it is no curse, so it neither lifts the curse a foe
+// laid on the ally nor stops at an ally warded against curses.
+TEST_F(SkillMonstAllyTest, ARallyIsNoCurse)
+{
+    int32_t nCurse = 1;
+    while (DataTablesGetStateStats(nCurse) != nullptr &&
+           (StatsIsCurseState(nCurse) == 0 || nCurse == STATE_RALLIED))
+    {
+        ++nCurse;
+    }
+    ASSERT_NE(DataTablesGetStateStats(nCurse), nullptr) << "the tables hold a curse";
+    const HUNIT hCursed = Ally(m_nX - 4, m_nY);
+    const HUNIT hWarded = Ally(m_nX + 4, m_nY);
+    ASSERT_NE(hCursed, nullptr);
+    ASSERT_NE(hWarded, nullptr);
+    SSKILLSTATEREQUEST tCurse{};
+    tCurse.hTarget = hCursed;
+    tCurse.nSkill = m_nSkill;
+    tCurse.nSkillLevel = 1;
+    tCurse.nDuration = 100;
+    tCurse.nStat = -1;
+    tCurse.nState = nCurse;
+    ASSERT_NE(SkillsApplyState(&tCurse), nullptr);
+    StatsSetState(hWarded, STATE_CURSEWARD, 1);
+    Rally();
+    EXPECT_NE(StatsGetState(hCursed, STATE_RALLIED), 0);
+    EXPECT_NE(StatsGetState(hCursed, nCurse), 0) << "the curse stays";
+    EXPECT_NE(StatsGetState(hWarded, STATE_RALLIED), 0) << "a ward against curses lets a rally in";
 }
 
 // A burrowed spawn reserves its spot at the start and spawns a marked

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "KaCommon/DATATBLS/AnimData.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/SKILLS/SkillsMonstInternal.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "SkillClassFixture.h"
@@ -20,8 +21,6 @@ namespace
 {
 
 constexpr int32_t kMonsterSkill = 161; // a monster skill row the tests fill
-constexpr int32_t kLeapState = 54;
-constexpr int32_t kNoLeapState = 1;
 
 class SkillMonstBlowTest : public katest::SkillClassFixture
 {
@@ -113,7 +112,7 @@ TEST_F(SkillMonstBlowTest, ALeapLandsAsFarBeyondItsTargetAsItStoodBefore)
     EXPECT_EQ(SkillsGetTargetId(hSkill), static_cast<uint32_t>(UNIT_MONSTER));
     EXPECT_EQ(SkillsGetValueB(hSkill), static_cast<int32_t>(UnitGetId(hFoe)));
     EXPECT_EQ(SkillsGetFlags(hSkill), 0x80u);
-    EXPECT_NE(StatsGetState(m_hCaster, kLeapState), 0);
+    EXPECT_NE(StatsGetState(m_hCaster, STATE_UNINTERRUPTABLE), 0);
     EXPECT_NE(SUnitDmgFindQueuedHit(m_hCaster, hFoe), nullptr);
 
     hSkill = Use(1);
@@ -123,7 +122,7 @@ TEST_F(SkillMonstBlowTest, ALeapLandsAsFarBeyondItsTargetAsItStoodBefore)
     EXPECT_EQ(SkillsGetTargetType(hSkill), Y() + 1);
     EXPECT_EQ(SkillsGetValueB(hSkill), -1);
 
-    StatsSetState(m_hCaster, kNoLeapState, 1);
+    StatsSetState(m_hCaster, STATE_FROZEN, 1);
     EXPECT_EQ(sSrvStFunc47(m_ptGame, m_hCaster, m_nSkill, 1), 0);
 }
 
@@ -150,7 +149,7 @@ TEST_F(SkillMonstBlowTest, ALeapTakesOffStrikesOnItsFrameAndEndsOnThePoint)
     SkillsSetTargetType(hSkill, Y());
     EXPECT_EQ(sSrvDoFunc089(m_ptGame, m_hCaster, m_nSkill, 1), 1);
     EXPECT_EQ(SkillsGetFlags(hSkill), 0u);
-    EXPECT_EQ(StatsGetState(m_hCaster, kLeapState), 0);
+    EXPECT_EQ(StatsGetState(m_hCaster, STATE_UNINTERRUPTABLE), 0);
 }
 
 // The frame events still to come: each later frame's own event up to the

@@ -25,7 +25,6 @@ namespace
 constexpr int32_t kLeapSkill = 146;   // Falling Hammer
 constexpr int32_t kSpinSkill = 153;   // Spinning Reap
 constexpr int32_t kChargeSkill = 132; // Crag Hop, used here as the charge
-constexpr int32_t kStateInMove = 18;
 constexpr uint32_t kPlayerMask = 0x80;
 
 class SkillWarMoveTest : public katest::SkillClassFixture
@@ -109,7 +108,7 @@ TEST_F(SkillWarMoveTest, ALeapHoldsItsSpotWithinRangeUntilItArrives)
     EXPECT_LE(std::abs(nY - m_nY), 2);
     EXPECT_TRUE(Reserved(nX, nY));
     EXPECT_TRUE(Unstoppable());
-    EXPECT_NE(StatsGetState(m_hCaster, kStateInMove), 0);
+    EXPECT_NE(StatsGetState(m_hCaster, STATE_CHARGING), 0);
     EXPECT_EQ(SkillsGetFlags(hSkill), 0x80u);
 
     EXPECT_EQ(sSrvDoFunc077(m_ptGame, m_hCaster, kLeapSkill, 1), 1);
@@ -214,7 +213,7 @@ TEST_F(SkillWarMoveTest, ASpinningRunTakesItsSpotOnlyWhenItRuns)
     EXPECT_EQ(sSrvDoFunc076(m_ptGame, m_hCaster, kSpinSkill, 1), 0);
     EXPECT_FALSE(Unstoppable());
     EXPECT_EQ(SkillsGetFlags(hSkill), 0u);
-    EXPECT_EQ(StatsGetState(m_hCaster, kStateInMove), 0) << "the end message clears it";
+    EXPECT_EQ(StatsGetState(m_hCaster, STATE_CHARGING), 0) << "the end message clears it";
     EXPECT_EQ(PathGetBlockingMask(m_hCaster->hPath), 0x1C09u);
     // The reservation of the refused run: the test moved the spot's fields,
     // so it is given back by the fields it had.
@@ -241,7 +240,7 @@ TEST_F(SkillWarMoveTest, ARefusedSpinningRunKeepsNothing)
     PathGetSteps(m_hCaster->hPath, &ptSteps);
     EXPECT_FALSE(Reserved(ptSteps[nLast - 1].wX, ptSteps[nLast - 1].wY));
     EXPECT_FALSE(Unstoppable());
-    EXPECT_EQ(StatsGetState(m_hCaster, kStateInMove), 0);
+    EXPECT_EQ(StatsGetState(m_hCaster, STATE_CHARGING), 0);
     EXPECT_EQ(SkillsGetFlags(hSkill), 0u);
     EXPECT_EQ(PathGetBlockingMask(m_hCaster->hPath), 0x1C09u);
 }

@@ -23,7 +23,6 @@ constexpr int32_t kPotionSkill = 138; // Scavenge Tonic
 constexpr int32_t kStackState = 103;  // frenzied
 constexpr int32_t kSelfState = 112;   // stunguard
 constexpr int32_t kAuraStat = 27;     // damage_percent
-constexpr int32_t kCorpseUsed = 118;
 constexpr int32_t kTenPerLevel = 140; // Left and Right: calc1 is lvl * 10
 
 class SkillWarTest : public katest::SkillClassFixture
@@ -117,7 +116,7 @@ TEST_F(SkillWarTest, ACorpseGivesThePotionOfItsActAndDifficulty)
             const uint32_t dwCode = DroppedCode(hCorpse);
             ASSERT_NE(dwCode, 0u);
             tSeen.insert(dwCode);
-            EXPECT_NE(StatsGetState(hCorpse, kCorpseUsed), 0);
+            EXPECT_NE(StatsGetState(hCorpse, STATE_CORPSECLAIMED), 0);
             EXPECT_EQ(sSrvDoFunc069(m_ptGame, m_hCaster, m_nSkill, 1), 0) << "used already";
             EXPECT_EQ(sSrvStFunc33(m_ptGame, m_hCaster, m_nSkill, 1), 0);
         }
@@ -152,7 +151,7 @@ TEST_F(SkillWarTest, TreasureKindsFollowTheBandsOfTheParams)
     Use(1, hCorpse);
     EXPECT_EQ(sSrvStFunc34(m_ptGame, m_hCaster, m_nSkill, 1), 1);
     EXPECT_EQ(sSrvDoFunc072(m_ptGame, m_hCaster, m_nSkill, 1), 0) << "the chance failed";
-    EXPECT_NE(StatsGetState(hCorpse, kCorpseUsed), 0);
+    EXPECT_NE(StatsGetState(hCorpse, STATE_CORPSECLAIMED), 0);
     Skill().nCalc[0] = Calc("100");
     EXPECT_EQ(sSrvDoFunc072(m_ptGame, m_hCaster, m_nSkill, 1), 0) << "used already";
 }
@@ -257,7 +256,7 @@ TEST_F(SkillWarTest, ACorpseBurstsByItsSize)
         ASSERT_EQ(vMade.size(), 1u);
         EXPECT_EQ(UnitGetClass(vMade[0]), nMissile);
         EXPECT_EQ(UnitGetPosX(vMade[0]), UnitGetPosX(hCorpse));
-        EXPECT_NE(StatsGetState(hCorpse, kCorpseUsed), 0);
+        EXPECT_NE(StatsGetState(hCorpse, STATE_CORPSECLAIMED), 0);
         EXPECT_NE(StatsGetState(hCorpse, STATE_EXPLODED), 0);
         EXPECT_EQ(sSrvStFunc33(m_ptGame, m_hCaster, m_nSkill, 1), 0) << "spent";
         MissileFreeAll(m_ptGame);

@@ -348,11 +348,11 @@ TEST_F(SkillWlkTest, ACorpseMissileUsesTheCorpse)
     UnitSetTargetUnit(hCaster, hCorpse);
     tSkill->nSrvMissileA = -1;
     EXPECT_EQ(sSrvDoFunc063(m_ptGame, hCaster, kCurseSkill, 1), 1);
-    EXPECT_EQ(StatsGetState(hCorpse, STATE_CORPSEUSED), 0);
+    EXPECT_EQ(StatsGetState(hCorpse, STATE_CORPSECLAIMED), 0);
     tSkill->nSrvMissileA = kMissileClass;
     const int32_t nMissiles = MissileCount();
     EXPECT_EQ(sSrvDoFunc063(m_ptGame, hCaster, kCurseSkill, 1), 1);
-    EXPECT_NE(StatsGetState(hCorpse, STATE_CORPSEUSED), 0);
+    EXPECT_NE(StatsGetState(hCorpse, STATE_CORPSECLAIMED), 0);
     EXPECT_GT(MissileCount(), nMissiles);
     UnitSetTargetUnit(hCaster, Monster());
     EXPECT_EQ(sSrvDoFunc063(m_ptGame, hCaster, kCurseSkill, 1), 0) << "a living monster";

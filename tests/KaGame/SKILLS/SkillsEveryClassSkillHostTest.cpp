@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
@@ -73,9 +74,6 @@ constexpr int32_t kCorpseAway = 3;   // a corpse or an aura's foe lies nearer, w
 constexpr int32_t kRootedAway = 5;   // on the circle a missile spiralling out of the caster runs
 constexpr int32_t kRootling = 8;     // a field monster that never leaves its spot
 constexpr int32_t kRisingKind = 141; // a humanoid, whose corpse may rise
-constexpr int32_t kCorpseUsedState = 118;
-constexpr int32_t kExplodedState = 104;
-constexpr int32_t kConsumedState = 99;
 constexpr int32_t kMonsterKnockbackMode = 13;
 constexpr int32_t kMissileList = 4; // the game's unit lists: missiles
 constexpr int32_t kClasses = 7;
@@ -978,9 +976,9 @@ protected:
                                         (bGone || SUnitIsDead(hMonster) ||
                                          StatsGetUnitStat(hMonster, STAT_LIFE, 0) < m_nMonsterLife));
                 ptSeen->bCorpseUsed = ptSeen->bCorpseUsed || bGone ||
-                                      StatsGetState(hMonster, kCorpseUsedState) != 0 ||
-                                      StatsGetState(hMonster, kExplodedState) != 0 ||
-                                      StatsGetState(hMonster, kConsumedState) != 0;
+                                      StatsGetState(hMonster, STATE_CORPSECLAIMED) != 0 ||
+                                      StatsGetState(hMonster, STATE_EXPLODED) != 0 ||
+                                      StatsGetState(hMonster, STATE_CONSUMED) != 0;
                 ptSeen->bKnocked = ptSeen->bKnocked ||
                                    (hMonster != nullptr && UnitGetMode(hMonster) == kMonsterKnockbackMode);
                 ptSeen->bMissile = ptSeen->bMissile || OwnsUnitOf(ptGame, hPlayer, kMissileList);

@@ -17,6 +17,7 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/SKILLS/Skills.h"
@@ -346,7 +347,6 @@ TEST_F(SkillsSummonHostTest, TheVineBurstsACorpseBesideAFoe)
 {
     constexpr int32_t kVineSkill = 232;
     constexpr int32_t kFoeKind = 25;
-    constexpr int32_t kCorpseUsed = 118;
     std::unique_ptr<katest::ScriptedClient> pClient;
     const std::vector<uint32_t> vPets = JoinAndSummon("Vine", "Grower", kShaman, kVineSkill, &pClient);
     ASSERT_FALSE(vPets.empty()) << "the vine came out";
@@ -382,7 +382,7 @@ TEST_F(SkillsSummonHostTest, TheVineBurstsACorpseBesideAFoe)
             {
                 StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), 0);
                 const HUNIT hCorpse = SUnitFindUnit(ptGame, UNIT_MONSTER, dwCorpse);
-                bUsed = bUsed || (hCorpse != nullptr && StatsGetState(hCorpse, kCorpseUsed) != 0);
+                bUsed = bUsed || (hCorpse != nullptr && StatsGetState(hCorpse, STATE_CORPSECLAIMED) != 0);
                 const HUNIT hFoe = SUnitFindUnit(ptGame, UNIT_MONSTER, dwFoe);
                 bHurt = bHurt || hFoe == nullptr || StatsGetUnitStat(hFoe, STAT_LIFE, 0) < nFoeLife;
             });
