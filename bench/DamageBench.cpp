@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
@@ -32,8 +33,8 @@ HUNIT sPlace(katest::UnitGame& tGame, int32_t eType, int32_t nClass, int32_t nDX
         StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
     }
     SeedSet(&hUnit->tSeed, 0x1234 + static_cast<uint32_t>(nDX * 40 + nDY), 666);
-    StatsSetUnitStat(hUnit, 7, kDeepLife, 0);
-    StatsSetUnitStat(hUnit, 6, kDeepLife, 0);
+    StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kDeepLife, 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE, kDeepLife, 0);
     return hUnit;
 }
 
@@ -41,11 +42,11 @@ HUNIT sHero(katest::UnitGame& tGame)
 {
     HUNIT hHero = sPlace(tGame, UNIT_PLAYER, 0, 10, 10);
     SUnitSetAlignment(hHero, ALIGNMENT_GOOD, 0);
-    StatsSetUnitStat(hHero, 21, 10, 0);
-    StatsSetUnitStat(hHero, 22, 30, 0);
-    StatsSetUnitStat(hHero, 48, 5, 0);
-    StatsSetUnitStat(hHero, 49, 15, 0);
-    StatsSetUnitStat(hHero, 12, 20, 0);
+    StatsSetUnitStat(hHero, STAT_MIN_DAMAGE, 10, 0);
+    StatsSetUnitStat(hHero, STAT_MAX_DAMAGE, 30, 0);
+    StatsSetUnitStat(hHero, STAT_FIRE_MIN_DAMAGE, 5, 0);
+    StatsSetUnitStat(hHero, STAT_FIRE_MAX_DAMAGE, 15, 0);
+    StatsSetUnitStat(hHero, STAT_LEVEL, 20, 0);
     return hHero;
 }
 
@@ -53,8 +54,8 @@ HUNIT sMonster(katest::UnitGame& tGame, int32_t nDX, int32_t nDY)
 {
     HUNIT hMonster = sPlace(tGame, UNIT_MONSTER, kThrall, nDX, nDY);
     SUnitSetAlignment(hMonster, ALIGNMENT_EVIL, 0);
-    StatsSetUnitStat(hMonster, 12, 20, 0);
-    StatsSetUnitStat(hMonster, 39, 20, 0);
+    StatsSetUnitStat(hMonster, STAT_LEVEL, 20, 0);
+    StatsSetUnitStat(hMonster, STAT_FIRE_RESIST, 20, 0);
     return hMonster;
 }
 

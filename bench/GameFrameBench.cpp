@@ -72,7 +72,7 @@ void BM_FrameOfAGameWith8Players(benchmark::State& tState)
         StatsSetUnitStat(hPlayer, STAT_LIFE, 400 * kPoint, 0);
         StatsSetUnitStat(hPlayer, STAT_MAX_MANA, 200 * kPoint, 0);
         StatsSetUnitStat(hPlayer, STAT_MAX_STAMINA, 100 * kPoint, 0);
-        StatsSetUnitStat(hPlayer, 74, kPoint / 2, 0);
+        StatsSetUnitStat(hPlayer, STAT_LIFE_REGEN_PER_FRAME, kPoint / 2, 0);
         vPlayers.push_back(hPlayer);
         vClients.push_back(ptClient);
     }

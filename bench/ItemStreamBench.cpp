@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/Stats/Stats.h"
@@ -26,16 +27,16 @@ HUNIT sMagicSword(HPALUPOOL hPool)
     ITEMSSetMagicPrefix(hItem, static_cast<uint16_t>(nSuffixes + 2), 0);
     ITEMSSetMagicSuffix(hItem, 3, 0);
     hItem->dwInitSeed = 0x5EED;
-    StatsSetUnitStat(hItem, 73, 40, 0);
-    StatsSetUnitStat(hItem, 72, 37, 0);
+    StatsSetUnitStat(hItem, STAT_MAX_DURABILITY, 40, 0);
+    StatsSetUnitStat(hItem, STAT_DURABILITY, 37, 0);
     SSTATLIST* ptList = StatsAllocList(hPool, 0x40, 0, UNIT_ITEM, 0);
     StatsAttachList(hItem, ptList, 1);
-    StatsSetListStat(ptList, 17, 35, 0);
-    StatsSetListStat(ptList, 18, 35, 0);
-    StatsSetListStat(ptList, 19, 40, 0);
-    StatsSetListStat(ptList, 39, 15, 0);
-    StatsSetListStat(ptList, 48, 3, 0);
-    StatsSetListStat(ptList, 49, 9, 0);
+    StatsSetListStat(ptList, STAT_MAX_DAMAGE_PERCENT, 35, 0);
+    StatsSetListStat(ptList, STAT_MIN_DAMAGE_PERCENT, 35, 0);
+    StatsSetListStat(ptList, STAT_ATTACK_RATING, 40, 0);
+    StatsSetListStat(ptList, STAT_FIRE_RESIST, 15, 0);
+    StatsSetListStat(ptList, STAT_FIRE_MIN_DAMAGE, 3, 0);
+    StatsSetListStat(ptList, STAT_FIRE_MAX_DAMAGE, 9, 0);
     return hItem;
 }
 

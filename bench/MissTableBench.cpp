@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/Stats/Stats.h"
@@ -50,8 +51,8 @@ HUNIT sMonster(SGAMEDATA* ptGame, HROOM hRoom, int32_t nDX, int32_t nDY)
     HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, hRoom->tCoords.nX + nDX,
                                  hRoom->tCoords.nY + nDY, ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
     StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
-    StatsSetUnitStat(hUnit, 7, 1000000 * 256, 0);
-    StatsSetUnitStat(hUnit, 6, 1000000 * 256, 0);
+    StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 1000000 * 256, 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE, 1000000 * 256, 0);
     SUnitSetAlignment(hUnit, 2, 0);
     hUnit->dwFlags |= UNITFLAG_FINDCLASSA | UNITFLAG_FINDCLASSB;
     return hUnit;

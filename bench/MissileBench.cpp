@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -64,8 +65,8 @@ void BM_MissilesFlyOneFrame(benchmark::State& tState)
                 SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, hRoom->tCoords.nX + 5 + 5 * nMonster,
                                hRoom->tCoords.nY + 8 + 4 * nMonster, ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
             StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
-            StatsSetUnitStat(hUnit, 7, 1000000 * 256, 0);
-            StatsSetUnitStat(hUnit, 6, 1000000 * 256, 0);
+            StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 1000000 * 256, 0);
+            StatsSetUnitStat(hUnit, STAT_LIFE, 1000000 * 256, 0);
             hUnit->dwFlags |= UNITFLAG_FINDCLASSA | UNITFLAG_FINDCLASSB;
             vOwners.push_back(hUnit);
         }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -46,7 +47,7 @@ void BM_MissileEventOfANineModifierBoss(benchmark::State& tState)
     {
         StatsAllocUnitList(hMissile, 0, nullptr, nullptr);
     }
-    StatsSetUnitStat(hBoss, 12, 30, 0);
+    StatsSetUnitStat(hBoss, STAT_LEVEL, 30, 0);
     SMONSTERDATA* ptData = hBoss->uTypeData.ptMonsterData;
     ptData->wFlags |= MONFLAG_UNIQUE | MONFLAG_COUNTED_BOSS;
     const uint8_t abIds[NUM_MONSTER_MODIFIERS] = {1, 5, 8, 27, 29, 19, 9, 16, 30};

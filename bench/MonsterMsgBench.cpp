@@ -8,6 +8,7 @@
 #include <array>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
@@ -59,7 +60,7 @@ void BM_MonsterUpdatesTo8Clients(benchmark::State& tState)
         }
         SUnitSetMode(ptGame, hMonster, MONMODE_WALK);
         PathSetTargetUnit(hMonster->hPath, hPlayer);
-        StatsSetUnitStat(hMonster, 6, StatsGetMaxLife(hMonster) / 2, 0);
+        StatsSetUnitStat(hMonster, STAT_LIFE, StatsGetMaxLife(hMonster) / 2, 0);
         vMonsters.push_back(hMonster);
     }
     const auto nChangedInTen = static_cast<size_t>(tState.range(0));

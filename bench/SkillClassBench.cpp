@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/PATH/Path.h"
@@ -87,8 +88,8 @@ struct SWorld
         SSTATLIST* ptList = StatsAllocList(tGame.Game()->hMemPool, 0, 0, UNIT_PLAYER, UnitGetId(hFighter));
         StatsSetListState(ptList, ptRow->nAuraState);
         StatsSetListStat(ptList, ptRow->nAuraStat[0], 3, 0);
-        StatsSetListStat(ptList, 350, kReleaseSkill, 0);
-        StatsSetListStat(ptList, 351, 5, 0);
+        StatsSetListStat(ptList, STAT_STATE_SKILL_ID, kReleaseSkill, 0);
+        StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, 5, 0);
         StatsAttachList(hFighter, ptList, 1);
         StatsSetState(hFighter, ptRow->nAuraState, 1);
     }

@@ -94,6 +94,7 @@ constexpr int STAT_UNSPENT_SKILL_POINTS = 5;
 constexpr int STAT_STASH_GOLD = 15;
 constexpr int STAT_STAMINA_REGEN_PERCENT = 28;
 constexpr int STAT_LEVEL_EXPERIENCE = 30; // the experience the next level needs
+constexpr int STAT_MAGIC_RESIST = 37;
 constexpr int STAT_FIRE_RESIST = 39;
 constexpr int STAT_LIGHTNING_RESIST = 41;
 constexpr int STAT_COLD_RESIST = 43;

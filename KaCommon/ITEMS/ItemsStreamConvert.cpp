@@ -126,7 +126,7 @@ void sStoreClassSkillLevels(SITEMREADER&, SSTATLIST* ptList, int nId, uint32_t d
 
 void sStoreStat126(SITEMREADER&, SSTATLIST* ptList, int, uint32_t dwField)
 {
-    StatsSetListStat(ptList, 126, static_cast<int32_t>(dwField), 1);
+    StatsSetListStat(ptList, STAT_ELEMENTAL_SKILL_LEVEL, static_cast<int32_t>(dwField), 1);
 }
 
 void sStoreSkillLevel(SITEMREADER&, SSTATLIST* ptList, int, uint32_t dwField)

@@ -110,12 +110,15 @@ int32_t sScoreWithHome(HUNIT hBoss, HUNIT hTarget, const SAICOMMAND* ptHome, int
     {
         nHome = 100;
     }
-    const int32_t nArmour = (4 * sStat(hTarget, 36) + 8 * sStat(hTarget, 37) + sStat(hTarget, 39) +
-                             sStat(hTarget, 41) + sStat(hTarget, 43)) /
+    const int32_t nArmour = (4 * sStat(hTarget, STAT_DAMAGE_RESIST_PERCENT) +
+                             8 * sStat(hTarget, STAT_MAGIC_RESIST) + sStat(hTarget, STAT_FIRE_RESIST) +
+                             sStat(hTarget, STAT_LIGHTNING_RESIST) + sStat(hTarget, STAT_COLD_RESIST)) /
                             15;
-    const int32_t nDamage = (sStat(hTarget, 22) + sStat(hTarget, 49) + sStat(hTarget, 51) +
-                             sStat(hTarget, 53) + sStat(hTarget, 55) + sStat(hTarget, 58) / 256) /
-                            2;
+    const int32_t nDamage =
+        (sStat(hTarget, STAT_MAX_DAMAGE) + sStat(hTarget, STAT_FIRE_MAX_DAMAGE) +
+         sStat(hTarget, STAT_LIGHTNING_MAX_DAMAGE) + sStat(hTarget, STAT_MAGIC_MAX_DAMAGE) +
+         sStat(hTarget, STAT_COLD_MAX_DAMAGE) + sStat(hTarget, STAT_POISON_MAX_DAMAGE) / 256) /
+        2;
     // A chilled target is slowed: it draws the boss.
     const int32_t nChilled = StatsGetState(hTarget, STATE_CHILLED) != 0 ? 100 : 0;
     const int32_t nWounded = AIGetLifePercent(hTarget) < 20 ? 100 : 0;

@@ -275,9 +275,13 @@ void AIShuttleThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             if (hMissile != nullptr)
             {
                 UnitSetOwner(hMissile, hUnit);
-                StatsSetUnitStat(hUnit, 19, StatsGetUnitStat(hUnit, 19, 0) + UnitGetAttackRating(hSource), 0);
-                StatsSetUnitStat(hUnit, 119,
-                                 StatsGetUnitStat(hUnit, 119, 0) + StatsGetUnitStat(hSource, 119, 0), 0);
+                StatsSetUnitStat(
+                    hUnit, STAT_ATTACK_RATING,
+                    StatsGetUnitStat(hUnit, STAT_ATTACK_RATING, 0) + UnitGetAttackRating(hSource), 0);
+                StatsSetUnitStat(hUnit, STAT_ATTACK_RATING_PERCENT,
+                                 StatsGetUnitStat(hUnit, STAT_ATTACK_RATING_PERCENT, 0) +
+                                     StatsGetUnitStat(hSource, STAT_ATTACK_RATING_PERCENT, 0),
+                                 0);
             }
         }
         // Once only, whether or not a missile was made.

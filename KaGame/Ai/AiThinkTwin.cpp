@@ -85,8 +85,8 @@ void sTwinInRange(HUNIT hBoss, const STWINSITUATION& tAt, TWINWEIGHTS& an)
 {
     HUNIT hTarget = tAt.hTarget;
     an = {0, 0, 40, 70, 0, 40, 24, 40, 15, 0, 0, 0, 0, 0, 0, 0, 0};
-    const int32_t nFire = StatsGetUnitStat(hTarget, 39, 0);
-    const int32_t nLightning = StatsGetUnitStat(hTarget, 41, 0);
+    const int32_t nFire = StatsGetUnitStat(hTarget, STAT_FIRE_RESIST, 0);
+    const int32_t nLightning = StatsGetUnitStat(hTarget, STAT_LIGHTNING_RESIST, 0);
     if (AIGetLifePercent(hTarget) < 20)
     {
         an[2] = 50;
@@ -110,8 +110,8 @@ void sTwinInSight(HUNIT hBoss, const STWINSITUATION& tAt, TWINWEIGHTS& an)
 {
     HUNIT hTarget = tAt.hTarget;
     an = {0, 0, 0, 0, 0, 25, 25, 0, 15, 20, 10, 0, 20, 0, 0, 0, 0};
-    const int32_t nFire = StatsGetUnitStat(hTarget, 39, 0);
-    const int32_t nLightning = StatsGetUnitStat(hTarget, 41, 0);
+    const int32_t nFire = StatsGetUnitStat(hTarget, STAT_FIRE_RESIST, 0);
+    const int32_t nLightning = StatsGetUnitStat(hTarget, STAT_LIGHTNING_RESIST, 0);
     if (AIGetDistance(hBoss, hTarget) > 25)
     {
         an[10] = 20;

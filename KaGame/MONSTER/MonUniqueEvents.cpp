@@ -306,7 +306,7 @@ void sMonUniqueAreaLevel(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
                       DataTablesGetLevelMonsterLevel(eLevel, ptGame->bDifficulty, ptGame->dwExpansion != 0));
     }
     StatsSetUnitStat(hUnit, STAT_LEVEL, nL, 0);
-    StatsSetUnitStat(hUnit, 19, std::min(nL + 50, 90), 0);
+    StatsSetUnitStat(hUnit, STAT_ATTACK_RATING, std::min(nL + 50, 90), 0);
     SSTATLIST* ptList = StatsGetListByFlags(hUnit, 1);
     if (ptList == nullptr)
     {
@@ -615,17 +615,19 @@ void sMonUniqueHirelingDamage(SGAMEDATA*, HUNIT hUnit, int32_t, BOOL)
     {
         return;
     }
-    const int32_t nMin = StatsGetUnitStat(hUnit, 21, 0);
-    const int32_t nMax = StatsGetUnitStat(hUnit, 22, 0);
+    const int32_t nMin = StatsGetUnitStat(hUnit, STAT_MIN_DAMAGE, 0);
+    const int32_t nMax = StatsGetUnitStat(hUnit, STAT_MAX_DAMAGE, 0);
     SSTATLIST* ptList = StatsGetListByFlags(hUnit, 1);
     if (nMax > 0 && ptList != nullptr)
     {
-        const int64_t llMin = static_cast<int64_t>(nMin) + StatsGetUnitStat(hUnit, 23, 0) - 1;
-        const int64_t llMax = static_cast<int64_t>(nMax) + StatsGetUnitStat(hUnit, 24, 0) - 1;
-        StatsSetListStatChecked(ptList, 21, static_cast<int32_t>(std::clamp<int64_t>(llMin, 0, INT32_MAX)),
-                                0);
-        StatsSetListStatChecked(ptList, 22, static_cast<int32_t>(std::clamp<int64_t>(llMax, 0, INT32_MAX)),
-                                0);
+        const int64_t llMin =
+            static_cast<int64_t>(nMin) + StatsGetUnitStat(hUnit, STAT_TWOHAND_MIN_DAMAGE, 0) - 1;
+        const int64_t llMax =
+            static_cast<int64_t>(nMax) + StatsGetUnitStat(hUnit, STAT_TWOHAND_MAX_DAMAGE, 0) - 1;
+        StatsSetListStatChecked(ptList, STAT_MIN_DAMAGE,
+                                static_cast<int32_t>(std::clamp<int64_t>(llMin, 0, INT32_MAX)), 0);
+        StatsSetListStatChecked(ptList, STAT_MAX_DAMAGE,
+                                static_cast<int32_t>(std::clamp<int64_t>(llMax, 0, INT32_MAX)), 0);
     }
 }
 
@@ -636,16 +638,18 @@ void sMonUniqueHirelingMissileDamage(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BO
         return;
     }
     HUNIT hOwner = SUnitGetOwner(ptGame, hUnit);
-    const int32_t nMin = StatsGetUnitStat(hUnit, 21, 0);
-    const int32_t nMax = StatsGetUnitStat(hUnit, 22, 0);
+    const int32_t nMin = StatsGetUnitStat(hUnit, STAT_MIN_DAMAGE, 0);
+    const int32_t nMax = StatsGetUnitStat(hUnit, STAT_MAX_DAMAGE, 0);
     if (nMax <= 0 || hOwner == nullptr || hOwner->nClass != HIRELING_CLASS)
     {
         return;
     }
-    const int64_t llMin = nMin + 256LL * StatsGetUnitStat(hOwner, 23, 0) - 256;
-    const int64_t llMax = nMax + 256LL * StatsGetUnitStat(hOwner, 24, 0) - 256;
-    StatsSetUnitStat(hUnit, 21, static_cast<int32_t>(std::clamp<int64_t>(llMin, 0, INT32_MAX)), 0);
-    StatsSetUnitStat(hUnit, 22, static_cast<int32_t>(std::clamp<int64_t>(llMax, 0, INT32_MAX)), 0);
+    const int64_t llMin = nMin + 256LL * StatsGetUnitStat(hOwner, STAT_TWOHAND_MIN_DAMAGE, 0) - 256;
+    const int64_t llMax = nMax + 256LL * StatsGetUnitStat(hOwner, STAT_TWOHAND_MAX_DAMAGE, 0) - 256;
+    StatsSetUnitStat(hUnit, STAT_MIN_DAMAGE, static_cast<int32_t>(std::clamp<int64_t>(llMin, 0, INT32_MAX)),
+                     0);
+    StatsSetUnitStat(hUnit, STAT_MAX_DAMAGE, static_cast<int32_t>(std::clamp<int64_t>(llMax, 0, INT32_MAX)),
+                     0);
 }
 
 struct SELEMENTSTATS

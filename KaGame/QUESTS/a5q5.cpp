@@ -238,7 +238,7 @@ void sAwardExperience(SGAMEDATA* ptGame, HUNIT hPlayer)
     // Each pass levels the player up once: at most the levels left.
     for (int32_t nPass = 0; nAmount > 0 && nLevel < nMax && nPass <= nMax; ++nPass)
     {
-        const int64_t nNext = StatsGetUnitBaseStat(hPlayer, 30, 0);
+        const int64_t nNext = StatsGetUnitBaseStat(hPlayer, STAT_LEVEL_EXPERIENCE, 0);
         const int64_t nHave = StatsGetUnitBaseStat(hPlayer, STAT_EXPERIENCE, 0);
         const int64_t nDelta = nNext - nHave;
         if (nDelta > 0 && nAmount >= nDelta)

@@ -132,6 +132,7 @@ const std::vector<SNAMEDROW> kStats = {
     {STAT_FIRE_RESIST, "fire_resist"},
     {STAT_LIGHTNING_RESIST, "lightning_resist"},
     {STAT_COLD_RESIST, "cold_resist"},
+    {STAT_MAGIC_RESIST, "magic_resist"},
     {STAT_POISON_RESIST, "poison_resist"},
     {STAT_FIRE_MIN_DAMAGE, "fire_min_damage"},
     {STAT_FIRE_MAX_DAMAGE, "fire_max_damage"},
