@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
@@ -83,6 +85,7 @@ constexpr const char* kThrowingAxe = "tax";
 constexpr const char* kHandAxe = "hax"; // the warrior's first weapon
 constexpr int32_t kHoundShape = 223;
 constexpr int32_t kDifficulties = 3;
+constexpr int32_t kPingFrames = 250;
 constexpr int32_t kLengthSlack = 3; // frames between a state's start and the look that first sees it
 
 enum class Use
@@ -359,11 +362,16 @@ struct SSeen
     bool bModeEnded = false;
     bool bRanAgain = false;
     int32_t nMode = -1;
-    int32_t nUses = 0;       // the uses sent
-    bool bStatsRead = false; // the state's stats were read when it first showed
-    int32_t nStatsRead = 0;  // the row's stats the state was checked for
-    std::string sStats;      // the row's stats the state lacked, or with their value wrong
-    int32_t nLevel = 0;      // the skill's level with its bonuses
+    int32_t nUses = 0;         // the uses sent
+    bool bStatsRead = false;   // the state's stats were read when it first showed
+    int32_t nStatsRead = 0;    // the row's stats the state was checked for
+    std::string sStats;        // the row's stats the state lacked, or with their value wrong
+    int32_t nLevel = 0;        // the skill's level with its bonuses
+    int32_t nStateUnit = -1;   // the unit kind whose state was read (the caster's or the monster's)
+    uint32_t dwStateFrame = 0; // the frame it was read at
+    int32_t nMostPets = 0;     // the most pets the caster had at once since the first use
+    int32_t nMovedX = 0;       // where the caster stood when his move first showed
+    int32_t nMovedY = 0;
     std::set<int32_t> tCasterStates;
     std::set<int32_t> tMonsterStates;
 };
@@ -446,6 +454,44 @@ bool Shows(const SSkillCase& tCase, const SSeen& tSeen)
     return false;
 }
 
+// Whether a state that shows for frames at most `nSlack` after it began
+// lasts (or has left) `nFrames` of its row's length: on a monster of a
+// harder difficulty an AI curse or take-over lasts the length divided by the
+// difficulty's divisor.
+bool LastsItsLength(SGAMEDATA* ptGame, bool bOnCaster, int32_t nLength, int64_t nFrames, int32_t nSlack)
+{
+    const SDIFFICULTYLEVEL* ptDifficulty = DataTablesGetDifficultyLevel(ptGame->bDifficulty);
+    const int32_t nDivisor = ptDifficulty != nullptr ? ptDifficulty->nAiCurseDivisor : 0;
+    const auto fnNear = [&](int32_t nWant)
+    { return nFrames <= nWant + nSlack && nFrames >= nWant - kLengthSlack - nSlack; };
+    return fnNear(nLength) || (!bOnCaster && nDivisor != 0 && fnNear(nLength / nDivisor));
+}
+
+// The state the case reads carries the row's length (not a passive's).
+bool HasLength(const SSkillCase& tCase, const SSKILLSTATS& tRow)
+{
+    return tCase.eEffect != Effect::Passive && tRow.nAuraLenCalc >= 0 &&
+           (tCase.nState == tRow.nAuraState || tCase.nState == tRow.nAuraTargetState);
+}
+
+// The do slots that put the row's state on the foes around a point: a
+// curse or a take-over around the target, a timed state around the caster,
+// and a blast around the target that turns each foe by a chance.
+constexpr int32_t kCurseAroundTargetDo = 30;
+constexpr int32_t kTakeOverAroundTargetDo = 61;
+constexpr int32_t kStateAroundCasterDo = 6;
+constexpr int32_t kChanceTurnAroundTargetDo = 51;
+
+// A state over the foes around a point: on none beyond the row's radius of
+// it, and (unless each foe turns by a chance) on every foe within.
+bool IsAreaCurse(const SSkillCase& tCase, const SSKILLSTATS& tRow)
+{
+    const int32_t nDo = tRow.nSrvDoFunc;
+    return tCase.eEffect == Effect::MonsterState && tRow.nAuraRangeCalc >= 0 &&
+           (nDo == kCurseAroundTargetDo || nDo == kTakeOverAroundTargetDo || nDo == kStateAroundCasterDo ||
+            nDo == kChanceTurnAroundTargetDo);
+}
+
 // What the state's list on the unit lacks of the row's stats (its aura
 // stats, or a passive's own), each at its formula's value for the caster at
 // the skill's level (a stat without a formula, such as a charge count, is
@@ -492,14 +538,15 @@ std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, con
     }
     const int32_t nLength =
         tRow.nAuraLenCalc >= 0 ? SkillsEvalCalc(hCaster, tRow.nAuraLenCalc, nSkill, nLevel) : 0;
+    if (tRow.nAuraLenCalc >= 0 && nLength <= 0)
+    {
+        tOut << "; state " << nState << " is given " << nLength << " frames";
+    }
     if (nLength > 0)
     {
         const int64_t nLeft =
             ptList != nullptr ? StatsGetListExpireFrame(ptList) - static_cast<int64_t>(ptGame->dwFrame) : -1;
-        const SDIFFICULTYLEVEL* ptDifficulty = DataTablesGetDifficultyLevel(ptGame->bDifficulty);
-        const int32_t nDivisor = ptDifficulty != nullptr ? ptDifficulty->nAiCurseDivisor : 0;
-        const auto fnNear = [&](int32_t nWant) { return nLeft <= nWant && nLeft >= nWant - kLengthSlack; };
-        if (!fnNear(nLength) && (hUnit == hCaster || nDivisor == 0 || !fnNear(nLength / nDivisor)))
+        if (!LastsItsLength(ptGame, hUnit == hCaster, nLength, nLeft, 0))
         {
             tOut << "; state " << nState << " ends in " << nLeft << " frames, not " << nLength;
         }
@@ -512,29 +559,74 @@ std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, con
 constexpr int32_t kResistOf[] = {STAT_DAMAGE_RESIST_PERCENT, STAT_FIRE_RESIST,  STAT_LIGHTNING_RESIST, 37,
                                  STAT_COLD_RESIST,           STAT_POISON_RESIST};
 
-// A damage skill whose row deals elemental damage of a kind a unit resists:
-// its monster shrugs off every other kind.
-bool ResistsAllBut(const SSKILLSTATS* ptRow, const SSkillCase& tCase)
+// The elemental damage a damage skill's hit carries, as its tables give
+// it: the row's own `EType` and element columns, or for a row that names
+// no element those of the missile it fires (`srvmissile`, else
+// `srvmissilea`), read from the skill row the missile names in `Skill` when
+// it names one.
+struct SElement
 {
-    return tCase.eEffect == Effect::Damage && ptRow != nullptr && ptRow->nEType > 0 &&
-           ptRow->nEType < static_cast<int32_t>(std::size(kResistOf)) &&
-           (ptRow->nEMin != 0 || ptRow->nEMax != 0);
+    int32_t nEType = 0;
+    int32_t nMin = 0; // `EMin` or the missile's `EMin`
+    const int32_t* pnMinLev = nullptr;
+    int32_t nHitShift = 0;
+};
+
+SElement ElementOf(const SSKILLSTATS& tRow)
+{
+    const auto fnFromSkill = [](const SSKILLSTATS& tSkill) {
+        return SElement{tSkill.nEType, tSkill.nEMin, tSkill.nEMinLev, tSkill.nHitShift};
+    };
+    if (tRow.nEType > 0)
+    {
+        return fnFromSkill(tRow);
+    }
+    for (const int32_t nMissile :
+         {static_cast<int32_t>(tRow.nSrvMissile), static_cast<int32_t>(tRow.nSrvMissileA)})
+    {
+        const SMISSILESTATS* ptMissile = nMissile >= 0 ? DataTablesGetMissileStats(nMissile) : nullptr;
+        if (ptMissile == nullptr)
+        {
+            continue;
+        }
+        const SSKILLSTATS* ptSkill =
+            ptMissile->nSkill >= 0 ? DataTablesGetSkillStats(ptMissile->nSkill) : nullptr;
+        if (ptSkill != nullptr)
+        {
+            return fnFromSkill(*ptSkill);
+        }
+        return SElement{ptMissile->nEType, ptMissile->nEMin, ptMissile->nMinELev, ptMissile->nHitShift};
+    }
+    return {};
 }
 
-// The least elemental damage the row deals at the level, in 256ths of a
-// point: `EMin` and, per level past the first, its band's addition (levels 2
-// to 8, 9 to 16, 17 to 22, 23 to 28, 29 on), shifted by `HitShift`.
-int64_t ElemMinDamage(const SSKILLSTATS& tRow, int32_t nLevel)
+// A damage skill whose hit carries an element a unit resists: its monster
+// shrugs off every other kind, whatever the element's columns hold.
+bool ResistsAllBut(const SSKILLSTATS* ptRow, const SSkillCase& tCase)
+{
+    if (tCase.eEffect != Effect::Damage || ptRow == nullptr)
+    {
+        return false;
+    }
+    const int32_t nEType = ElementOf(*ptRow).nEType;
+    return nEType > 0 && nEType < static_cast<int32_t>(std::size(kResistOf));
+}
+
+// The least elemental damage the element deals at the level, in 256ths of
+// a point: `EMin` and, per level past the first, its band's addition
+// (levels 2 to 8, 9 to 16, 17 to 22, 23 to 28, 29 on), shifted by
+// `HitShift`.
+int64_t ElemMinDamage(const SElement& tElement, int32_t nLevel)
 {
     constexpr int32_t kBandEnds[] = {8, 16, 22, 28};
-    int64_t nMin = tRow.nEMin;
-    for (int32_t nAt = 2; nAt <= nLevel; ++nAt)
+    int64_t nMin = tElement.nMin;
+    for (int32_t nAt = 2; nAt <= nLevel && tElement.pnMinLev != nullptr; ++nAt)
     {
         const auto nBand =
             std::upper_bound(std::begin(kBandEnds), std::end(kBandEnds), nAt - 1) - std::begin(kBandEnds);
-        nMin += tRow.nEMinLev[nBand];
+        nMin += tElement.pnMinLev[nBand];
     }
-    return (nMin << tRow.nHitShift) * kLifeUnit >> 8;
+    return (nMin << tElement.nHitShift) * kLifeUnit >> 8;
 }
 
 // The mana a use of the row's skill at the level costs, in 256ths, as its
@@ -788,6 +880,20 @@ protected:
                                   1, 1);
                 }
                 ResistAllBut(hMonster, tCase);
+                m_dwNearFoe = 0;
+                m_dwFarFoe = 0;
+                m_nRadius = 0;
+                if (const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+                    ptRow != nullptr && IsAreaCurse(tCase, *ptRow))
+                {
+                    m_nRadius = SkillsEvalCalc(hPlayer, ptRow->nAuraRangeCalc, tCase.nSkill,
+                                               SkillsGetLevelById(hPlayer, tCase.nSkill));
+                    const HUNIT hCentre = ptRow->nSrvDoFunc == kStateAroundCasterDo ? hPlayer : hMonster;
+                    const int32_t nX = UnitGetPosX(hCentre);
+                    const int32_t nY = UnitGetPosY(hCentre);
+                    m_dwNearFoe = SpawnFoeAt(ptGame, hPlayer, nX, nY + std::max(m_nRadius - 1, 1));
+                    m_dwFarFoe = SpawnFoeAt(ptGame, hPlayer, nX, nY - m_nRadius - 3);
+                }
                 if (tCase.eEffect == Effect::AllyAura)
                 {
                     m_dwAlly = SummonAlly(ptGame, hPlayer);
@@ -837,19 +943,35 @@ protected:
     // that its life falls only by the row's element.
     // A row's elemental hit (not poison, dealt a little each frame) takes
     // at least the row's least damage at the skill's level from the foe
-    // that resists all else. The wandering bolt of Roaming Cinders strikes
-    // in parts, each below the row's least damage.
+    // that resists all else. The wandering bolt of Roaming Cinders and the
+    // hovering blade of Hovering Edge strike in parts, each below the least
+    // damage.
     static void ExpectElementalHurt(const SSkillCase& tCase, const SSeen& tSeen)
     {
         constexpr int32_t kPoison = 5;
-        constexpr int32_t kStrikesInParts = 280;
+        constexpr int32_t kStrikesInParts[] = {257, 280};
         const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
-        if (!ResistsAllBut(ptRow, tCase) || ptRow->nEType == kPoison || tSeen.nFirstLoss <= 0 ||
-            tCase.nSkill == kStrikesInParts)
+        if (!ResistsAllBut(ptRow, tCase))
         {
             return;
         }
-        EXPECT_GE(tSeen.nFirstLoss, ElemMinDamage(*ptRow, tSeen.nLevel))
+        // Its element is worth a point from the first level, unless its do
+        // slot takes a share of the foe's life in it instead.
+        constexpr int32_t kLifeShareDo = 20;
+        const SElement tElement = ElementOf(*ptRow);
+        const int64_t nLeast = ElemMinDamage(tElement, tSeen.nLevel);
+        // Poison is dealt in sixteenths of a point each frame.
+        const bool bPoison = tElement.nEType == kPoison;
+        EXPECT_TRUE(ptRow->nSrvDoFunc == kLifeShareDo || nLeast >= (bPoison ? 1 : kLifeUnit))
+            << "skill " << tCase.nSkill << ": its element " << tElement.nEType << " deals " << nLeast
+            << " 256ths at level " << tSeen.nLevel;
+        if (bPoison || tSeen.nFirstLoss <= 0 ||
+            std::find(std::begin(kStrikesInParts), std::end(kStrikesInParts), tCase.nSkill) !=
+                std::end(kStrikesInParts))
+        {
+            return;
+        }
+        EXPECT_GE(tSeen.nFirstLoss, nLeast)
             << "skill " << tCase.nSkill << ": its hit in its element is below the row's least damage";
     }
 
@@ -863,7 +985,7 @@ protected:
         }
         for (int32_t nKind = 0; nKind < static_cast<int32_t>(std::size(kResistOf)); ++nKind)
         {
-            StatsSetUnitStat(hMonster, kResistOf[nKind], nKind == ptRow->nEType ? 0 : kImmune, 0);
+            StatsSetUnitStat(hMonster, kResistOf[nKind], nKind == ElementOf(*ptRow).nEType ? 0 : kImmune, 0);
         }
     }
 
@@ -985,7 +1107,13 @@ protected:
                                    (hMonster != nullptr && UnitGetMode(hMonster) == kMonsterKnockbackMode);
                 ptSeen->bMissile = ptSeen->bMissile || OwnsUnitOf(ptGame, hPlayer, kMissileList);
                 ptSeen->bPet = ptSeen->bPet || PlayerPetsCount(hPlayer) > m_nPets;
-                ptSeen->bMoved = ptSeen->bMoved || UnitGetDistanceToPoint(hPlayer, m_nX, m_nY) >= 3;
+                ptSeen->nMostPets = std::max(ptSeen->nMostPets, PlayerPetsCount(hPlayer) - m_nPets);
+                if (!ptSeen->bMoved && UnitGetDistanceToPoint(hPlayer, m_nX, m_nY) >= 3)
+                {
+                    ptSeen->bMoved = true;
+                    ptSeen->nMovedX = UnitGetPosX(hPlayer);
+                    ptSeen->nMovedY = UnitGetPosY(hPlayer);
+                }
                 if (tCase.nState >= 0)
                 {
                     const bool bCasterBefore = ptSeen->bCasterState;
@@ -1004,6 +1132,8 @@ protected:
                     if (ptRow != nullptr && ptSeen->bCasterState && !bCasterBefore && ReadsCasterState(tCase))
                     {
                         ptSeen->bStatsRead = true;
+                        ptSeen->nStateUnit = UNIT_PLAYER;
+                        ptSeen->dwStateFrame = ptGame->dwFrame;
                         ptSeen->sStats +=
                             StateStatsLacking(ptGame, hPlayer, hPlayer, *ptRow, tCase.nSkill, ptSeen->nLevel,
                                               tCase.nState, bPassive, &ptSeen->nStatsRead);
@@ -1012,6 +1142,12 @@ protected:
                         ReadsMonsterState(tCase))
                     {
                         ptSeen->bStatsRead = true;
+                        if (ptSeen->nStateUnit < 0)
+                        {
+                            ptSeen->nStateUnit = UNIT_MONSTER;
+                            ptSeen->dwStateFrame = ptGame->dwFrame;
+                        }
+                        ptSeen->sStats += AreaLacking(ptGame, hPlayer, hMonster, tCase);
                         ptSeen->sStats +=
                             StateStatsLacking(ptGame, hPlayer, hMonster, *ptRow, tCase.nSkill, ptSeen->nLevel,
                                               tCase.nState, false, &ptSeen->nStatsRead);
@@ -1052,6 +1188,11 @@ protected:
                 Frames(1);
                 Look(&tSeen, tCase);
             }
+        }
+        if (Shows(tCase, tSeen))
+        {
+            WatchStateEnd(tCase, &tSeen);
+            FillPets(tCase, &tSeen);
         }
         ClearFoes();
         tSeen.bModeEnded = Settles();
@@ -1130,8 +1271,225 @@ protected:
             << tSeen.nUses << " uses, paid" << tPaid.str();
     }
 
+    // The foe beside an area curse's target, within its radius, and the one
+    // beyond it: what the curse reached when the target's state first
+    // showed.
+    std::string AreaLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hTarget, const SSkillCase& tCase) const
+    {
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        if (ptRow == nullptr || hTarget == nullptr || !IsAreaCurse(tCase, *ptRow))
+        {
+            return {};
+        }
+        const HUNIT hCentre = ptRow->nSrvDoFunc == kStateAroundCasterDo ? hCaster : hTarget;
+        const bool bEveryFoe = ptRow->nSrvDoFunc != kChanceTurnAroundTargetDo;
+        std::ostringstream tOut;
+        if (m_nRadius < 1)
+        {
+            tOut << "; its radius " << m_nRadius << " reaches no foe beside its target";
+            return tOut.str();
+        }
+        const auto fnSquared = [&](HUNIT hFoe)
+        {
+            const int64_t nDX = UnitGetPosX(hFoe) - UnitGetPosX(hCentre);
+            const int64_t nDY = UnitGetPosY(hFoe) - UnitGetPosY(hCentre);
+            return nDX * nDX + nDY * nDY;
+        };
+        const int64_t nRadius = m_nRadius;
+        const HUNIT hNear = SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwNearFoe);
+        if (hNear == nullptr || SUnitIsDead(hNear) || fnSquared(hNear) > nRadius * nRadius)
+        {
+            tOut << "; no foe stood within its radius " << nRadius << " beside its target";
+        }
+        else if (bEveryFoe && StatsGetState(hNear, tCase.nState) == 0)
+        {
+            tOut << "; the foe " << fnSquared(hNear)
+                 << " squared subtiles from its centre, within its radius " << nRadius << ", lacks state "
+                 << tCase.nState;
+        }
+        const HUNIT hFar = SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwFarFoe);
+        if (hFar != nullptr && fnSquared(hFar) > (nRadius + 1) * (nRadius + 1) &&
+            StatsGetState(hFar, tCase.nState) != 0)
+        {
+            tOut << "; the foe " << fnSquared(hFar) << " squared subtiles from its centre, beyond its radius "
+                 << nRadius << ", took state " << tCase.nState;
+        }
+        return tOut.str();
+    }
+
+    // A foe of the field's kind standing on the subtile (or near it when
+    // the subtile is taken); its id.
+    static uint32_t SpawnFoeAt(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY)
+    {
+        const HUNIT hFoe = QUESTSSpawnMonsterNear(ptGame, nX, nY, UnitGetRoom(hPlayer), 0, kFieldBeast);
+        if (hFoe == nullptr)
+        {
+            return 0;
+        }
+        if (const HROOM hRoom = CollisionFindRoomAt(UnitGetRoom(hPlayer), nX, nY); hRoom != nullptr)
+        {
+            SUnitWarpUnit(ptGame, hFoe, hRoom, nX, nY, 1, 1);
+        }
+        return UnitGetId(hFoe);
+    }
+
+    // The state read when it first showed is watched until it ends: it
+    // lasts the row's length from the frame it showed, give or take a frame.
+    void WatchStateEnd(const SSkillCase& tCase, SSeen* ptSeen)
+    {
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        if (ptRow == nullptr || ptSeen->nStateUnit < 0 || !HasLength(tCase, *ptRow))
+        {
+            return;
+        }
+        int32_t nLength = 0;
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+                 { nLength = SkillsEvalCalc(hPlayer, ptRow->nAuraLenCalc, tCase.nSkill, ptSeen->nLevel); });
+        const bool bOnCaster = ptSeen->nStateUnit == UNIT_PLAYER;
+        const size_t nPaid = m_vPaid.size();
+        int64_t nLasted = -1;
+        bool bFits = false;
+        bool bGone = false; // the monster died first (a turned one is fought by its kind)
+        for (int32_t nFrame = 0; nFrame <= nLength + kLengthSlack + 1 && nLasted < 0 && !bGone; ++nFrame)
+        {
+            WithGame(
+                [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+                {
+                    const HUNIT hUnit =
+                        bOnCaster ? hPlayer : SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwMonster);
+                    if (hUnit == nullptr || SUnitIsDead(hUnit))
+                    {
+                        bGone = true;
+                    }
+                    else if (StatsGetState(hUnit, tCase.nState) == 0)
+                    {
+                        nLasted = static_cast<int64_t>(ptGame->dwFrame) - ptSeen->dwStateFrame;
+                        bFits = LastsItsLength(ptGame, bOnCaster, nLength, nLasted, 1);
+                    }
+                });
+            if (nLasted < 0)
+            {
+                Frames(1);
+            }
+            // A long state outlasts the host's patience with a silent client.
+            if (nFrame % kPingFrames == 0)
+            {
+                m_pClient->Ping(static_cast<uint32_t>(nFrame));
+                SrvPumpNetwork();
+            }
+        }
+        // What the watch paid is no use's.
+        m_vPaid.resize(nPaid);
+        if (!bFits && !bGone)
+        {
+            ptSeen->sStats += "; state " + std::to_string(tCase.nState) + " lasted " +
+                              (nLasted < 0 ? "past" : std::to_string(nLasted)) + " frames, not " +
+                              std::to_string(nLength);
+        }
+    }
+
+    // The most pets the row allows at the level (`petmax`), or -1 when it
+    // names no limit.
+    int32_t PetMost(const SSkillCase& tCase, int32_t nLevel)
+    {
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        int32_t nMost = -1;
+        WithGame(
+            [&](SGAMEDATA*, HUNIT hPlayer)
+            {
+                if (ptRow != nullptr && ptRow->nPetMax >= 0)
+                {
+                    nMost = SkillsEvalCalc(hPlayer, ptRow->nPetMax, tCase.nSkill, nLevel);
+                }
+            });
+        return nMost;
+    }
+
+    // A pet skill used at a monster whose row allows a handful of pets (a
+    // corpse's one for each corpse) fills its list.
+    static bool FillsPets(const SSkillCase& tCase, int32_t nMost)
+    {
+        constexpr int32_t kHandful = 12;
+        return tCase.eEffect == Effect::Pet && tCase.eUse == Use::AtMonster && nMost >= 1 &&
+               nMost <= kHandful;
+    }
+
+    // A pet skill used at a monster is used again beside it until the
+    // caster's pets reach the row's most, and once more.
+    void FillPets(const SSkillCase& tCase, SSeen* ptSeen)
+    {
+        const int32_t nMost = PetMost(tCase, ptSeen->nLevel);
+        if (!FillsPets(tCase, nMost))
+        {
+            return;
+        }
+        for (int32_t nUse = 0; nUse < nMost && ptSeen->nMostPets <= nMost; ++nUse)
+        {
+            const bool bFull = ptSeen->nMostPets >= nMost;
+            const int32_t nBefore = ptSeen->nMostPets;
+            Settles();
+            UseSkill(tCase.nSkill, Use::AtSpot);
+            ++ptSeen->nUses;
+            for (int nFrame = 0; nFrame < kWatchFrames && ptSeen->nMostPets == nBefore; ++nFrame)
+            {
+                Frames(1);
+                Look(ptSeen, tCase);
+            }
+            if (bFull)
+            {
+                break;
+            }
+        }
+    }
+
+    // The caster had his row's most pets at once and never more.
+    void ExpectPets(const SSkillCase& tCase, const SSeen& tSeen)
+    {
+        if (tCase.eEffect != Effect::Pet)
+        {
+            return;
+        }
+        const int32_t nMost = PetMost(tCase, tSeen.nLevel);
+
+        EXPECT_TRUE(nMost != 0 && (nMost < 0 || tSeen.nMostPets <= nMost) &&
+                    (!FillsPets(tCase, nMost) || tSeen.nMostPets == nMost))
+            << "skill " << tCase.nSkill << ": its row allows " << nMost << " pets at level " << tSeen.nLevel
+            << ", the caster had " << tSeen.nMostPets << " at once";
+    }
+
+    // A move skill puts the caster on its spot, or as far toward it as the
+    // row's range (`aurarangecalc`) reaches.
+    void ExpectMove(const SSkillCase& tCase, const SSeen& tSeen)
+    {
+        constexpr double kNear = 2.0;
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        if (tCase.eEffect != Effect::Moves || !tSeen.bMoved || ptRow == nullptr)
+        {
+            return;
+        }
+        const double dDX = m_nMonsterX - m_nX;
+        const double dDY = m_nMonsterY + 1 - m_nY;
+        const double dLength = std::hypot(dDX, dDY);
+        double dRange = dLength;
+        if (ptRow->nAuraRangeCalc >= 0)
+        {
+            WithGame(
+                [&](SGAMEDATA*, HUNIT hPlayer)
+                { dRange = SkillsEvalCalc(hPlayer, ptRow->nAuraRangeCalc, tCase.nSkill, tSeen.nLevel); });
+        }
+        const double dShare = dLength > 0 ? std::min(dRange, dLength) / dLength : 0;
+        const double dWantX = m_nX + dDX * dShare;
+        const double dWantY = m_nY + dDY * dShare;
+        EXPECT_LE(std::hypot(tSeen.nMovedX - dWantX, tSeen.nMovedY - dWantY), kNear)
+            << "skill " << tCase.nSkill << ": the caster moved to " << tSeen.nMovedX << "," << tSeen.nMovedY
+            << ", not to " << dWantX << "," << dWantY;
+    }
+
     std::unique_ptr<katest::ScriptedClient> m_pClient;
     uint32_t m_dwMonster = 0;
+    uint32_t m_dwNearFoe = 0; // an area curse's second foe, within its radius of the target
+    uint32_t m_dwFarFoe = 0;  // and its foe beyond the radius
+    int32_t m_nRadius = 0;    // the area curse's radius at the skill's level
     uint32_t m_dwWeapon = 0;
     uint32_t m_dwAlly = 0; // the caster's pet an aura of his side must reach
     int32_t m_nMonsterLife = 0;
@@ -1204,6 +1562,8 @@ TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterR
                 EXPECT_TRUE(!ReadsStats(*ptCase) || tSeen.nStatsRead > 0)
                     << "skill " << nSkill << ": its state carries none of its row's stats";
                 ExpectPaid(*ptCase, tSeen);
+                ExpectPets(*ptCase, tSeen);
+                ExpectMove(*ptCase, tSeen);
                 Leave();
             }
         }
