@@ -70,8 +70,9 @@ constexpr int32_t kOpenReach = 10; // subtiles around the caster free of barrier
 constexpr int32_t kSearchReach = 80;
 constexpr uint32_t kGroundMask = 0x2C7F; // tiles, objects, doors and walking patterns; not units
 constexpr int32_t kDeadMode = 12;
-constexpr int32_t kMonsterAway = 6;  // subtiles east of the caster
-constexpr int32_t kCorpseAway = 3;   // a corpse or an aura's foe lies nearer, within an aura's reach
+constexpr int32_t kMonsterAway = 6; // subtiles east of the caster
+constexpr int32_t kCorpseAway = 3;  // a corpse or an aura's foe lies nearer, within an aura's reach
+constexpr int32_t kBesideCorpse = 2;
 constexpr int32_t kRootedAway = 5;   // on the circle a missile spiralling out of the caster runs
 constexpr int32_t kRootling = 8;     // a field monster that never leaves its spot
 constexpr int32_t kRisingKind = 141; // a humanoid, whose corpse may rise
@@ -110,7 +111,8 @@ enum class Effect
     Pet,      // the caster's pet list gains a monster
     Moves,    // the caster stands somewhere else
     Passive,  // the learnt skill's state is on the caster before any use
-    CorpseUsed, // the corpse is used up (marked, blown up or gone)
+    CorpseUsed,  // the corpse is used up (marked, blown up or gone)
+    CorpseBlast, // the corpse is used up and a foe beside it loses life
 };
 
 enum class Setup
@@ -199,7 +201,7 @@ const SSkillCase sgcCases[] = {
     {69, Use::AtMonster, Effect::MonsterState, 120},               // Ashen Pact
     {70, Use::AtMonster, Effect::CasterState, 81},                 // Ossuary Mantle
     {71, Use::AtMonster, Effect::MonsterState, 23},                // Cowering Sign
-    {72, Use::AtCorpse, Effect::CorpseUsed, -1},                   // Pyre Toll
+    {72, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Pyre Toll
     {73, Use::AtSpot, Effect::Moves, -1},                          // Gloam Stride
     {74, Use::AtMonster, Effect::Damage, -1},                      // Charnel Hedge
     {75, Use::None, Effect::Passive, 70},                          // Servant Lore
@@ -213,7 +215,7 @@ const SSkillCase sgcCases[] = {
     {83, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Dusk Servant
     {84, Use::AtMonster, Effect::MonsterState, 123},               // Wraith Draw
     {85, Use::AtMonster, Effect::MonsterState, 124},               // Slack Sign
-    {86, Use::AtCorpse, Effect::CorpseUsed, -1},                   // Seeking Skull
+    {86, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Seeking Skull
     {87, Use::AtMonster, Effect::Pet, -1},                         // Slag Hulk
     {88, Use::AtMonster, Effect::MonsterState, 37},                // Faint Sign
     {89, Use::AtCorpse, Effect::CorpseUsed, -1},                   // Blight Ring
@@ -276,7 +278,7 @@ const SSkillCase sgcCases[] = {
     {146, Use::AtMonster, Effect::Knockback, -1},                  // Falling Hammer
     {147, Use::None, Effect::Passive, 90},                         // Thick Hide
     {148, Use::AtMonster, Effect::Damage, -1},                     // Muster Shout
-    {149, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Corpse Cinder
+    {149, Use::AtCorpse, Effect::CorpseBlast, -1},                 // Corpse Cinder
     {150, Use::AtMonster, Effect::Damage, -1},                     // Wide Hew
     {151, Use::AtMonster, Effect::Damage, -1},                     // Stone Stance
     {152, Use::AtMonster, Effect::CasterState, 111},               // Hill-Splitting Roar
@@ -358,6 +360,7 @@ struct SSeen
     bool bPet = false;
     bool bMoved = false;
     bool bCorpseUsed = false;
+    bool bNearHurt = false; // the second foe lost life
     bool bKnocked = false;
     bool bModeEnded = false;
     bool bRanAgain = false;
@@ -380,10 +383,10 @@ std::string Describe(const SSeen& tSeen)
 {
     std::ostringstream tOut;
     tOut << "damage " << tSeen.bDamage << " missile " << tSeen.bMissile << " pet " << tSeen.bPet << " moved "
-         << tSeen.bMoved << " corpse used " << tSeen.bCorpseUsed << " knocked " << tSeen.bKnocked
-         << " ally state " << tSeen.bAllyState << " mode ended " << tSeen.bModeEnded << " stats read "
-         << tSeen.bStatsRead << tSeen.sStats << " ran again " << tSeen.bRanAgain << " mode " << tSeen.nMode
-         << "; caster states";
+         << tSeen.bMoved << " corpse used " << tSeen.bCorpseUsed << " foe beside hurt " << tSeen.bNearHurt
+         << " knocked " << tSeen.bKnocked << " ally state " << tSeen.bAllyState << " mode ended "
+         << tSeen.bModeEnded << " stats read " << tSeen.bStatsRead << tSeen.sStats << " ran again "
+         << tSeen.bRanAgain << " mode " << tSeen.nMode << "; caster states";
     for (const int32_t nState : tSeen.tCasterStates)
     {
         tOut << ' ' << nState;
@@ -450,6 +453,8 @@ bool Shows(const SSkillCase& tCase, const SSeen& tSeen)
         return tSeen.bMoved;
     case Effect::CorpseUsed:
         return tSeen.bCorpseUsed;
+    case Effect::CorpseBlast:
+        return tSeen.bCorpseUsed && tSeen.bNearHurt;
     }
     return false;
 }
@@ -517,6 +522,10 @@ std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, con
         ++*pnRead;
         const int32_t nWant = SkillsEvalCalc(hCaster, nCalc, nSkill, nLevel);
         const int32_t nHas = ptList != nullptr ? StatsGetListStat(ptList, nStat, 0) : 0;
+        if (nWant == 0)
+        {
+            tOut << "; state " << nState << " stat " << nStat << " is worth 0";
+        }
         if (nHas != nWant || ptList == nullptr)
         {
             tOut << "; state " << nState << " stat " << nStat << " is " << nHas << ", not " << nWant;
@@ -600,11 +609,12 @@ SElement ElementOf(const SSKILLSTATS& tRow)
     return {};
 }
 
-// A damage skill whose hit carries an element a unit resists: its monster
-// shrugs off every other kind, whatever the element's columns hold.
+// A damage skill, or one that puts its state on the monster, whose hit
+// carries an element a unit resists: its monster shrugs off every other
+// kind, whatever the element's columns hold.
 bool ResistsAllBut(const SSKILLSTATS* ptRow, const SSkillCase& tCase)
 {
-    if (tCase.eEffect != Effect::Damage || ptRow == nullptr)
+    if ((tCase.eEffect != Effect::Damage && tCase.eEffect != Effect::MonsterState) || ptRow == nullptr)
     {
         return false;
     }
@@ -904,6 +914,14 @@ protected:
                 m_nPets = PlayerPetsCount(hPlayer);
                 m_nX = UnitGetPosX(hPlayer);
                 m_nY = UnitGetPosY(hPlayer);
+                if (tCase.eEffect == Effect::CorpseBlast)
+                {
+                    // Within the blast's reach of the corpse, whatever it is.
+                    m_dwNearFoe = SpawnFoeAt(ptGame, hPlayer, UnitGetPosX(hMonster),
+                                             UnitGetPosY(hMonster) + kBesideCorpse);
+                    const HUNIT hNear = SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwNearFoe);
+                    m_nNearLife = hNear != nullptr ? StatsGetUnitStat(hNear, STAT_LIFE, 0) : 0;
+                }
                 if (tCase.eUse == Use::AtCorpse)
                 {
                     SUnitDmgKillUnit(ptGame, hMonster, hPlayer, 0);
@@ -929,18 +947,29 @@ protected:
             ASSERT_EQ(MonsterMode(), kDeadMode);
         }
         WithGame(
-            [&](SGAMEDATA* ptGame, HUNIT)
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
                 const HUNIT hMonster = SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwMonster);
                 m_nMonsterX = hMonster != nullptr ? UnitGetPosX(hMonster) : 0;
                 m_nMonsterY = hMonster != nullptr ? UnitGetPosY(hMonster) : 0;
+                m_nSpotX = m_nMonsterX;
+                m_nSpotY = m_nMonsterY + 1;
+                // A move's spot lies within the row's range, toward the monster.
+                const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+                if (tCase.eEffect == Effect::Moves && ptRow != nullptr && ptRow->nAuraRangeCalc >= 0)
+                {
+                    const int32_t nRange = SkillsEvalCalc(hPlayer, ptRow->nAuraRangeCalc, tCase.nSkill,
+                                                          SkillsGetLevelById(hPlayer, tCase.nSkill));
+                    m_nSpotX = m_nX + std::min(kMonsterAway, nRange) - 1;
+                    m_nSpotY = m_nY + 1;
+                }
             });
         Refill();
     }
 
-    // A damage skill whose row deals elemental damage meets a monster that
-    // shrugs off every other kind (physical and the other elements), so
-    // that its life falls only by the row's element.
+    // A skill whose hit deals elemental damage meets a monster that shrugs
+    // off every other kind (physical and the other elements), so that its
+    // life falls only by the element, which must hurt it.
     // A row's elemental hit (not poison, dealt a little each frame) takes
     // at least the row's least damage at the skill's level from the foe
     // that resists all else. The wandering bolt of Roaming Cinders and the
@@ -965,6 +994,8 @@ protected:
         EXPECT_TRUE(ptRow->nSrvDoFunc == kLifeShareDo || nLeast >= (bPoison ? 1 : kLifeUnit))
             << "skill " << tCase.nSkill << ": its element " << tElement.nEType << " deals " << nLeast
             << " 256ths at level " << tSeen.nLevel;
+        EXPECT_TRUE(tSeen.bDamage) << "skill " << tCase.nSkill << ": its element " << tElement.nEType
+                                   << " did not hurt a foe that resists all else";
         if (bPoison || tSeen.nFirstLoss <= 0 ||
             std::find(std::begin(kStrikesInParts), std::end(kStrikesInParts), tCase.nSkill) !=
                 std::end(kStrikesInParts))
@@ -1060,7 +1091,7 @@ protected:
             SendUnitCommand(kUseAtUnit, UNIT_MONSTER, m_dwMonster);
             return;
         }
-        SendSpotUse(m_nMonsterX, m_nMonsterY + 1);
+        SendSpotUse(m_nSpotX, m_nSpotY);
     }
 
     void SendSpotUse(int32_t nX, int32_t nY)
@@ -1103,6 +1134,12 @@ protected:
                                       StatsGetState(hMonster, kCorpseUsedState) != 0 ||
                                       StatsGetState(hMonster, kExplodedState) != 0 ||
                                       StatsGetState(hMonster, kConsumedState) != 0;
+                const HUNIT hNear =
+                    m_dwNearFoe != 0 ? SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwNearFoe) : nullptr;
+                ptSeen->bNearHurt =
+                    ptSeen->bNearHurt ||
+                    (m_dwNearFoe != 0 && (hNear == nullptr || SUnitIsDead(hNear) ||
+                                          StatsGetUnitStat(hNear, STAT_LIFE, 0) < m_nNearLife));
                 ptSeen->bKnocked = ptSeen->bKnocked ||
                                    (hMonster != nullptr && UnitGetMode(hMonster) == kMonsterKnockbackMode);
                 ptSeen->bMissile = ptSeen->bMissile || OwnsUnitOf(ptGame, hPlayer, kMissileList);
@@ -1193,6 +1230,15 @@ protected:
         {
             WatchStateEnd(tCase, &tSeen);
             FillPets(tCase, &tSeen);
+            // A state's element (a poison) hurts a while after the state shows.
+            for (int nFrame = 0;
+                 nFrame < kWatchFrames && ResistsAllBut(DataTablesGetSkillStats(tCase.nSkill), tCase) &&
+                 !tSeen.bDamage;
+                 ++nFrame)
+            {
+                Frames(1);
+                Look(&tSeen, tCase);
+            }
         }
         ClearFoes();
         tSeen.bModeEnded = Settles();
@@ -1370,6 +1416,7 @@ protected:
             if (nLasted < 0)
             {
                 Frames(1);
+                Look(ptSeen, tCase);
             }
             // A long state outlasts the host's patience with a silent client.
             if (nFrame % kPingFrames == 0)
@@ -1457,32 +1504,17 @@ protected:
             << ", the caster had " << tSeen.nMostPets << " at once";
     }
 
-    // A move skill puts the caster on its spot, or as far toward it as the
-    // row's range (`aurarangecalc`) reaches.
+    // A move skill puts the caster on its spot (the row's range reaches it).
     void ExpectMove(const SSkillCase& tCase, const SSeen& tSeen)
     {
         constexpr double kNear = 2.0;
-        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
-        if (tCase.eEffect != Effect::Moves || !tSeen.bMoved || ptRow == nullptr)
+        if (tCase.eEffect != Effect::Moves || !tSeen.bMoved)
         {
             return;
         }
-        const double dDX = m_nMonsterX - m_nX;
-        const double dDY = m_nMonsterY + 1 - m_nY;
-        const double dLength = std::hypot(dDX, dDY);
-        double dRange = dLength;
-        if (ptRow->nAuraRangeCalc >= 0)
-        {
-            WithGame(
-                [&](SGAMEDATA*, HUNIT hPlayer)
-                { dRange = SkillsEvalCalc(hPlayer, ptRow->nAuraRangeCalc, tCase.nSkill, tSeen.nLevel); });
-        }
-        const double dShare = dLength > 0 ? std::min(dRange, dLength) / dLength : 0;
-        const double dWantX = m_nX + dDX * dShare;
-        const double dWantY = m_nY + dDY * dShare;
-        EXPECT_LE(std::hypot(tSeen.nMovedX - dWantX, tSeen.nMovedY - dWantY), kNear)
+        EXPECT_LE(std::hypot(tSeen.nMovedX - m_nSpotX, tSeen.nMovedY - m_nSpotY), kNear)
             << "skill " << tCase.nSkill << ": the caster moved to " << tSeen.nMovedX << "," << tSeen.nMovedY
-            << ", not to " << dWantX << "," << dWantY;
+            << ", not to " << m_nSpotX << "," << m_nSpotY;
     }
 
     std::unique_ptr<katest::ScriptedClient> m_pClient;
@@ -1490,6 +1522,9 @@ protected:
     uint32_t m_dwNearFoe = 0; // an area curse's second foe, within its radius of the target
     uint32_t m_dwFarFoe = 0;  // and its foe beyond the radius
     int32_t m_nRadius = 0;    // the area curse's radius at the skill's level
+    int32_t m_nNearLife = 0;  // a corpse blast's foe's life before
+    int32_t m_nSpotX = 0;     // where a use at a spot aims
+    int32_t m_nSpotY = 0;
     uint32_t m_dwWeapon = 0;
     uint32_t m_dwAlly = 0; // the caster's pet an aura of his side must reach
     int32_t m_nMonsterLife = 0;
