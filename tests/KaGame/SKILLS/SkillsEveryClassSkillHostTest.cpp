@@ -578,13 +578,18 @@ struct SElement
     int32_t nEType = 0;
     int32_t nMin = 0; // `EMin` or the missile's `EMin`
     const int32_t* pnMinLev = nullptr;
+    int32_t nMax = 0; // `EMax` or the missile's `EMax`
+    const int32_t* pnMaxLev = nullptr;
     int32_t nHitShift = 0;
+    int32_t nSkill = -1; // the skill row it comes from, -1 for a missile row
 };
 
 SElement ElementOf(const SSKILLSTATS& tRow)
 {
-    const auto fnFromSkill = [](const SSKILLSTATS& tSkill) {
-        return SElement{tSkill.nEType, tSkill.nEMin, tSkill.nEMinLev, tSkill.nHitShift};
+    const auto fnFromSkill = [](const SSKILLSTATS& tSkill)
+    {
+        return SElement{tSkill.nEType,   tSkill.nEMin,     tSkill.nEMinLev, tSkill.nEMax,
+                        tSkill.nEMaxLev, tSkill.nHitShift, tSkill.wSkillId};
     };
     if (tRow.nEType > 0)
     {
@@ -604,7 +609,13 @@ SElement ElementOf(const SSKILLSTATS& tRow)
         {
             return fnFromSkill(*ptSkill);
         }
-        return SElement{ptMissile->nEType, ptMissile->nEMin, ptMissile->nMinELev, ptMissile->nHitShift};
+        return SElement{ptMissile->nEType,
+                        ptMissile->nEMin,
+                        ptMissile->nMinELev,
+                        ptMissile->nEMax,
+                        ptMissile->nMaxELev,
+                        ptMissile->nHitShift,
+                        -1};
     }
     return {};
 }
@@ -622,21 +633,22 @@ bool ResistsAllBut(const SSKILLSTATS* ptRow, const SSkillCase& tCase)
     return nEType > 0 && nEType < static_cast<int32_t>(std::size(kResistOf));
 }
 
-// The least elemental damage the element deals at the level, in 256ths of
-// a point: `EMin` and, per level past the first, its band's addition
-// (levels 2 to 8, 9 to 16, 17 to 22, 23 to 28, 29 on), shifted by
-// `HitShift`.
-int64_t ElemMinDamage(const SElement& tElement, int32_t nLevel)
+// The least (or most) elemental damage the element deals at the level, in
+// 256ths of a point: `EMin` (`EMax`) and, per level past the first, its
+// band's addition (levels 2 to 8, 9 to 16, 17 to 22, 23 to 28, 29 on),
+// shifted by `HitShift`.
+int64_t ElemDamage(const SElement& tElement, int32_t nLevel, bool bMost)
 {
     constexpr int32_t kBandEnds[] = {8, 16, 22, 28};
-    int64_t nMin = tElement.nMin;
-    for (int32_t nAt = 2; nAt <= nLevel && tElement.pnMinLev != nullptr; ++nAt)
+    const int32_t* pnLev = bMost ? tElement.pnMaxLev : tElement.pnMinLev;
+    int64_t nDamage = bMost ? tElement.nMax : tElement.nMin;
+    for (int32_t nAt = 2; nAt <= nLevel && pnLev != nullptr; ++nAt)
     {
         const auto nBand =
             std::upper_bound(std::begin(kBandEnds), std::end(kBandEnds), nAt - 1) - std::begin(kBandEnds);
-        nMin += tElement.pnMinLev[nBand];
+        nDamage += pnLev[nBand];
     }
-    return (nMin << tElement.nHitShift) * kLifeUnit >> 8;
+    return (nDamage << tElement.nHitShift) * kLifeUnit >> 8;
 }
 
 // The mana a use of the row's skill at the level costs, in 256ths, as its
@@ -975,7 +987,7 @@ protected:
     // that resists all else. The wandering bolt of Roaming Cinders and the
     // hovering blade of Hovering Edge strike in parts, each below the least
     // damage.
-    static void ExpectElementalHurt(const SSkillCase& tCase, const SSeen& tSeen)
+    void ExpectElementalHurt(const SSkillCase& tCase, const SSeen& tSeen)
     {
         constexpr int32_t kPoison = 5;
         constexpr int32_t kStrikesInParts[] = {257, 280};
@@ -988,7 +1000,7 @@ protected:
         // slot takes a share of the foe's life in it instead.
         constexpr int32_t kLifeShareDo = 20;
         const SElement tElement = ElementOf(*ptRow);
-        const int64_t nLeast = ElemMinDamage(tElement, tSeen.nLevel);
+        const int64_t nLeast = ElemDamage(tElement, tSeen.nLevel, false);
         // Poison is dealt in sixteenths of a point each frame.
         const bool bPoison = tElement.nEType == kPoison;
         EXPECT_TRUE(ptRow->nSrvDoFunc == kLifeShareDo || nLeast >= (bPoison ? 1 : kLifeUnit))
@@ -1004,6 +1016,29 @@ protected:
         }
         EXPECT_GE(tSeen.nFirstLoss, nLeast)
             << "skill " << tCase.nSkill << ": its hit in its element is below the row's least damage";
+        // A single bolt's hit (a plain missile, or the bolt slot) takes at
+        // most the most damage, raised by the row's synergy percent.
+        constexpr int32_t kBoltDo = 139;
+        const SSKILLSTATS* ptSource =
+            tElement.nSkill >= 0 ? DataTablesGetSkillStats(tElement.nSkill) : nullptr;
+        if (ptSource == nullptr || (ptRow->nSrvDoFunc > 0 && ptRow->nSrvDoFunc != kBoltDo))
+        {
+            return;
+        }
+        int64_t nMost = ElemDamage(tElement, tSeen.nLevel, true);
+        if (ptSource->nEDmgSymPerCalc >= 0)
+        {
+            WithGame(
+                [&](SGAMEDATA*, HUNIT hPlayer)
+                {
+                    nMost = nMost *
+                            (100 + SkillsEvalCalc(hPlayer, ptSource->nEDmgSymPerCalc, tElement.nSkill,
+                                                  tSeen.nLevel)) /
+                            100;
+                });
+        }
+        EXPECT_LE(tSeen.nFirstLoss, nMost)
+            << "skill " << tCase.nSkill << ": its hit in its element is above the row's most damage";
     }
 
     static void ResistAllBut(HUNIT hMonster, const SSkillCase& tCase)
