@@ -6,11 +6,17 @@
 // a spot or a weapon on the ground as the skill needs. He stands on open
 // ground of the field (its reeds stop missiles and lines of sight), whose own
 // monsters are kept away, so that only the case's monster meets him. Each row
-// names the effect its kind promises, checked against the skill's table row:
-// the mana each use pays, a state's stats and length, an aura of his side on
-// his pet and not on the foe, a row's element alone hurting a foe that
-// resists all else. After it every foe near him dies, his skill's mode must
-// end and a run command must move him.
+// names the effect its kind promises, checked against the skill's table row
+// (or the row of the missile it fires), so that a row made useless fails by
+// the skill's number and a row changed to something still useful passes:
+// the mana each use pays; a state's stats (none worth 0) and its length,
+// watched until it ends; an aura of his side on his pet and not on the foe;
+// a curse on a second foe within its radius and not on one beyond; the
+// element alone hurting a foe that resists all else, by at least the row's
+// least damage at the skill's level (and a single bolt by at most its most);
+// pets up to the row's most and no more; a move ending on its spot; a corpse
+// blast hurting a foe beside the corpse. After it every foe near him dies,
+// his skill's mode must end and a run command must move him.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,9 +76,9 @@ constexpr int32_t kOpenReach = 10; // subtiles around the caster free of barrier
 constexpr int32_t kSearchReach = 80;
 constexpr uint32_t kGroundMask = 0x2C7F; // tiles, objects, doors and walking patterns; not units
 constexpr int32_t kDeadMode = 12;
-constexpr int32_t kMonsterAway = 6; // subtiles east of the caster
-constexpr int32_t kCorpseAway = 3;  // a corpse or an aura's foe lies nearer, within an aura's reach
-constexpr int32_t kBesideCorpse = 2;
+constexpr int32_t kMonsterAway = 6;  // subtiles east of the caster
+constexpr int32_t kCorpseAway = 3;   // a corpse or an aura's foe lies nearer, within an aura's reach
+constexpr int32_t kBesideCorpse = 2; // subtiles south of a corpse: the foe its blast must reach
 constexpr int32_t kRootedAway = 5;   // on the circle a missile spiralling out of the caster runs
 constexpr int32_t kRootling = 8;     // a field monster that never leaves its spot
 constexpr int32_t kRisingKind = 141; // a humanoid, whose corpse may rise
@@ -86,8 +92,8 @@ constexpr const char* kThrowingAxe = "tax";
 constexpr const char* kHandAxe = "hax"; // the warrior's first weapon
 constexpr int32_t kHoundShape = 223;
 constexpr int32_t kDifficulties = 3;
-constexpr int32_t kPingFrames = 250;
-constexpr int32_t kLengthSlack = 3; // frames between a state's start and the look that first sees it
+constexpr int32_t kPingFrames = 250; // a long watch pings the host now and then
+constexpr int32_t kLengthSlack = 3;  // frames between a state's start and the look that first sees it
 
 enum class Use
 {
