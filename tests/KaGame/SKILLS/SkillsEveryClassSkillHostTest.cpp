@@ -14,8 +14,8 @@
 // a curse on a second foe within its radius and not on one beyond; the
 // element alone hurting a foe that resists all else, by at least the row's
 // least damage at the skill's level (and a single bolt by at most its most);
-// pets up to the row's most and no more; a move ending on its spot; a corpse
-// blast hurting a foe beside the corpse. After it every foe near him dies,
+// pets up to the row's most and no more; a move ending on its spot (a charge
+// moving him to his foe); a corpse blast hurting a foe beside the corpse. After it every foe near him dies,
 // his skill's mode must end and a run command must move him.
 #include <gtest/gtest.h>
 
@@ -107,10 +107,11 @@ enum class Use
 enum class Effect
 {
     Damage,       // the monster's life falls
+    Charge,       // the caster goes to the monster and its life falls
     Blow,         // the monster's life falls, or it takes the blow's state instead
     Knockback,    // the monster is knocked back
     CasterState,  // the state is set on the caster
-    CuttingState, // the state is set on the caster and the monster beside him loses life
+    CuttingState, // the state is set on the caster and the monster near him loses life
     MonsterState, // the state is set on the monster
     Aura,         // the aura's state is on the caster and on the foe near him
     AllyAura, // the aura's state is on the caster and his pet, not on the foe near (it touches his side only)
@@ -345,7 +346,7 @@ const SSkillCase sgcCases[] = {
     {272, Use::AtMonster, Effect::Damage, -1},                     // Furnace Trap
     {273, Use::AtMonster, Effect::Damage, -1},                     // Riddle Burst
     {274, Use::AtMonster, Effect::CasterState, 95},                // Frost Jab
-    {275, Use::AtMonster, Effect::Damage, -1},                     // Vaulting Heel
+    {275, Use::AtMonster, Effect::Charge, -1},                     // Vaulting Heel
     {276, Use::AtMonster, Effect::Damage, -1},                     // Carcass Snare
     {277, Use::AtMonster, Effect::CuttingState, 148},              // Edge Halo
     {278, Use::AtMonster, Effect::Damage, -1},                     // Adder Oil
@@ -438,6 +439,8 @@ bool Shows(const SSkillCase& tCase, const SSeen& tSeen)
     {
     case Effect::Damage:
         return tSeen.bDamage;
+    case Effect::Charge:
+        return tSeen.bDamage && tSeen.bMoved;
     case Effect::Blow:
         return tSeen.bDamage || tSeen.bMonsterState;
     case Effect::Knockback:
@@ -553,10 +556,7 @@ std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, con
     }
     const int32_t nLength =
         tRow.nAuraLenCalc >= 0 ? SkillsEvalCalc(hCaster, tRow.nAuraLenCalc, nSkill, nLevel) : 0;
-    if (tRow.nAuraLenCalc >= 0 && nLength <= 0)
-    {
-        tOut << "; state " << nState << " is given " << nLength << " frames";
-    }
+
     if (nLength > 0)
     {
         const int64_t nLeft =
@@ -1530,6 +1530,22 @@ protected:
         }
     }
 
+    // A state the row gives a length (a blow's too, which may hurt instead)
+    // lasts at least a frame.
+    void ExpectLength(const SSkillCase& tCase, const SSeen& tSeen)
+    {
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        if (ptRow == nullptr || !HasLength(tCase, *ptRow))
+        {
+            return;
+        }
+        int32_t nLength = 0;
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+                 { nLength = SkillsEvalCalc(hPlayer, ptRow->nAuraLenCalc, tCase.nSkill, tSeen.nLevel); });
+        EXPECT_GT(nLength, 0) << "skill " << tCase.nSkill << ": its state " << tCase.nState << " is given "
+                              << nLength << " frames";
+    }
+
     // The caster had his row's most pets at once and never more.
     void ExpectPets(const SSkillCase& tCase, const SSeen& tSeen)
     {
@@ -1639,6 +1655,7 @@ TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterR
                     << "skill " << nSkill << ": its state carries none of its row's stats";
                 ExpectPaid(*ptCase, tSeen);
                 ExpectPets(*ptCase, tSeen);
+                ExpectLength(*ptCase, tSeen);
                 ExpectMove(*ptCase, tSeen);
                 Leave();
             }
