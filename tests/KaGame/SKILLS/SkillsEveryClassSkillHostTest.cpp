@@ -6,14 +6,21 @@
 // a spot or a weapon on the ground as the skill needs. He stands on open
 // ground of the field (its reeds stop missiles and lines of sight), whose own
 // monsters are kept away, so that only the case's monster meets him. Each row
-// names the effect its kind promises, checked against the skill's table row:
-// the mana each use pays, a state's stats and length, an aura of his side on
-// his pet and not on the foe, a row's element alone hurting a foe that
-// resists all else. After it every foe near him dies, his skill's mode must
-// end and a run command must move him.
+// names the effect its kind promises, checked against the skill's table row
+// (or the row of the missile it fires), so that a row made useless fails by
+// the skill's number and a row changed to something still useful passes:
+// the mana each use pays; a state's stats (none worth 0) and its length,
+// watched until it ends; an aura of his side on his pet and not on the foe;
+// a curse on a second foe within its radius and not on one beyond; the
+// element alone hurting a foe that resists all else, by at least the row's
+// least damage at the skill's level (and a single bolt by at most its most);
+// pets up to the row's most and no more; a move ending on its spot (a charge
+// moving him to his foe); a corpse blast hurting a foe beside the corpse. After it every foe near him dies,
+// his skill's mode must end and a run command must move him.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -22,6 +29,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/COLLISN/Collision.h"
@@ -71,6 +79,7 @@ constexpr uint32_t kGroundMask = 0x2C7F; // tiles, objects, doors and walking pa
 constexpr int32_t kDeadMode = 12;
 constexpr int32_t kMonsterAway = 6;  // subtiles east of the caster
 constexpr int32_t kCorpseAway = 3;   // a corpse or an aura's foe lies nearer, within an aura's reach
+constexpr int32_t kBesideCorpse = 2; // subtiles south of a corpse: the foe its blast must reach
 constexpr int32_t kRootedAway = 5;   // on the circle a missile spiralling out of the caster runs
 constexpr int32_t kRootling = 8;     // a field monster that never leaves its spot
 constexpr int32_t kRisingKind = 141; // a humanoid, whose corpse may rise
@@ -81,7 +90,8 @@ constexpr const char* kThrowingAxe = "tax";
 constexpr const char* kHandAxe = "hax"; // the warrior's first weapon
 constexpr int32_t kHoundShape = 223;
 constexpr int32_t kDifficulties = 3;
-constexpr int32_t kLengthSlack = 3; // frames between a state's start and the look that first sees it
+constexpr int32_t kPingFrames = 250; // a long watch pings the host now and then
+constexpr int32_t kLengthSlack = 3;  // frames between a state's start and the look that first sees it
 
 enum class Use
 {
@@ -95,17 +105,19 @@ enum class Use
 enum class Effect
 {
     Damage,       // the monster's life falls
+    Charge,       // the caster goes to the monster and its life falls
     Blow,         // the monster's life falls, or it takes the blow's state instead
     Knockback,    // the monster is knocked back
     CasterState,  // the state is set on the caster
-    CuttingState, // the state is set on the caster and the monster beside him loses life
+    CuttingState, // the state is set on the caster and the monster near him loses life
     MonsterState, // the state is set on the monster
     Aura,         // the aura's state is on the caster and on the foe near him
     AllyAura, // the aura's state is on the caster and his pet, not on the foe near (it touches his side only)
     Pet,      // the caster's pet list gains a monster
     Moves,    // the caster stands somewhere else
     Passive,  // the learnt skill's state is on the caster before any use
-    CorpseUsed, // the corpse is used up (marked, blown up or gone)
+    CorpseUsed,  // the corpse is used up (marked, blown up or gone)
+    CorpseBlast, // the corpse is used up and a foe beside it loses life
 };
 
 enum class Setup
@@ -194,7 +206,7 @@ const SSkillCase sgcCases[] = {
     {69, Use::AtMonster, Effect::MonsterState, 120},               // Ashen Pact
     {70, Use::AtMonster, Effect::CasterState, 81},                 // Ossuary Mantle
     {71, Use::AtMonster, Effect::MonsterState, 23},                // Cowering Sign
-    {72, Use::AtCorpse, Effect::CorpseUsed, -1},                   // Pyre Toll
+    {72, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Pyre Toll
     {73, Use::AtSpot, Effect::Moves, -1},                          // Gloam Stride
     {74, Use::AtMonster, Effect::Damage, -1},                      // Charnel Hedge
     {75, Use::None, Effect::Passive, 70},                          // Servant Lore
@@ -208,7 +220,7 @@ const SSkillCase sgcCases[] = {
     {83, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Dusk Servant
     {84, Use::AtMonster, Effect::MonsterState, 123},               // Wraith Draw
     {85, Use::AtMonster, Effect::MonsterState, 124},               // Slack Sign
-    {86, Use::AtCorpse, Effect::CorpseUsed, -1},                   // Seeking Skull
+    {86, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Seeking Skull
     {87, Use::AtMonster, Effect::Pet, -1},                         // Slag Hulk
     {88, Use::AtMonster, Effect::MonsterState, 37},                // Faint Sign
     {89, Use::AtCorpse, Effect::CorpseUsed, -1},                   // Blight Ring
@@ -271,7 +283,7 @@ const SSkillCase sgcCases[] = {
     {146, Use::AtMonster, Effect::Knockback, -1},                  // Falling Hammer
     {147, Use::None, Effect::Passive, 90},                         // Thick Hide
     {148, Use::AtMonster, Effect::Damage, -1},                     // Muster Shout
-    {149, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Corpse Cinder
+    {149, Use::AtCorpse, Effect::CorpseBlast, -1},                 // Corpse Cinder
     {150, Use::AtMonster, Effect::Damage, -1},                     // Wide Hew
     {151, Use::AtMonster, Effect::Damage, -1},                     // Stone Stance
     {152, Use::AtMonster, Effect::CasterState, 111},               // Hill-Splitting Roar
@@ -332,7 +344,7 @@ const SSkillCase sgcCases[] = {
     {272, Use::AtMonster, Effect::Damage, -1},                     // Furnace Trap
     {273, Use::AtMonster, Effect::Damage, -1},                     // Riddle Burst
     {274, Use::AtMonster, Effect::CasterState, 95},                // Frost Jab
-    {275, Use::AtMonster, Effect::Damage, -1},                     // Vaulting Heel
+    {275, Use::AtMonster, Effect::Charge, -1},                     // Vaulting Heel
     {276, Use::AtMonster, Effect::Damage, -1},                     // Carcass Snare
     {277, Use::AtMonster, Effect::CuttingState, 148},              // Edge Halo
     {278, Use::AtMonster, Effect::Damage, -1},                     // Adder Oil
@@ -353,15 +365,21 @@ struct SSeen
     bool bPet = false;
     bool bMoved = false;
     bool bCorpseUsed = false;
+    bool bNearHurt = false; // the second foe lost life
     bool bKnocked = false;
     bool bModeEnded = false;
     bool bRanAgain = false;
     int32_t nMode = -1;
-    int32_t nUses = 0;       // the uses sent
-    bool bStatsRead = false; // the state's stats were read when it first showed
-    int32_t nStatsRead = 0;  // the row's stats the state was checked for
-    std::string sStats;      // the row's stats the state lacked, or with their value wrong
-    int32_t nLevel = 0;      // the skill's level with its bonuses
+    int32_t nUses = 0;         // the uses sent
+    bool bStatsRead = false;   // the state's stats were read when it first showed
+    int32_t nStatsRead = 0;    // the row's stats the state was checked for
+    std::string sStats;        // the row's stats the state lacked, or with their value wrong
+    int32_t nLevel = 0;        // the skill's level with its bonuses
+    int32_t nStateUnit = -1;   // the unit kind whose state was read (the caster's or the monster's)
+    uint32_t dwStateFrame = 0; // the frame it was read at
+    int32_t nMostPets = 0;     // the most pets the caster had at once since the first use
+    int32_t nMovedX = 0;       // where the caster stood when his move first showed
+    int32_t nMovedY = 0;
     std::set<int32_t> tCasterStates;
     std::set<int32_t> tMonsterStates;
 };
@@ -370,10 +388,10 @@ std::string Describe(const SSeen& tSeen)
 {
     std::ostringstream tOut;
     tOut << "damage " << tSeen.bDamage << " missile " << tSeen.bMissile << " pet " << tSeen.bPet << " moved "
-         << tSeen.bMoved << " corpse used " << tSeen.bCorpseUsed << " knocked " << tSeen.bKnocked
-         << " ally state " << tSeen.bAllyState << " mode ended " << tSeen.bModeEnded << " stats read "
-         << tSeen.bStatsRead << tSeen.sStats << " ran again " << tSeen.bRanAgain << " mode " << tSeen.nMode
-         << "; caster states";
+         << tSeen.bMoved << " corpse used " << tSeen.bCorpseUsed << " foe beside hurt " << tSeen.bNearHurt
+         << " knocked " << tSeen.bKnocked << " ally state " << tSeen.bAllyState << " mode ended "
+         << tSeen.bModeEnded << " stats read " << tSeen.bStatsRead << tSeen.sStats << " ran again "
+         << tSeen.bRanAgain << " mode " << tSeen.nMode << "; caster states";
     for (const int32_t nState : tSeen.tCasterStates)
     {
         tOut << ' ' << nState;
@@ -419,6 +437,8 @@ bool Shows(const SSkillCase& tCase, const SSeen& tSeen)
     {
     case Effect::Damage:
         return tSeen.bDamage;
+    case Effect::Charge:
+        return tSeen.bDamage && tSeen.bMoved;
     case Effect::Blow:
         return tSeen.bDamage || tSeen.bMonsterState;
     case Effect::Knockback:
@@ -440,8 +460,48 @@ bool Shows(const SSkillCase& tCase, const SSeen& tSeen)
         return tSeen.bMoved;
     case Effect::CorpseUsed:
         return tSeen.bCorpseUsed;
+    case Effect::CorpseBlast:
+        return tSeen.bCorpseUsed && tSeen.bNearHurt;
     }
     return false;
+}
+
+// Whether a state that shows for frames at most `nSlack` after it began
+// lasts (or has left) `nFrames` of its row's length: on a monster of a
+// harder difficulty an AI curse or take-over lasts the length divided by the
+// difficulty's divisor.
+bool LastsItsLength(SGAMEDATA* ptGame, bool bOnCaster, int32_t nLength, int64_t nFrames, int32_t nSlack)
+{
+    const SDIFFICULTYLEVEL* ptDifficulty = DataTablesGetDifficultyLevel(ptGame->bDifficulty);
+    const int32_t nDivisor = ptDifficulty != nullptr ? ptDifficulty->nAiCurseDivisor : 0;
+    const auto fnNear = [&](int32_t nWant)
+    { return nFrames <= nWant + nSlack && nFrames >= nWant - kLengthSlack - nSlack; };
+    return fnNear(nLength) || (!bOnCaster && nDivisor != 0 && fnNear(nLength / nDivisor));
+}
+
+// The state the case reads carries the row's length (not a passive's).
+bool HasLength(const SSkillCase& tCase, const SSKILLSTATS& tRow)
+{
+    return tCase.eEffect != Effect::Passive && tRow.nAuraLenCalc >= 0 &&
+           (tCase.nState == tRow.nAuraState || tCase.nState == tRow.nAuraTargetState);
+}
+
+// The do slots that put the row's state on the foes around a point: a
+// curse or a take-over around the target, a timed state around the caster,
+// and a blast around the target that turns each foe by a chance.
+constexpr int32_t kCurseAroundTargetDo = 30;
+constexpr int32_t kTakeOverAroundTargetDo = 61;
+constexpr int32_t kStateAroundCasterDo = 6;
+constexpr int32_t kChanceTurnAroundTargetDo = 51;
+
+// A state over the foes around a point: on none beyond the row's radius of
+// it, and (unless each foe turns by a chance) on every foe within.
+bool IsAreaCurse(const SSkillCase& tCase, const SSKILLSTATS& tRow)
+{
+    const int32_t nDo = tRow.nSrvDoFunc;
+    return tCase.eEffect == Effect::MonsterState && tRow.nAuraRangeCalc >= 0 &&
+           (nDo == kCurseAroundTargetDo || nDo == kTakeOverAroundTargetDo || nDo == kStateAroundCasterDo ||
+            nDo == kChanceTurnAroundTargetDo);
 }
 
 // What the state's list on the unit lacks of the row's stats (its aura
@@ -469,6 +529,10 @@ std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, con
         ++*pnRead;
         const int32_t nWant = SkillsEvalCalc(hCaster, nCalc, nSkill, nLevel);
         const int32_t nHas = ptList != nullptr ? StatsGetListStat(ptList, nStat, 0) : 0;
+        if (nWant == 0)
+        {
+            tOut << "; state " << nState << " stat " << nStat << " is worth 0";
+        }
         if (nHas != nWant || ptList == nullptr)
         {
             tOut << "; state " << nState << " stat " << nStat << " is " << nHas << ", not " << nWant;
@@ -490,14 +554,12 @@ std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, con
     }
     const int32_t nLength =
         tRow.nAuraLenCalc >= 0 ? SkillsEvalCalc(hCaster, tRow.nAuraLenCalc, nSkill, nLevel) : 0;
+
     if (nLength > 0)
     {
         const int64_t nLeft =
             ptList != nullptr ? StatsGetListExpireFrame(ptList) - static_cast<int64_t>(ptGame->dwFrame) : -1;
-        const SDIFFICULTYLEVEL* ptDifficulty = DataTablesGetDifficultyLevel(ptGame->bDifficulty);
-        const int32_t nDivisor = ptDifficulty != nullptr ? ptDifficulty->nAiCurseDivisor : 0;
-        const auto fnNear = [&](int32_t nWant) { return nLeft <= nWant && nLeft >= nWant - kLengthSlack; };
-        if (!fnNear(nLength) && (hUnit == hCaster || nDivisor == 0 || !fnNear(nLength / nDivisor)))
+        if (!LastsItsLength(ptGame, hUnit == hCaster, nLength, nLeft, 0))
         {
             tOut << "; state " << nState << " ends in " << nLeft << " frames, not " << nLength;
         }
@@ -510,29 +572,87 @@ std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, con
 constexpr int32_t kResistOf[] = {STAT_DAMAGE_RESIST_PERCENT, STAT_FIRE_RESIST,  STAT_LIGHTNING_RESIST, 37,
                                  STAT_COLD_RESIST,           STAT_POISON_RESIST};
 
-// A damage skill whose row deals elemental damage of a kind a unit resists:
-// its monster shrugs off every other kind.
-bool ResistsAllBut(const SSKILLSTATS* ptRow, const SSkillCase& tCase)
+// The elemental damage a damage skill's hit carries, as its tables give
+// it: the row's own `EType` and element columns, or for a row that names
+// no element those of the missile it fires (`srvmissile`, else
+// `srvmissilea`), read from the skill row the missile names in `Skill` when
+// it names one.
+struct SElement
 {
-    return tCase.eEffect == Effect::Damage && ptRow != nullptr && ptRow->nEType > 0 &&
-           ptRow->nEType < static_cast<int32_t>(std::size(kResistOf)) &&
-           (ptRow->nEMin != 0 || ptRow->nEMax != 0);
+    int32_t nEType = 0;
+    int32_t nMin = 0; // `EMin` or the missile's `EMin`
+    const int32_t* pnMinLev = nullptr;
+    int32_t nMax = 0; // `EMax` or the missile's `EMax`
+    const int32_t* pnMaxLev = nullptr;
+    int32_t nHitShift = 0;
+    int32_t nSkill = -1; // the skill row it comes from, -1 for a missile row
+};
+
+SElement ElementOf(const SSKILLSTATS& tRow)
+{
+    const auto fnFromSkill = [](const SSKILLSTATS& tSkill)
+    {
+        return SElement{tSkill.nEType,   tSkill.nEMin,     tSkill.nEMinLev, tSkill.nEMax,
+                        tSkill.nEMaxLev, tSkill.nHitShift, tSkill.wSkillId};
+    };
+    if (tRow.nEType > 0)
+    {
+        return fnFromSkill(tRow);
+    }
+    for (const int32_t nMissile :
+         {static_cast<int32_t>(tRow.nSrvMissile), static_cast<int32_t>(tRow.nSrvMissileA)})
+    {
+        const SMISSILESTATS* ptMissile = nMissile >= 0 ? DataTablesGetMissileStats(nMissile) : nullptr;
+        if (ptMissile == nullptr)
+        {
+            continue;
+        }
+        const SSKILLSTATS* ptSkill =
+            ptMissile->nSkill >= 0 ? DataTablesGetSkillStats(ptMissile->nSkill) : nullptr;
+        if (ptSkill != nullptr)
+        {
+            return fnFromSkill(*ptSkill);
+        }
+        return SElement{ptMissile->nEType,
+                        ptMissile->nEMin,
+                        ptMissile->nMinELev,
+                        ptMissile->nEMax,
+                        ptMissile->nMaxELev,
+                        ptMissile->nHitShift,
+                        -1};
+    }
+    return {};
 }
 
-// The least elemental damage the row deals at the level, in 256ths of a
-// point: `EMin` and, per level past the first, its band's addition (levels 2
-// to 8, 9 to 16, 17 to 22, 23 to 28, 29 on), shifted by `HitShift`.
-int64_t ElemMinDamage(const SSKILLSTATS& tRow, int32_t nLevel)
+// A damage skill, or one that puts its state on the monster, whose hit
+// carries an element a unit resists: its monster shrugs off every other
+// kind, whatever the element's columns hold.
+bool ResistsAllBut(const SSKILLSTATS* ptRow, const SSkillCase& tCase)
+{
+    if ((tCase.eEffect != Effect::Damage && tCase.eEffect != Effect::MonsterState) || ptRow == nullptr)
+    {
+        return false;
+    }
+    const int32_t nEType = ElementOf(*ptRow).nEType;
+    return nEType > 0 && nEType < static_cast<int32_t>(std::size(kResistOf));
+}
+
+// The least (or most) elemental damage the element deals at the level, in
+// 256ths of a point: `EMin` (`EMax`) and, per level past the first, its
+// band's addition (levels 2 to 8, 9 to 16, 17 to 22, 23 to 28, 29 on),
+// shifted by `HitShift`.
+int64_t ElemDamage(const SElement& tElement, int32_t nLevel, bool bMost)
 {
     constexpr int32_t kBandEnds[] = {8, 16, 22, 28};
-    int64_t nMin = tRow.nEMin;
-    for (int32_t nAt = 2; nAt <= nLevel; ++nAt)
+    const int32_t* pnLev = bMost ? tElement.pnMaxLev : tElement.pnMinLev;
+    int64_t nDamage = bMost ? tElement.nMax : tElement.nMin;
+    for (int32_t nAt = 2; nAt <= nLevel && pnLev != nullptr; ++nAt)
     {
         const auto nBand =
             std::upper_bound(std::begin(kBandEnds), std::end(kBandEnds), nAt - 1) - std::begin(kBandEnds);
-        nMin += tRow.nEMinLev[nBand];
+        nDamage += pnLev[nBand];
     }
-    return (nMin << tRow.nHitShift) * kLifeUnit >> 8;
+    return (nDamage << tElement.nHitShift) * kLifeUnit >> 8;
 }
 
 // The mana a use of the row's skill at the level costs, in 256ths, as its
@@ -786,6 +906,20 @@ protected:
                                   1, 1);
                 }
                 ResistAllBut(hMonster, tCase);
+                m_dwNearFoe = 0;
+                m_dwFarFoe = 0;
+                m_nRadius = 0;
+                if (const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+                    ptRow != nullptr && IsAreaCurse(tCase, *ptRow))
+                {
+                    m_nRadius = SkillsEvalCalc(hPlayer, ptRow->nAuraRangeCalc, tCase.nSkill,
+                                               SkillsGetLevelById(hPlayer, tCase.nSkill));
+                    const HUNIT hCentre = ptRow->nSrvDoFunc == kStateAroundCasterDo ? hPlayer : hMonster;
+                    const int32_t nX = UnitGetPosX(hCentre);
+                    const int32_t nY = UnitGetPosY(hCentre);
+                    m_dwNearFoe = SpawnFoeAt(ptGame, hPlayer, nX, nY + std::max(m_nRadius - 1, 1));
+                    m_dwFarFoe = SpawnFoeAt(ptGame, hPlayer, nX, nY - m_nRadius - 3);
+                }
                 if (tCase.eEffect == Effect::AllyAura)
                 {
                     m_dwAlly = SummonAlly(ptGame, hPlayer);
@@ -796,6 +930,14 @@ protected:
                 m_nPets = PlayerPetsCount(hPlayer);
                 m_nX = UnitGetPosX(hPlayer);
                 m_nY = UnitGetPosY(hPlayer);
+                if (tCase.eEffect == Effect::CorpseBlast)
+                {
+                    // Within the blast's reach of the corpse, whatever it is.
+                    m_dwNearFoe = SpawnFoeAt(ptGame, hPlayer, UnitGetPosX(hMonster),
+                                             UnitGetPosY(hMonster) + kBesideCorpse);
+                    const HUNIT hNear = SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwNearFoe);
+                    m_nNearLife = hNear != nullptr ? StatsGetUnitStat(hNear, STAT_LIFE, 0) : 0;
+                }
                 if (tCase.eUse == Use::AtCorpse)
                 {
                     SUnitDmgKillUnit(ptGame, hMonster, hPlayer, 0);
@@ -821,34 +963,86 @@ protected:
             ASSERT_EQ(MonsterMode(), kDeadMode);
         }
         WithGame(
-            [&](SGAMEDATA* ptGame, HUNIT)
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
                 const HUNIT hMonster = SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwMonster);
                 m_nMonsterX = hMonster != nullptr ? UnitGetPosX(hMonster) : 0;
                 m_nMonsterY = hMonster != nullptr ? UnitGetPosY(hMonster) : 0;
+                m_nSpotX = m_nMonsterX;
+                m_nSpotY = m_nMonsterY + 1;
+                // A move's spot lies within the row's range, toward the monster.
+                const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+                if (tCase.eEffect == Effect::Moves && ptRow != nullptr && ptRow->nAuraRangeCalc >= 0)
+                {
+                    const int32_t nRange = SkillsEvalCalc(hPlayer, ptRow->nAuraRangeCalc, tCase.nSkill,
+                                                          SkillsGetLevelById(hPlayer, tCase.nSkill));
+                    m_nSpotX = m_nX + std::min(kMonsterAway, nRange) - 1;
+                    m_nSpotY = m_nY + 1;
+                }
             });
         Refill();
     }
 
-    // A damage skill whose row deals elemental damage meets a monster that
-    // shrugs off every other kind (physical and the other elements), so
-    // that its life falls only by the row's element.
+    // A skill whose hit deals elemental damage meets a monster that shrugs
+    // off every other kind (physical and the other elements), so that its
+    // life falls only by the element, which must hurt it.
     // A row's elemental hit (not poison, dealt a little each frame) takes
     // at least the row's least damage at the skill's level from the foe
-    // that resists all else. The wandering bolt of Roaming Cinders strikes
-    // in parts, each below the row's least damage.
-    static void ExpectElementalHurt(const SSkillCase& tCase, const SSeen& tSeen)
+    // that resists all else. The wandering bolt of Roaming Cinders and the
+    // hovering blade of Hovering Edge strike in parts, each below the least
+    // damage.
+    void ExpectElementalHurt(const SSkillCase& tCase, const SSeen& tSeen)
     {
         constexpr int32_t kPoison = 5;
-        constexpr int32_t kStrikesInParts = 280;
+        constexpr int32_t kStrikesInParts[] = {257, 280};
         const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
-        if (!ResistsAllBut(ptRow, tCase) || ptRow->nEType == kPoison || tSeen.nFirstLoss <= 0 ||
-            tCase.nSkill == kStrikesInParts)
+        if (!ResistsAllBut(ptRow, tCase))
         {
             return;
         }
-        EXPECT_GE(tSeen.nFirstLoss, ElemMinDamage(*ptRow, tSeen.nLevel))
+        // Its element is worth a point from the first level, unless its do
+        // slot takes a share of the foe's life in it instead.
+        constexpr int32_t kLifeShareDo = 20;
+        const SElement tElement = ElementOf(*ptRow);
+        const int64_t nLeast = ElemDamage(tElement, tSeen.nLevel, false);
+        // Poison is dealt in sixteenths of a point each frame.
+        const bool bPoison = tElement.nEType == kPoison;
+        EXPECT_TRUE(ptRow->nSrvDoFunc == kLifeShareDo || nLeast >= (bPoison ? 1 : kLifeUnit))
+            << "skill " << tCase.nSkill << ": its element " << tElement.nEType << " deals " << nLeast
+            << " 256ths at level " << tSeen.nLevel;
+        EXPECT_TRUE(tSeen.bDamage) << "skill " << tCase.nSkill << ": its element " << tElement.nEType
+                                   << " did not hurt a foe that resists all else";
+        if (bPoison || tSeen.nFirstLoss <= 0 ||
+            std::find(std::begin(kStrikesInParts), std::end(kStrikesInParts), tCase.nSkill) !=
+                std::end(kStrikesInParts))
+        {
+            return;
+        }
+        EXPECT_GE(tSeen.nFirstLoss, nLeast)
             << "skill " << tCase.nSkill << ": its hit in its element is below the row's least damage";
+        // A single bolt's hit (a plain missile, or the bolt slot) takes at
+        // most the most damage, raised by the row's synergy percent.
+        constexpr int32_t kBoltDo = 139;
+        const SSKILLSTATS* ptSource =
+            tElement.nSkill >= 0 ? DataTablesGetSkillStats(tElement.nSkill) : nullptr;
+        if (ptSource == nullptr || (ptRow->nSrvDoFunc > 0 && ptRow->nSrvDoFunc != kBoltDo))
+        {
+            return;
+        }
+        int64_t nMost = ElemDamage(tElement, tSeen.nLevel, true);
+        if (ptSource->nEDmgSymPerCalc >= 0)
+        {
+            WithGame(
+                [&](SGAMEDATA*, HUNIT hPlayer)
+                {
+                    nMost = nMost *
+                            (100 + SkillsEvalCalc(hPlayer, ptSource->nEDmgSymPerCalc, tElement.nSkill,
+                                                  tSeen.nLevel)) /
+                            100;
+                });
+        }
+        EXPECT_LE(tSeen.nFirstLoss, nMost)
+            << "skill " << tCase.nSkill << ": its hit in its element is above the row's most damage";
     }
 
     static void ResistAllBut(HUNIT hMonster, const SSkillCase& tCase)
@@ -861,7 +1055,7 @@ protected:
         }
         for (int32_t nKind = 0; nKind < static_cast<int32_t>(std::size(kResistOf)); ++nKind)
         {
-            StatsSetUnitStat(hMonster, kResistOf[nKind], nKind == ptRow->nEType ? 0 : kImmune, 0);
+            StatsSetUnitStat(hMonster, kResistOf[nKind], nKind == ElementOf(*ptRow).nEType ? 0 : kImmune, 0);
         }
     }
 
@@ -936,7 +1130,7 @@ protected:
             SendUnitCommand(kUseAtUnit, UNIT_MONSTER, m_dwMonster);
             return;
         }
-        SendSpotUse(m_nMonsterX, m_nMonsterY + 1);
+        SendSpotUse(m_nSpotX, m_nSpotY);
     }
 
     void SendSpotUse(int32_t nX, int32_t nY)
@@ -979,11 +1173,23 @@ protected:
                                       StatsGetState(hMonster, STATE_CORPSECLAIMED) != 0 ||
                                       StatsGetState(hMonster, STATE_EXPLODED) != 0 ||
                                       StatsGetState(hMonster, STATE_CONSUMED) != 0;
+                const HUNIT hNear =
+                    m_dwNearFoe != 0 ? SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwNearFoe) : nullptr;
+                ptSeen->bNearHurt =
+                    ptSeen->bNearHurt ||
+                    (m_dwNearFoe != 0 && (hNear == nullptr || SUnitIsDead(hNear) ||
+                                          StatsGetUnitStat(hNear, STAT_LIFE, 0) < m_nNearLife));
                 ptSeen->bKnocked = ptSeen->bKnocked ||
                                    (hMonster != nullptr && UnitGetMode(hMonster) == kMonsterKnockbackMode);
                 ptSeen->bMissile = ptSeen->bMissile || OwnsUnitOf(ptGame, hPlayer, kMissileList);
                 ptSeen->bPet = ptSeen->bPet || PlayerPetsCount(hPlayer) > m_nPets;
-                ptSeen->bMoved = ptSeen->bMoved || UnitGetDistanceToPoint(hPlayer, m_nX, m_nY) >= 3;
+                ptSeen->nMostPets = std::max(ptSeen->nMostPets, PlayerPetsCount(hPlayer) - m_nPets);
+                if (!ptSeen->bMoved && UnitGetDistanceToPoint(hPlayer, m_nX, m_nY) >= 3)
+                {
+                    ptSeen->bMoved = true;
+                    ptSeen->nMovedX = UnitGetPosX(hPlayer);
+                    ptSeen->nMovedY = UnitGetPosY(hPlayer);
+                }
                 if (tCase.nState >= 0)
                 {
                     const bool bCasterBefore = ptSeen->bCasterState;
@@ -1002,6 +1208,8 @@ protected:
                     if (ptRow != nullptr && ptSeen->bCasterState && !bCasterBefore && ReadsCasterState(tCase))
                     {
                         ptSeen->bStatsRead = true;
+                        ptSeen->nStateUnit = UNIT_PLAYER;
+                        ptSeen->dwStateFrame = ptGame->dwFrame;
                         ptSeen->sStats +=
                             StateStatsLacking(ptGame, hPlayer, hPlayer, *ptRow, tCase.nSkill, ptSeen->nLevel,
                                               tCase.nState, bPassive, &ptSeen->nStatsRead);
@@ -1010,6 +1218,12 @@ protected:
                         ReadsMonsterState(tCase))
                     {
                         ptSeen->bStatsRead = true;
+                        if (ptSeen->nStateUnit < 0)
+                        {
+                            ptSeen->nStateUnit = UNIT_MONSTER;
+                            ptSeen->dwStateFrame = ptGame->dwFrame;
+                        }
+                        ptSeen->sStats += AreaLacking(ptGame, hPlayer, hMonster, tCase);
                         ptSeen->sStats +=
                             StateStatsLacking(ptGame, hPlayer, hMonster, *ptRow, tCase.nSkill, ptSeen->nLevel,
                                               tCase.nState, false, &ptSeen->nStatsRead);
@@ -1046,6 +1260,20 @@ protected:
             UseSkill(tCase.nSkill, tCase.eUse);
             ++tSeen.nUses;
             for (int nFrame = 0; nFrame < kWatchFrames && !Shows(tCase, tSeen); ++nFrame)
+            {
+                Frames(1);
+                Look(&tSeen, tCase);
+            }
+        }
+        if (Shows(tCase, tSeen))
+        {
+            WatchStateEnd(tCase, &tSeen);
+            FillPets(tCase, &tSeen);
+            // A state's element (a poison) hurts a while after the state shows.
+            for (int nFrame = 0;
+                 nFrame < kWatchFrames && ResistsAllBut(DataTablesGetSkillStats(tCase.nSkill), tCase) &&
+                 !tSeen.bDamage;
+                 ++nFrame)
             {
                 Frames(1);
                 Look(&tSeen, tCase);
@@ -1128,8 +1356,230 @@ protected:
             << tSeen.nUses << " uses, paid" << tPaid.str();
     }
 
+    // The foe beside an area curse's target, within its radius, and the one
+    // beyond it: what the curse reached when the target's state first
+    // showed.
+    std::string AreaLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hTarget, const SSkillCase& tCase) const
+    {
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        if (ptRow == nullptr || hTarget == nullptr || !IsAreaCurse(tCase, *ptRow))
+        {
+            return {};
+        }
+        const HUNIT hCentre = ptRow->nSrvDoFunc == kStateAroundCasterDo ? hCaster : hTarget;
+        const bool bEveryFoe = ptRow->nSrvDoFunc != kChanceTurnAroundTargetDo;
+        std::ostringstream tOut;
+        if (m_nRadius < 1)
+        {
+            tOut << "; its radius " << m_nRadius << " reaches no foe beside its target";
+            return tOut.str();
+        }
+        const auto fnSquared = [&](HUNIT hFoe)
+        {
+            const int64_t nDX = UnitGetPosX(hFoe) - UnitGetPosX(hCentre);
+            const int64_t nDY = UnitGetPosY(hFoe) - UnitGetPosY(hCentre);
+            return nDX * nDX + nDY * nDY;
+        };
+        const int64_t nRadius = m_nRadius;
+        const HUNIT hNear = SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwNearFoe);
+        if (hNear == nullptr || SUnitIsDead(hNear) || fnSquared(hNear) > nRadius * nRadius)
+        {
+            tOut << "; no foe stood within its radius " << nRadius << " beside its target";
+        }
+        else if (bEveryFoe && StatsGetState(hNear, tCase.nState) == 0)
+        {
+            tOut << "; the foe " << fnSquared(hNear)
+                 << " squared subtiles from its centre, within its radius " << nRadius << ", lacks state "
+                 << tCase.nState;
+        }
+        const HUNIT hFar = SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwFarFoe);
+        if (hFar != nullptr && fnSquared(hFar) > (nRadius + 1) * (nRadius + 1) &&
+            StatsGetState(hFar, tCase.nState) != 0)
+        {
+            tOut << "; the foe " << fnSquared(hFar) << " squared subtiles from its centre, beyond its radius "
+                 << nRadius << ", took state " << tCase.nState;
+        }
+        return tOut.str();
+    }
+
+    // A foe of the field's kind standing on the subtile (or near it when
+    // the subtile is taken); its id.
+    static uint32_t SpawnFoeAt(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY)
+    {
+        const HUNIT hFoe = QUESTSSpawnMonsterNear(ptGame, nX, nY, UnitGetRoom(hPlayer), 0, kFieldBeast);
+        if (hFoe == nullptr)
+        {
+            return 0;
+        }
+        if (const HROOM hRoom = CollisionFindRoomAt(UnitGetRoom(hPlayer), nX, nY); hRoom != nullptr)
+        {
+            SUnitWarpUnit(ptGame, hFoe, hRoom, nX, nY, 1, 1);
+        }
+        return UnitGetId(hFoe);
+    }
+
+    // The state read when it first showed is watched until it ends: it
+    // lasts the row's length from the frame it showed, give or take a frame.
+    void WatchStateEnd(const SSkillCase& tCase, SSeen* ptSeen)
+    {
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        if (ptRow == nullptr || ptSeen->nStateUnit < 0 || !HasLength(tCase, *ptRow))
+        {
+            return;
+        }
+        int32_t nLength = 0;
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+                 { nLength = SkillsEvalCalc(hPlayer, ptRow->nAuraLenCalc, tCase.nSkill, ptSeen->nLevel); });
+        const bool bOnCaster = ptSeen->nStateUnit == UNIT_PLAYER;
+        const size_t nPaid = m_vPaid.size();
+        int64_t nLasted = -1;
+        bool bFits = false;
+        bool bGone = false; // the monster died first (a turned one is fought by its kind)
+        for (int32_t nFrame = 0; nFrame <= nLength + kLengthSlack + 1 && nLasted < 0 && !bGone; ++nFrame)
+        {
+            WithGame(
+                [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+                {
+                    const HUNIT hUnit =
+                        bOnCaster ? hPlayer : SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwMonster);
+                    if (hUnit == nullptr || SUnitIsDead(hUnit))
+                    {
+                        bGone = true;
+                    }
+                    else if (StatsGetState(hUnit, tCase.nState) == 0)
+                    {
+                        nLasted = static_cast<int64_t>(ptGame->dwFrame) - ptSeen->dwStateFrame;
+                        bFits = LastsItsLength(ptGame, bOnCaster, nLength, nLasted, 1);
+                    }
+                });
+            if (nLasted < 0)
+            {
+                Frames(1);
+                Look(ptSeen, tCase);
+            }
+            // A long state outlasts the host's patience with a silent client.
+            if (nFrame % kPingFrames == 0)
+            {
+                m_pClient->Ping(static_cast<uint32_t>(nFrame));
+                SrvPumpNetwork();
+            }
+        }
+        // What the watch paid is no use's.
+        m_vPaid.resize(nPaid);
+        if (!bFits && !bGone)
+        {
+            ptSeen->sStats += "; state " + std::to_string(tCase.nState) + " lasted " +
+                              (nLasted < 0 ? "past" : std::to_string(nLasted)) + " frames, not " +
+                              std::to_string(nLength);
+        }
+    }
+
+    // The most pets the row allows at the level (`petmax`), or -1 when it
+    // names no limit.
+    int32_t PetMost(const SSkillCase& tCase, int32_t nLevel)
+    {
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        int32_t nMost = -1;
+        WithGame(
+            [&](SGAMEDATA*, HUNIT hPlayer)
+            {
+                if (ptRow != nullptr && ptRow->nPetMax >= 0)
+                {
+                    nMost = SkillsEvalCalc(hPlayer, ptRow->nPetMax, tCase.nSkill, nLevel);
+                }
+            });
+        return nMost;
+    }
+
+    // A pet skill used at a monster whose row allows a handful of pets (a
+    // corpse's one for each corpse) fills its list.
+    static bool FillsPets(const SSkillCase& tCase, int32_t nMost)
+    {
+        constexpr int32_t kHandful = 12;
+        return tCase.eEffect == Effect::Pet && tCase.eUse == Use::AtMonster && nMost >= 1 &&
+               nMost <= kHandful;
+    }
+
+    // A pet skill used at a monster is used again beside it until the
+    // caster's pets reach the row's most, and once more.
+    void FillPets(const SSkillCase& tCase, SSeen* ptSeen)
+    {
+        const int32_t nMost = PetMost(tCase, ptSeen->nLevel);
+        if (!FillsPets(tCase, nMost))
+        {
+            return;
+        }
+        for (int32_t nUse = 0; nUse < nMost && ptSeen->nMostPets <= nMost; ++nUse)
+        {
+            const bool bFull = ptSeen->nMostPets >= nMost;
+            const int32_t nBefore = ptSeen->nMostPets;
+            Settles();
+            UseSkill(tCase.nSkill, Use::AtSpot);
+            ++ptSeen->nUses;
+            for (int nFrame = 0; nFrame < kWatchFrames && ptSeen->nMostPets == nBefore; ++nFrame)
+            {
+                Frames(1);
+                Look(ptSeen, tCase);
+            }
+            if (bFull)
+            {
+                break;
+            }
+        }
+    }
+
+    // A state the row gives a length (a blow's too, which may hurt instead)
+    // lasts at least a frame.
+    void ExpectLength(const SSkillCase& tCase, const SSeen& tSeen)
+    {
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        if (ptRow == nullptr || !HasLength(tCase, *ptRow))
+        {
+            return;
+        }
+        int32_t nLength = 0;
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+                 { nLength = SkillsEvalCalc(hPlayer, ptRow->nAuraLenCalc, tCase.nSkill, tSeen.nLevel); });
+        EXPECT_GT(nLength, 0) << "skill " << tCase.nSkill << ": its state " << tCase.nState << " is given "
+                              << nLength << " frames";
+    }
+
+    // The caster had his row's most pets at once and never more.
+    void ExpectPets(const SSkillCase& tCase, const SSeen& tSeen)
+    {
+        if (tCase.eEffect != Effect::Pet)
+        {
+            return;
+        }
+        const int32_t nMost = PetMost(tCase, tSeen.nLevel);
+
+        EXPECT_TRUE(nMost != 0 && (nMost < 0 || tSeen.nMostPets <= nMost) &&
+                    (!FillsPets(tCase, nMost) || tSeen.nMostPets == nMost))
+            << "skill " << tCase.nSkill << ": its row allows " << nMost << " pets at level " << tSeen.nLevel
+            << ", the caster had " << tSeen.nMostPets << " at once";
+    }
+
+    // A move skill puts the caster on its spot (the row's range reaches it).
+    void ExpectMove(const SSkillCase& tCase, const SSeen& tSeen)
+    {
+        constexpr double kNear = 2.0;
+        if (tCase.eEffect != Effect::Moves || !tSeen.bMoved)
+        {
+            return;
+        }
+        EXPECT_LE(std::hypot(tSeen.nMovedX - m_nSpotX, tSeen.nMovedY - m_nSpotY), kNear)
+            << "skill " << tCase.nSkill << ": the caster moved to " << tSeen.nMovedX << "," << tSeen.nMovedY
+            << ", not to " << m_nSpotX << "," << m_nSpotY;
+    }
+
     std::unique_ptr<katest::ScriptedClient> m_pClient;
     uint32_t m_dwMonster = 0;
+    uint32_t m_dwNearFoe = 0; // an area curse's second foe, within its radius of the target
+    uint32_t m_dwFarFoe = 0;  // and its foe beyond the radius
+    int32_t m_nRadius = 0;    // the area curse's radius at the skill's level
+    int32_t m_nNearLife = 0;  // a corpse blast's foe's life before
+    int32_t m_nSpotX = 0;     // where a use at a spot aims
+    int32_t m_nSpotY = 0;
     uint32_t m_dwWeapon = 0;
     uint32_t m_dwAlly = 0; // the caster's pet an aura of his side must reach
     int32_t m_nMonsterLife = 0;
@@ -1202,6 +1652,9 @@ TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterR
                 EXPECT_TRUE(!ReadsStats(*ptCase) || tSeen.nStatsRead > 0)
                     << "skill " << nSkill << ": its state carries none of its row's stats";
                 ExpectPaid(*ptCase, tSeen);
+                ExpectPets(*ptCase, tSeen);
+                ExpectLength(*ptCase, tSeen);
+                ExpectMove(*ptCase, tSeen);
                 Leave();
             }
         }
