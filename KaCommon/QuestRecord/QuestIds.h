@@ -50,6 +50,48 @@ constexpr int QUESTINDEX_A5_LAST = 40;       // the act's end, the game's with e
 constexpr int QUESTINDEX_LAST = QUESTINDEX_A5_LAST;
 
 // ---------------------------------------------------------------------------
+// Quest ids: the game's quests, named as their records are (id 30 is not
+// used). From act 2 on a quest's id and its record index differ.
+// ---------------------------------------------------------------------------
+constexpr int QUESTID_A1_WELCOME = 0;
+constexpr int QUESTID_A1_CLEARING = 1;
+constexpr int QUESTID_A1_BOSS = 2;
+constexpr int QUESTID_A1_RETURNED_ITEM = 3;
+constexpr int QUESTID_A1_STONES = 4;
+constexpr int QUESTID_A1_GUARD = 5;
+constexpr int QUESTID_A1_LAST = 6;
+constexpr int QUESTID_A2_GUIDE = 7;
+constexpr int QUESTID_A2_BOOK = 8;
+constexpr int QUESTID_A2_ITEMS = 9;
+constexpr int QUESTID_A2_CHEST = 10;
+constexpr int QUESTID_A2_PASSAGE = 11;
+constexpr int QUESTID_A2_TOMB = 12;
+constexpr int QUESTID_A2_LAST = 13;
+constexpr int QUESTID_A3_GUIDE = 14;
+constexpr int QUESTID_A3_BOOK = 15;
+constexpr int QUESTID_A3_ITEMS = 16;
+constexpr int QUESTID_A3_DAGGER = 17;
+constexpr int QUESTID_A3_FIGURINE = 18;
+constexpr int QUESTID_A3_HUNT = 19;
+constexpr int QUESTID_A3_LAST = 20;
+constexpr int QUESTID_A4_FIRST_WORD = 21;
+constexpr int QUESTID_A4_CAPTAIN = 22;
+constexpr int QUESTID_A4_LAST = 23;
+constexpr int QUESTID_A4_STONE = 24;
+constexpr int QUESTID_A1_BARD = 25;
+constexpr int QUESTID_A2_HINTS = 26;
+constexpr int QUESTID_A2_LATE_HINT = 27;
+constexpr int QUESTID_A3_WALKER = 28;
+constexpr int QUESTID_A4_SMITH_WORD = 29;
+constexpr int QUESTID_A5_HUNT = 31;
+constexpr int QUESTID_A5_CAPTIVES = 32;
+constexpr int QUESTID_A5_PRISONER = 33;
+constexpr int QUESTID_A5_PORTAL = 34;
+constexpr int QUESTID_A5_RITUAL = 35;
+constexpr int QUESTID_A5_LAST = 36;
+constexpr int QUESTID_NO_NEXT = 37; // no quest has it: the acts' last quests hand on to none
+
+// ---------------------------------------------------------------------------
 // The marks QuestsSetProgressFlags keeps, read back when a player joins: the
 // quest runs; it was completed by status 1 or by another.
 // ---------------------------------------------------------------------------

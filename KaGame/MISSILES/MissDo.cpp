@@ -3,6 +3,7 @@
 // wandering), and the lookups every missile handler shares.
 #include <algorithm>
 
+#include "KaCommon/QuestRecord/QuestIds.h"
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/Levels.h"
@@ -41,7 +42,6 @@ namespace
 constexpr uint32_t sgcMissileFootprint = 0x40;
 constexpr int32_t sgcHealSkill = 124;
 constexpr uint32_t sgcHealAreaFlags = 0x3002;
-constexpr int32_t sgcQuestSpawner = 36;
 constexpr int32_t sgcBoundCountdown = 10;
 constexpr int32_t sgcHomingMinDistance = 3;
 constexpr int32_t sgcHomingMaxDistance = 25;
@@ -866,7 +866,7 @@ int32_t sDo36(SGAMEDATA* ptGame, HUNIT hMissile)
     if (MissileGetParam(hMissile) == 0 && MissileGetCurrentFrame(hMissile) <= 100 && hRoom != nullptr)
     {
         MissileSetParam(hMissile, 1);
-        if (QUESTSIsQuestInGame(ptGame, sgcQuestSpawner) != 0)
+        if (QUESTSIsQuestInGame(ptGame, QUESTID_A5_LAST) != 0)
         {
             A5Q6SpawnMonsterNear(ptGame, hRoom, hMissile);
         }

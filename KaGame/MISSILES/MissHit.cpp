@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <span>
 
+#include "KaCommon/QuestRecord/QuestIds.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/Missiles.h"
@@ -43,7 +44,6 @@ constexpr int32_t sgcDamage = MISSILEHIT_DAMAGE;
 constexpr int32_t sgcEndDamage = MISSILEHIT_END | MISSILEHIT_DAMAGE;
 constexpr int32_t sgcStop = MISSILEHIT_STOP;
 
-constexpr int32_t sgcQuestSpawner = 36;
 constexpr uint32_t sgcSpreadFilter = 0xA783;
 constexpr uint32_t sgcVictimFilter = 0xA683;
 constexpr uint32_t sgcChainFilter = 0x88583;
@@ -935,7 +935,7 @@ int32_t sHit57(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
     if (hHit == nullptr && MissileGetParam(hMissile) == 0 && hRoom != nullptr)
     {
         MissileSetParam(hMissile, 1);
-        if (QUESTSIsQuestInGame(ptGame, sgcQuestSpawner) != 0)
+        if (QUESTSIsQuestInGame(ptGame, QUESTID_A5_LAST) != 0)
         {
             A5Q6SpawnMonsterNear(ptGame, hRoom, hMissile);
         }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "KaCommon/QuestRecord/QuestIds.h"
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Items.h"
@@ -1032,8 +1033,6 @@ namespace
 {
 
 constexpr int32_t sgcLevelThrone = 110;
-constexpr int32_t sgcQuestThrone = 31;
-constexpr int32_t sgcQuestCorpse = 32;
 constexpr int32_t sgcSpecialRisingCorpse = 32;
 constexpr int32_t sgcEventModifierTimer = 7;
 constexpr int32_t sgcRiseDelay = 250;
@@ -1059,7 +1058,7 @@ HUNIT sPlaceWithRetry(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, in
 HUNIT sSpawnClass(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, int32_t nY, int32_t nMode)
 {
     const LEVELID eLevel = DungeonGetRoomLevelId(hRoom);
-    if (eLevel == sgcLevelThrone && QUESTSIsQuestInGame(ptGame, sgcQuestThrone))
+    if (eLevel == sgcLevelThrone && QUESTSIsQuestInGame(ptGame, QUESTID_A5_HUNT))
     {
         nClass = nClass == 498 ? 499 : nClass == 517 ? 518 : nClass;
     }
@@ -1070,7 +1069,7 @@ HUNIT sSpawnClass(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, in
     if (nClass == 434)
     {
         --nX;
-        nMode = QUESTSIsQuestInGame(ptGame, sgcQuestCorpse) ? nMode : MONMODE_DEAD;
+        nMode = QUESTSIsQuestInGame(ptGame, QUESTID_A5_CAPTIVES) ? nMode : MONMODE_DEAD;
     }
     const SMONSTERSTATS2* ptRow2 = sRow2(nClass);
     if (ptRow2 == nullptr || DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_CRITTER))

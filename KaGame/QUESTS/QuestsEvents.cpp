@@ -33,7 +33,6 @@ constexpr uint8_t sgcGameTypeFirstClientKills = 3;
 constexpr std::array<int32_t, 12> sgcForcedSuperUniques = {26, 27, 29, 36, 37, 38, 39, 42, 43, 44, 45, 60};
 constexpr std::array<int32_t, 4> sgcForcedClasses = {242, 243, 391, 544};
 constexpr uint16_t sgcMonsterFlagSuperUnique = 2;
-constexpr int32_t sgcPortalQuest = 4;
 // The first quest of each act's chain, in the order they are asked.
 constexpr std::array<int32_t, QUEST_NUM_ACTS> sgcChainStarts = {1, 8, 18, 22, 31};
 constexpr uint32_t sgcNoUnit = 0xFFFFFFFF;
@@ -332,7 +331,7 @@ BOOL QUESTSAttachUnitToQuest(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nQuest)
         PaluWriteLog("Invalid questinfo for item\n");
         return 0;
     }
-    if (nQuest == sgcPortalQuest && UnitGetType(hUnit) == UNIT_OBJECT &&
+    if (nQuest == QUESTID_A1_STONES && UnitGetType(hUnit) == UNIT_OBJECT &&
         UnitGetClass(hUnit) == OBJECT_RING_PORTAL)
     {
         A1Q4AttachPortalObject(ptGame, hUnit);
@@ -416,7 +415,7 @@ void QUESTSPlayerEnterGame(SGAMEDATA* ptGame, HUNIT hPlayer, BOOL bNoStart)
     {
         QUESTSSendGameRecord(ptGame, ptClient);
     }
-    const SQUESTINFO* pFirst = QUESTSGetQuestInfo(ptGame, 1);
+    const SQUESTINFO* pFirst = QUESTSGetQuestInfo(ptGame, QUESTID_A1_CLEARING);
     if (pFirst != nullptr && pFirst->bInGame == 1 && pFirst->bState > 3)
     {
         QUESTSSendNotice(hPlayer, 0);

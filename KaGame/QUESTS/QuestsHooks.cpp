@@ -312,7 +312,7 @@ void sTravelFromAct1(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
         sSendUiCode(hPlayer, 2);
         sSetActNpcFlags(ptGame, hPlayer, 0);
     }
-    SQUESTINFO* pQuest6 = QUESTSGetQuestInfo(ptGame, QUESTINDEX_A1_LAST);
+    SQUESTINFO* pQuest6 = QUESTSGetQuestInfo(ptGame, QUESTID_A1_LAST);
     if (sFlag(hRecord, QUESTINDEX_A1_LAST, QUESTFLAG_CREDITED) &&
         sFlag(hRecord, QUESTINDEX_A1_LAST, QUESTFLAG_COMPLETED) && pQuest6 != nullptr && pQuest6->bInGame)
     {
@@ -379,7 +379,7 @@ void sTravelFromAct4(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
     {
         return;
     }
-    QUESTSSendQuestNotice(hPlayer, 23, 2);
+    QUESTSSendQuestNotice(hPlayer, QUESTID_A4_LAST, 2);
     if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
     {
         SCmdSendQuestUiCode(ptClient, 5);
@@ -496,7 +496,7 @@ void QUESTSUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster)
     {
         return;
     }
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 18);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A3_FIGURINE);
     const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hMonster));
     if (pQuest == nullptr || !pQuest->bInGame || UnitGetClass(hMonster) == 407 || ptRow == nullptr ||
         DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_FLYING))

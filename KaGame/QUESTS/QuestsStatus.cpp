@@ -20,10 +20,6 @@
 namespace
 {
 
-constexpr int32_t sgcQuestWithBook = 4;
-constexpr int32_t sgcQuestWithChest = 10;
-constexpr int32_t sgcClearingQuest = 1;
-constexpr int32_t sgcCaptivesQuest = 32;
 // The tomb value goes out while the player has flag 0 or 13 of the passage record.
 constexpr int32_t sgcTombAct = 1;
 constexpr int32_t sgcTombLevelBase = 66;
@@ -38,14 +34,14 @@ constexpr int32_t sgcNpcListPlaces = 12;
 // remaining captives.
 uint16_t sStatusValue(SGAMEDATA* ptGame, int32_t eFilter)
 {
-    if (eFilter == sgcClearingQuest)
+    if (eFilter == QUESTID_A1_CLEARING)
     {
-        SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, sgcClearingQuest);
+        SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A1_CLEARING);
         return pQuest != nullptr ? static_cast<uint16_t>(A1Q1GetMonstersLeft(pQuest)) : 0;
     }
     if (eFilter == QUESTINDEX_A5_CAPTIVES)
     {
-        SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, sgcCaptivesQuest);
+        SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A5_CAPTIVES);
         return pQuest != nullptr ? static_cast<uint16_t>(A5Q2CountRemaining(pQuest)) : 0;
     }
     return 0;
@@ -201,7 +197,7 @@ uint8_t QUESTSDefaultStatusFilter(SQUESTINFO* pQuest, SQUESTRECORD* hPlayerRecor
         {
             return QUESTSTATUS_COMPLETED;
         }
-        if (pQuest->Id == sgcQuestWithBook && pQuest->bStatus == 6)
+        if (pQuest->Id == QUESTID_A1_STONES && pQuest->bStatus == 6)
         {
             return bCredited ? pQuest->bStatus : QUESTSTATUS_COMPLETED;
         }
@@ -212,11 +208,11 @@ uint8_t QUESTSDefaultStatusFilter(SQUESTINFO* pQuest, SQUESTRECORD* hPlayerRecor
         PALU_ASSERT_TEXT(pQuest->eFilter < MAX_QUEST_STATUS, "pQuest->eFilter < MAX_QUEST_STATUS");
         return pQuest->bStatus;
     }
-    if (pQuest->Id == sgcQuestWithBook && bSawDone)
+    if (pQuest->Id == QUESTID_A1_STONES && bSawDone)
     {
         return pQuest->bState == 6 ? QUESTSTATUS_COMPLETED : pQuest->bStatus;
     }
-    if (pQuest->Id == sgcQuestWithChest)
+    if (pQuest->Id == QUESTID_A2_CHEST)
     {
         return pQuest->bStatus == 4 ? 4 : QUESTSTATUS_COMPLETED;
     }
@@ -270,12 +266,13 @@ void QUESTSSendAllStatus(SGAMEDATA* ptGame, HUNIT hPlayer)
     uint8_t bSpecial[SCMD_LENGTH<SCMD_QUESTSPECIAL>] = {SCMD_QUESTSPECIAL};
     SCmdPutWord(bSpecial, 1, sgcSpecialKindStatus);
     bool bSpecialDue = false;
-    if (pbStatusBytes[sgcClearingQuest] != 0 && QUESTSGetQuestInfo(ptGame, sgcClearingQuest) != nullptr)
+    if (pbStatusBytes[QUESTID_A1_CLEARING] != 0 && QUESTSGetQuestInfo(ptGame, QUESTID_A1_CLEARING) != nullptr)
     {
-        SCmdPutWord(bSpecial, 3, sStatusValue(ptGame, sgcClearingQuest));
+        SCmdPutWord(bSpecial, 3, sStatusValue(ptGame, QUESTID_A1_CLEARING));
         bSpecialDue = true;
     }
-    if (pbStatusBytes[QUESTINDEX_A5_CAPTIVES] != 0 && QUESTSGetQuestInfo(ptGame, sgcCaptivesQuest) != nullptr)
+    if (pbStatusBytes[QUESTINDEX_A5_CAPTIVES] != 0 &&
+        QUESTSGetQuestInfo(ptGame, QUESTID_A5_CAPTIVES) != nullptr)
     {
         SCmdPutWord(bSpecial, 7, sStatusValue(ptGame, QUESTINDEX_A5_CAPTIVES));
         bSpecialDue = true;

@@ -102,7 +102,7 @@ constexpr std::array<SQUESTNPCTEXTROW, 5> sgcQuest25Texts = {{
 bool sQuest25Open(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hRecord)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    const SQUESTINFO* pQuest1 = QUESTSGetQuestInfo(ptGame, 1);
+    const SQUESTINFO* pQuest1 = QUESTSGetQuestInfo(ptGame, QUESTID_A1_CLEARING);
     return pQuest1 != nullptr && pQuest1->bInGame && hPlayer != nullptr && hRecord != nullptr &&
            !QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A1_CLEARING, QUESTFLAG_CREDITED) &&
            !QuestRecordGetFlag(hRecord, QUESTINDEX_A1_CLEARING, QUESTFLAG_COMPLETED) &&

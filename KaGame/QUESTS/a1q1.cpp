@@ -50,7 +50,8 @@ bool sFlag(SQUESTINFO* pQuest, HUNIT hPlayer, int nFlag)
 void sUpdateAll(SQUESTINFO* pQuest, uint8_t bStatus, uint8_t bNotice = 0)
 {
     pQuest->bNotice = bNotice;
-    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<1, QUESTINDEX_A1_CLEARING>, 1);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<QUESTID_A1_CLEARING, QUESTINDEX_A1_CLEARING>,
+                    1);
 }
 
 void A1Q1SetProgressFlags(SQUESTINFO* pQuest)
@@ -222,7 +223,7 @@ void sLevelCleared(SQUESTINFO* pQuest)
                             {
                                 QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_CLEARING,
                                               QUESTFLAG_SAW_COMPLETED);
-                                QUESTSSendQuestDone(hPlayer, 1, 0);
+                                QUESTSSendQuestDone(hPlayer, QUESTID_A1_CLEARING, 0);
                                 QUESTSSendPlayerRecord(ptGame, hPlayer);
                             }
                         });
@@ -340,7 +341,7 @@ void A1Q1Init(SQUESTINFO* pQuest)
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A1Q1ActiveFilter;
     pQuest->pSequence = A1Q1Sequence;
-    pQuest->nNextQuest = 2;
+    pQuest->nNextQuest = QUESTID_A1_BOSS;
 }
 
 int32_t A1Q1GetMonstersLeft(SQUESTINFO* pQuest)

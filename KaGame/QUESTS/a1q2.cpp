@@ -216,7 +216,7 @@ void A1Q2MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_BOSS))
             {
                 QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_SAW_COMPLETED);
-                QUESTSSendQuestDone(hPlayer, 2, 0);
+                QUESTSSendQuestDone(hPlayer, QUESTID_A1_BOSS, 0);
             }
             if (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_CREDITED))
             {
@@ -286,7 +286,7 @@ void A1Q2Init(SQUESTINFO* pQuest)
     QuestsAllocData<SA1Q2DATA>(pQuest);
     pQuest->pStatusFilter = nullptr;
     pQuest->bDoneState = 4;
-    pQuest->nNextQuest = 4;
+    pQuest->nNextQuest = QUESTID_A1_STONES;
     pQuest->pActiveFilter = A1Q2ActiveFilter;
     pQuest->pSequence = A1Q2Sequence;
     pQuest->bState = 0;

@@ -400,7 +400,7 @@ void A1Q3Init(SQUESTINFO* pQuest)
     pQuest->pStatusFilter = A1Q3StatusFilter;
     pQuest->bDoneState = 5;
     pQuest->pActiveFilter = A1Q3ActiveFilter;
-    pQuest->nNextQuest = 6;
+    pQuest->nNextQuest = QUESTID_A1_LAST;
     pQuest->pSequence = A1Q3Sequence;
 }
 
@@ -419,7 +419,7 @@ void A1Q3InitObject(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
 int32_t A1Q3OperateObject(SOBJECTPARAM* ptParam)
 {
     SGAMEDATA* ptGame = ptParam->ptGame;
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 3);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A1_RETURNED_ITEM);
     const HUNIT hObject = ptParam->hObject;
     const HUNIT hPlayer = ptParam->hPlayer;
     if (pQuest == nullptr || hObject == nullptr || hPlayer == nullptr)
@@ -478,7 +478,7 @@ int32_t A1Q3ObjOperateFunc21(SOBJECTPARAM* ptParam)
 
 void A1Q3Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 3);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A1_RETURNED_ITEM);
     if (pQuest == nullptr || hPlayer == nullptr)
     {
         return;

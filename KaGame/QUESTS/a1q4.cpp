@@ -63,7 +63,7 @@ int32_t sEndCaptiveTalks(SGAMEDATA* ptGame, HUNIT hNpc, void* pData)
                                 if (MonsterAIInteractContains(pptTalkers, hPlayer))
                                 {
                                     MonsterAINpcInteractEnd(ptGame, hPlayer, hNpc, pptTalkers);
-                                    QUESTSSendQuestNotice(hPlayer, 4, 1);
+                                    QUESTSSendQuestNotice(hPlayer, QUESTID_A1_STONES, 1);
                                 }
                             });
     }
@@ -143,7 +143,7 @@ void A1Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             static constexpr std::array<SRING, 3> sgcRings = {{{7, 4}, {30, 6}, {60, 6}}};
             const SRING& tRing = sgcRings[std::min<size_t>(ptGame->bDifficulty, sgcRings.size() - 1)];
             QUESTSCreateItemForPlayer(ptGame, hPlayer, sgcRing, tRing.nLevel, tRing.nQuality, 1);
-            QUESTSSendQuestUpdate(hPlayer, 4);
+            QUESTSSendQuestUpdate(hPlayer, QUESTID_A1_STONES);
             QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
             if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
             {
@@ -487,7 +487,7 @@ uint8_t A1Q4Sequence(SQUESTINFO* pQuest)
 // record of another making stands in its place).
 SQUESTINFO* A1Q4GetQuest(SGAMEDATA* ptGame)
 {
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 4);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A1_STONES);
     return pQuest != nullptr && pQuest->pData != nullptr && pQuest->pNpcTexts.data() == sgcTexts.data()
                ? pQuest
                : nullptr;
@@ -717,7 +717,7 @@ void A1Q4Init(SQUESTINFO* pQuest)
     pQuest->bDoneState = 6;
     pQuest->pActiveFilter = A1Q4ActiveFilter;
     pQuest->pSequence = A1Q4Sequence;
-    pQuest->nNextQuest = 3;
+    pQuest->nNextQuest = QUESTID_A1_RETURNED_ITEM;
     SA1Q4DATA* ptData = QuestsAllocData<SA1Q4DATA>(pQuest);
     QUESTSListClear(&ptData->tSawRescue);
     QUESTSListClear(&ptData->tTalkedToNpc);

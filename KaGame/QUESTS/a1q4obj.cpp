@@ -448,7 +448,7 @@ void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hCage)
                             if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_STONES))
                             {
                                 QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES, QUESTFLAG_SAW_COMPLETED);
-                                QUESTSSendQuestDone(hPlayer, 4, 0);
+                                QUESTSSendQuestDone(hPlayer, QUESTID_A1_STONES, 0);
                             }
                         });
     A1Q4UpdateAll(pQuest, 6);

@@ -423,7 +423,7 @@ void A1Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                                 {
                                     QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_GUARD,
                                                   QUESTFLAG_SAW_COMPLETED);
-                                    QUESTSSendQuestDone(hPlayer, 5, 0);
+                                    QUESTSSendQuestDone(hPlayer, QUESTID_A1_GUARD, 0);
                                 }
                             });
         QUESTSAddTimer(pQuest, A1Q5EndTimer, 7);
@@ -503,7 +503,7 @@ void A1Q5Init(SQUESTINFO* pQuest)
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A1Q5ActiveFilter;
     pQuest->pSequence = A1Q5Sequence;
-    pQuest->nNextQuest = 3;
+    pQuest->nNextQuest = QUESTID_A1_RETURNED_ITEM;
     QuestsAllocData<SA1Q5DATA>(pQuest);
 }
 
@@ -519,7 +519,7 @@ int32_t A1Q5OperateObject(SOBJECTPARAM* ptParam)
     {
         QuestsOperateObject(ptGame, hObject);
     }
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 5);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A1_GUARD);
     if (pQuest == nullptr || !pQuest->bInGame || ptParam->hPlayer == nullptr)
     {
         return 0;
@@ -539,7 +539,7 @@ int32_t A1Q5OperateObject(SOBJECTPARAM* ptParam)
 void A1Q5InitObject(SOBJECTINITPARAM* ptParam)
 {
     // Without quest 5 the object keeps its default mode.
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptParam->ptGame, 5);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptParam->ptGame, QUESTID_A1_GUARD);
     if (pQuest != nullptr && !pQuest->bInGame)
     {
         UnitSetMode(ptParam->hObject, 3);
@@ -549,7 +549,7 @@ void A1Q5InitObject(SOBJECTINITPARAM* ptParam)
 void A1Q5InitTargetObject(SOBJECTINITPARAM* ptParam)
 {
     SGAMEDATA* ptGame = ptParam->ptGame;
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 5);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A1_GUARD);
     if (pQuest == nullptr || ptParam->hObject == nullptr)
     {
         return;

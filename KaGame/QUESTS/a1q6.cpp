@@ -476,7 +476,7 @@ void A1Q6Init(SQUESTINFO* pQuest)
     pQuest->pStatusFilter = nullptr;
     pQuest->pActiveFilter = A1Q6ActiveFilter;
     pQuest->pSequence = A1Q6Sequence;
-    pQuest->nNextQuest = 37;
+    pQuest->nNextQuest = QUESTID_NO_NEXT;
     SA1Q6DATA* ptData = QuestsAllocData<SA1Q6DATA>(pQuest);
     ptData->nMonsterId = sgcNoUnit;
 }

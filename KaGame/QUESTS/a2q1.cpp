@@ -13,8 +13,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 8;
-constexpr int32_t sgcNextQuest = 13;
 constexpr int32_t sgcNpc = 176;
 constexpr int32_t sgcTown = 40;
 constexpr int32_t sgcRaiseLevel = 49;
@@ -103,7 +101,7 @@ bool sCarriesBook(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, QUESTINDEX_A2_BOOK>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<QUESTID_A2_BOOK, QUESTINDEX_A2_BOOK>(pQuest, bStatus, bIterate);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -207,7 +205,7 @@ void A2Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     else if (sData(pQuest)->bPassOn != 0)
     {
-        SQUESTINFO* pNext = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
+        SQUESTINFO* pNext = QUESTSGetQuestInfo(ptGame, QUESTID_A2_LAST);
         if (pNext != nullptr)
         {
             PALU_ASSERT_TEXT(pNext->pSequence != nullptr, "pQuestInfo->pSequence");
@@ -284,7 +282,7 @@ void A2Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             QuestsForEachOpenPartyMember(ptGame, hPlayer, QUESTINDEX_A2_BOOK, 1,
                                                          [&](HUNIT hMember) { sCredit(ptGame, hMember); });
                         });
-    QuestsSendSawDone(ptGame, QUESTINDEX_A2_BOOK, sgcId);
+    QuestsSendSawDone(ptGame, QUESTINDEX_A2_BOOK, QUESTID_A2_BOOK);
     ptData->nBookCount = 0;
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
@@ -381,7 +379,7 @@ uint8_t A2Q1Sequence(SQUESTINFO* pQuest)
 
 void A2Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, sgcId);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A2_BOOK);
     // A record of another making (no data block) is not this script's.
     if (pQuest == nullptr || pQuest->pData == nullptr || pQuest->bInGame != 1 ||
         (pQuest->bState >= 3 && pQuest->bStatus >= 2) || QuestsUnitLevel(hUnit) != sgcRaiseLevel)
@@ -419,7 +417,7 @@ void A2Q1Init(SQUESTINFO* pQuest)
     pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A2Q1PlayerStarted;
     pQuest->bActive = 1;
     pQuest->bState = 1;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_A2_LAST;
     pQuest->pSequence = A2Q1Sequence;
     pQuest->pNpcTexts = sgcTexts;
     pQuest->eFilter = QUESTINDEX_A2_BOOK;

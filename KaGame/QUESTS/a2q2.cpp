@@ -17,10 +17,8 @@
 namespace
 {
 
-constexpr int32_t sgcId = 9;
 constexpr int32_t sgcNpc = 244;
 constexpr int32_t sgcTown = 40;
-constexpr int32_t sgcNextQuest = 13;
 constexpr uint32_t sgcScroll = KaCode("tr1 ");
 constexpr uint32_t sgcBox = KaCode("box ");
 constexpr uint32_t sgcAmulet = KaCode("vip ");
@@ -95,7 +93,7 @@ void sCountPlayerItems(SQUESTINFO* pQuest, HUNIT hPlayer)
 
 bool sQuest13Present(SGAMEDATA* ptGame)
 {
-    const SQUESTINFO* pNext = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
+    const SQUESTINFO* pNext = QUESTSGetQuestInfo(ptGame, QUESTID_A2_LAST);
     return pNext != nullptr && pNext->bInGame == 1;
 }
 
@@ -345,7 +343,7 @@ void A2Q2ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    QuestsStatusStep<sgcId, QUESTINDEX_A2_ITEMS>(ptGame, hPlayer, nullptr);
+    QuestsStatusStep<QUESTID_A2_ITEMS, QUESTINDEX_A2_ITEMS>(ptGame, hPlayer, nullptr);
 }
 
 void A2Q2ItemDropped(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -466,7 +464,7 @@ int32_t sOperateChest(SOBJECTPARAM* ptParam, EA2Q2CHEST eChest)
                                                            : sgcShaft;
     const int32_t nQuality = eChest == EA2Q2CHEST::Box ? ITEMQUALITY_NORMAL : ITEMQUALITY_UNIQUE;
     hChest->dwDropCode = dwCode;
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, sgcId);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A2_ITEMS);
     if (pQuest != nullptr && pQuest->pData != nullptr)
     {
         SA2Q2DATA* ptData = sData(pQuest);
@@ -532,7 +530,7 @@ int32_t A2Q2ObjOperateFunc41(SOBJECTPARAM* ptParam)
 
 SA2Q2DATA* A2Q2GetData(SGAMEDATA* ptGame)
 {
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, sgcId);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A2_ITEMS);
     return pQuest != nullptr ? static_cast<SA2Q2DATA*>(pQuest->pData) : nullptr;
 }
 

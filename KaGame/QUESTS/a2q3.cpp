@@ -23,9 +23,7 @@
 namespace
 {
 
-constexpr int32_t sgcId = 10;
 constexpr int32_t sgcAct = 1;
-constexpr int32_t sgcNextQuest = 11;
 constexpr int32_t sgcElder = 177;
 constexpr int32_t sgcTown = 40;
 constexpr int32_t sgcWordAccept = 348;
@@ -140,7 +138,8 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A2_CHEST>, bIterate);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<QUESTID_A2_CHEST, QUESTINDEX_A2_CHEST>,
+                    bIterate);
 }
 
 SACT* sAct(SGAMEDATA* ptGame)
@@ -192,7 +191,7 @@ void sSendCycles(SGAMEDATA* ptGame, bool bSpecial)
                             SCmdSendEnvironment(ptClient, bPacket);
                             if (bSpecial)
                             {
-                                QUESTSSendQuestNotice(hPlayer, sgcId, sgcNoticeSpecial);
+                                QUESTSSendQuestNotice(hPlayer, QUESTID_A2_CHEST, sgcNoticeSpecial);
                             }
                         });
 }
@@ -395,7 +394,7 @@ void A2Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     sSwitchOn(pQuest);
     if (sData(pQuest)->bSpecialPending)
     {
-        QUESTSSendQuestNotice(hPlayer, sgcId, sgcNoticePending);
+        QUESTSSendQuestNotice(hPlayer, QUESTID_A2_CHEST, sgcNoticePending);
     }
     if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_CHEST_REACHED_STATE3))
     {
@@ -513,7 +512,7 @@ void sDropChestItems(SOBJECTPARAM* ptParam, SA2Q3DATA* ptData)
 
 void A2Q3OnActCreated(SGAMEDATA* ptGame, int32_t nAct)
 {
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, sgcId);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A2_CHEST);
     if (nAct != sgcAct || pQuest == nullptr || pQuest->pData == nullptr || !sData(pQuest)->bSpecialPending ||
         sAct(ptGame) == nullptr)
     {
@@ -527,7 +526,7 @@ void A2Q3OnActCreated(SGAMEDATA* ptGame, int32_t nAct)
 
 BOOL A2Q3IsChestOpened(SGAMEDATA* ptGame)
 {
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, sgcId);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A2_CHEST);
     return pQuest != nullptr && pQuest->pData != nullptr && sData(pQuest)->bChestOpened ? 1 : 0;
 }
 
@@ -564,7 +563,7 @@ int32_t A2Q3ObjOperateFunc24(SOBJECTPARAM* ptParam)
     SGAMEDATA* ptGame = ptParam->ptGame;
     const HUNIT hPlayer = ptParam->hPlayer;
     const HUNIT hChest = ptParam->hObject;
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, sgcId);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A2_CHEST);
     if (hPlayer == nullptr || hChest == nullptr || pQuest == nullptr || pQuest->pData == nullptr)
     {
         return 0;
@@ -603,7 +602,7 @@ int32_t A2Q3ObjOperateFunc24(SOBJECTPARAM* ptParam)
     QUESTSBroadcastNotice(ptGame, sgcNoticeOpened);
     sCreditOpening(pQuest, hPlayer);
     sDropChestItems(ptParam, ptData);
-    QuestsSendSawDone(ptGame, QUESTINDEX_A2_CHEST, sgcId);
+    QuestsSendSawDone(ptGame, QUESTINDEX_A2_CHEST, QUESTID_A2_CHEST);
     QUESTSAddTimer(pQuest, A2Q3EndTimer, sgcEndTimerInterval);
     return 1;
 }
@@ -630,7 +629,7 @@ void A2Q3Init(SQUESTINFO* pQuest)
     pQuest->pNpcTexts = sgcTexts;
     QuestsAllocData<SA2Q3DATA>(pQuest);
     pQuest->eFilter = QUESTINDEX_A2_CHEST;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_A2_PASSAGE;
     pQuest->pStatusFilter = nullptr;
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A2Q3ActiveFilter;

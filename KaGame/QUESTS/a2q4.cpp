@@ -24,10 +24,7 @@
 namespace
 {
 
-constexpr int32_t sgcId = 11;
 constexpr int32_t sgcAct = 1;
-constexpr int32_t sgcNextQuest = 13;
-constexpr int32_t sgcKillQuest = 8;
 constexpr int32_t sgcTown = 40;
 constexpr int32_t sgcPortalLevel = 46;
 constexpr int32_t sgcMarkLevel = 50;
@@ -51,7 +48,6 @@ constexpr uint32_t sgcUnitFlagsPlaced = 0x1000000 | 0x2000000;
 constexpr uint32_t sgcNpcSpotMask = 0x100;
 constexpr uint32_t sgcPortalSpotMask = 0xBE11;
 constexpr uint32_t sgcArrivalMask = 0x3C01;
-constexpr int32_t sgcObjectEventQuest = 7;
 constexpr int32_t sgcPassageReach = 2;
 constexpr int32_t sgcNearPassage = 30;
 constexpr uint16_t sgcModeClosed = 0;
@@ -159,7 +155,7 @@ constexpr int32_t sgcGuideRowsLater = 8;
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A2_PASSAGE);
 }
 
 SA2Q4DATA* sData(SQUESTINFO* pQuest)
@@ -180,7 +176,8 @@ bool sOpenFor(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A2_PASSAGE>, bIterate);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<QUESTID_A2_PASSAGE, QUESTINDEX_A2_PASSAGE>,
+                    bIterate);
 }
 
 // Whether the quest with the id exists, is in the set and is below the state.
@@ -302,7 +299,7 @@ void sPlaceNpc(SQUESTINFO* pQuest, HROOM hRoom, SUNITPOINT tPoint)
     {
         return;
     }
-    tPoint.nX += sQuestBelow(ptGame, sgcNextQuest, 2) ? -10 : 15;
+    tPoint.nX += sQuestBelow(ptGame, QUESTID_A2_LAST, 2) ? -10 : 15;
     tPoint.nY -= 3;
     const HROOM hHolding = QuestsRoomHolding(hRoom, tPoint.nX, tPoint.nY);
     HROOM hSpot = nullptr;
@@ -612,7 +609,7 @@ uint8_t A2Q4Sequence(SQUESTINFO* pQuest)
     if (pQuest->bState == 0 && pQuest->bInGame)
     {
         QUESTSSetState(pQuest, 1, __FILE__, __LINE__);
-        if (SQUESTINFO* pNext = QUESTSGetQuestInfo(pQuest->ptGame, sgcNextQuest))
+        if (SQUESTINFO* pNext = QUESTSGetQuestInfo(pQuest->ptGame, QUESTID_A2_LAST))
         {
             PALU_ASSERT_TEXT(pNext->pSequence != nullptr, "pQuestInfo->pSequence");
             pNext->pSequence(pNext);
@@ -682,7 +679,7 @@ void A2Q4NpcObjectInitEarly(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
         return;
     }
     SA2Q4DATA* ptData = sData(pQuest);
-    const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
+    const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, QUESTID_A2_LAST);
     if (ptData->bNpcPlaced || QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_GUIDE, QUESTFLAG_CREDITED) ||
         QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_PASSAGE, QUESTFLAG_CREDITED) || pLast == nullptr ||
         !pLast->bInGame || pLast->bState > 1)
@@ -721,8 +718,8 @@ void A2Q4NpcObjectInitLate(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
         MonSpawnAtDefault(ptGame, hGuideRoom != nullptr ? hGuideRoom : hRoom, ptData->nGuideX,
                           ptData->nGuideY, sgcGuide, 1, 0);
     }
-    QuestsScheduleEvent(ptGame, hObject, sgcObjectEventQuest, 1);
-    const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
+    QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, 1);
+    const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, QUESTID_A2_LAST);
     const bool bLateDue = QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_GUIDE, QUESTFLAG_CREDITED) ||
                           QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_BOOK, QUESTFLAG_CREDITED) ||
                           pLast == nullptr || !pLast->bInGame || pLast->bState >= 2;
@@ -894,10 +891,10 @@ int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
 BOOL A2Q4NpcCanProceed(SGAMEDATA* ptGame)
 {
     SQUESTINFO* pQuest = sQuest(ptGame);
-    const SQUESTINFO* pKill = QUESTSGetQuestInfo(ptGame, sgcKillQuest);
+    const SQUESTINFO* pKill = QUESTSGetQuestInfo(ptGame, QUESTID_A2_BOOK);
     const bool bKillRuns = pKill != nullptr && pKill->bInGame && pKill->bState != 5;
     const bool bHeld = pQuest != nullptr && sData(pQuest)->bNpcPlaced && bKillRuns &&
-                       sQuestBelow(ptGame, sgcNextQuest, 4) && pQuest->bInGame && pQuest->bState < 2;
+                       sQuestBelow(ptGame, QUESTID_A2_LAST, 4) && pQuest->bInGame && pQuest->bState < 2;
     return bHeld ? 0 : 1;
 }
 
@@ -911,7 +908,7 @@ void A2Q4NpcMove(SGAMEDATA* ptGame, HUNIT hNpc, BOOL* pbContinue, BOOL* pbIdle)
         return;
     }
     SA2Q4DATA* ptData = sData(pQuest);
-    const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
+    const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, QUESTID_A2_LAST);
     if (!ptData->bNpcPlaced || QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_PASSAGE, QUESTFLAG_CREDITED) ||
         QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_LAST, QUESTFLAG_CREDITED) || pLast == nullptr ||
         !pLast->bInGame || pLast->bState >= 2 || ptData->bNpcDone)
@@ -1066,7 +1063,7 @@ void A2Q4Init(SQUESTINFO* pQuest)
     pQuest->bDoneState = 5;
     pQuest->pActiveFilter = A2Q4ActiveFilter;
     pQuest->pSequence = A2Q4Sequence;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_A2_LAST;
     QUESTSListClear(&pQuest->tPlayers);
     QuestsAllocData<SA2Q4DATA>(pQuest);
 }

@@ -12,7 +12,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 12;
 constexpr int32_t sgcAct = 1;
 constexpr int32_t sgcTown = 40;
 constexpr int32_t sgcTombLevel = 74;
@@ -86,7 +85,8 @@ bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A2_TOMB>, bIterate);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<QUESTID_A2_TOMB, QUESTINDEX_A2_TOMB>,
+                    bIterate);
 }
 
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -226,7 +226,7 @@ void A2Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                                                                  { sCredit(ptGame, hMember); });
                                 }
                             });
-        QuestsSendSawDone(ptGame, QUESTINDEX_A2_TOMB, sgcId);
+        QuestsSendSawDone(ptGame, QUESTINDEX_A2_TOMB, QUESTID_A2_TOMB);
     }
     QUESTSBroadcastNotice(ptGame, sgcNoticeKilled);
 }
@@ -251,7 +251,7 @@ void A2Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A2Q5AiRaiseStatus(SGAMEDATA* ptGame)
 {
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, sgcId);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A2_TOMB);
     // A record of another making (no data block) is not this script's.
     if (pQuest == nullptr || pQuest->pData == nullptr || !pQuest->bInGame)
     {

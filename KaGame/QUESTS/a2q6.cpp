@@ -27,9 +27,7 @@
 namespace
 {
 
-constexpr int32_t sgcId = 13;
 constexpr int32_t sgcAct = 1;
-constexpr int32_t sgcChestQuest = 10; // the chain hands on to it
 constexpr int32_t sgcTown = 40;
 constexpr int32_t sgcDesertLevel = 46;
 constexpr int32_t sgcChamberLevel = 73;
@@ -163,7 +161,7 @@ constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A2_LAST);
 }
 
 SA2Q6DATA* sData(SQUESTINFO* pQuest)
@@ -184,7 +182,8 @@ bool sNoneOf(SGAMEDATA* ptGame, HUNIT hPlayer, std::initializer_list<int> tFlags
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A2_LAST>, bIterate);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<QUESTID_A2_LAST, QUESTINDEX_A2_LAST>,
+                    bIterate);
 }
 
 const STOWNTALK* sTownTalk(int32_t nNpc)
@@ -446,7 +445,7 @@ void sOpenServantPortal(SQUESTINFO* pQuest, HUNIT hPlayer)
                             {QUESTFLAG_COMPLETED, QUESTFLAG_A2_LAST_PORTAL, QUESTFLAG_A2_LAST_BACK}))
                 {
                     QuestsSetFlag(ptGame, hCandidate, QUESTINDEX_A2_LAST, QUESTFLAG_SAW_COMPLETED);
-                    QUESTSSendQuestDone(hCandidate, sgcId, 0);
+                    QUESTSSendQuestDone(hCandidate, QUESTID_A2_LAST, 0);
                 }
             });
         ptData->bPortalMade = 1;
@@ -458,7 +457,7 @@ void sOpenServantPortal(SQUESTINFO* pQuest, HUNIT hPlayer)
 
 void sCallChestSequence(SGAMEDATA* ptGame)
 {
-    if (SQUESTINFO* pChest = QUESTSGetQuestInfo(ptGame, sgcChestQuest))
+    if (SQUESTINFO* pChest = QUESTSGetQuestInfo(ptGame, QUESTID_A2_CHEST))
     {
         PALU_ASSERT_TEXT(pChest->pSequence != nullptr, "pQuestInfo->pSequence");
         pChest->pSequence(pChest);
@@ -801,7 +800,7 @@ uint8_t A2Q6Sequence(SQUESTINFO* pQuest)
     {
         QUESTSSetState(pQuest, 1, __FILE__, __LINE__);
     }
-    SQUESTINFO* pChest = QUESTSGetQuestInfo(pQuest->ptGame, sgcChestQuest);
+    SQUESTINFO* pChest = QUESTSGetQuestInfo(pQuest->ptGame, QUESTID_A2_CHEST);
     if (pChest == nullptr)
     {
         return 1;
@@ -1019,7 +1018,7 @@ void A2Q6UseItem(SGAMEDATA* ptGame, HUNIT hPlayer)
     }
     const int32_t nTomb = sTombLevel(pQuest);
     uint8_t bPacket[SCMD_LENGTH<SCMD_QUESTSPECIAL>] = {SCMD_QUESTSPECIAL};
-    SCmdPutWord(bPacket, 1, sgcId);
+    SCmdPutWord(bPacket, 1, QUESTID_A2_LAST);
     SCmdPutWord(bPacket, 3, nTomb != 0 ? static_cast<uint32_t>(nTomb - sgcFirstTomb) : 0);
     SCmdSendQuestSpecial(ptClient, bPacket);
 }

@@ -11,7 +11,6 @@ namespace
 {
 
 constexpr int32_t sgcNpc = 377;
-constexpr int32_t sgcHintedQuest = 8;
 
 constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
     {{{sgcNpc, 59, 1}}, 1},
@@ -44,7 +43,7 @@ uint8_t A2Q7ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hR
 bool sQuest8Hints(SQUESTINFO* pQuest, SQUESTRECORD* hRecord)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    const SQUESTINFO* pHinted = QUESTSGetQuestInfo(ptGame, sgcHintedQuest);
+    const SQUESTINFO* pHinted = QUESTSGetQuestInfo(ptGame, QUESTID_A2_BOOK);
     return hRecord != nullptr && !QuestRecordGetFlag(hRecord, QUESTINDEX_A2_HINTS, QUESTFLAG_COMPLETED) &&
            !sHintedFlag(hRecord, QUESTFLAG_COMPLETED) && !sHintedFlag(hRecord, QUESTFLAG_CREDITED) &&
            !sHintedFlag(hRecord, QUESTFLAG_REWARD_DUE) &&

@@ -11,8 +11,6 @@ namespace
 
 constexpr int32_t sgcNpc = 378;
 constexpr int32_t sgcWord = 303;
-constexpr int32_t sgcLastQuest = 13;
-constexpr int32_t sgcChestQuest = 10;
 
 constexpr std::array<SQUESTNPCTEXTROW, 2> sgcTexts = {{
     {{{sgcNpc, sgcWord, 1}}, 1},
@@ -23,7 +21,7 @@ constexpr std::array<SQUESTNPCTEXTROW, 2> sgcTexts = {{
 // reward due nor taken it.
 bool sHintOpen(SGAMEDATA* ptGame, SQUESTRECORD* hRecord)
 {
-    const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, sgcLastQuest);
+    const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, QUESTID_A2_LAST);
     return hRecord != nullptr && pLast != nullptr && pLast->bInGame && pLast->bState < 2 &&
            !QuestRecordGetFlag(hRecord, QUESTINDEX_A2_LAST, QUESTFLAG_REWARD_DUE) &&
            !QuestRecordGetFlag(hRecord, QUESTINDEX_A2_LAST, QUESTFLAG_COMPLETED);
@@ -44,7 +42,7 @@ void A2Q8NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    const SQUESTINFO* pChest = QUESTSGetQuestInfo(ptGame, sgcChestQuest);
+    const SQUESTINFO* pChest = QUESTSGetQuestInfo(ptGame, QUESTID_A2_CHEST);
     if (sHintOpen(ptGame, QUESTSGetPlayerRecord(ptGame, pqParam->hPlayer)) &&
         (pChest == nullptr || !pChest->bInGame || pChest->bState >= 4))
     {

@@ -63,7 +63,6 @@ uint8_t A3IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer
 // Quest 14
 // ---------------------------------------------------------------------------
 
-constexpr int32_t sgcId = 14;
 constexpr int32_t sgcGuide = 253;
 constexpr int32_t sgcGuideMode = 1;
 constexpr int32_t sgcWordA = 465;
@@ -101,7 +100,7 @@ SA3Q0DATA* sData(SQUESTINFO* pQuest)
 // Quest 14 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A3_GUIDE);
 }
 
 bool sGuideExists(SGAMEDATA* ptGame, uint32_t dwId)

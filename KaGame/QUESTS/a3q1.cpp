@@ -16,8 +16,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 15;
-constexpr int32_t sgcNextQuest = 19;
 constexpr int32_t sgcAct = 2;
 constexpr int32_t sgcTown = 75;
 constexpr int32_t sgcStartLevel = 79;
@@ -96,12 +94,12 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
 // Quest 15 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A3_BOOK);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, QUESTINDEX_A3_BOOK>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<QUESTID_A3_BOOK, QUESTINDEX_A3_BOOK>(pQuest, bStatus, bIterate);
 }
 
 // Flag 2 for every player still open to the quest while it runs.
@@ -279,7 +277,7 @@ void sCreditAll(SQUESTINFO* pQuest)
                             if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
                             {
                                 StatsAddUnitStat(hPlayer, STAT_UNSPENT_STAT_POINTS, sgcRewardPoints, 0);
-                                QUESTSSendQuestUpdate(hPlayer, sgcId);
+                                QUESTSSendQuestUpdate(hPlayer, QUESTID_A3_BOOK);
                                 QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A3_BOOK, QUESTFLAG_REWARD_DUE);
                             }
                         });
@@ -538,6 +536,6 @@ void A3Q1Init(SQUESTINFO* pQuest)
     pQuest->pStatusFilter = A3Q1StatusFilter;
     pQuest->pActiveFilter = A3Q1ActiveFilter;
     pQuest->pSequence = A3Q1Sequence;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_A3_HUNT;
     QuestsAllocData<SA3Q1DATA>(pQuest)->bCreditPending = 1;
 }

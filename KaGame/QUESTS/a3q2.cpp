@@ -17,8 +17,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 16;
-constexpr int32_t sgcNextQuest = 15;
 constexpr int32_t sgcStartLevel = 77;
 constexpr int32_t sgcCaptain = 245;
 constexpr uint32_t sgcEye = KaCode("qey ");
@@ -82,7 +80,7 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 // Quest 16 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A3_ITEMS);
 }
 
 // The restored flail still has a use: the gate of quest 19 is shut (or
@@ -98,7 +96,7 @@ int32_t A3Q2StatusTest(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
 {
     if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
-        QUESTSSendQuestStatus(ptGame, hPlayer, sgcId);
+        QUESTSSendQuestStatus(ptGame, hPlayer, QUESTID_A3_ITEMS);
     }
     return 0;
 }
@@ -368,7 +366,7 @@ void A3Q2ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     uint8_t bPacket[SCMD_LENGTH<SCMD_QUESTNOTICE>] = {SCMD_QUESTNOTICE};
-    SCmdPutByte(bPacket, 1, static_cast<uint32_t>(sgcId));
+    SCmdPutByte(bPacket, 1, static_cast<uint32_t>(QUESTID_A3_ITEMS));
     SCmdPutByte(bPacket, 2, pQuest->bNotice);
     SCmdPutByte(bPacket, 3, bStatus);
     SCmdPutWord(bPacket, 4, 0);
@@ -610,6 +608,6 @@ void A3Q2Init(SQUESTINFO* pQuest)
     pQuest->pStatusFilter = A3Q2StatusFilter;
     pQuest->pActiveFilter = A3Q2ActiveFilter;
     pQuest->pSequence = A3Q2Sequence;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_A3_BOOK;
     QuestsAllocData<SA3Q2DATA>(pQuest);
 }

@@ -22,8 +22,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 17;
-constexpr int32_t sgcNextQuest = 15;
 constexpr int32_t sgcAct = 2;
 constexpr int32_t sgcTown = 75;
 constexpr int32_t sgcStartLevel = 78;
@@ -107,12 +105,12 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
 // Quest 17 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A3_DAGGER);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, QUESTINDEX_A3_DAGGER>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<QUESTID_A3_DAGGER, QUESTINDEX_A3_DAGGER>(pQuest, bStatus, bIterate);
 }
 
 // None of flags 0, 6, 7 and 8: the dagger was not handed in by him.
@@ -584,7 +582,7 @@ void sSpawnBoss(SQUESTINFO* pQuest, HROOM hRoom)
         ptData->bBossSpawned = 1;
         ptData->dwBossId = UnitGetId(hBoss);
         pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = A3Q3MonsterKilled;
-        QUESTSAttachUnitToQuest(pQuest->ptGame, hBoss, sgcId);
+        QUESTSAttachUnitToQuest(pQuest->ptGame, hBoss, QUESTID_A3_DAGGER);
     }
     ptData->bSpawning = 0;
 }
@@ -749,6 +747,6 @@ void A3Q3Init(SQUESTINFO* pQuest)
     pQuest->bDoneState = 4;
     pQuest->pStatusFilter = A3Q3StatusFilter;
     pQuest->pSequence = A3Q3Sequence;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_A3_BOOK;
     QuestsAllocData<SA3Q3DATA>(pQuest);
 }

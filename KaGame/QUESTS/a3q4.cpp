@@ -14,8 +14,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 18;
-constexpr int32_t sgcNextQuest = 16;
 constexpr int32_t sgcTown = 75;
 constexpr int32_t sgcTeller = 254;
 constexpr int32_t sgcCaptain = 245;
@@ -73,12 +71,12 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 // Quest 18 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A3_FIGURINE);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, QUESTINDEX_A3_FIGURINE>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<QUESTID_A3_FIGURINE, QUESTINDEX_A3_FIGURINE>(pQuest, bStatus, bIterate);
 }
 
 void A3Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam);
@@ -497,7 +495,7 @@ BOOL A3Q4UniquePlaced(SQUESTINFO* pQuest, HUNIT hMonster)
     {
         return 0;
     }
-    QUESTSAttachUnitToQuest(pQuest->ptGame, hMonster, sgcId);
+    QUESTSAttachUnitToQuest(pQuest->ptGame, hMonster, QUESTID_A3_FIGURINE);
     pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = A3Q4MonsterKilled;
     ptData->bArmed = 0;
     ptData->bTargetLinked = 1;
@@ -553,7 +551,7 @@ void A3Q4Init(SQUESTINFO* pQuest)
     pQuest->pStatusFilter = A3Q4StatusFilter;
     pQuest->bDoneState = 0;
     pQuest->pSequence = A3Q4Sequence;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_A3_ITEMS;
     SA3Q4DATA* ptData = QuestsAllocData<SA3Q4DATA>(pQuest);
     ptData->bAwaiting = 1;
     ptData->bArmed = 1;

@@ -21,8 +21,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 19;
-constexpr int32_t sgcNextQuest = 20;
 constexpr int32_t sgcAct = 2;
 constexpr int32_t sgcTown = 75;
 constexpr int32_t sgcStartLevel = 82;
@@ -130,12 +128,12 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 // Quest 19 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A3_HUNT);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, QUESTINDEX_A3_HUNT>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<QUESTID_A3_HUNT, QUESTINDEX_A3_HUNT>(pQuest, bStatus, bIterate);
 }
 
 // Neither done nor a part in the last kill before quest 16 was done.
@@ -444,7 +442,7 @@ void sFinishHunt(SQUESTINFO* pQuest, HUNIT hMonster)
                             if (sOpen(ptGame, hPlayer))
                             {
                                 QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_HUNT, QUESTFLAG_SAW_COMPLETED);
-                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                                QUESTSSendQuestDone(hPlayer, QUESTID_A3_HUNT, 0);
                             }
                         });
     QuestsForEachPlayer(ptGame,
@@ -675,7 +673,7 @@ void A3Q5Init(SQUESTINFO* pQuest)
     pQuest->pStatusFilter = nullptr;
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_A3_LAST;
     pQuest->eFilter = QUESTINDEX_A3_HUNT;
     pQuest->pActiveFilter = A3Q5ActiveFilter;
     pQuest->bDoneState = 6;

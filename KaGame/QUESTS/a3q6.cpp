@@ -21,7 +21,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 20;
 constexpr int32_t sgcAct = 2;
 constexpr int32_t sgcTown = 75;
 constexpr int32_t sgcFirstLevel = 98;
@@ -127,12 +126,12 @@ bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 // Quest 20 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A3_LAST);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, QUESTINDEX_A3_LAST>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<QUESTID_A3_LAST, QUESTINDEX_A3_LAST>(pQuest, bStatus, bIterate);
 }
 
 uint8_t sWalkState(SGAMEDATA* ptGame)
@@ -421,7 +420,7 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hCredited)
                             if (!sClosed(ptGame, hPlayer))
                             {
                                 QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_LAST, QUESTFLAG_SAW_COMPLETED);
-                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                                QUESTSSendQuestDone(hPlayer, QUESTID_A3_LAST, 0);
                             }
                         });
     QuestsForEachPlayer(ptGame,

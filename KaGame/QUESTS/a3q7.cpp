@@ -16,7 +16,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 28;
 constexpr int32_t sgcAct = 2;
 constexpr int32_t sgcWalker = 368;
 constexpr int32_t sgcWalkerMode = 1;
@@ -59,7 +58,7 @@ SA3Q7DATA* sData(SQUESTINFO* pQuest)
 // Quest 28 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A3_WALKER);
 }
 
 void A3Q7PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)

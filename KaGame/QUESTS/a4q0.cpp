@@ -110,7 +110,6 @@ uint8_t Quest29ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD*
 // ---------------------------------------------------------------------------
 
 constexpr int32_t sgcCaptain = 513;
-constexpr int32_t sgcSiegeQuest = 31;
 // A character class no player has: the greeting is the same for everyone.
 constexpr int32_t sgcNoClass = 7;
 
@@ -176,7 +175,7 @@ void A5IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    SQUESTINFO* pSiege = QUESTSGetQuestInfo(pQuest->ptGame, sgcSiegeQuest);
+    SQUESTINFO* pSiege = QUESTSGetQuestInfo(pQuest->ptGame, QUESTID_A5_HUNT);
     if (pSiege != nullptr && pSiege->bState == 0 && pSiege->bInGame != 0)
     {
         pSiege->bState = 1;

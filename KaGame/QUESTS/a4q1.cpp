@@ -15,8 +15,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 22;
-constexpr int32_t sgcNextQuest = 24;
 constexpr int32_t sgcAct = 3;
 constexpr int32_t sgcTown = 103;
 constexpr int32_t sgcCaptain = 367;
@@ -66,12 +64,12 @@ bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 // Quest 22 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A4_CAPTAIN);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, QUESTINDEX_A4_CAPTAIN>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<QUESTID_A4_CAPTAIN, QUESTINDEX_A4_CAPTAIN>(pQuest, bStatus, bIterate);
 }
 
 // Flag 2 while the quest runs (state 2), flag 3 or 4 once the town was left
@@ -177,7 +175,7 @@ void A4Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             QuestRecordResetQuest(hRecord, QUESTINDEX_A4_CAPTAIN);
         }
         StatsAddUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, sgcSkillPoints, 0);
-        QUESTSSendQuestUpdate(hPlayer, sgcId);
+        QUESTSSendQuestUpdate(hPlayer, QUESTID_A4_CAPTAIN);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     }
@@ -341,7 +339,7 @@ void A4Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                                 {
                                     QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_CAPTAIN,
                                                   QUESTFLAG_SAW_COMPLETED);
-                                    QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                                    QUESTSSendQuestDone(hPlayer, QUESTID_A4_CAPTAIN, 0);
                                 }
                             });
     }
@@ -427,6 +425,6 @@ void A4Q1Init(SQUESTINFO* pQuest)
     pQuest->pStatusFilter = nullptr;
     pQuest->pActiveFilter = A4Q1ActiveFilter;
     pQuest->pSequence = A4Q1Sequence;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_A4_STONE;
     QuestsAllocData<SA4Q1DATA>(pQuest);
 }

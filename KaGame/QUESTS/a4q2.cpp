@@ -31,7 +31,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 23;
 constexpr int32_t sgcAct = 3;
 constexpr int32_t sgcTown = 103;
 constexpr int32_t sgcLevel = 108;
@@ -124,12 +123,12 @@ bool sExpansion(const SGAMEDATA* ptGame)
 // Quest 23 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A4_LAST);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, QUESTINDEX_A4_LAST>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<QUESTID_A4_LAST, QUESTINDEX_A4_LAST>(pQuest, bStatus, bIterate);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -298,14 +297,14 @@ void sSweepPlayer(SGAMEDATA* ptGame, HUNIT hPlayer)
         {
             LevelWarpPlayer(ptGame, hPlayer, sgcTown, 0);
         }
-        QUESTSSendQuestNotice(hPlayer, sgcId, 1);
+        QUESTSSendQuestNotice(hPlayer, QUESTID_A4_LAST, 1);
         return;
     }
     if (ptClient != nullptr)
     {
         std::array<uint8_t, SCMD_LENGTH<SCMD_QUESTSPECIAL>> bMessage{SCMD_QUESTSPECIAL};
-        bMessage[1] = static_cast<uint8_t>(sgcId & 0xFF);
-        bMessage[2] = static_cast<uint8_t>(sgcId >> 8);
+        bMessage[1] = static_cast<uint8_t>(QUESTID_A4_LAST & 0xFF);
+        bMessage[2] = static_cast<uint8_t>(QUESTID_A4_LAST >> 8);
         SCmdSendQuestSpecial(ptClient, bMessage.data());
     }
 }
@@ -381,7 +380,7 @@ void sBossKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    QUESTSSetStatus(pQuest, 13, nullptr, (QuestsStatusStep<sgcId, QUESTINDEX_A4_LAST>), 1);
+    QUESTSSetStatus(pQuest, 13, nullptr, (QuestsStatusStep<QUESTID_A4_LAST, QUESTINDEX_A4_LAST>), 1);
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
@@ -414,7 +413,7 @@ void sBossKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
                             {
                                 QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_SAW_COMPLETED);
-                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                                QUESTSSendQuestDone(hPlayer, QUESTID_A4_LAST, 0);
                             }
                         });
     QuestsForEachPlayer(ptGame,
@@ -422,7 +421,7 @@ void sBossKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                         {
                             if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                             {
-                                QUESTSSendQuestNotice(hPlayer, sgcId, 2);
+                                QUESTSSendQuestNotice(hPlayer, QUESTID_A4_LAST, 2);
                                 SUnitQueueEventCode(hPlayer, sgcEventDone, hPlayer);
                             }
                         });
@@ -908,7 +907,7 @@ int32_t A4Q2ObjOperateFunc73(SOBJECTPARAM* ptParam)
         {
             SUnitClearInteract(hPlayer);
             ptInfo->bBusy = 1;
-            QUESTSSendQuestNotice(hPlayer, sgcId, 2);
+            QUESTSSendQuestNotice(hPlayer, QUESTID_A4_LAST, 2);
             SCmdSendQuestUiCode(ptClient, 5);
         }
     }

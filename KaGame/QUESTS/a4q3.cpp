@@ -20,8 +20,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 24;
-constexpr int32_t sgcNextQuest = 23;
 constexpr int32_t sgcAct = 3;
 constexpr int32_t sgcTown = 103;
 constexpr int32_t sgcSmith = 246;
@@ -109,12 +107,12 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 // Quest 24 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A4_STONE);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QuestsSetStatusForAll<sgcId, QUESTINDEX_A4_STONE>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<QUESTID_A4_STONE, QUESTINDEX_A4_STONE>(pQuest, bStatus, bIterate);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -391,7 +389,7 @@ void sThirdStrike(SQUESTINFO* pQuest, HUNIT hObject, HUNIT hPlayer)
                             if (QuestsIsOpenFor(ptGame, hOther, QUESTINDEX_A4_STONE))
                             {
                                 QuestsSetFlag(ptGame, hOther, QUESTINDEX_A4_STONE, QUESTFLAG_SAW_COMPLETED);
-                                QUESTSSendQuestDone(hOther, sgcId, 0);
+                                QUESTSSendQuestDone(hOther, QUESTID_A4_STONE, 0);
                             }
                         });
     QUESTSBroadcastNotice(ptGame, sgcNoticeDone);
@@ -562,7 +560,7 @@ void A4Q3Init(SQUESTINFO* pQuest)
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
     pQuest->pSequence = A4Q3Sequence;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_A4_LAST;
     pQuest->eFilter = QUESTINDEX_A4_STONE;
     pQuest->bDoneState = 4;
     QuestsAllocData<SA4Q3DATA>(pQuest);

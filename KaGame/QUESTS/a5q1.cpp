@@ -19,8 +19,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 31;
-constexpr int32_t sgcNextQuest = 32;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcGiver = 511;
@@ -92,12 +90,12 @@ bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 // Quest 31 of this script's making.
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId, QUESTINDEX_A5_HUNT);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A5_HUNT, QUESTINDEX_A5_HUNT);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    QuestsSetStatusForAll<sgcId, QUESTINDEX_A5_HUNT>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<QUESTID_A5_HUNT, QUESTINDEX_A5_HUNT>(pQuest, bStatus, 1);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -353,7 +351,7 @@ void A5Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             if (fnUntouched(hPlayer))
                             {
                                 QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_HUNT, QUESTFLAG_SAW_COMPLETED);
-                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                                QUESTSSendQuestDone(hPlayer, QUESTID_A5_HUNT, 0);
                             }
                         });
     QuestsForEachPlayer(ptGame,
@@ -501,6 +499,6 @@ void A5Q1Init(SQUESTINFO* pQuest)
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A5Q1ActiveFilter;
     pQuest->pSequence = A5Q1Sequence;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_A5_CAPTIVES;
     QuestsAllocData<SA5Q1DATA>(pQuest);
 }

@@ -18,8 +18,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 32;
-constexpr int32_t sgcNextQuest = 33;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcMarshal = 515;
@@ -103,13 +101,14 @@ bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId, QUESTINDEX_A5_CAPTIVES);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A5_CAPTIVES, QUESTINDEX_A5_CAPTIVES);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, uint8_t bNotice = 0, BOOL bIterate = 1)
 {
     pQuest->bNotice = bNotice;
-    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A5_CAPTIVES>, bIterate);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<QUESTID_A5_CAPTIVES, QUESTINDEX_A5_CAPTIVES>,
+                    bIterate);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -198,7 +197,7 @@ void sSawTheEnd(SGAMEDATA* ptGame)
                             {
                                 QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES,
                                               QUESTFLAG_SAW_COMPLETED);
-                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                                QUESTSSendQuestDone(hPlayer, QUESTID_A5_CAPTIVES, 0);
                             }
                         });
 }
@@ -320,7 +319,7 @@ void sGiveReward(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             QuestRecordResetQuest(hRecord, QUESTINDEX_A5_CAPTIVES);
         }
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
-        QUESTSSendQuestNotice(hPlayer, sgcId, 2);
+        QUESTSSendQuestNotice(hPlayer, QUESTID_A5_CAPTIVES, 2);
     }
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
 }
@@ -733,7 +732,7 @@ void A5Q2ObjInitFunc62(SOBJECTINITPARAM* ptParam)
         }
         UnitChangeFlags(hCaptive, sgcQuestUnitFlags, 1);
         ptData->dwMembers[nGroup][nMade++] = UnitGetId(hCaptive);
-        QUESTSAttachUnitToQuest(ptGame, hCaptive, sgcId);
+        QUESTSAttachUnitToQuest(ptGame, hCaptive, QUESTID_A5_CAPTIVES);
     }
     ptData->nSpawned += nMade;
     ptData->bPlaced[nGroup] = 1;
@@ -799,7 +798,7 @@ void A5Q2Init(SQUESTINFO* pQuest)
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A5Q2ActiveFilter;
     pQuest->pSequence = A5Q2Sequence;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_A5_PRISONER;
     SA5Q2DATA* ptData = QuestsAllocData<SA5Q2DATA>(pQuest);
     QUESTSListClear(&ptData->tIds);
 }

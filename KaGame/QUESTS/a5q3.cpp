@@ -36,8 +36,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 33;
-constexpr int32_t sgcNextQuest = 34;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcPrisoner = 527;
@@ -176,7 +174,7 @@ bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId, QUESTINDEX_A5_PRISONER);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A5_PRISONER, QUESTINDEX_A5_PRISONER);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
@@ -186,7 +184,7 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    QuestsSetStatusForAll<sgcId, QUESTINDEX_A5_PRISONER>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<QUESTID_A5_PRISONER, QUESTINDEX_A5_PRISONER>(pQuest, bStatus, 1);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -213,7 +211,7 @@ void sClosingMark(SGAMEDATA* ptGame)
                             {
                                 QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PRISONER,
                                               QUESTFLAG_SAW_COMPLETED);
-                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                                QUESTSSendQuestDone(hPlayer, QUESTID_A5_PRISONER, 0);
                             }
                         });
 }
@@ -241,7 +239,7 @@ void sSendNotice(HUNIT hPlayer, uint8_t bNotice, uint16_t wValue = 0)
         return;
     }
     uint8_t bPacket[SCMD_LENGTH<SCMD_QUESTNOTICE>] = {SCMD_QUESTNOTICE};
-    SCmdPutByte(bPacket, 1, static_cast<uint32_t>(sgcId));
+    SCmdPutByte(bPacket, 1, static_cast<uint32_t>(QUESTID_A5_PRISONER));
     SCmdPutByte(bPacket, 2, bNotice);
     SCmdPutWord(bPacket, 4, wValue);
     SCmdSendQuestNotice(ptClient, bPacket);
@@ -844,7 +842,7 @@ void A5Q3PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    SQUESTINFO* pNext = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
+    SQUESTINFO* pNext = QUESTSGetQuestInfo(ptGame, QUESTID_A5_PORTAL);
     if (pNext != nullptr && pNext->bInGame != 0 && !sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE) &&
         !sFlag(ptGame, hPlayer, QUESTFLAG_A5_PRISONER_REACHED_STATE6) &&
         !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
@@ -1336,7 +1334,7 @@ void A5Q3Init(SQUESTINFO* pQuest)
     pQuest->bDoneState = 5;
     pQuest->pActiveFilter = A5Q3ActiveFilter;
     pQuest->pSequence = A5Q3Sequence;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_A5_PORTAL;
     SA5Q3DATA* ptData = QuestsAllocData<SA5Q3DATA>(pQuest);
     QUESTSListClear(&ptData->tIds);
 }

@@ -17,8 +17,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 34;
-constexpr int32_t sgcNextQuest = 35;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcPortalLevel = 121;
@@ -70,12 +68,12 @@ bool sHasPrevious(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId, QUESTINDEX_A5_PORTAL);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A5_PORTAL, QUESTINDEX_A5_PORTAL);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    QuestsSetStatusForAll<sgcId, QUESTINDEX_A5_PORTAL>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<QUESTID_A5_PORTAL, QUESTINDEX_A5_PORTAL>(pQuest, bStatus, 1);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -323,7 +321,7 @@ void A5Q4MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                                 !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                             {
                                 QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_PORTAL, QUESTFLAG_SAW_COMPLETED);
-                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                                QUESTSSendQuestDone(hPlayer, QUESTID_A5_PORTAL, 0);
                             }
                         });
     QuestsForEachPlayer(ptGame,
@@ -364,7 +362,8 @@ void A5Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             const bool bLeft = sFlag(ptGame, hPlayer, QUESTFLAG_A5_PORTAL_REACHED_STATE3);
             ptData->bPortalRequest = 1;
-            QUESTSSetStatus(pQuest, bLeft ? 2 : 1, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A5_PORTAL>, 1);
+            QUESTSSetStatus(pQuest, bLeft ? 2 : 1, nullptr,
+                            QuestsStatusStep<QUESTID_A5_PORTAL, QUESTINDEX_A5_PORTAL>, 1);
             QUESTSSetState(pQuest, bLeft ? 3 : 2, __FILE__, __LINE__);
         }
         return;
@@ -459,6 +458,6 @@ void A5Q4Init(SQUESTINFO* pQuest)
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A5Q4ActiveFilter;
     pQuest->pSequence = A5Q4Sequence;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_A5_RITUAL;
     QuestsAllocData<SA5Q4DATA>(pQuest);
 }

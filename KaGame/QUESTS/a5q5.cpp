@@ -26,8 +26,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 35;
-constexpr int32_t sgcNextQuest = 36;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcRitualLevel = 120;
@@ -112,17 +110,17 @@ bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId, QUESTINDEX_A5_RITUAL);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A5_RITUAL, QUESTINDEX_A5_RITUAL);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    QuestsSetStatusForAll<sgcId, QUESTINDEX_A5_RITUAL>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<QUESTID_A5_RITUAL, QUESTINDEX_A5_RITUAL>(pQuest, bStatus, 1);
 }
 
 void sSetStatus(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A5_RITUAL>, 1);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<QUESTID_A5_RITUAL, QUESTINDEX_A5_RITUAL>, 1);
 }
 
 // Level 20, 40 or 60 by difficulty.
@@ -297,7 +295,7 @@ void sWin(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
                                 !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                             {
                                 QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_RITUAL, QUESTFLAG_SAW_COMPLETED);
-                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                                QUESTSSendQuestDone(hPlayer, QUESTID_A5_RITUAL, 0);
                             }
                         });
     QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
@@ -994,6 +992,6 @@ void A5Q5Init(SQUESTINFO* pQuest)
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A5Q5ActiveFilter;
     pQuest->pSequence = A5Q5Sequence;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_A5_LAST;
     QuestsAllocData<SA5Q5DATA>(pQuest);
 }

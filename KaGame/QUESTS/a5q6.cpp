@@ -28,8 +28,6 @@
 namespace
 {
 
-constexpr int32_t sgcId = 36;
-constexpr int32_t sgcNextQuest = 37;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcGateLevel = 131;
@@ -92,12 +90,12 @@ bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return QuestsGetScriptQuest(ptGame, sgcId, QUESTINDEX_A5_LAST);
+    return QuestsGetScriptQuest(ptGame, QUESTID_A5_LAST, QUESTINDEX_A5_LAST);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    QuestsSetStatusForAll<sgcId, QUESTINDEX_A5_LAST>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<QUESTID_A5_LAST, QUESTINDEX_A5_LAST>(pQuest, bStatus, 1);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -367,7 +365,7 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA5Q6DATA* ptData = sData(pQuest);
-    QUESTSSetStatus(pQuest, 4, nullptr, QuestsStatusStep<sgcId, QUESTINDEX_A5_LAST>, 1);
+    QUESTSSetStatus(pQuest, 4, nullptr, QuestsStatusStep<QUESTID_A5_LAST, QUESTINDEX_A5_LAST>, 1);
     if (hKiller != nullptr)
     {
         const bool bEligible = !sFlag(ptGame, hKiller, QUESTFLAG_COMPLETED);
@@ -408,11 +406,11 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
                                 {
                                     QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_LAST,
                                                   QUESTFLAG_SAW_COMPLETED);
-                                    QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                                    QUESTSSendQuestDone(hPlayer, QUESTID_A5_LAST, 0);
                                 }
                                 if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                                 {
-                                    QUESTSSendQuestNotice(hPlayer, sgcId, 2);
+                                    QUESTSSendQuestNotice(hPlayer, QUESTID_A5_LAST, 2);
                                     SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
                                 }
                             });
@@ -619,7 +617,7 @@ void A5Q6Init(SQUESTINFO* pQuest)
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A5Q6ActiveFilter;
     pQuest->pSequence = A5Q6Sequence;
-    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->nNextQuest = QUESTID_NO_NEXT;
     SA5Q6DATA* ptData = QuestsAllocData<SA5Q6DATA>(pQuest);
     ptData->nObjectAMode = 1;
     ptData->nObjectBMode = 1;

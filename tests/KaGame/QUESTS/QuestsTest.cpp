@@ -3,6 +3,7 @@
 // the entry of players.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "KaCommon/QuestRecord/QuestRecord.h"
@@ -242,3 +243,65 @@ TEST_F(QuestsTest, FreeingTheGamesQuestsReturnsEverything)
 }
 
 } // namespace
+
+// Each named quest id is the quest of the record of the same name, and every
+// quest of the table has a name: a quest id and its record index differ from
+// act 2 on, and a name that says one quest must not lead to another.
+TEST(QuestIds, EachNamedIdIsTheQuestOfItsNamedRecord)
+{
+    struct SNAMEDQUEST
+    {
+        int nId;
+        int nRecord;
+        const char* szName;
+    } const tNamed[] = {
+        {QUESTID_A1_WELCOME, QUESTINDEX_A1_WELCOME, "A1_WELCOME"},
+        {QUESTID_A1_CLEARING, QUESTINDEX_A1_CLEARING, "A1_CLEARING"},
+        {QUESTID_A1_BOSS, QUESTINDEX_A1_BOSS, "A1_BOSS"},
+        {QUESTID_A1_RETURNED_ITEM, QUESTINDEX_A1_RETURNED_ITEM, "A1_RETURNED_ITEM"},
+        {QUESTID_A1_STONES, QUESTINDEX_A1_STONES, "A1_STONES"},
+        {QUESTID_A1_GUARD, QUESTINDEX_A1_GUARD, "A1_GUARD"},
+        {QUESTID_A1_LAST, QUESTINDEX_A1_LAST, "A1_LAST"},
+        {QUESTID_A1_BARD, QUESTINDEX_A1_BARD, "A1_BARD"},
+        {QUESTID_A2_GUIDE, QUESTINDEX_A2_GUIDE, "A2_GUIDE"},
+        {QUESTID_A2_BOOK, QUESTINDEX_A2_BOOK, "A2_BOOK"},
+        {QUESTID_A2_ITEMS, QUESTINDEX_A2_ITEMS, "A2_ITEMS"},
+        {QUESTID_A2_CHEST, QUESTINDEX_A2_CHEST, "A2_CHEST"},
+        {QUESTID_A2_PASSAGE, QUESTINDEX_A2_PASSAGE, "A2_PASSAGE"},
+        {QUESTID_A2_TOMB, QUESTINDEX_A2_TOMB, "A2_TOMB"},
+        {QUESTID_A2_LAST, QUESTINDEX_A2_LAST, "A2_LAST"},
+        {QUESTID_A2_HINTS, QUESTINDEX_A2_HINTS, "A2_HINTS"},
+        {QUESTID_A2_LATE_HINT, QUESTINDEX_A2_LATE_HINT, "A2_LATE_HINT"},
+        {QUESTID_A3_GUIDE, QUESTINDEX_A3_GUIDE, "A3_GUIDE"},
+        {QUESTID_A3_BOOK, QUESTINDEX_A3_BOOK, "A3_BOOK"},
+        {QUESTID_A3_ITEMS, QUESTINDEX_A3_ITEMS, "A3_ITEMS"},
+        {QUESTID_A3_DAGGER, QUESTINDEX_A3_DAGGER, "A3_DAGGER"},
+        {QUESTID_A3_FIGURINE, QUESTINDEX_A3_FIGURINE, "A3_FIGURINE"},
+        {QUESTID_A3_HUNT, QUESTINDEX_A3_HUNT, "A3_HUNT"},
+        {QUESTID_A3_LAST, QUESTINDEX_A3_LAST, "A3_LAST"},
+        {QUESTID_A3_WALKER, QUESTINDEX_A3_WALKER, "A3_WALKER"},
+        {QUESTID_A4_FIRST_WORD, QUESTINDEX_A4_FIRST_WORD, "A4_FIRST_WORD"},
+        {QUESTID_A4_CAPTAIN, QUESTINDEX_A4_CAPTAIN, "A4_CAPTAIN"},
+        {QUESTID_A4_LAST, QUESTINDEX_A4_LAST, "A4_LAST"},
+        {QUESTID_A4_STONE, QUESTINDEX_A4_STONE, "A4_STONE"},
+        {QUESTID_A4_SMITH_WORD, QUESTINDEX_A4_SMITH_WORD, "A4_SMITH_WORD"},
+        {QUESTID_A5_HUNT, QUESTINDEX_A5_HUNT, "A5_HUNT"},
+        {QUESTID_A5_CAPTIVES, QUESTINDEX_A5_CAPTIVES, "A5_CAPTIVES"},
+        {QUESTID_A5_PRISONER, QUESTINDEX_A5_PRISONER, "A5_PRISONER"},
+        {QUESTID_A5_PORTAL, QUESTINDEX_A5_PORTAL, "A5_PORTAL"},
+        {QUESTID_A5_RITUAL, QUESTINDEX_A5_RITUAL, "A5_RITUAL"},
+        {QUESTID_A5_LAST, QUESTINDEX_A5_LAST, "A5_LAST"},
+    };
+    const auto tRows = QUESTSInitTables().tRows;
+    EXPECT_EQ(std::size(tNamed), tRows.size()) << "every quest of the table has a name";
+    for (const SNAMEDQUEST& tQuest : tNamed)
+    {
+        const auto itRow = std::find_if(tRows.begin(), tRows.end(),
+                                        [&](const SQUESTINITROW& tRow) { return tRow.Id == tQuest.nId; });
+        ASSERT_NE(itRow, tRows.end()) << "QUESTID_" << tQuest.szName << " names no quest";
+        EXPECT_EQ(itRow->nRecord, tQuest.nRecord)
+            << "QUESTID_" << tQuest.szName << " is the quest of another record";
+    }
+    EXPECT_TRUE(std::none_of(tRows.begin(), tRows.end(),
+                             [](const SQUESTINITROW& tRow) { return tRow.Id == QUESTID_NO_NEXT; }));
+}
