@@ -41,7 +41,6 @@ constexpr int32_t sgcDensityRange = 100000;
 constexpr int32_t sgcKeepPercent = 20;
 constexpr int32_t sgcMaxWanderers = 3;
 constexpr int32_t sgcWandererActs = 5;
-constexpr int32_t sgcWandererClass = 270;
 constexpr int32_t sgcLevelA4Q2 = 108;
 constexpr uint32_t sgcTileFlagSpawn = 0x2;
 constexpr uint32_t sgcTileCentreBlock = 0x100;
@@ -51,7 +50,6 @@ constexpr int32_t sgcAlignFromRowNeutral = 2;
 
 // The wall that closes around a unit: four pieces of the classes 340 to 343
 // on the four sides of the point, placed in mode 8.
-constexpr int32_t sgcWallClass = 340;
 constexpr int32_t sgcWallMode = 8;
 constexpr std::array<SMONFORMATIONENTRY, 4> sgcWallPieces = {{
     {0, -3, MONFORMATION_PLAIN},
@@ -654,10 +652,9 @@ HUNIT MonSpawnNearUnitByType(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int
 
 HUNIT MonSpawnDeathSpawn(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int32_t nMode)
 {
-    constexpr int32_t sgcDeathSpawnClass = 551;
     if (DataTablesGetMonStats(nClass) == nullptr)
     {
-        nClass = sgcDeathSpawnClass;
+        nClass = MONSTER_GRAVE_MITE;
         nMode = MONMODE_NEUTRAL;
         if (DataTablesGetMonStats(nClass) == nullptr)
         {
@@ -734,7 +731,7 @@ BOOL MonSpawnFormation(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, H
 
 BOOL MonSpawnSpecialClass(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, int32_t nClass, uint16_t wFlags)
 {
-    if (nClass != sgcWallClass || hUnit == nullptr)
+    if (nClass != MONSTER_CLOSING_WALL || hUnit == nullptr)
     {
         return 0;
     }
@@ -1013,7 +1010,7 @@ void MonSpawnWanderer(SGAMEDATA* ptGame, HROOM hRoom)
         return;
     }
     // Only the first act has a wanderer class; the draw is kept for its list.
-    const int32_t nClass = std::array<int32_t, 1>{sgcWandererClass}[SeedRandomRange(&hRoom->tSeed, 1)];
+    const int32_t nClass = std::array<int32_t, 1>{MONSTER_ROAD_WANDERER}[SeedRandomRange(&hRoom->tSeed, 1)];
     int32_t nX = 0;
     int32_t nY = 0;
     if (!MonSpawnFindPosition(ptGame, hRoom, nullptr, nClass, &nX, &nY, 0))

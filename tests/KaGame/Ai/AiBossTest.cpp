@@ -155,9 +155,10 @@ TEST_F(AiBossTest, TheCopyDiesWithItsBoss)
 // boss with a live copy makes no other.
 TEST_F(AiBossTest, TheBossMakesOneCopyAtATime)
 {
-    katest::ScopedRow<SMONSTERSTATS> tCopyRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(570)));
+    katest::ScopedRow<SMONSTERSTATS> tCopyRow(
+        const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_EMBERHULK_DOUBLE)));
     *tCopyRow = *DataTablesGetMonStats(kMonsterClass);
-    tCopyRow->wId = 570;
+    tCopyRow->wId = MONSTER_EMBERHULK_DOUBLE;
     tCopyRow->nAI = 140;
     PlayerAt(40, 60);
     HUNIT hBoss = Thinker(135, 30, 60, 90);
@@ -170,7 +171,7 @@ TEST_F(AiBossTest, TheBossMakesOneCopyAtATime)
     ASSERT_NE(Ai(hBoss)->ptMinions, nullptr);
     HUNIT hCopy = SUnitFindUnit(m_ptGame, UNIT_MONSTER, Ai(hBoss)->ptMinions->dwUnitId);
     ASSERT_NE(hCopy, nullptr);
-    EXPECT_EQ(UnitGetClass(hCopy), 570);
+    EXPECT_EQ(UnitGetClass(hCopy), MONSTER_EMBERHULK_DOUBLE);
     EXPECT_EQ(AIGetOwner(hCopy), hBoss);
     EXPECT_EQ(StatsGetUnitStat(hCopy, STAT_MAX_LIFE, 0), (100 << 8) / 3);
     EXPECT_EQ(StatsGetUnitStat(hCopy, STAT_LIFE, 0), (90 << 8) / 3);

@@ -3,7 +3,10 @@
 // spawner that rests and then stops, and the summon class of a short table.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/UNITS/Units.h"
 #include "tests/KaGame/Ai/AiRowFixture.h"
