@@ -79,6 +79,13 @@ constexpr SCODEROW kCodeRows[] = {
     {MISSILE_BURST_FLASH, "burst_flash", EOwner::MONSTER, "a unique monster's burst"},
     {MISSILE_BURST_FLASH_EMBER, "burst_flash_ember", EOwner::MONSTER, "a unique monster's burst"},
     {MISSILE_BURST_FLASH_RIME, "burst_flash_rime", EOwner::MONSTER, "a unique monster's burst"},
+    {MISSILE_CHOKING_FLASK_SPILL, "choking_flask_spill", EOwner::PLAYER, "a shrine's choking flasks"},
+    {MISSILE_BLASTING_FLASK_SPILL, "blasting_flask_spill", EOwner::PLAYER, "a shrine's blasting flasks"},
+    {MISSILE_STONE_RING_FLASH, "stone_ring_flash", EOwner::MONSTER, "the stone circle when it is done"},
+    {MISSILE_DEATH_GLOW, "death_glow", EOwner::MONSTER, "a quest boss's death"},
+    {MISSILE_DOOM_PULSE, "doom_pulse", EOwner::MONSTER, "a dying boss that takes the monsters around"},
+    {MISSILE_STAIRS_OPENER, "stairs_opener", EOwner::MONSTER, "the gate guardian's death, at the stairs"},
+    {MISSILE_FURNACE_WANDER, "furnace_wander", EOwner::MONSTER, "a wandering ring that names it"},
 };
 
 // Rows that are checked to live and end but not to hurt, and why.
@@ -89,6 +96,12 @@ const std::map<std::string, std::string>& LeftOut()
         {"burst_flash_ember", "marks the spot of a burst whose damage the monster code deals itself"},
         {"burst_flash_rime", "marks the spot of a burst whose damage the monster code deals itself"},
         {"herald_call", "calls a monster at the end of its range (its hit handler), it does no damage"},
+        {"choking_flask_spill", "shows the flasks a shrine gives: they go to the player as items"},
+        {"blasting_flask_spill", "shows the flasks a shrine gives: they go to the player as items"},
+        {"stone_ring_flash", "shows the stone circle done and keeps its room until it ends"},
+        {"death_glow", "shows a quest boss's death"},
+        {"doom_pulse", "shows the deaths around a dying boss, which the quest code deals"},
+        {"stairs_opener", "opens the stairs whose id it holds where it ends (QuestsFXTest)"},
         {"choking_flask", "hurts with the thrown flask's own stats: SkillsThrowHostTest throws one at a foe"},
         {"blasting_flask",
          "hurts with the thrown flask's own stats: SkillsThrowHostTest throws one at a foe"},

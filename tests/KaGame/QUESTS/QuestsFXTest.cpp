@@ -166,6 +166,26 @@ TEST_F(QuestsFXTest, TheStairsMissileAimsAtTheStairsNearTheGate)
     EXPECT_EQ(UnitGetMode(hStairs), 0) << "the missile opens them";
 }
 
+// Fired as the game fires it, the bundled row flies to the stairs, opens
+// them where it ends and is gone at the end of its way.
+TEST_F(QuestsFXTest, TheStairsMissileOpensTheStairsWhereItEnds)
+{
+    const HUNIT hGate = Monster();
+    const HUNIT hStairs = Place(UNIT_OBJECT, kStairsClass, 1, 0);
+    ASSERT_NE(hStairs, nullptr);
+    QuestsFXStairsMissile(m_ptGame, hGate);
+    ASSERT_EQ(Missiles().size(), 1u);
+    // Its frames left are the way to the stairs.
+    const int32_t nFrames = MissileGetCurrentFrame(Missiles()[0]);
+    for (int32_t nFrame = 0; nFrame <= nFrames + 1 && !Missiles().empty(); ++nFrame)
+    {
+        ++m_ptGame->dwFrame;
+        EventProcessEvents(m_ptGame);
+    }
+    EXPECT_TRUE(Missiles().empty()) << "the missile ends within its range";
+    EXPECT_EQ(UnitGetMode(hStairs), 1) << "the stairs open where it ends";
+}
+
 // A source that may own no missile (an object) cannot fire it: the stairs
 // then open by themselves and end their opening after their row's frames.
 TEST_F(QuestsFXTest, StairsThatGetNoMissileOpenByThemselves)
