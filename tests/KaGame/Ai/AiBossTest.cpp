@@ -178,6 +178,30 @@ TEST_F(AiBossTest, TheBossMakesOneCopyAtATime)
     EXPECT_NE(hCopy->dwFlags & 0x04000000u, 0u);
 }
 
+// As bundled, the copy's class is a fighter of its own that thinks as a
+// boss's copy (row 140) and stands with its boss.
+TEST_F(AiBossTest, TheBundledCopyClassIsAFighterThatThinksAsTheCopy)
+{
+    const SMONSTERSTATS* ptCopyRow = DataTablesGetMonStats(MONSTER_EMBERHULK_DOUBLE);
+    ASSERT_NE(ptCopyRow, nullptr);
+    EXPECT_EQ(ptCopyRow->nAI, 140);
+    EXPECT_NE(ptCopyRow->dwFlags & (1u << MONSTATSFLAG_ENABLED), 0u);
+    EXPECT_NE(ptCopyRow->dwFlags & (1u << MONSTATSFLAG_KILLABLE), 0u);
+    PlayerAt(40, 60);
+    HUNIT hBoss = Thinker(135, 30, 60, 90);
+    for (int32_t nTry = 0; nTry < 2; ++nTry)
+    {
+        Ai(hBoss)->nParam1 = 15;
+        Think(hBoss);
+    }
+    ASSERT_NE(Ai(hBoss)->ptMinions, nullptr) << "the boss made a copy";
+    HUNIT hCopy = SUnitFindUnit(m_ptGame, UNIT_MONSTER, Ai(hBoss)->ptMinions->dwUnitId);
+    ASSERT_NE(hCopy, nullptr);
+    EXPECT_EQ(UnitGetClass(hCopy), MONSTER_EMBERHULK_DOUBLE);
+    EXPECT_EQ(AIGetOwner(hCopy), hBoss);
+    EXPECT_GT(StatsGetUnitStat(hCopy, STAT_LIFE, 0), 0);
+}
+
 // The twin's forced actions: a second blow clears the forced action, its
 // first skill keeps it, and a skill column below 0 idles.
 TEST_F(AiBossTest, TheTwinDoesItsForcedAction)

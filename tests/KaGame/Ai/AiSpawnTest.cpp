@@ -75,6 +75,37 @@ TEST_F(AiSpawnTest, EachRowEndsAsItsRowSays)
     }
 }
 
+// Row 82 near its target brings forth the bundled drone class (its level
+// names no other of its base): a fighter with life, one per spawn.
+TEST_F(AiSpawnTest, TheHiveBringsForthAFightingDrone)
+{
+    const SMONSTERSTATS* ptDrone = DataTablesGetMonStats(MONSTER_HIVE_DRONE);
+    ASSERT_NE(ptDrone, nullptr);
+    EXPECT_NE(ptDrone->dwFlags & (1u << MONSTATSFLAG_ENABLED), 0u);
+    EXPECT_NE(ptDrone->dwFlags & (1u << MONSTATSFLAG_KILLABLE), 0u);
+    const auto sDrones = [&]
+    {
+        std::vector<HUNIT> vDrones;
+        for (const HUNIT hUnit : Units(UNITKIND_MONSTER))
+        {
+            if (UnitGetClass(hUnit) == MONSTER_HIVE_DRONE)
+            {
+                vDrones.push_back(hUnit);
+            }
+        }
+        return vDrones;
+    };
+    RunFrames(1);
+    SetAip({2, 50, 0});
+    PlayerAt(14, 60);
+    HUNIT hHive = Thinker(82);
+    Think(hHive);
+    const std::vector<HUNIT> vDrones = sDrones();
+    ASSERT_EQ(vDrones.size(), 1u);
+    EXPECT_GT(StatsGetUnitStat(vDrones[0], STAT_LIFE, 0), 0);
+    EXPECT_FALSE(Dying(hHive)) << "one spawn is left";
+}
+
 // Row 43 uses its skill aip3 times and row 45 aip3 + 1 times, then each
 // dies without drop; row 84 lives for its skill's Param2 frames.
 TEST_F(AiSpawnTest, BudgetsOfUsesAndTheTimedMonster)
