@@ -185,8 +185,6 @@ TEST_F(AiBossTest, TheBundledCopyClassIsAFighterThatThinksAsTheCopy)
     const SMONSTERSTATS* ptCopyRow = DataTablesGetMonStats(MONSTER_EMBERHULK_DOUBLE);
     ASSERT_NE(ptCopyRow, nullptr);
     EXPECT_EQ(ptCopyRow->nAI, 140);
-    EXPECT_NE(ptCopyRow->dwFlags & (1u << MONSTATSFLAG_ENABLED), 0u);
-    EXPECT_NE(ptCopyRow->dwFlags & (1u << MONSTATSFLAG_KILLABLE), 0u);
     PlayerAt(40, 60);
     HUNIT hBoss = Thinker(135, 30, 60, 90);
     for (int32_t nTry = 0; nTry < 2; ++nTry)

@@ -75,14 +75,31 @@ TEST_F(AiSpawnTest, EachRowEndsAsItsRowSays)
     }
 }
 
+// The classes the code brings forth by number are fighters as bundled: on,
+// killable, with an AI row, and with life when they come.
+TEST_F(AiSpawnTest, EachClassTheCodeBringsForthIsAFighter)
+{
+    const int32_t anClasses[] = {MONSTER_HIVE_DRONE, MONSTER_TRAP_LURKER, MONSTER_ROAD_WANDERER,
+                                 MONSTER_EMBERHULK_DOUBLE};
+    for (const int32_t nClass : anClasses)
+    {
+        SCOPED_TRACE(testing::Message() << "class " << nClass);
+        const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
+        ASSERT_NE(ptRow, nullptr);
+        EXPECT_NE(ptRow->dwFlags & (1u << MONSTATSFLAG_ENABLED), 0u);
+        EXPECT_NE(ptRow->dwFlags & (1u << MONSTATSFLAG_KILLABLE), 0u);
+        EXPECT_GT(ptRow->nAI, 0);
+        const HUNIT hUnit = At(UNIT_MONSTER, nClass, 20, 60);
+        ASSERT_NE(hUnit, nullptr);
+        EXPECT_GT(StatsGetUnitStat(hUnit, STAT_LIFE, 0), 0);
+        SUnitFreeUnit(m_ptGame, hUnit);
+    }
+}
+
 // Row 82 near its target brings forth the bundled drone class (its level
 // names no other of its base): a fighter with life, one per spawn.
 TEST_F(AiSpawnTest, TheHiveBringsForthAFightingDrone)
 {
-    const SMONSTERSTATS* ptDrone = DataTablesGetMonStats(MONSTER_HIVE_DRONE);
-    ASSERT_NE(ptDrone, nullptr);
-    EXPECT_NE(ptDrone->dwFlags & (1u << MONSTATSFLAG_ENABLED), 0u);
-    EXPECT_NE(ptDrone->dwFlags & (1u << MONSTATSFLAG_KILLABLE), 0u);
     const auto sDrones = [&]
     {
         std::vector<HUNIT> vDrones;
