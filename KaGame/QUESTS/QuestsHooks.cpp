@@ -505,8 +505,8 @@ void QUESTSUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster)
     }
     SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 18);
     const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hMonster));
-    if (pQuest == nullptr || !pQuest->bInGame || UnitGetClass(hMonster) == 407 || ptRow == nullptr ||
-        DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_FLYING))
+    if (pQuest == nullptr || !pQuest->bInGame || UnitGetClass(hMonster) == MONSTER_REED_CHIEFTAIN ||
+        ptRow == nullptr || DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_FLYING))
     {
         return;
     }
