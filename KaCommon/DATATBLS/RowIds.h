@@ -252,10 +252,6 @@ constexpr int NUM_ITEMSET_STATES = 5;
 // A wearer's set lists use states 165 to 170.
 constexpr int NUM_WEARER_SET_STATES = 6;
 
-// Classes the unit descriptions sent to clients read.
-constexpr int32_t MONSTER_SUMMONER = 528; // its description names the class it summons
-constexpr int32_t MONSTER_WITH_ITEMS[] = {291, 417, 418};
-
 // ---------------------------------------------------------------------------
 // Objects (rows of the objects table; each name is its row's name there)
 // ---------------------------------------------------------------------------
@@ -278,12 +274,30 @@ constexpr int32_t OBJECT_ASH_PORTAL = 566;
 constexpr int32_t MISSILE_BRIGHT_FLETCH = 27;
 constexpr int32_t MISSILE_CROSSBOW_BOLT = 31;
 constexpr int32_t MISSILE_BURSTING_FLETCH = 41;
+constexpr int32_t MISSILE_CHOKING_FLASK_SPILL = 45;  // a shrine's choking flasks flying out
+constexpr int32_t MISSILE_BLASTING_FLASK_SPILL = 48; // a shrine's blasting flasks flying out
 constexpr int32_t MISSILE_SHRINE_BOLT = 62;
+constexpr int32_t MISSILE_BOND_EMBER = 90; // a minion boss's ring
 constexpr int32_t MISSILE_CARCASS_BURST = 117;
+constexpr int32_t MISSILE_CROWN_RING_PACE = 119; // read only for its velocity: the crown ring's pace
 constexpr int32_t MISSILE_SEARING_TRAIL = 143;
+constexpr int32_t MISSILE_DYING_FLARE = 155; // a unique monster's death missile
+constexpr int32_t MISSILE_CROWN_SPARK = 194; // a boss's missile ring
+constexpr int32_t MISSILE_CROSS_SPARK = 195; // the boss crosses: 195, 225, 321
+constexpr int32_t MISSILE_CROSS_FROST = 225;
+constexpr int32_t MISSILE_STONE_RING_FLASH = 288; // the stone circle done: keeps its room until it ends
+constexpr int32_t MISSILE_DEATH_GLOW = 299;       // a quest boss's death
+constexpr int32_t MISSILE_CROSS_EMBER = 321;
 constexpr int32_t MISSILE_WARD_GOLD = 332;
 constexpr int32_t MISSILE_WAY_OPENING = 338;
+constexpr int32_t MISSILE_DOOM_PULSE = 347;    // its range bounds the deaths around a dying boss
+constexpr int32_t MISSILE_STAIRS_OPENER = 368; // flies to the stairs whose id it holds and opens them
+constexpr int32_t MISSILE_BURST_FLASH = 426;   // the spots of a unique's burst: plain, ember, rime
+constexpr int32_t MISSILE_BURST_FLASH_EMBER = 427;
+constexpr int32_t MISSILE_BURST_FLASH_RIME = 428;
 constexpr int32_t MISSILE_ALTAR_SOUL = 541;
+constexpr int32_t MISSILE_FURNACE_WANDER =
+    568; // a wandering ring's missile that carries the ring's parameter
 constexpr int32_t MISSILE_LAST_LIGHT = 625;
 
 // ---------------------------------------------------------------------------
@@ -334,48 +348,99 @@ constexpr int32_t SKILL_ITEM_GOLEM = 90;
 // ---------------------------------------------------------------------------
 // Monster classes (rows of the monster statistics table)
 // ---------------------------------------------------------------------------
-constexpr int32_t MONSTER_CLAW_WIELDER_A = 417; // wield two claws
-constexpr int32_t MONSTER_CLAW_WIELDER_B = 418;
-constexpr int32_t MONSTER_DUAL_WIELDER_FIRST = 540; // 540..542 wield any two weapons
-constexpr int32_t MONSTER_DUAL_WIELDER_LAST = 542;
-constexpr int32_t MONSTER_WARRIOR_HIRELING_A = 560; // may use class-4 items
-constexpr int32_t MONSTER_WARRIOR_HIRELING_B = 561;
-constexpr int32_t MONSTER_FLAGGED_BASE = 78;     // the base MonsterIsBaseClass78 tests
-constexpr int32_t MONSTER_SPECIAL_CLASS_A = 271; // special class 1 of missile damage
-constexpr int32_t MONSTER_SPECIAL_CLASS_B = 338; // special class 2
-constexpr int32_t MONSTER_SPECIAL_CLASS_C = 359; // special class 3
-constexpr int32_t MONSTER_OVERRIDE_BASE_A = 0;   // bases whose components look otherwise in act 2
-constexpr int32_t MONSTER_OVERRIDE_BASE_B = 170;
-// Spawners (by base) and what they bring forth.
-constexpr int32_t MONSTER_SPAWNER_BELOW = 206; // the chain of MONSTER_SPAWNED_BELOW, 3 below
-constexpr int32_t MONSTER_SPAWNED_BELOW = 15;
-constexpr int32_t MONSTER_SPAWNER_LEVEL_VARIANT = 228; // the level's variant of MONSTER_SPAWNED_VARIANT
-constexpr int32_t MONSTER_SPAWNED_VARIANT = 96;
-constexpr int32_t MONSTER_SPAWNER_AT_TARGET = 267; // MONSTER_SPAWNED_AT_TARGET at the path's target
-constexpr int32_t MONSTER_SPAWNED_AT_TARGET = 6;
-constexpr int32_t MONSTER_SPAWNER_RIGHT = 284; // the chain of MONSTER_SPAWNED_RIGHT, 8 to the right
-constexpr int32_t MONSTER_SPAWNED_RIGHT = 68;
-constexpr int32_t MONSTER_SPAWNER_CHAIN_AT_TARGET = 298; // the chain of MONSTER_SPAWNED_CHAIN_AT_TARGET
-constexpr int32_t MONSTER_SPAWNED_CHAIN_AT_TARGET = 301;
-constexpr int32_t MONSTER_SPAWNER_IN_PLACE = 321; // MONSTER_SPAWNED_IN_PLACE where it stands
-constexpr int32_t MONSTER_SPAWNED_IN_PLACE = 19;
-constexpr int32_t MONSTER_SPAWNER_UPPER_LEFT = 334; // the chain of MONSTER_SPAWNED_UPPER_LEFT, 2 up and left
-constexpr int32_t MONSTER_SPAWNED_UPPER_LEFT = 114;
-constexpr int32_t MONSTER_SPAWNER_BELOW_B = 484; // the chain of MONSTER_SPAWNED_BELOW_B, 3 below
-constexpr int32_t MONSTER_SPAWNED_BELOW_B = 453;
-constexpr int32_t MONSTER_SPAWNER_BY_CALLBACK_A = 526; // the game server chooses
-constexpr int32_t MONSTER_SPAWNER_BY_CALLBACK_B = 528;
-constexpr int32_t MONSTER_SPAWNER_ONCE = 537; // the chain of MONSTER_SPAWNED_ONCE, then STATE_VEILED
-constexpr int32_t MONSTER_SPAWNED_ONCE = 540;
-constexpr int32_t MONSTER_SPAWNER_SCATTER = 544;     // scatters in a 24 x 24 square
-constexpr int32_t MONSTER_SCATTER_KEEPS_CLASS = 570; // a scattered class that keeps itself
-constexpr int32_t MONSTER_SCATTER_CHAIN = 562;       // otherwise a draw along this chain
-// Bases whose footprint is the plain plus (pattern 5): the first from its
-// creation, all four when a corpse comes back to life.
-constexpr int32_t MONSTER_PLUS_FOOTPRINT_BASE = 38;
-constexpr int32_t MONSTER_PLUS_FOOTPRINT_BASE_B = 157;
-constexpr int32_t MONSTER_PLUS_FOOTPRINT_BASE_C = 158;
-constexpr int32_t MONSTER_PLUS_FOOTPRINT_BASE_D = 319;
+// Each name is MONSTER_ and its row's Id in capitals.
+constexpr int32_t MONSTER_KESTREL = 0;           // a base whose components look otherwise in act 2
+constexpr int32_t MONSTER_SCRAP_COLOSSUS = 6;    // what the drowned matron brings forth at its target
+constexpr int32_t MONSTER_DUSK_DOUBLE = 15;      // what the sun whelp chain brings forth, 3 below
+constexpr int32_t MONSTER_ECHO_WISP = 19;        // what the wisp font brings forth where it stands
+constexpr int32_t MONSTER_STONE_SENTINEL = 20;   // level 6's variant of the echo wisp
+constexpr int32_t MONSTER_EMBER_WISP = 21;       // the echo wisp's variant of levels 7, 12 and 16
+constexpr int32_t MONSTER_CROSS_CRAWLER = 38;    // a base whose footprint is the plain plus from its creation
+constexpr int32_t MONSTER_COLUMN_HATCHLING = 68; // what the column nest chain brings forth, 8 to the right
+constexpr int32_t MONSTER_HORNED_CHARGER = 73;   // a charger base: lunges
+constexpr int32_t MONSTER_CRAG_LEAPER = 78;      // a base that bounces off its leap; MonsterIsBaseClass78
+constexpr int32_t MONSTER_HIVE_DRONE = 96;       // the level variant a sun cub or a hive brings forth
+constexpr int32_t MONSTER_CLIFF_HATCHLING = 114; // what the cliff nest chain brings forth, 2 up and left
+constexpr int32_t MONSTER_BOUND_CAPTIVE = 146;   // may not talk while the act-1 stone quest blocks it
+constexpr int32_t MONSTER_TOWN_SMITH = 154;      // town characters with a service: improves, sockets, ...
+constexpr int32_t MONSTER_BROAD_CRAWLER = 157;   // 157, 158, 319, 38: plus footprint bases of the revived
+constexpr int32_t MONSTER_SQUAT_CRAWLER = 158;
+constexpr int32_t MONSTER_RATTLE_ARCHER = 170; // the other base whose components look otherwise in act 2
+constexpr int32_t MONSTER_DESERT_WARDEN = 175; // tells the quests where it spawned
+constexpr int32_t MONSTER_CARAVAN_SMITH = 178; // town characters with AI of their own
+constexpr int32_t MONSTER_CARAVAN_GUIDE = 201;
+constexpr int32_t MONSTER_SUN_WHELP = 206;        // spawner: its chain of dusk doubles, 3 below
+constexpr int32_t MONSTER_WAR_BULL = 211;         // a charger base: charges far
+constexpr int32_t MONSTER_BOG_BLOATER = 212;      // a base whose death hurts around it
+constexpr int32_t MONSTER_SUN_CUB = 228;          // spawner: the level variant of the hive drone
+constexpr int32_t MONSTER_SEWER_HIEROPHANT = 229; // raises the dead of its group
+constexpr int32_t MONSTER_TRAP_LURKER = 234;      // what a trap region brings forth unless it names a class
+constexpr int32_t MONSTER_ASH_LORD = 243;         // a quest boss that never blocks and stays active
+constexpr int32_t MONSTER_TOMB_KEEPER = 250;      // reacts to being sighted
+constexpr int32_t MONSTER_TOMB_SERVANT = 251;
+constexpr int32_t MONSTER_FORTUNE_TELLER = 254;
+constexpr int32_t MONSTER_REED_SHAMAN = 255;
+constexpr int32_t MONSTER_FREED_SCOUT = 265;
+constexpr int32_t MONSTER_WANDERING_BARD = 266; // the monster of one region of level 2
+constexpr int32_t MONSTER_DROWNED_MATRON = 267; // spawner at its target; stays active
+constexpr int32_t MONSTER_ROAD_WANDERER = 270;  // the wandering monster
+constexpr int32_t MONSTER_BOW_HIRELING = 271;   // hirelings of special class 4 (missile damage)
+constexpr int32_t MONSTER_COLUMN_NEST = 284;
+constexpr int32_t MONSTER_GORE_COLOSSUS = 290;   // the summoned colossus
+constexpr int32_t MONSTER_FORGED_COLOSSUS = 291; // a summoned colossus that shows its items
+constexpr int32_t MONSTER_SUN_HATCHLING = 298;   // spawner: its chain of sun broods at its target
+constexpr int32_t MONSTER_SUN_BROOD = 301;       // a row-68 summon, the altar guard
+constexpr int32_t MONSTER_PATCHWORK_BRUTE = 311; // draws component 10 once more; kept in a byte when inactive
+constexpr int32_t MONSTER_PATCHWORK_TWINS = 312; // draws components 10 and 11 once more
+constexpr int32_t MONSTER_PLATED_CRAWLER = 319;
+constexpr int32_t MONSTER_WISP_FONT = 321;      // spawner: an echo wisp where it stands
+constexpr int32_t MONSTER_VAULT_GUARDIAN = 326; // the act-1 vault quest guard
+constexpr int32_t MONSTER_ASH_CONSORT = 333;    // never blocks
+constexpr int32_t MONSTER_CLIFF_NEST = 334;     // spawner: its chain of cliff hatchlings, 2 up and left
+constexpr int32_t MONSTER_SPEAR_HIRELING = 338;
+constexpr int32_t MONSTER_CLOSING_WALL = 340; // the first of four wall pieces (340 to 343); the formation
+constexpr int32_t MONSTER_SHIELD_HIRELING = 359;
+constexpr int32_t MONSTER_RAISED_THRALL = 363; // raised corpses: kept when they die inactive
+constexpr int32_t MONSTER_RAISED_SHADE = 364;
+constexpr int32_t MONSTER_HOARD_KEEPER = 391; // drops its special set treasure
+constexpr int32_t MONSTER_NEST_SKITTER = 403; // the two classes a monster nest brings forth
+constexpr int32_t MONSTER_NEST_CREEPER = 404;
+constexpr int32_t MONSTER_FREED_SPIRIT = 406;
+constexpr int32_t MONSTER_REED_CHIEFTAIN = 407;    // the act-3 quest boss
+constexpr int32_t MONSTER_BOG_SPRINTER = 410;      // the first class of the later run-rate rule
+constexpr int32_t MONSTER_TWIN_CLAW_STALKER = 417; // wield two claws and show their items
+constexpr int32_t MONSTER_TWIN_CLAW_PROWLER = 418;
+constexpr int32_t MONSTER_LOYAL_HOUND = 420;  // the main companion of the pet AI
+constexpr int32_t MONSTER_STONE_PILLAR = 432; // pillars that leave their objects
+constexpr int32_t MONSTER_EMBER_PILLAR = 433;
+constexpr int32_t MONSTER_SHIELD_BRUTE = 436;  // a charger base: bashes
+constexpr int32_t MONSTER_DUNE_STRIDER = 441;  // a base whose owner casts at its death
+constexpr int32_t MONSTER_SHIFTING_HUSK = 453; // the husk cradle's chain, 3 below; the support spawn
+constexpr int32_t MONSTER_HUSK_CRADLE = 484;   // spawner: its chain of shifting husks, 3 below
+constexpr int32_t MONSTER_STRAY_SPAWN = 496;   // the class a spawner falls back to
+constexpr int32_t MONSTER_RUNESMITH = 511;
+constexpr int32_t MONSTER_CHRONICLER = 512;
+constexpr int32_t MONSTER_PEDDLER = 514;      // its store takes the last inventory template
+constexpr int32_t MONSTER_ICE_WANDERER = 521; // the act-5 healer
+// Spawners whose class the game chooses; the caller's description names the
+// class it summons, and summoners test its fit before they cast.
+constexpr int32_t MONSTER_BROOD_NEST = 526;
+constexpr int32_t MONSTER_CHAINED_PRISONER = 527;
+constexpr int32_t MONSTER_BROOD_CALLER = 528;
+constexpr int32_t MONSTER_PIT_KEEPER = 537; // spawner: one pit jumper, then veiled
+constexpr int32_t MONSTER_PIT_JUMPER = 540; // 540 to 542 wield any two weapons; first act-5 quest spawn
+constexpr int32_t MONSTER_MIRE_WARDEN = 542;
+constexpr int32_t MONSTER_SUMMIT_HERALD = 543;  // a base whose AI parameter 1 an inactive record keeps
+constexpr int32_t MONSTER_HORDE_CALLER = 544;   // spawner: scatters in a 24 x 24 square
+constexpr int32_t MONSTER_GRAVE_MITE = 551;     // spawned when a mount or its rider dies
+constexpr int32_t MONSTER_HERALD_SHADE = 559;   // the class a quest row changes into
+constexpr int32_t MONSTER_GUARD_HIRELING = 560; // hirelings that may use class-4 items
+constexpr int32_t MONSTER_WARDEN_HIRELING = 561;
+constexpr int32_t MONSTER_HORDE_RUNNER = 562;     // the chain the horde caller draws from
+constexpr int32_t MONSTER_EMBERHULK_DOUBLE = 570; // the ember boss's copy; scattered, it keeps its class
+// Classes whose items the unit descriptions sent to clients show.
+constexpr int32_t MONSTER_WITH_ITEMS[] = {MONSTER_FORGED_COLOSSUS, MONSTER_TWIN_CLAW_STALKER,
+                                          MONSTER_TWIN_CLAW_PROWLER};
 
 // ---------------------------------------------------------------------------
 // Flags of stat lists

@@ -3,6 +3,7 @@
 // the flags the map's scan finds, the map's units copied into the region and
 // handed to the rooms they stand in, and the grids through which a room looks
 // at its part of the shared map layers.
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 
 #include "KaCommon/DRLG/DrlgOutdoor.h"
@@ -40,7 +41,6 @@ constexpr int32_t sgcObjectRowLeft = 40;
 constexpr int32_t sgcObjectRowMiddle = 41;
 constexpr int32_t sgcObjectRowRight = 42;
 constexpr int32_t sgcColumnStep = 40;
-constexpr int32_t sgcRegionMonster = 266;
 constexpr LEVELID sgcRegionMonsterLevel = 2;
 constexpr int32_t sgcRegionMonsterFile = 3;
 constexpr LEVELID sgcLevelMapLevels[] = {40, 103, 109};
@@ -359,7 +359,8 @@ void sAddFirstUseUnits(SDRLGROOM* ptDrlgRoom, SPRESETREGION* ptRegion)
         ptRegion->nFile == sgcRegionMonsterFile)
     {
         const SDRLGRECT& rtRect = ptRegion->tCoords;
-        const int32_t nClass = sgcRegionMonster < sgtDataTables.nMonsterStats ? sgcRegionMonster : -1;
+        const int32_t nClass =
+            MONSTER_WANDERING_BARD < sgtDataTables.nMonsterStats ? MONSTER_WANDERING_BARD : -1;
         SPRESETUNIT* ptUnit =
             DrlgAddPresetUnit(nullptr, hPool, UNIT_MONSTER, nClass, 1, (rtRect.nX + rtRect.nWidth / 2) * 5,
                               (rtRect.nY + rtRect.nHeight / 2) * 5);

@@ -154,11 +154,11 @@ bool sCanHoldTwoWeapons(HUNIT hUnit, HUNIT hItemA, HUNIT hItemB)
     case UNIT_PLAYER:
         return nClass == sgcDualWieldClass || (nClass == sgcClawWieldClass && bBothClaws);
     case UNIT_MONSTER:
-        if (nClass == MONSTER_CLAW_WIELDER_A || nClass == MONSTER_CLAW_WIELDER_B)
+        if (nClass == MONSTER_TWIN_CLAW_STALKER || nClass == MONSTER_TWIN_CLAW_PROWLER)
         {
             return bBothClaws;
         }
-        return nClass >= MONSTER_DUAL_WIELDER_FIRST && nClass <= MONSTER_DUAL_WIELDER_LAST;
+        return nClass >= MONSTER_PIT_JUMPER && nClass <= MONSTER_MIRE_WARDEN;
     default:
         return false;
     }

@@ -198,7 +198,7 @@ bool sItemsMeetsClass(HUNIT hItem, HUNIT hUnit)
         return hUnit->nClass == nClass;
     }
     return hUnit->eType == UNIT_MONSTER && nClass == CHARCLASS_WARRIOR &&
-           (hUnit->nClass == MONSTER_WARRIOR_HIRELING_A || hUnit->nClass == MONSTER_WARRIOR_HIRELING_B);
+           (hUnit->nClass == MONSTER_GUARD_HIRELING || hUnit->nClass == MONSTER_WARDEN_HIRELING);
 }
 
 void sItemsSetOutput(BOOL* pbOut, BOOL bValue)

@@ -161,28 +161,28 @@ struct SOVERRIDELIST
 };
 
 const SOVERRIDELIST sgcOverrides[] = {
-    {MONSTER_OVERRIDE_BASE_A,
+    {MONSTER_KESTREL,
      0,
      {sgcCodeLit, sgcCodeLit, sgcCodeDes, sgcCodeDes, sgcCodeHvy, sgcCodeHvy, sgcCodeHvy}},
-    {MONSTER_OVERRIDE_BASE_A, 1, {sgcCodeLit, sgcCodeMed, sgcCodeHvy}},
-    {MONSTER_OVERRIDE_BASE_A, 2, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
-    {MONSTER_OVERRIDE_BASE_A, 3, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
-    {MONSTER_OVERRIDE_BASE_A, 4, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
-    {MONSTER_OVERRIDE_BASE_A,
+    {MONSTER_KESTREL, 1, {sgcCodeLit, sgcCodeMed, sgcCodeHvy}},
+    {MONSTER_KESTREL, 2, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_KESTREL, 3, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_KESTREL, 4, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_KESTREL,
      5,
      {KaCode("axe "), KaCode("axe "), KaCode("fla "), KaCode("fla "), KaCode("hax "), KaCode("hax "),
       KaCode("mac "), KaCode("mac "), KaCode("scm "), KaCode("scm ")}},
-    {MONSTER_OVERRIDE_BASE_A, 7, {0, KaCode("buc "), KaCode("lrg "), KaCode("kit "), KaCode("sml ")}},
-    {MONSTER_OVERRIDE_BASE_A, 8, {0, 0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
-    {MONSTER_OVERRIDE_BASE_A, 9, {0, 0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
-    {MONSTER_OVERRIDE_BASE_B, 0, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
-    {MONSTER_OVERRIDE_BASE_B, 1, {sgcCodeLit, sgcCodeMed, sgcCodeHvy}},
-    {MONSTER_OVERRIDE_BASE_B, 2, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
-    {MONSTER_OVERRIDE_BASE_B, 3, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
-    {MONSTER_OVERRIDE_BASE_B, 4, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
-    {MONSTER_OVERRIDE_BASE_B, 6, {KaCode("sbw "), 0}},
-    {MONSTER_OVERRIDE_BASE_B, 8, {0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
-    {MONSTER_OVERRIDE_BASE_B, 9, {0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_KESTREL, 7, {0, KaCode("buc "), KaCode("lrg "), KaCode("kit "), KaCode("sml ")}},
+    {MONSTER_KESTREL, 8, {0, 0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_KESTREL, 9, {0, 0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_RATTLE_ARCHER, 0, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_RATTLE_ARCHER, 1, {sgcCodeLit, sgcCodeMed, sgcCodeHvy}},
+    {MONSTER_RATTLE_ARCHER, 2, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_RATTLE_ARCHER, 3, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_RATTLE_ARCHER, 4, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_RATTLE_ARCHER, 6, {KaCode("sbw "), 0}},
+    {MONSTER_RATTLE_ARCHER, 8, {0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_RATTLE_ARCHER, 9, {0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
 };
 
 struct SDIFFICULTYSCALE
@@ -246,15 +246,15 @@ struct SSPAWNCASE
 };
 
 constexpr SSPAWNCASE sgcSpawnCases[] = {
-    {MONSTER_SPAWNER_BELOW, SPAWN_WALK, MONSTER_SPAWNED_BELOW, false, 0, 3, 1},
-    {MONSTER_SPAWNER_LEVEL_VARIANT, SPAWN_VARIANT, MONSTER_SPAWNED_VARIANT, false, 0, 2, 1},
-    {MONSTER_SPAWNER_AT_TARGET, SPAWN_FIXED, MONSTER_SPAWNED_AT_TARGET, true, 0, 0, 8},
-    {MONSTER_SPAWNER_RIGHT, SPAWN_WALK, MONSTER_SPAWNED_RIGHT, false, 8, 0, 8},
-    {MONSTER_SPAWNER_CHAIN_AT_TARGET, SPAWN_WALK, MONSTER_SPAWNED_CHAIN_AT_TARGET, true, 0, 0, 1},
-    {MONSTER_SPAWNER_IN_PLACE, SPAWN_FIXED, MONSTER_SPAWNED_IN_PLACE, false, 0, 0, 1},
-    {MONSTER_SPAWNER_UPPER_LEFT, SPAWN_WALK, MONSTER_SPAWNED_UPPER_LEFT, false, -2, -2, 1},
-    {MONSTER_SPAWNER_BELOW_B, SPAWN_WALK, MONSTER_SPAWNED_BELOW_B, false, 0, 3, 1},
-    {MONSTER_SPAWNER_ONCE, SPAWN_WALK, MONSTER_SPAWNED_ONCE, false, 0, 2, 1},
+    {MONSTER_SUN_WHELP, SPAWN_WALK, MONSTER_DUSK_DOUBLE, false, 0, 3, 1},
+    {MONSTER_SUN_CUB, SPAWN_VARIANT, MONSTER_HIVE_DRONE, false, 0, 2, 1},
+    {MONSTER_DROWNED_MATRON, SPAWN_FIXED, MONSTER_SCRAP_COLOSSUS, true, 0, 0, 8},
+    {MONSTER_COLUMN_NEST, SPAWN_WALK, MONSTER_COLUMN_HATCHLING, false, 8, 0, 8},
+    {MONSTER_SUN_HATCHLING, SPAWN_WALK, MONSTER_SUN_BROOD, true, 0, 0, 1},
+    {MONSTER_WISP_FONT, SPAWN_FIXED, MONSTER_ECHO_WISP, false, 0, 0, 1},
+    {MONSTER_CLIFF_NEST, SPAWN_WALK, MONSTER_CLIFF_HATCHLING, false, -2, -2, 1},
+    {MONSTER_HUSK_CRADLE, SPAWN_WALK, MONSTER_SHIFTING_HUSK, false, 0, 3, 1},
+    {MONSTER_PIT_KEEPER, SPAWN_WALK, MONSTER_PIT_JUMPER, false, 0, 2, 1},
 };
 
 // Seeds a local seed as the hireling and preset rolls do.
@@ -321,7 +321,7 @@ int32_t sSpawnMode(int8_t nMode)
 int32_t MonsterIsBaseClass78(HUNIT hUnit, int32_t nFlag)
 {
     return hUnit != nullptr && hUnit->eType == UNIT_MONSTER && nFlag == 0 &&
-                   sBaseOf(hUnit->nClass) == sIfPresent(MONSTER_FLAGGED_BASE)
+                   sBaseOf(hUnit->nClass) == sIfPresent(MONSTER_CRAG_LEAPER)
                ? 1
                : 0;
 }
@@ -369,14 +369,14 @@ int32_t MonsterGetSpecialClass(HUNIT hUnit)
     }
     switch (hUnit->nClass)
     {
-    case MONSTER_SPECIAL_CLASS_A:
+    case MONSTER_BOW_HIRELING:
         return 1;
-    case MONSTER_SPECIAL_CLASS_B:
+    case MONSTER_SPEAR_HIRELING:
         return 2;
-    case MONSTER_SPECIAL_CLASS_C:
+    case MONSTER_SHIELD_HIRELING:
         return 3;
-    case MONSTER_WARRIOR_HIRELING_A:
-    case MONSTER_WARRIOR_HIRELING_B:
+    case MONSTER_GUARD_HIRELING:
+    case MONSTER_WARDEN_HIRELING:
         return MONSTER_SPECIAL_CLASS_HIRELING;
     default:
         return 0;
@@ -601,8 +601,8 @@ void MonsterChooseSpawnClass(HUNIT hUnit, int32_t* pnClass, int32_t* pnX, int32_
     }
     switch (nBase)
     {
-    case MONSTER_SPAWNER_BY_CALLBACK_A:
-    case MONSTER_SPAWNER_BY_CALLBACK_B:
+    case MONSTER_BROOD_NEST:
+    case MONSTER_BROOD_CALLER:
         if (pfnSpawnClass == nullptr)
         {
             *pnClass = 0;
@@ -612,18 +612,18 @@ void MonsterChooseSpawnClass(HUNIT hUnit, int32_t* pnClass, int32_t* pnX, int32_
         nOutX = nX + 2;
         nOutY = nY + 2;
         break;
-    case MONSTER_SPAWNER_SCATTER:
+    case MONSTER_HORDE_CALLER:
     {
         constexpr int32_t SCATTER_SIZE = 24;
         constexpr int32_t SCATTER_HALF = 12;
         SSEED* ptSeed = &hUnit->tSeed;
-        if (*pnClass == sIfPresent(MONSTER_SCATTER_KEEPS_CLASS))
+        if (*pnClass == sIfPresent(MONSTER_EMBERHULK_DOUBLE))
         {
             nClass = *pnClass;
         }
         else
         {
-            nClass = sWalk(MONSTER_SCATTER_CHAIN, static_cast<int32_t>(SeedRandomRange(ptSeed, 2 + n)));
+            nClass = sWalk(MONSTER_HORDE_RUNNER, static_cast<int32_t>(SeedRandomRange(ptSeed, 2 + n)));
             nMode = 4;
         }
         const int32_t nP = static_cast<int32_t>(SeedRandomRange(ptSeed, SCATTER_SIZE));
@@ -639,7 +639,7 @@ void MonsterChooseSpawnClass(HUNIT hUnit, int32_t* pnClass, int32_t* pnX, int32_
     *pnX = nOutX;
     *pnY = nOutY;
     *pnMode = nMode;
-    if (nBase == MONSTER_SPAWNER_ONCE)
+    if (nBase == MONSTER_PIT_KEEPER)
     {
         StatsSetState(hUnit, STATE_VEILED, 1);
     }

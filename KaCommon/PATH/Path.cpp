@@ -208,7 +208,7 @@ SPATHDEFAULTS sPathMonsterDefaults(HUNIT hUnit)
     {
         return tDefaults;
     }
-    if (ptRow->nBaseId == MONSTER_PLUS_FOOTPRINT_BASE)
+    if (ptRow->nBaseId == MONSTER_CROSS_CRAWLER)
     {
         tDefaults.dwBlockMask = 0x0804;
         tDefaults.nPattern = sgcPlainPlusPattern;

@@ -20,8 +20,8 @@ namespace
 
 constexpr uint32_t sgcAllButCorpseMask = 0x7FFF;
 constexpr int32_t sgcCorpseRect = 3;
-constexpr int32_t sgcPlusFootprintBases[] = {MONSTER_PLUS_FOOTPRINT_BASE, MONSTER_PLUS_FOOTPRINT_BASE_B,
-                                             MONSTER_PLUS_FOOTPRINT_BASE_C, MONSTER_PLUS_FOOTPRINT_BASE_D};
+constexpr int32_t sgcPlusFootprintBases[] = {MONSTER_CROSS_CRAWLER, MONSTER_BROAD_CRAWLER,
+                                             MONSTER_SQUAT_CRAWLER, MONSTER_PLATED_CRAWLER};
 
 // Sizes 0, 1, 2, 3 give patterns 0, 1, 1, 2; other sizes 1.
 int32_t sPathPatternOfSize(int32_t nSize)

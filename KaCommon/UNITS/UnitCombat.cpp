@@ -396,7 +396,7 @@ BOOL UnitCanWieldTwoWeapons(HUNIT hUnit)
         return hUnit->nClass == CHARCLASS_WARRIOR || hUnit->nClass == CHARCLASS_SHADE;
     }
     return hUnit->eType == UNIT_MONSTER &&
-           (hUnit->nClass == MONSTER_CLAW_WIELDER_A || hUnit->nClass == MONSTER_CLAW_WIELDER_B) &&
+           (hUnit->nClass == MONSTER_TWIN_CLAW_STALKER || hUnit->nClass == MONSTER_TWIN_CLAW_PROWLER) &&
            DataTablesGetMonStats(hUnit->nClass) != nullptr;
 }
 

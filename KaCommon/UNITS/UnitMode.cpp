@@ -66,7 +66,6 @@ constexpr int32_t sgcPlayerWalkRate = 213;
 constexpr int32_t sgcKnockBackVelocity = 4096;
 constexpr int32_t sgcCastSeqTrans = 10;
 // Monster classes from here on use the second monster mode table.
-constexpr int32_t sgcSecondMonsterTableClass = 410;
 // A base class that moves in its first two skill modes.
 constexpr int32_t sgcMovingSkillBase = 110;
 // Skill flags: the skill moves the unit, unless it stays in place.
@@ -347,8 +346,8 @@ uint8_t sUnitGetModeFlags(const SUNITLOOK& tLook)
     {
         return 0;
     }
-    uint8_t nFlags = tLook.nClass < sgcSecondMonsterTableClass ? sgcMonsterModeFlags[nMode]
-                                                               : sgcMonsterModeFlagsHigh[nMode];
+    uint8_t nFlags =
+        tLook.nClass < MONSTER_BOG_SPRINTER ? sgcMonsterModeFlags[nMode] : sgcMonsterModeFlagsHigh[nMode];
     const SMONSTERSTATS* ptRow = DataTablesGetMonStats(tLook.nClass);
     if (ptRow != nullptr && DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_NPC))
     {

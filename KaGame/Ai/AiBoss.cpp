@@ -39,7 +39,6 @@ constexpr int32_t sgcPlayerDead = 17;
 constexpr uint32_t sgcBlockedByBoss = 0x40;
 constexpr int32_t sgcPatternBoss = 2;
 constexpr int32_t sgcThinkEvery = 25;
-constexpr int32_t sgcCloneClass = 570;
 constexpr int32_t sgcCloneScatter = 24;
 constexpr uint32_t sgcCloneFlags = 0x04000000 | UNIT_MASK_SPAWNNOITEM;
 constexpr uint16_t sgcEventCodeClone = 16;
@@ -236,7 +235,7 @@ void sSpawnClone(SGAMEDATA* ptGame, HUNIT hBoss, SAICONTROL* ptAi)
     // The boss is its own group owner once it has made a copy: only another
     // live owner holds it back.
     const BOOL bOwned = hOwner != nullptr && hOwner != hBoss && !SUnitIsDead(hOwner);
-    if (nMinions == 0 && !bOwned && DataTablesGetMonStats(sgcCloneClass) != nullptr)
+    if (nMinions == 0 && !bOwned && DataTablesGetMonStats(MONSTER_EMBERHULK_DOUBLE) != nullptr)
     {
         HUNIT hAim = hBoss->hPath != nullptr ? SUnitGetPathTarget(ptGame, hBoss) : nullptr;
         const int32_t nX = (hAim != nullptr ? UnitGetPosX(hAim) : UnitGetPosX(hBoss)) +
@@ -244,9 +243,9 @@ void sSpawnClone(SGAMEDATA* ptGame, HUNIT hBoss, SAICONTROL* ptAi)
         const int32_t nY = (hAim != nullptr ? UnitGetPosY(hAim) : UnitGetPosY(hBoss)) +
                            AIDraw(hBoss, sgcCloneScatter) - sgcCloneScatter / 2;
         HROOM hRoom = sRoomHolding(hBoss, nX, nY);
-        HUNIT hClone = hRoom != nullptr
-                           ? MonSpawnAt(ptGame, hRoom, nX, nY, sgcCloneClass, MONMODE_NEUTRAL, -1, 0)
-                           : nullptr;
+        HUNIT hClone = hRoom != nullptr ? MonSpawnAt(ptGame, hRoom, nX, nY, MONSTER_EMBERHULK_DOUBLE,
+                                                     MONMODE_NEUTRAL, -1, 0)
+                                        : nullptr;
         if (hClone != nullptr)
         {
             hClone->dwFlags |= sgcCloneFlags;

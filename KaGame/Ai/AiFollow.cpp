@@ -43,15 +43,9 @@ constexpr int32_t sgcArrivalReach = 28;
 constexpr int32_t sgcMaxPetSpread = 36;
 constexpr int32_t sgcFightTeleportDistance = 81;
 // The class that measures a free spot next to the owner.
-constexpr int32_t sgcSpotClass = 363;
 constexpr uint32_t sgcTeleportedFlag = 0x10000;
 constexpr uint32_t sgcUnitFlagIgnored = 0x40000000;
 // Hireling classes.
-constexpr int32_t sgcClassBowHireling = 271;
-constexpr int32_t sgcClassSpearHireling = 338;
-constexpr int32_t sgcClassShieldHireling = 359;
-constexpr int32_t sgcClassGuardHireling = 560;
-constexpr int32_t sgcClassWardenHireling = 561;
 constexpr int32_t sgcSkillFarShot = 41;
 constexpr std::array<int32_t, 8> sgcAheadPairs = {4, 3, 2, 1, 0, 7, 6, 5};
 
@@ -296,7 +290,8 @@ BOOL sTeleport(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet)
     const int32_t nOY = UnitGetPosY(hOwner);
     SLOGICALROOM* ptRegion =
         AIGetLogicalRegionAt(hRoom, nOX, nOY) != 0 ? DungeonGetLogicalInfo(hRoom, nOX, nOY) : nullptr;
-    const int32_t nClass = DataTablesGetMonStats(sgcSpotClass) != nullptr ? sgcSpotClass : -1;
+    const int32_t nClass =
+        DataTablesGetMonStats(MONSTER_RAISED_THRALL) != nullptr ? MONSTER_RAISED_THRALL : -1;
     int32_t nX = 0;
     int32_t nY = 0;
     if (!MonSpawnFindPosition(ptGame, hRoom, ptRegion, nClass, &nX, &nY, 0))
@@ -488,8 +483,8 @@ void sThinkPetMelee(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 
 bool sIsFighterClass(int32_t nClass)
 {
-    return nClass == sgcClassSpearHireling || nClass == sgcClassGuardHireling ||
-           nClass == sgcClassWardenHireling;
+    return nClass == MONSTER_SPEAR_HIRELING || nClass == MONSTER_GUARD_HIRELING ||
+           nClass == MONSTER_WARDEN_HIRELING;
 }
 
 BOOL sHirelingMove(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hUnit, int32_t eKind, BOOL bRun, int32_t nSpeed,
@@ -704,7 +699,7 @@ void AIThinkState4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nClass = UnitGetClass(hUnit);
     if (hOwner == nullptr || UnitGetType(hOwner) != UNIT_PLAYER)
     {
-        AISetState(ptGame, hUnit, ptParms->ptAi, nClass == sgcClassBowHireling ? 5 : 6);
+        AISetState(ptGame, hUnit, ptParms->ptAi, nClass == MONSTER_BOW_HIRELING ? 5 : 6);
         AIIdle(ptGame, hUnit, 10);
         return;
     }
@@ -951,13 +946,13 @@ void AIHirelingChooseSkill(SGAMEDATA* ptGame, HUNIT hHireling, int32_t nClass, i
             return;
         }
     }
-    if (nClass == sgcClassBowHireling)
+    if (nClass == MONSTER_BOW_HIRELING)
     {
         sSkillAt(ptGame, hHireling, ptStats->nSkillMode[0], ptStats->nSkill[0], hTarget);
         return;
     }
-    if ((nClass == sgcClassSpearHireling || nClass == sgcClassShieldHireling ||
-         nClass == sgcClassGuardHireling || nClass == sgcClassWardenHireling) &&
+    if ((nClass == MONSTER_SPEAR_HIRELING || nClass == MONSTER_SHIELD_HIRELING ||
+         nClass == MONSTER_GUARD_HIRELING || nClass == MONSTER_WARDEN_HIRELING) &&
         hTarget != nullptr && UnitIsInAttackRange(hHireling, hTarget, 0))
     {
         AIModeOrWait(ptGame, hHireling, MONMODE_ATTACK1, hTarget);

@@ -37,7 +37,6 @@ constexpr uint32_t sgcUnitFlagEaten = 0x200;
 constexpr uint16_t sgcFlagUnique = MONFLAG_COUNTED_BOSS;
 constexpr uint16_t sgcFlagChampion = MONFLAG_CHAMPION;
 // Row 22's class that tends the dead of the second act's first quest.
-constexpr int32_t sgcRaiserClass = 229;
 // Base classes the searches of rows 13, 65 and 120 look for.
 constexpr int32_t sgcRaisableBaseA = 19;
 constexpr int32_t sgcRaisableBaseB = 58;
@@ -751,7 +750,8 @@ void AIThinkRow22(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nReach = AIGetAip(ptGame, ptParms, 5);
     SAISEARCHHEAL tRecord{};
     tRecord.nMax = nReach * nReach;
-    if (UnitGetClass(hUnit) == sgcRaiserClass && DataTablesGetMonStats(sgcRaiserClass) != nullptr)
+    if (UnitGetClass(hUnit) == MONSTER_SEWER_HIEROPHANT &&
+        DataTablesGetMonStats(MONSTER_SEWER_HIEROPHANT) != nullptr)
     {
         A2Q1AiRaiseStatus(ptGame, hUnit);
         tRecord.bUndeadMode = 1;

@@ -37,9 +37,6 @@ constexpr uint32_t sgcCollisionShell = 0x805;
 constexpr std::array<int32_t, 5> sgcShellSkills = {287, 288, 303, 304, 305};
 constexpr int32_t sgcCompanionOffset = 19;
 constexpr int32_t sgcDirectionChainLength = 4;
-constexpr int32_t sgcSpawnerFit = 528;
-constexpr int32_t sgcSupportSpawn = 453;
-constexpr int32_t sgcSpawnerFallback = 496;
 constexpr int32_t sgcSpawnerSkill = 167;
 constexpr int32_t sgcPounceSkill = 284;
 constexpr int32_t sgcHuntSkill = 300;
@@ -255,10 +252,10 @@ bool sSupportKin(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms)
         sUseSlot(ptGame, hUnit, ptParms, 2, tRecord.hCommon);
         return true;
     }
-    if (AIGetClassSkill(ptParms, 5) > 0 && sCanStandAt(AIClassIfPresent(sgcSpawnerFit), hUnit))
+    if (AIGetClassSkill(ptParms, 5) > 0 && sCanStandAt(AIClassIfPresent(MONSTER_BROOD_CALLER), hUnit))
     {
         ptParms->ptAi->nSpawnClass =
-            MonsterGetLevelVariant(UnitGetRoom(hUnit), AIClassIfPresent(sgcSupportSpawn));
+            MonsterGetLevelVariant(UnitGetRoom(hUnit), AIClassIfPresent(MONSTER_SHIFTING_HUSK));
         sUseSlot(ptGame, hUnit, ptParms, 5, ptParms->hTarget);
         return true;
     }
@@ -371,7 +368,7 @@ int32_t sChooseSpawnClass(SGAMEDATA* ptGame, HUNIT hUnit)
             }
         }
     }
-    return MonsterValidateClass(sgcSpawnerFallback);
+    return MonsterValidateClass(MONSTER_STRAY_SPAWN);
 }
 
 } // namespace
@@ -400,7 +397,7 @@ void AISpawnerThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         if (std::abs(AINow(ptGame) - ptAi->nParam1) >= AIGetAip(ptGame, ptParms, 1))
         {
             ptAi->nParam1 = AINow(ptGame);
-            if (sCanStandAt(AIClassIfPresent(sgcSpawnerFit), hUnit))
+            if (sCanStandAt(AIClassIfPresent(MONSTER_BROOD_CALLER), hUnit))
             {
                 ++ptAi->nParam2;
                 AIOrWait(ptGame, hUnit,

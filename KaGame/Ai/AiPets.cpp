@@ -670,7 +670,6 @@ void AIGuardianPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 namespace
 {
 
-constexpr int32_t sgcCompanionClass = 420;
 constexpr int32_t sgcEventKindModeEnd = 0;
 
 } // namespace
@@ -678,7 +677,7 @@ constexpr int32_t sgcEventKindModeEnd = 0;
 void AICompanionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
-    const bool bMain = UnitGetClass(hUnit) == sgcCompanionClass;
+    const bool bMain = UnitGetClass(hUnit) == MONSTER_LOYAL_HOUND;
     const int32_t nTeleportSlot = bMain ? 1 : 2;
     const int32_t nTeleport = sSkill(ptParms, nTeleportSlot);
     const bool bCanTeleport = nTeleport >= 0 && DataTablesGetSkillStats(nTeleport) != nullptr;

@@ -43,7 +43,6 @@ constexpr int32_t sgcWaveSkill = 286;
 constexpr int32_t sgcModeCast = 10;
 constexpr int32_t sgcWaves = 5;
 constexpr std::array<int32_t, sgcWaves> sgcWaveSuperUniques = {61, 62, 63, 64, 65};
-constexpr int32_t sgcChangedClass = 559;
 constexpr int32_t sgcExitClass = 563;
 constexpr int32_t sgcExitSearch = 25;
 constexpr int32_t sgcFriendRange = 64;
@@ -54,7 +53,6 @@ constexpr uint8_t sgcMarkOn = 1;
 // The trio's classes.
 constexpr int32_t sgcLeaper = 540;
 constexpr int32_t sgcCaster = 541;
-constexpr int32_t sgcSkiller = 542;
 // Wave flags of nParam2.
 constexpr int32_t sgcWaveAnnounced = 0x1;
 constexpr int32_t sgcWaveSummoned = 0x2;
@@ -367,7 +365,7 @@ void AITrioThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nClass = UnitGetClass(hUnit);
     // A class outside the trio waits like the trio instead of never thinking
     // again.
-    if ((nClass != sgcLeaper && nClass != sgcCaster && nClass != sgcSkiller) ||
+    if ((nClass != sgcLeaper && nClass != sgcCaster && nClass != MONSTER_MIRE_WARDEN) ||
         A5Q5TestPortalsNotGone(ptGame))
     {
         AIIdle(ptGame, hUnit, 25);
@@ -473,7 +471,7 @@ void sSummonWave(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 // anew), its own state and a list that carries the change.
 void sChangeForm(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    if (MonsterChangeClass(ptGame, hUnit, sgcChangedClass, MONMODE_NEUTRAL))
+    if (MonsterChangeClass(ptGame, hUnit, MONSTER_HERALD_SHADE, MONMODE_NEUTRAL))
     {
         AISetState(ptGame, hUnit, SUnitGetAiControl(hUnit), 0);
         StatsSetState(hUnit, STATE_RESHAPED, 1);
@@ -481,7 +479,7 @@ void sChangeForm(SGAMEDATA* ptGame, HUNIT hUnit)
         if (ptList != nullptr)
         {
             StatsSetListState(ptList, STATE_RESHAPED);
-            StatsSetListStatChecked(ptList, STAT_CHANGED_CLASS, sgcChangedClass, 0);
+            StatsSetListStatChecked(ptList, STAT_CHANGED_CLASS, MONSTER_HERALD_SHADE, 0);
             StatsAttachList(hUnit, ptList, 1);
         }
     }

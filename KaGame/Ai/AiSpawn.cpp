@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/Monsters.h"
@@ -36,8 +37,6 @@ constexpr uint16_t sgcSpawnFlags = 0x42;
 constexpr int32_t sgcRow43Fit = 206;
 constexpr int32_t sgcRow45Fit = 228;
 constexpr int32_t sgcRow68Fit = 298;
-constexpr int32_t sgcRow68Summon = 301;
-constexpr int32_t sgcRow82Class = 96;
 constexpr int32_t sgcRow83Fit = 334;
 constexpr int32_t sgcKinRadius = 25;
 
@@ -217,16 +216,16 @@ void AIThinkRow76(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 
 int32_t AIGetRow68SummonClass(int32_t nOwnClass)
 {
-    if (DataTablesGetMonStats(sgcRow68Summon) == nullptr)
+    if (DataTablesGetMonStats(MONSTER_SUN_BROOD) == nullptr)
     {
         return -1;
     }
     const int32_t nPos = DataTablesGetMonStatsChainPos(nOwnClass, nullptr, nullptr);
     if (nPos < 1)
     {
-        return DataTablesGetMonStats(sgcRow68Summon)->nBaseId;
+        return DataTablesGetMonStats(MONSTER_SUN_BROOD)->nBaseId;
     }
-    int32_t nClass = sgcRow68Summon;
+    int32_t nClass = MONSTER_SUN_BROOD;
     for (int32_t i = 0; i < nPos; ++i)
     {
         const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
@@ -324,7 +323,7 @@ void AIThinkRow82(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (AINow(ptGame) >= ptAi->nParam1)
         {
-            const int32_t nClass = MonsterGetLevelVariant(hRoom, AIClassIfPresent(sgcRow82Class));
+            const int32_t nClass = MonsterGetLevelVariant(hRoom, AIClassIfPresent(MONSTER_HIVE_DRONE));
             int32_t nX = 0;
             int32_t nY = 0;
             if (nClass >= 0 && MonSpawnFindPosition(ptGame, hRoom, nullptr, nClass, &nX, &nY, 0) &&

@@ -242,7 +242,6 @@ constexpr int32_t sgcDoorSearchSquared = 9;
 constexpr int32_t sgcDoorSearchKind = 8;
 constexpr int32_t sgcApproachSearchKind = 11;
 constexpr uint16_t sgcEventCodeSighted = 16;
-constexpr int32_t sgcSightedClass = 250;
 constexpr std::array<int32_t, 3> sgcStandingBaseIds = {10, 345, 557};
 constexpr uint32_t sgcUnitFlagTargetable = 0x4;
 constexpr int32_t sgcSleepFrames = 200;
@@ -400,7 +399,7 @@ bool sAICommonBehaviours(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, SAIPA
 {
     const bool bPauses = MonsterTestFlags(hUnit, MONFLAG_COUNTED_BOSS) != 0 ||
                          MonsterIsBoss(ptParms->ptMonsterStats, hUnit) != 0 ||
-                         UnitGetClass(hUnit) == sgcSightedClass;
+                         UnitGetClass(hUnit) == MONSTER_TOMB_KEEPER;
     if (bPauses && ptParms->nDistance < 20 && UnitGetType(ptParms->hTarget) == UNIT_PLAYER &&
         (ptAi->wFlags & AIFLAG_SIGHT_PAUSED) == 0)
     {

@@ -28,7 +28,6 @@ constexpr int32_t sgcCommandGroupMove = 2;
 constexpr int32_t sgcCommandGroupBreak = 8;
 constexpr int32_t sgcDefaultFleeDistance = 30;
 constexpr int32_t sgcFleeSteps = 30;
-constexpr int32_t sgcNeutralSkillClass = 271;
 constexpr int32_t sgcPathTypeHome = 1;
 constexpr int32_t sgcGuardHomeReach = 40;
 constexpr int32_t sgcGuardSkillReach = 24;
@@ -336,7 +335,7 @@ void AINeutralFightNearThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (AIRoll(hUnit) < 30)
     {
-        if (UnitGetClass(hUnit) == sgcNeutralSkillClass)
+        if (UnitGetClass(hUnit) == MONSTER_BOW_HIRELING)
         {
             const SMONSTERSTATS* ptStats = ptParms->ptMonsterStats;
             AIDoSkill(ptGame, hUnit, ptStats->nSkillMode[0], ptStats->nSkill[0], hTarget,

@@ -44,16 +44,6 @@ constexpr int32_t sgcPathAlternate = 5;
 constexpr int32_t sgcPathExact = 7;
 
 // Classes with steps of their own.
-constexpr int32_t sgcClassCaptiveScout = 265;
-constexpr int32_t sgcClassPortalOpener = 512;
-constexpr int32_t sgcClassShaman = 255;
-constexpr int32_t sgcClassGuide = 201;
-constexpr int32_t sgcClassSeer = 254;
-constexpr int32_t sgcClassServant = 251;
-constexpr int32_t sgcClassSpirit = 406;
-constexpr int32_t sgcClassPrisoner = 527;
-constexpr int32_t sgcClassRepeater = 178;
-constexpr int32_t sgcClassRare = 511;
 
 SMONSTERINTERACT** sTalkers(HUNIT hUnit)
 {
@@ -155,7 +145,7 @@ void sDieInPlace(SGAMEDATA* ptGame, HUNIT hUnit)
 // last act.
 BOOL sExitStart(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    if (UnitGetClass(hUnit) == sgcClassPrisoner)
+    if (UnitGetClass(hUnit) == MONSTER_CHAINED_PRISONER)
     {
         A5Q3NpcExitStart(ptGame, hUnit);
         return 1;
@@ -164,17 +154,17 @@ BOOL sExitStart(SGAMEDATA* ptGame, HUNIT hUnit)
 }
 BOOL sOpenExit(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    return UnitGetClass(hUnit) == sgcClassPrisoner ? A5Q3NpcOpenExit(ptGame, hUnit)
-                                                   : A1Q4NpcOpenExit(ptGame, hUnit);
+    return UnitGetClass(hUnit) == MONSTER_CHAINED_PRISONER ? A5Q3NpcOpenExit(ptGame, hUnit)
+                                                           : A1Q4NpcOpenExit(ptGame, hUnit);
 }
 BOOL sExitPoint(SGAMEDATA* ptGame, HUNIT hUnit, SUNITPOINT* ptPoint)
 {
-    return UnitGetClass(hUnit) == sgcClassPrisoner ? A5Q3NpcGetExitPoint(ptGame, hUnit, ptPoint)
-                                                   : A1Q4NpcGetExitPoint(ptGame, hUnit, ptPoint);
+    return UnitGetClass(hUnit) == MONSTER_CHAINED_PRISONER ? A5Q3NpcGetExitPoint(ptGame, hUnit, ptPoint)
+                                                           : A1Q4NpcGetExitPoint(ptGame, hUnit, ptPoint);
 }
 void sExitDone(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    if (UnitGetClass(hUnit) == sgcClassPrisoner)
+    if (UnitGetClass(hUnit) == MONSTER_CHAINED_PRISONER)
     {
         A5Q3NpcExitDone(ptGame, hUnit);
     }
@@ -216,7 +206,7 @@ void sTurnForMode(HUNIT hUnit, int32_t eMode)
     case 155:
         PathSetDirectionChecked(hUnit->hPath, 52);
         break;
-    case sgcClassRepeater:
+    case MONSTER_CARAVAN_SMITH:
         PathSetDirectionChecked(hUnit->hPath, 4);
         break;
     case 405:
@@ -311,7 +301,7 @@ BOOL sActCommand(SGAMEDATA* ptGame, HUNIT hUnit, SAICOMMAND* ptAct)
         return 0;
     }
     sTurnForMode(hUnit, eMode);
-    if (UnitGetClass(hUnit) == sgcClassRare && AIRoll(hUnit) >= 5)
+    if (UnitGetClass(hUnit) == MONSTER_RUNESMITH && AIRoll(hUnit) >= 5)
     {
         eMode = 0;
         AIIdle(ptGame, hUnit, 50);
@@ -325,7 +315,7 @@ BOOL sActCommand(SGAMEDATA* ptGame, HUNIT hUnit, SAICOMMAND* ptAct)
     eMode = 0;
     AIOrWait(ptGame, hUnit, AIDoModeAtUnit(ptGame, hUnit, ePlay, hUnit), 50);
     // This class plays its mode again on most thinks.
-    if (UnitGetClass(hUnit) == sgcClassRepeater && AIRoll(hUnit) < 66)
+    if (UnitGetClass(hUnit) == MONSTER_CARAVAN_SMITH && AIRoll(hUnit) < 66)
     {
         eMode = MONMODE_SKILL1;
     }
@@ -338,7 +328,7 @@ BOOL sTownQuestStep(SGAMEDATA* ptGame, HUNIT hUnit, SAICOMMAND* ptHome)
     SUNITPOINT tPoint{};
     switch (UnitGetClass(hUnit))
     {
-    case sgcClassCaptiveScout:
+    case MONSTER_FREED_SCOUT:
         if (A1Q4GetNpcPoint(ptGame, &tPoint))
         {
             if (AIGetDistanceToPoint(hUnit, tPoint.nX, tPoint.nY) > 2)
@@ -349,10 +339,10 @@ BOOL sTownQuestStep(SGAMEDATA* ptGame, HUNIT hUnit, SAICOMMAND* ptHome)
             A1Q4SetNpcDone(ptGame);
         }
         return 0;
-    case sgcClassPortalOpener:
+    case MONSTER_CHRONICLER:
         A5Q4OpenNpcPortal(ptGame, hUnit);
         return 0;
-    case sgcClassShaman:
+    case MONSTER_REED_SHAMAN:
         if (!A3Q3GetNpcPoint(ptGame, &tPoint))
         {
             return 0;
@@ -367,7 +357,7 @@ BOOL sTownQuestStep(SGAMEDATA* ptGame, HUNIT hUnit, SAICOMMAND* ptHome)
             sWalkTo(ptGame, hUnit, tPoint.nX, tPoint.nY, 20);
         }
         return 1;
-    case sgcClassGuide:
+    case MONSTER_CARAVAN_GUIDE:
     {
         if (!A2Q4NpcCanProceed(ptGame))
         {
@@ -394,7 +384,7 @@ BOOL sTownQuestStep(SGAMEDATA* ptGame, HUNIT hUnit, SAICOMMAND* ptHome)
         }
         return 0;
     }
-    case sgcClassSeer:
+    case MONSTER_FORTUNE_TELLER:
         if (A3Q4TestNpcSignal(ptGame))
         {
             AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, MONMODE_SKILL1, 0, 0), 20);
@@ -605,13 +595,13 @@ void AILeavingNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     else if (!sAnyoneTalks(hUnit))
     {
         const int32_t nClass = UnitGetClass(hUnit);
-        if (nClass == sgcClassServant && A2Q6CanNpcLeave(ptGame, hUnit))
+        if (nClass == MONSTER_TOMB_SERVANT && A2Q6CanNpcLeave(ptGame, hUnit))
         {
             AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, sgcModeDeath, 0, 0), 20);
             A2Q6NotifyNpcLeave(ptGame);
             return;
         }
-        if (nClass == sgcClassSpirit && A4Q1CanNpcLeave(ptGame, hUnit))
+        if (nClass == MONSTER_FREED_SPIRIT && A4Q1CanNpcLeave(ptGame, hUnit))
         {
             AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, sgcModeDeath, 0, 0), 20);
             A4Q1NotifyNpcLeave(ptGame);
@@ -733,7 +723,7 @@ void AIExitingNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, 1);
         return;
     }
-    const BOOL bPrisoner = UnitGetClass(hUnit) == sgcClassPrisoner;
+    const BOOL bPrisoner = UnitGetClass(hUnit) == MONSTER_CHAINED_PRISONER;
     if (bPrisoner)
     {
         A5Q3AiRaiseStatus(ptGame);

@@ -32,7 +32,6 @@ constexpr int32_t sgcThrowRedraws = 10;
 // A call ends after this many draws: a class that only names itself would
 // otherwise replace its slot for ever.
 constexpr int32_t sgcMaxDrawsPerCall = 4096;
-constexpr int32_t sgcSpecialSetMonster = 391;
 constexpr int32_t sgcMaxGoldPile = 2000000000;
 constexpr uint16_t sgcNoItem = 0xFFFF;
 constexpr int32_t sgcChanceScale = 128;
@@ -416,7 +415,7 @@ SITEMCREATE sDropQuality(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, const ST
             tCreate.dwCreateFlags |= dwFlag;
         }
     }
-    if (hUnit->eType == UNIT_MONSTER && hUnit->nClass == sgcSpecialSetMonster)
+    if (hUnit->eType == UNIT_MONSTER && hUnit->nClass == MONSTER_HOARD_KEEPER)
     {
         tCreate.dwCreateFlags |= ITEMCREATE_SPECIALSET;
     }

@@ -233,7 +233,7 @@ void sMonUniqueDeathMissile(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
 {
     if (sData(hUnit) != nullptr)
     {
-        sMissileAtSelf(ptGame, hUnit, 155, std::max(sLevelOf(hUnit), 1));
+        sMissileAtSelf(ptGame, hUnit, MISSILE_DYING_FLARE, std::max(sLevelOf(hUnit), 1));
     }
 }
 
@@ -241,8 +241,9 @@ void sMonUniqueMissileRing(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBoss)
 {
     if (bBoss && sData(hUnit) != nullptr)
     {
-        SkillsCreateMissileRing(ptGame, hUnit, hUnit, 194, 0, std::max(sLevelOf(hUnit) / 2, 1),
-                                DataTablesGetMissileVelocity(119, 0));
+        SkillsCreateMissileRing(ptGame, hUnit, hUnit, MISSILE_CROWN_SPARK, 0,
+                                std::max(sLevelOf(hUnit) / 2, 1),
+                                DataTablesGetMissileVelocity(MISSILE_CROWN_RING_PACE, 0));
     }
 }
 
@@ -260,7 +261,8 @@ void sMonUniqueOwnerSkillRing(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBos
     {
         nLevel = std::clamp(SkillsGetLevel(hOwner, hSkill, 1) / 2 + 1, 1, 15);
     }
-    SkillsCreateMissileRing(ptGame, hUnit, hUnit, 90, 0, nLevel, DataTablesGetMissileVelocity(90, 0));
+    SkillsCreateMissileRing(ptGame, hUnit, hUnit, MISSILE_BOND_EMBER, 0, nLevel,
+                            DataTablesGetMissileVelocity(MISSILE_BOND_EMBER, 0));
 }
 
 void sMonUniqueClassDeathEffect(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
@@ -400,7 +402,7 @@ void sMonUniqueLifeBurst(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
     {
         return;
     }
-    HUNIT hMissile = sMissileAtSelf(ptGame, hUnit, 117, 1);
+    HUNIT hMissile = sMissileAtSelf(ptGame, hUnit, MISSILE_CARCASS_BURST, 1);
     if (hMissile == nullptr)
     {
         return;
@@ -425,7 +427,7 @@ void sMonUniqueFixedBurst(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
     {
         return;
     }
-    HUNIT hMissile = sMissileAtSelf(ptGame, hUnit, 117, 1);
+    HUNIT hMissile = sMissileAtSelf(ptGame, hUnit, MISSILE_CARCASS_BURST, 1);
     if (hMissile != nullptr)
     {
         SDAMAGE tDamage{};
@@ -464,17 +466,17 @@ void sMonUniqueTypedBurst(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
     SDAMAGE tDamage{};
     tDamage.dwAttackFlags |= 0x8;
     tDamage.nPhysical = static_cast<int32_t>(std::clamp<int64_t>(llDamage, 0, INT32_MAX));
-    int32_t nMissile = 426;
+    int32_t nMissile = MISSILE_BURST_FLASH;
     if (nKind == 1)
     {
         tDamage.nFire = tDamage.nPhysical;
-        nMissile = 427;
+        nMissile = MISSILE_BURST_FLASH_EMBER;
     }
     else if (nKind >= 2)
     {
         tDamage.nCold = tDamage.nPhysical;
         tDamage.nColdLength = nKind;
-        nMissile = 428;
+        nMissile = MISSILE_BURST_FLASH_RIME;
     }
     HUNIT hMissile = sMissileAtSelf(ptGame, hUnit, nMissile, 1);
     if (hMissile != nullptr)
@@ -819,7 +821,7 @@ void sMonUniqueCross195(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBoss)
     }
     ptData->dwTimerValue = ptGame->dwFrame;
     ptData->wFlags |= MONFLAG_CROSS_FIRED;
-    sFireCross(ptGame, hUnit, 195, std::max(StatsGetUnitStat(hUnit, STAT_LEVEL, 0) / 2, 1));
+    sFireCross(ptGame, hUnit, MISSILE_CROSS_SPARK, std::max(StatsGetUnitStat(hUnit, STAT_LEVEL, 0) / 2, 1));
 }
 
 void sMonUniqueCross195OnGetHit(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nModifier, BOOL bBoss)
@@ -834,7 +836,7 @@ void sMonUniqueCross225(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
 {
     if (sData(hUnit) != nullptr)
     {
-        sFireCross(ptGame, hUnit, 225, StatsGetUnitStat(hUnit, STAT_LEVEL, 0));
+        sFireCross(ptGame, hUnit, MISSILE_CROSS_FROST, StatsGetUnitStat(hUnit, STAT_LEVEL, 0));
     }
 }
 
@@ -842,7 +844,7 @@ void sMonUniqueCross321(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
 {
     if (sData(hUnit) != nullptr)
     {
-        sFireCross(ptGame, hUnit, 321, StatsGetUnitStat(hUnit, STAT_LEVEL, 0));
+        sFireCross(ptGame, hUnit, MISSILE_CROSS_EMBER, StatsGetUnitStat(hUnit, STAT_LEVEL, 0));
     }
 }
 

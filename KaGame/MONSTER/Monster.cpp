@@ -65,8 +65,6 @@ constexpr uint32_t STATLIST_ATTACK = 0x1;
 constexpr int32_t sgcPropertyListFlags = 64;
 
 // Classes whose component 10 (and 11) are drawn once more.
-constexpr int32_t sgcClassOneExtraPart = 311;
-constexpr int32_t sgcClassTwoExtraParts = 312;
 constexpr int32_t sgcRestartBaseIds[] = {110, 118, 136, 247};
 
 SMONSTERDATA* sData(HUNIT hUnit)
@@ -227,11 +225,11 @@ void MonsterInitStats(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, const SMONSTE
         return;
     }
     MonsterChooseComponents(ptMonsterNode, hUnit);
-    if (hUnit->nClass == sgcClassOneExtraPart)
+    if (hUnit->nClass == MONSTER_PATCHWORK_BRUTE)
     {
         ptData->abComponents[10] = static_cast<uint8_t>(SeedNextRandom(&hUnit->tSeed) & 3);
     }
-    else if (hUnit->nClass == sgcClassTwoExtraParts)
+    else if (hUnit->nClass == MONSTER_PATCHWORK_TWINS)
     {
         const auto bPart = static_cast<uint8_t>(SeedNextRandom(&hUnit->tSeed) & 3);
         ptData->abComponents[10] = bPart;

@@ -2,6 +2,7 @@
 // one pending AI command. A node names its player by unit id, never by
 // pointer: a player freed while a node still names it leaves nothing behind
 // that could be read after the free.
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 
 #include <array>
@@ -34,7 +35,6 @@ namespace
 
 constexpr uint32_t sgcNoPlayer = 0xFFFFFFFF;
 constexpr int32_t sgcNpcTextListSize = 40;
-constexpr int32_t sgcGuardNpcClass = 146;
 constexpr int32_t sgcNumAiCommands = 5;
 constexpr uint8_t sgcQuestDataKindNpc = 1;
 constexpr int32_t sgcMonModeDeath = 0;
@@ -110,7 +110,7 @@ bool sMayTalkTo(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc)
     {
         return false;
     }
-    return UnitGetClass(hNpc) != sgcGuardNpcClass || A1Q4BlocksNpcTalk(ptGame) == 0;
+    return UnitGetClass(hNpc) != MONSTER_BOUND_CAPTIVE || A1Q4BlocksNpcTalk(ptGame) == 0;
 }
 
 // The NPC's talk texts, as the quests add them, to the player's client.

@@ -208,7 +208,6 @@ void sSetElement(HUNIT hMonster, SATTACKSTATS* ptList, int32_t nType, int32_t nM
 constexpr int32_t sgcSkillNeverUsed = 167;
 constexpr int32_t sgcSkillNeedsUnit = 164;
 constexpr int32_t sgcSkillFormation = 199;
-constexpr int32_t sgcFormationClass = 340;
 constexpr int32_t sgcSkillPointClear = 184;
 constexpr int32_t sgcSkillPointInRoom = 203;
 constexpr int32_t sgcDoFuncLeapA = 77;
@@ -454,8 +453,8 @@ BOOL MonsterCheckSkillUse(SGAMEDATA* ptGame, HUNIT hMonster, const SMONSTERSKILL
     if (ptUse->nSkill == sgcSkillFormation)
     {
         // The wall must fit around the target: a test placement only.
-        return hTarget != nullptr &&
-               MonSpawnSpecialClass(ptGame, UnitGetRoom(hTarget), hTarget, sgcFormationClass, MONSPAWN_TEST);
+        return hTarget != nullptr && MonSpawnSpecialClass(ptGame, UnitGetRoom(hTarget), hTarget,
+                                                          MONSTER_CLOSING_WALL, MONSPAWN_TEST);
     }
     if (ptUse->nSkill == sgcSkillPointClear)
     {

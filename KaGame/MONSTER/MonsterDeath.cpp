@@ -204,11 +204,11 @@ int32_t MonModeStartDeath(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam)
     if (ptRow != nullptr && DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_DEATHDMG))
     {
         const int32_t nBase = MonsterGetBaseId(hUnit);
-        if (nBase == 212)
+        if (nBase == MONSTER_BOG_BLOATER)
         {
             sDeathExplosion(ptGame, hUnit);
         }
-        else if (nBase == 441)
+        else if (nBase == MONSTER_DUNE_STRIDER)
         {
             MonsterDeathOwnerCast(ptGame, hUnit);
         }

@@ -42,7 +42,6 @@ constexpr int32_t sgcDensityRange = 100000;
 constexpr int32_t sgcKeepPercent = 20;
 constexpr int32_t sgcMaxWanderers = 3;
 constexpr int32_t sgcWandererActs = 5;
-constexpr int32_t sgcWandererClass = 270;
 constexpr int32_t sgcLevelA4Q2 = 108;
 constexpr uint32_t sgcTileFlagSpawn = 0x2;
 constexpr uint32_t sgcTileCentreBlock = 0x100;
@@ -52,7 +51,6 @@ constexpr int32_t sgcAlignFromRowNeutral = 2;
 
 // The wall that closes around a unit: four pieces of the classes 340 to 343
 // on the four sides of the point, placed in mode 8.
-constexpr int32_t sgcWallClass = 340;
 constexpr int32_t sgcWallMode = 8;
 constexpr std::array<SMONFORMATIONENTRY, 4> sgcWallPieces = {{
     {0, -3, MONFORMATION_PLAIN},
@@ -354,21 +352,22 @@ void sApplySetUp(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERSPAWNPARAM* ptPar
             hUnit->dwFlags |= UNIT_MASK_SPAWNNOITEM;
         }
     }
-    if (nBase == 175)
+    if (nBase == MONSTER_DESERT_WARDEN)
     {
-        QUESTSMonsterSpawned(ptGame, ptParam->hRoom, UnitGetPosX(hUnit), UnitGetPosY(hUnit), 175);
+        QUESTSMonsterSpawned(ptGame, ptParam->hRoom, UnitGetPosX(hUnit), UnitGetPosY(hUnit),
+                             MONSTER_DESERT_WARDEN);
     }
-    else if (nBase == 250)
+    else if (nBase == MONSTER_TOMB_KEEPER)
     {
         hUnit->dwFlags |= 0x800;
         MonsterChangeFlagsEx(hUnit, 0x1, 1);
     }
-    else if (nBase == 267)
+    else if (nBase == MONSTER_DROWNED_MATRON)
     {
         MonUniqueAddModifier(ptGame, hUnit, 12, 1);
         StatsSetState(hUnit, STATE_CORPSECLAIMED, 1);
     }
-    else if (nBase == 284)
+    else if (nBase == MONSTER_COLUMN_NEST)
     {
         MonUniqueAddModifier(ptGame, hUnit, 23, 1);
     }
@@ -655,10 +654,9 @@ HUNIT MonSpawnNearUnitByType(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int
 
 HUNIT MonSpawnDeathSpawn(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int32_t nMode)
 {
-    constexpr int32_t sgcDeathSpawnClass = 551;
     if (DataTablesGetMonStats(nClass) == nullptr)
     {
-        nClass = sgcDeathSpawnClass;
+        nClass = MONSTER_GRAVE_MITE;
         nMode = MONMODE_NEUTRAL;
         if (DataTablesGetMonStats(nClass) == nullptr)
         {
@@ -735,7 +733,7 @@ BOOL MonSpawnFormation(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, H
 
 BOOL MonSpawnSpecialClass(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, int32_t nClass, uint16_t wFlags)
 {
-    if (nClass != sgcWallClass || hUnit == nullptr)
+    if (nClass != MONSTER_CLOSING_WALL || hUnit == nullptr)
     {
         return 0;
     }
@@ -833,7 +831,8 @@ HUNIT MonSpawnGroup(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom,
         return nullptr;
     }
     const SMONSTERSTATS2* ptRow2 = sRow2(nClass);
-    if (nClass == 528 && ptRow2 != nullptr && DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_OBJCOL))
+    if (nClass == MONSTER_BROOD_CALLER && ptRow2 != nullptr &&
+        DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_OBJCOL))
     {
         SUnitAllocUnit(UNIT_OBJECT, 562, nX, nY, ptGame, UnitGetRoom(hLeader), SUNIT_ALLOC_PLACE, 0, 0);
     }
@@ -977,7 +976,7 @@ void MonSpawnPopulateRoom(SGAMEDATA* ptGame, HROOM hRoom)
             }
             else
             {
-                const bool bSingle = ptRow->nBaseId == 19 || ptRow->nBaseId == 91;
+                const bool bSingle = ptRow->nBaseId == MONSTER_ECHO_WISP || ptRow->nBaseId == 91;
                 const int32_t nMin = bSingle ? 1 : ptRow->nMinGrp;
                 const int32_t nMax = bSingle ? 1 : ptRow->nMaxGrp;
                 if (ptRow->nSparsePopulate != 0 &&
@@ -1014,7 +1013,7 @@ void MonSpawnWanderer(SGAMEDATA* ptGame, HROOM hRoom)
         return;
     }
     // Only the first act has a wanderer class; the draw is kept for its list.
-    const int32_t nClass = std::array<int32_t, 1>{sgcWandererClass}[SeedRandomRange(&hRoom->tSeed, 1)];
+    const int32_t nClass = std::array<int32_t, 1>{MONSTER_ROAD_WANDERER}[SeedRandomRange(&hRoom->tSeed, 1)];
     int32_t nX = 0;
     int32_t nY = 0;
     if (!MonSpawnFindPosition(ptGame, hRoom, nullptr, nClass, &nX, &nY, 0))
@@ -1040,7 +1039,8 @@ constexpr int32_t sgcRiseSpread = 50;
 
 bool sNeverRetries(int32_t nClass)
 {
-    return nClass == 229 || (nClass >= 284 && nClass <= 288) || nClass == 392 || nClass == 393;
+    return nClass == MONSTER_SEWER_HIEROPHANT || (nClass >= 284 && nClass <= 288) || nClass == 392 ||
+           nClass == 393;
 }
 
 uint16_t sCountFlags(int32_t nClass)
@@ -1062,7 +1062,8 @@ HUNIT sSpawnClass(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, in
     {
         nClass = nClass == 498 ? 499 : nClass == 517 ? 518 : nClass;
     }
-    if (ptGame->bDifficulty != 0 && eLevel == sgcLevelThrone && (nClass == 453 || nClass == 529))
+    if (ptGame->bDifficulty != 0 && eLevel == sgcLevelThrone &&
+        (nClass == MONSTER_SHIFTING_HUSK || nClass == 529))
     {
         return nullptr;
     }
@@ -1083,10 +1084,10 @@ HUNIT sSpawnClass(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, in
         hUnit = MonSpawnAt(ptGame, hRoom, nX, nY, nClass, nMode, 4, wFlags);
     }
     if (hUnit != nullptr && DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_OBJCOL) &&
-        (nClass == 432 || nClass == 433))
+        (nClass == MONSTER_STONE_PILLAR || nClass == MONSTER_EMBER_PILLAR))
     {
-        SUnitAllocUnit(UNIT_OBJECT, nClass == 432 ? 571 : 572, UnitGetPosX(hUnit), UnitGetPosY(hUnit), ptGame,
-                       UnitGetRoom(hUnit), SUNIT_ALLOC_PLACE, 0, 0);
+        SUnitAllocUnit(UNIT_OBJECT, nClass == MONSTER_STONE_PILLAR ? 571 : 572, UnitGetPosX(hUnit),
+                       UnitGetPosY(hUnit), ptGame, UnitGetRoom(hUnit), SUNIT_ALLOC_PLACE, 0, 0);
     }
     return hUnit;
 }
@@ -1103,13 +1104,13 @@ int32_t sVariantFor(HROOM hRoom, int32_t nClass)
     {
         return 60;
     }
-    if (nClass == 19 && eLevel == 6)
+    if (nClass == MONSTER_ECHO_WISP && eLevel == 6)
     {
-        return 20;
+        return MONSTER_STONE_SENTINEL;
     }
-    if (nClass == 19 && (eLevel == 7 || eLevel == 12 || eLevel == 16))
+    if (nClass == MONSTER_ECHO_WISP && (eLevel == 7 || eLevel == 12 || eLevel == 16))
     {
-        return 21;
+        return MONSTER_EMBER_WISP;
     }
     return MonsterGetLevelVariant(hRoom, nClass);
 }

@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/Units.h"
@@ -21,7 +22,6 @@
 namespace
 {
 
-constexpr int32_t sgcTrapMonsterDefault = 234;
 constexpr int32_t sgcTrapFirstSpan = 5;
 constexpr int32_t sgcTrapOtherSpan = 4;
 constexpr std::array<int32_t, 6> sgcTrapMonsterBases = {0, 170, 274, 379, 383, 387};
@@ -253,14 +253,14 @@ int32_t ObjRgnGetTrapMonsterClass(SOBJECTPARAM* ptParam)
     SOBJECTREGION* ptRegion = ObjRgnGet(ptParam->ptGame, eLevel);
     if (ptRegion == nullptr)
     {
-        return sgcTrapMonsterDefault;
+        return MONSTER_TRAP_LURKER;
     }
     if (ptRegion->nTrapMonsterClass >= 0 && DataTablesGetMonStats(ptRegion->nTrapMonsterClass) != nullptr)
     {
         return ptRegion->nTrapMonsterClass;
     }
     const int32_t nFirst = ptRegion->bAct == 1 ? 96 : 5;
-    ptRegion->nTrapMonsterClass = sgcTrapMonsterDefault;
+    ptRegion->nTrapMonsterClass = MONSTER_TRAP_LURKER;
     std::array<int32_t, sgcTrapMonsterLookups> anClasses{};
     const int32_t nCount =
         MonRegionGetClasses(ptParam->ptGame, eLevel, anClasses.data(), sgcTrapMonsterLookups);

@@ -555,12 +555,12 @@ void sScatterPotions(SOBJECTPARAM* ptParam, const SSHRINEDATA* ptShrine, uint32_
 
 void sObjShrineFunc21(SOBJECTPARAM* ptParam, const SSHRINEDATA* ptShrine)
 {
-    sScatterPotions(ptParam, ptShrine, KaCode("opm "), 45);
+    sScatterPotions(ptParam, ptShrine, KaCode("opm "), MISSILE_CHOKING_FLASK_SPILL);
 }
 
 void sObjShrineFunc22(SOBJECTPARAM* ptParam, const SSHRINEDATA* ptShrine)
 {
-    sScatterPotions(ptParam, ptShrine, KaCode("gpm "), 48);
+    sScatterPotions(ptParam, ptShrine, KaCode("gpm "), MISSILE_BLASTING_FLASK_SPILL);
 }
 
 void sShowName(SGAMEDATA* ptGame, HUNIT hShrine)

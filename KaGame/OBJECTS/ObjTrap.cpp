@@ -36,7 +36,6 @@ constexpr uint16_t TRAP_EVENT_CODE = 13;
 constexpr int32_t OBJ_EVENT_FIRETRAP = 4;
 constexpr uint8_t TRAP_TYPE_MASK = 0x7F;
 constexpr int32_t TRAP_FIREBOLT = 2;
-constexpr int32_t TRAP_MONSTER_FIRST_ACT = 234;
 constexpr uint32_t TRAP_LINE_MASK = 0x804;
 constexpr uint32_t TRAP_FREE_MASK = 0x3F11;
 constexpr int32_t MONMODE_DEAD_MODE = 12;
@@ -362,7 +361,7 @@ void ObjModeTriggerTrap(SOBJECTPARAM* ptParam, int32_t nTrapType)
         return;
     }
     if (sgObjectTrapHandlers[nTrapType] == sObjTrapFunc08 &&
-        ObjRgnGetTrapMonsterClass(ptParam) == TRAP_MONSTER_FIRST_ACT &&
+        ObjRgnGetTrapMonsterClass(ptParam) == MONSTER_TRAP_LURKER &&
         sIsInFirstAct(UnitGetRoom(ptParam->hObject)))
     {
         return;
@@ -391,8 +390,7 @@ void ObjModeFireTrap(SGAMEDATA* ptGame, HUNIT hObject)
 void ObjSpawnTrapMonsters(SOBJECTPARAM* ptParam, int32_t nClass, int32_t eMode)
 {
     HUNIT hObject = ptParam->hObject;
-    if (!sValidMonsterClass(nClass) ||
-        (nClass == TRAP_MONSTER_FIRST_ACT && sIsInFirstAct(UnitGetRoom(hObject))))
+    if (!sValidMonsterClass(nClass) || (nClass == MONSTER_TRAP_LURKER && sIsInFirstAct(UnitGetRoom(hObject))))
     {
         return;
     }

@@ -330,8 +330,6 @@ void sObjInitFunc34(SOBJECTINITPARAM* ptParam)
 
 // A monster nest fills its room with a few groups of its two classes, each
 // member on a spot with room around it.
-constexpr int32_t sgcNestClassA = 403;
-constexpr int32_t sgcNestClassB = 404;
 constexpr int32_t sgcNestStarts = 12;
 constexpr uint32_t sgcNestWideMask = 0xC01;
 constexpr uint32_t sgcNestNearMask = 0x3F11;
@@ -351,7 +349,7 @@ bool sNestSpotUsable(HROOM hRoom, int32_t nX, int32_t nY)
 // One nest monster at the spot; the nest opens once one came out.
 bool sNestSpawn(SGAMEDATA* ptGame, HUNIT hObject, HROOM hRoom, int32_t nX, int32_t nY)
 {
-    const int32_t nClass = (ObjectDraw(ptGame) & 1) != 0 ? sgcNestClassB : sgcNestClassA;
+    const int32_t nClass = (ObjectDraw(ptGame) & 1) != 0 ? MONSTER_NEST_CREEPER : MONSTER_NEST_SKITTER;
     if (MonSpawnAt(ptGame, hRoom, nX, nY, nClass, 1, -1, 0) == nullptr)
     {
         return false;

@@ -55,11 +55,6 @@ constexpr int32_t sgcRegenEvent = 3;
 // Items the hireling drinks rather than wears.
 constexpr std::array<int32_t, 3> sgcUsedTypes = {76, 81, 80};
 
-constexpr int32_t sgcClassBowHireling = 271;
-constexpr int32_t sgcClassSpearHireling = 338;
-constexpr int32_t sgcClassShieldHireling = 359;
-constexpr int32_t sgcClassGuardHireling = 560;
-constexpr int32_t sgcClassWardenHireling = 561;
 constexpr int32_t sgcTypeSpear = 33;
 constexpr int32_t sgcTypePolearm = 34;
 constexpr int32_t sgcTypeSword = 30;
@@ -82,15 +77,15 @@ bool sClassAllows(int32_t nClass, HUNIT hItem)
     const bool bTwoHanded = ITEMSIsTwoHanded(hItem) != 0;
     switch (nClass)
     {
-    case sgcClassBowHireling:
+    case MONSTER_BOW_HIRELING:
         return sIsA(hItem, ITEMTYPE_BOW);
-    case sgcClassSpearHireling:
+    case MONSTER_SPEAR_HIRELING:
         return sIsA(hItem, sgcTypeSpear) || sIsA(hItem, sgcTypePolearm);
-    case sgcClassShieldHireling:
+    case MONSTER_SHIELD_HIRELING:
         return sIsA(hItem, ITEMTYPE_SHIELD) || (sIsA(hItem, sgcTypeSword) && !bTwoHanded);
-    case sgcClassGuardHireling:
+    case MONSTER_GUARD_HIRELING:
         return (sIsA(hItem, sgcTypeAxe) && !bTwoHanded) || sIsA(hItem, sgcTypeWarbandHelm);
-    case sgcClassWardenHireling:
+    case MONSTER_WARDEN_HIRELING:
         return sIsA(hItem, sgcTypeSword) || sIsA(hItem, sgcTypeWarbandHelm);
     default:
         return false;
@@ -203,9 +198,9 @@ int32_t sHirelingEquipItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, HU
     int32_t nFirstLoc = 0;
     int32_t nSecondLoc = 0;
     ITEMSGetBodyLocations(hItem, &nFirstLoc, &nSecondLoc);
-    const int32_t nBodyLoc = UnitGetClass(hHireling) == sgcClassShieldHireling && sIsA(hItem, ITEMTYPE_SHIELD)
-                                 ? nSecondLoc
-                                 : nFirstLoc;
+    const int32_t nBodyLoc =
+        UnitGetClass(hHireling) == MONSTER_SHIELD_HIRELING && sIsA(hItem, ITEMTYPE_SHIELD) ? nSecondLoc
+                                                                                           : nFirstLoc;
 
     HUNIT hOld = INVENTORYGetBodyItemByLocation(hHireling->ptInventory, nBodyLoc);
     HUNIT hOldCopy = nullptr;

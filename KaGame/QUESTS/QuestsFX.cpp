@@ -4,6 +4,7 @@
 
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/Monsters/Monsters.h"
@@ -26,9 +27,6 @@ namespace
 constexpr uint32_t sgcFindFilter = 0x583;
 constexpr int32_t sgcDeathEvent = 7;
 constexpr int32_t sgcDeathModifier = 21;
-constexpr int32_t sgcSkillMissile = 347;
-constexpr int32_t sgcDeathMissile = 299;
-constexpr int32_t sgcStairsMissile = 368;
 constexpr int32_t sgcStairsClass = 386;
 constexpr int32_t sgcObjectEventEndOperate = 1;
 
@@ -119,12 +117,12 @@ void QuestsFXKillAroundLate(SGAMEDATA* ptGame, HUNIT hMonster)
 
 void QuestsFXKillAroundWithSkill(SGAMEDATA* ptGame, HUNIT hMonster)
 {
-    const SMISSILESTATS* ptRow = DataTablesGetMissileStats(sgcSkillMissile);
+    const SMISSILESTATS* ptRow = DataTablesGetMissileStats(MISSILE_DOOM_PULSE);
     const int32_t nRange = ptRow != nullptr ? ptRow->nRange : 100;
     sSchedule(ptGame, hMonster, {35, 40, std::max(nRange - 100, 100), 0});
     if (hMonster != nullptr)
     {
-        SkillsCreateMissileAtTarget(ptGame, hMonster, 0, 1, sgcSkillMissile, UnitGetPosX(hMonster),
+        SkillsCreateMissileAtTarget(ptGame, hMonster, 0, 1, MISSILE_DOOM_PULSE, UnitGetPosX(hMonster),
                                     UnitGetPosY(hMonster));
     }
 }
@@ -135,7 +133,7 @@ void QuestsFXDeathMissile(SGAMEDATA* ptGame, HUNIT hMonster)
     tParam.dwFlags = MISSILEPARAM_RANGE;
     tParam.hOwner = hMonster;
     tParam.hSource = hMonster;
-    tParam.nMissile = sgcDeathMissile;
+    tParam.nMissile = MISSILE_DEATH_GLOW;
     tParam.nSkillLevel = 1;
     tParam.nRange = 100;
     MissileCreate(ptGame, &tParam);
@@ -154,7 +152,7 @@ void QuestsFXStairsMissile(SGAMEDATA* ptGame, HUNIT hUnit)
     tParam.dwFlags = 0x420;
     tParam.hOwner = hUnit;
     tParam.hSource = hUnit;
-    tParam.nMissile = sgcStairsMissile;
+    tParam.nMissile = MISSILE_STAIRS_OPENER;
     tParam.nTargetX = UnitGetPosX(hStairs);
     tParam.nTargetY = UnitGetPosY(hStairs);
     tParam.nSkillLevel = 1;

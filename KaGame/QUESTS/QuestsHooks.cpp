@@ -7,6 +7,7 @@
 
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
@@ -79,7 +80,6 @@ constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = A5Q2ExitHook;      // quest 32
 // The shrine-like object of class 131: opens, and wakes a guard or a quest.
 constexpr int32_t sgcAltarClass = 131;
 constexpr int32_t sgcAltarGuardLevel = 76;
-constexpr int32_t sgcAltarGuardClass = 301;
 constexpr int32_t sgcAltarQuestLevel = 108;
 constexpr PFNQUESTOBJECTHOOK sgcAltarHook = A4Q2MarkerHook; // quest 23
 
@@ -113,7 +113,7 @@ void sAltarHook(SGAMEDATA* ptGame, HUNIT hObject)
     const int32_t nLevel = sUnitLevel(hObject);
     if (nLevel == sgcAltarGuardLevel)
     {
-        MonSpawnAtUnit(ptGame, hObject, sgcAltarGuardClass, 1, 0, 0);
+        MonSpawnAtUnit(ptGame, hObject, MONSTER_SUN_BROOD, 1, 0, 0);
     }
     else if (nLevel == sgcAltarQuestLevel)
     {
@@ -498,8 +498,8 @@ void QUESTSUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster)
     }
     SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A3_FIGURINE);
     const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hMonster));
-    if (pQuest == nullptr || !pQuest->bInGame || UnitGetClass(hMonster) == 407 || ptRow == nullptr ||
-        DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_FLYING))
+    if (pQuest == nullptr || !pQuest->bInGame || UnitGetClass(hMonster) == MONSTER_REED_CHIEFTAIN ||
+        ptRow == nullptr || DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_FLYING))
     {
         return;
     }

@@ -20,7 +20,6 @@ constexpr int32_t sgcExitClass = 189;
 constexpr int32_t sgcFirstStone = 17;
 constexpr int32_t sgcLastStone = 21;
 constexpr int32_t sgcStones = 5;
-constexpr int32_t sgcStoneMissile = 288;
 constexpr uint32_t sgcScroll = KaCode("bks ");
 constexpr uint32_t sgcBook = KaCode("bkd ");
 constexpr uint32_t sgcRing = KaCode("rin ");

@@ -207,7 +207,7 @@ int32_t A1Q4OperateStone(SOBJECTPARAM* ptParam)
         SUNITPOINT tPoint{};
         UnitGetCoords(hLast, &tPoint);
         const HUNIT hMissile =
-            SkillsCreateMissileAtTarget(ptGame, hLast, 0, 1, sgcStoneMissile, tPoint.nX, tPoint.nY);
+            SkillsCreateMissileAtTarget(ptGame, hLast, 0, 1, MISSILE_STONE_RING_FLASH, tPoint.nX, tPoint.nY);
         if (hMissile != nullptr && UnitGetRoom(hMissile) != nullptr)
         {
             DungeonSetRoomReleaseFlag(UnitGetRoom(hMissile), 0);

@@ -22,7 +22,6 @@ constexpr uint16_t sgcObjectText = 127;
 constexpr int32_t sgcFirstReport = 140;
 constexpr int32_t sgcLastReport = 145;
 constexpr uint16_t sgcEventCredited = 37;
-constexpr int32_t sgcGuardClass = 326;
 constexpr int32_t sgcGuardMode = 12;
 constexpr uint16_t sgcGuardFlags = 8;
 constexpr int32_t sgcGuardOffset = 5;
@@ -326,7 +325,7 @@ void A1Q5SpawnGuard(SQUESTINFO* pQuest)
             HROOM hRoom = QuestsRoomHolding(hObjectRoom, ptData->nGuardX, ptData->nGuardY);
             if (hRoom != nullptr)
             {
-                hGuard = MonSpawnAt(ptGame, hRoom, ptData->nGuardX, ptData->nGuardY, sgcGuardClass,
+                hGuard = MonSpawnAt(ptGame, hRoom, ptData->nGuardX, ptData->nGuardY, MONSTER_VAULT_GUARDIAN,
                                     sgcGuardMode, -1, sgcGuardFlags);
             }
             if (hGuard == nullptr)
@@ -334,7 +333,8 @@ void A1Q5SpawnGuard(SQUESTINFO* pQuest)
                 const int32_t nX = tObject.nX + sgcGuardOffset;
                 const int32_t nY = tObject.nY + sgcGuardOffset;
                 hRoom = QuestsRoomHolding(hObjectRoom, nX, nY);
-                hGuard = MonSpawnAt(ptGame, hRoom, nX, nY, sgcGuardClass, sgcGuardMode, -1, sgcGuardFlags);
+                hGuard = MonSpawnAt(ptGame, hRoom, nX, nY, MONSTER_VAULT_GUARDIAN, sgcGuardMode, -1,
+                                    sgcGuardFlags);
             }
             if (hGuard == nullptr)
             {

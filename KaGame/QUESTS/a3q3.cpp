@@ -9,6 +9,7 @@
 #include <array>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaGame/ITEMS/ItemsServices.h"
@@ -28,7 +29,6 @@ constexpr int32_t sgcStartLevel = 78;
 constexpr int32_t sgcSmith = 253;
 constexpr int32_t sgcShaman = 255;
 constexpr int32_t sgcDockMaster = 252;
-constexpr int32_t sgcBoss = 407;
 constexpr uint32_t sgcDagger = KaCode("g33 ");
 constexpr uint32_t sgcRing = KaCode("rin ");
 constexpr std::array<int32_t, 3> sgcRingLevels = {21, 35, 75};
@@ -576,7 +576,8 @@ void sSpawnBoss(SQUESTINFO* pQuest, HROOM hRoom)
 {
     SA3Q3DATA* ptData = sData(pQuest);
     ptData->bSpawning = 1;
-    if (const HUNIT hBoss = MonUniqueSpawnBoss(pQuest->ptGame, hRoom, nullptr, sgcBoss, 1, 0, 0, 1))
+    if (const HUNIT hBoss =
+            MonUniqueSpawnBoss(pQuest->ptGame, hRoom, nullptr, MONSTER_REED_CHIEFTAIN, 1, 0, 0, 1))
     {
         ptData->bBossDue = 0;
         ptData->bBossSpawned = 1;

@@ -37,7 +37,6 @@ constexpr int32_t sgcLevel = 108;
 constexpr int32_t sgcNextLevel = 109;
 constexpr int32_t sgcCaptain = 367;
 constexpr int32_t sgcSmith = 246;
-constexpr int32_t sgcBoss = 243;
 constexpr int32_t sgcMarkerClass = 131;
 constexpr int32_t sgcFirstSwitch = 392;
 constexpr int32_t sgcSwitches = 5;
@@ -202,8 +201,8 @@ void sClearLevel(SQUESTINFO* pQuest)
         for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr;)
         {
             const HUNIT hNext = hUnit->ptRoomNext;
-            if (UnitGetType(hUnit) == UNIT_MONSTER && UnitGetClass(hUnit) != sgcBoss && !SUnitIsDead(hUnit) &&
-                StatsGetAlignment(hUnit) == sgcMonsterAlignmentHostile)
+            if (UnitGetType(hUnit) == UNIT_MONSTER && UnitGetClass(hUnit) != MONSTER_ASH_LORD &&
+                !SUnitIsDead(hUnit) && StatsGetAlignment(hUnit) == sgcMonsterAlignmentHostile)
             {
                 SMONSTERMODEPARAM tParam{};
                 if (MonModeInitParam(hUnit, MONMODE_DEATH, &tParam))
@@ -265,7 +264,8 @@ uint8_t sSpawnBoss(SGAMEDATA* ptGame, SA4Q2DATA* ptData)
     HUNIT hBoss = nullptr;
     for (const int32_t nSpread : {-1, 5, 10})
     {
-        hBoss = MonSpawnAt(ptGame, hRoom, UnitGetPosX(hSpot), UnitGetPosY(hSpot), sgcBoss, 1, nSpread, 0);
+        hBoss = MonSpawnAt(ptGame, hRoom, UnitGetPosX(hSpot), UnitGetPosY(hSpot), MONSTER_ASH_LORD, 1,
+                           nSpread, 0);
         if (hBoss != nullptr)
         {
             break;
@@ -434,7 +434,7 @@ void A4Q2MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (UnitGetClass(hMonster) == sgcBoss)
+    if (UnitGetClass(hMonster) == MONSTER_ASH_LORD)
     {
         sBossKilled(pQuest, pqParam);
         return;

@@ -48,7 +48,6 @@ constexpr std::array<int32_t, sgcAltars> sgcAltarClass = {475, 474, 476};
 constexpr std::array<int32_t, sgcAltars> sgcAltarSuperUnique = {43, 45, 44};
 constexpr std::array<int32_t, sgcAltars> sgcAltarMonster = {541, 542, 540};
 // The monster classes of the spawn slots, for stored inactive ones.
-constexpr int32_t sgcFirstSpawnClass = 540;
 
 // The experience of the win, by difficulty.
 constexpr std::array<uint32_t, 3> sgcExperience = {1'400'000, 20'000'000, 40'000'000};
@@ -198,7 +197,7 @@ void sResetAltars(SQUESTINFO* pQuest)
         }
         else
         {
-            SUnitInactiveRemoveClass(ptGame, UNIT_MONSTER, sgcFirstSpawnClass + n, sgcAct);
+            SUnitInactiveRemoveClass(ptGame, UNIT_MONSTER, MONSTER_PIT_JUMPER + n, sgcAct);
         }
         ptData->bSpawned[n] = 0;
     }

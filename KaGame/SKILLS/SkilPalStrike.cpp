@@ -70,9 +70,6 @@ constexpr uint32_t sgcMonsterCharge = 0x2;
 constexpr uint32_t sgcChargeStarted = 0x1001;
 constexpr int32_t sgcChargeRange = 7;
 constexpr int32_t sgcLongChargeRange = 15;
-constexpr int32_t sgcLongChargeClass = 211;
-constexpr int32_t sgcLungeClass = 73;
-constexpr int32_t sgcBashClass = 436;
 constexpr uint32_t sgcBashHitClass = 101;
 constexpr uint32_t sgcChargeHitClass = 112;
 constexpr int32_t sgcChargeOverlay = 147;
@@ -176,8 +173,8 @@ void sChargeBlow(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, const SSKILLSTAT
     if (UnitGetType(hUnit) == UNIT_MONSTER)
     {
         const int32_t nBase = sBaseClass(hUnit);
-        MonsterSetAttackStats(hUnit, nBase == sgcLungeClass ? sgcLungeMode
-                                     : nBase == sgcLongChargeClass || nBase == sgcBashClass
+        MonsterSetAttackStats(hUnit, nBase == MONSTER_HORNED_CHARGER ? sgcLungeMode
+                                     : nBase == MONSTER_WAR_BULL || nBase == MONSTER_SHIELD_BRUTE
                                          ? sgcBashMode
                                          : sgcPlainAttackMode);
     }
@@ -264,9 +261,10 @@ int32_t sSrvStFunc31(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
         UnitSetUsedSkill(hUnit, nullptr);
         const int32_t nBase = sBaseClass(hUnit);
         SMONSTERMODEPARAM tParam{};
-        MonModeInitParam(
-            hUnit, nBase == sgcLungeClass || nBase == sgcLongChargeClass ? sgcBashMode : sgcPlainAttackMode,
-            &tParam);
+        MonModeInitParam(hUnit,
+                         nBase == MONSTER_HORNED_CHARGER || nBase == MONSTER_WAR_BULL ? sgcBashMode
+                                                                                      : sgcPlainAttackMode,
+                         &tParam);
         tParam.hTarget = hTarget;
         return MonModeSetMode(ptGame, &tParam, 0);
     }
@@ -286,7 +284,7 @@ int32_t sSrvStFunc31(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
     {
         const SMONSTERSTATS* ptStats = DataTablesGetMonStats(UnitGetClass(hUnit));
         nSpeed = ptStats != nullptr ? static_cast<int64_t>(ptStats->nRun) * sgcPoint : sgcPoint;
-        if (UnitGetClass(hUnit) == sgcLongChargeClass)
+        if (UnitGetClass(hUnit) == MONSTER_WAR_BULL)
         {
             SkillsSetValueB(hSkill, sgcLongChargeRange);
         }

@@ -45,7 +45,6 @@ constexpr uint32_t sgcMaskMonster = 0x100;
 constexpr int32_t sgcRiderBase = 492;
 constexpr std::array<int32_t, 2> sgcMountBases = {435, 441};
 constexpr int32_t sgcChangingBase = 453;
-constexpr int32_t sgcDeathSpawnClass = 551;
 constexpr int32_t sgcNeutralMode = 1;
 constexpr int32_t sgcModeCount = 16;
 constexpr int32_t sgcAiChanged = 15;
@@ -174,14 +173,14 @@ int32_t sSkillsWalkClassChain(int32_t nClass, int32_t nSteps)
 void sSkillsDeathSpawnStateRemoved(HUNIT hUnit, int32_t nState, SSTATLIST* ptList)
 {
     StatsSetState(hUnit, nState, 0);
-    int32_t nClass = sgcDeathSpawnClass;
+    int32_t nClass = MONSTER_GRAVE_MITE;
     int32_t nMode = sgcNeutralMode;
     const SSKILLSTATS* ptRow =
         ptList != nullptr ? SkillsClassRow(StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0)) : nullptr;
     if (ptRow != nullptr)
     {
         nClass = ptRow->nSummon >= 1 && MonsterValidateClass(ptRow->nSummon) >= 0 ? ptRow->nSummon
-                                                                                  : sgcDeathSpawnClass;
+                                                                                  : MONSTER_GRAVE_MITE;
         nMode = ptRow->nSumMode >= 0 && ptRow->nSumMode < sgcModeCount ? ptRow->nSumMode : sgcNeutralMode;
     }
     if (SUnitIsDead(hUnit) && hUnit->ptGame != nullptr)

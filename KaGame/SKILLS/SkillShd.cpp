@@ -365,7 +365,6 @@ constexpr int32_t sgcRingSkill = 280;
 constexpr int32_t sgcRingPoints = 64;
 constexpr int32_t sgcRingFrameCap = 77;
 constexpr int32_t sgcRingPathType = 10;
-constexpr int32_t sgcWanderingMissile = 568;
 constexpr int32_t sgcWanderTurnEvery = 15;
 constexpr std::array<int32_t, 8> sgcWanderX = {2, 2, 0, -2, -2, -2, 0, 2};
 constexpr std::array<int32_t, 8> sgcWanderY = {0, 2, 2, 2, 0, -2, -2, -2};
@@ -621,7 +620,7 @@ void sCreateRing(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwSeed, int32_t nMissi
         SkillsGetRingPoint(i, &tParam.nTargetX, &tParam.nTargetY);
         tParam.pInitArg = reinterpret_cast<void*>(static_cast<uintptr_t>(SeedNextRandom(&tSeed)));
         const HUNIT hMissile = MissileCreate(ptGame, &tParam);
-        if (hMissile != nullptr && (!bWandering || nMissile == sgcWanderingMissile))
+        if (hMissile != nullptr && (!bWandering || nMissile == MISSILE_FURNACE_WANDER))
         {
             MissileSetParam(hMissile, nParam);
         }

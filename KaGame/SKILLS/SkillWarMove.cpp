@@ -82,8 +82,6 @@ constexpr uint16_t sgcAreaBlowFlags = 9;
 constexpr uint16_t sgcKnockback = 0x8;
 constexpr uint32_t sgcDamageFlagCharge = 0x20;
 constexpr int32_t sgcMonsterLeapMode = 4;
-constexpr int32_t sgcBounceClass = 78;
-constexpr int32_t sgcCloseLandClass = 540;
 constexpr int32_t sgcFrame = 256;
 
 int32_t sEval(HUNIT hUnit, int32_t nCalc, int32_t nSkill, int32_t nLevel)
@@ -505,11 +503,11 @@ int32_t sSkillsCheckArrival(SGAMEDATA* ptGame, HUNIT hUnit, HSKILL hSkill, int32
             return 0;
         }
         int32_t nFrame = 0;
-        if (nBase == sgcBounceClass)
+        if (nBase == MONSTER_CRAG_LEAPER)
         {
             nFrame = 8;
         }
-        else if (nBase == sgcCloseLandClass)
+        else if (nBase == MONSTER_PIT_JUMPER)
         {
             nFrame = UnitGetDistanceToPoint(hUnit, nX, nY) < 2 ? 12 : 10;
         }
@@ -530,7 +528,7 @@ int32_t sSkillsCheckArrival(SGAMEDATA* ptGame, HUNIT hUnit, HSKILL hSkill, int32
         PathSetType(hPath, PATH_TYPE_TOWARD);
         const HUNIT hAimed = SUnitFindUnit(ptGame, static_cast<int32_t>(SkillsGetTargetId(hSkill)),
                                            static_cast<uint32_t>(SkillsGetValueB(hSkill)));
-        if (nBase == sgcBounceClass && hAimed != nullptr)
+        if (nBase == MONSTER_CRAG_LEAPER && hAimed != nullptr)
         {
             SkillsSetFlags(hSkill, sgcActsAtEnd);
             hUnit->nAnimFrame = 12 * sgcFrame;

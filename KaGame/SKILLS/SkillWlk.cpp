@@ -69,9 +69,6 @@ constexpr int32_t sgcRevivedModifier = 21;
 constexpr int32_t sgcSummonedTargetList = 9;
 constexpr int32_t sgcTemplarClass = 3;
 constexpr int32_t sgcGolemPetType = 3;
-constexpr int32_t sgcGoreColossusClass = 290;
-constexpr int32_t sgcRaisedThrallClass = 363;
-constexpr int32_t sgcRaisedShadeClass = 364;
 constexpr int32_t sgcItemModeOnGround = 3;
 constexpr int32_t sgcItemModeEquipped = 4;
 constexpr uint32_t sgcItemFlagIdentified = 0x10;
@@ -546,7 +543,7 @@ int32_t SkillsInitPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nSkil
 int32_t SkillsShareHealingWithPet(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nAmount)
 {
     const HUNIT hPet = PlayerPetsGetFirstOfType(ptGame, hPlayer, sgcGolemPetType, 0);
-    if (hPet == nullptr || UnitGetType(hPet) != UNIT_MONSTER || UnitGetClass(hPet) != sgcGoreColossusClass)
+    if (hPet == nullptr || UnitGetType(hPet) != UNIT_MONSTER || UnitGetClass(hPet) != MONSTER_GORE_COLOSSUS)
     {
         return nAmount;
     }
@@ -557,7 +554,7 @@ int32_t SkillsShareHealingWithPet(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nAmo
         StatsSetUnitStat(hPet, STAT_LIFE, nMaxLife, 0);
         return 0;
     }
-    const SMONSTERSTATS* ptClass = DataTablesGetMonStats(sgcGoreColossusClass);
+    const SMONSTERSTATS* ptClass = DataTablesGetMonStats(MONSTER_GORE_COLOSSUS);
     const SSKILLSTATS* ptSkill = ptClass != nullptr ? DataTablesGetSkillStats(ptClass->nSkill[0]) : nullptr;
     const int32_t nShare = ptSkill != nullptr ? sMulDiv(nAmount, ptSkill->nParam[5], 100) : 0;
     if (nShare <= 0)
@@ -673,13 +670,13 @@ int32_t sSrvDoFunc031(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 0;
     }
     SkillsSetPetLevel(ptGame, hUnit, hPet, 0, nLevel);
-    if (nClass == sgcRaisedThrallClass)
+    if (nClass == MONSTER_RAISED_THRALL)
     {
         const int32_t nTier = sRaiseTier(hUnit);
         const bool bExtra = nLevel > 2 && SkillsDrawBelow(hUnit, 100) < ptRow->nParam[0];
         sSkillsSetPetComponents(hUnit, hPet, nTier, bExtra, false);
     }
-    else if (nClass == sgcRaisedShadeClass)
+    else if (nClass == MONSTER_RAISED_SHADE)
     {
         sSkillsSetPetComponents(hUnit, hPet, sRaiseTier(hUnit), false, true);
     }

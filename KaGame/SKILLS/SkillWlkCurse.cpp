@@ -56,7 +56,6 @@ constexpr int32_t sgcCommandAttackPlayer = 1;
 constexpr int32_t sgcCommandConverted = 3;
 constexpr uint16_t sgcReturnedHitFlag = 0x20;
 constexpr int32_t sgcLifeGainOverlay = 151;
-constexpr int32_t sgcGoreColossusClass = 290;
 constexpr int32_t sgcOnePoint = 256;
 constexpr int32_t sgcShownPercentSlack = 4;
 constexpr int32_t sgcSlowFrames = 750;
@@ -596,7 +595,7 @@ int32_t sEventFunc04(SGAMEDATA* ptGame, int32_t, HUNIT hUnit, HUNIT hOther, SDAM
     tReturned.dwHitClass = ptRow->dwHitClass;
     SUnitDmgResolveHit(ptGame, hOther, hUnit, 1, &tReturned);
     SUnitDmgApplyDamage(ptGame, hOther, hUnit, &tReturned);
-    if (UnitGetType(hOther) != UNIT_MONSTER || UnitGetClass(hOther) != sgcGoreColossusClass ||
+    if (UnitGetType(hOther) != UNIT_MONSTER || UnitGetClass(hOther) != MONSTER_GORE_COLOSSUS ||
         StatsGetAlignment(hOther) != sgcAlignMonsters)
     {
         return 1;

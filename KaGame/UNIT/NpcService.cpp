@@ -378,16 +378,16 @@ void sTravel(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t nLevel, int32
 int32_t sOtherTalkAction(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t nKind, uint32_t dwItemId)
 {
     const int32_t nClass = UnitGetClass(hNpc);
-    if (nClass == 154 || nClass == 511 || nClass == 512)
+    if (nClass == MONSTER_TOWN_SMITH || nClass == MONSTER_RUNESMITH || nClass == MONSTER_CHRONICLER)
     {
         HUNIT hCursor = sCursorItem(hPlayer, dwItemId);
         if (hCursor == nullptr)
         {
             return 3;
         }
-        (nClass == 154   ? sImproveItem
-         : nClass == 511 ? sSocketItem
-                         : sNameItem)(ptGame, hPlayer, hNpc, hCursor);
+        (nClass == MONSTER_TOWN_SMITH  ? sImproveItem
+         : nClass == MONSTER_RUNESMITH ? sSocketItem
+                                       : sNameItem)(ptGame, hPlayer, hNpc, hCursor);
         return 0;
     }
     switch (nClass)

@@ -1,4 +1,5 @@
 // The NPC proxies of a game and the vendor templates of the process.
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/UNIT/Proxy.h"
 
 #include <array>
@@ -109,7 +110,6 @@ constexpr std::array<SNPCVENDOR, NUM_VENDORS> sgcVendors = {{
 }};
 
 // Class 514 builds the last template when the templates are made.
-constexpr int32_t sgcBuildsLastClass = 514;
 
 constexpr std::array<int32_t, 4> sgcLeaveTowns = {1, 40, 75, 103};
 constexpr std::array<int32_t, 5> sgcTowns = {1, 40, 75, 103, 109};
@@ -381,7 +381,7 @@ void ProxyBuildTemplates()
         {
             continue;
         }
-        const int32_t nTemplate = nClass == sgcBuildsLastClass ? MAX_NPC_INVENTORY - 1 : ptVendor->nTemplate;
+        const int32_t nTemplate = nClass == MONSTER_PEDDLER ? MAX_NPC_INVENTORY - 1 : ptVendor->nTemplate;
         if (nTemplate < 0 || nTemplate >= MAX_NPC_INVENTORY)
         {
             sBadNpcData("vendor template index above 16", nTemplate);

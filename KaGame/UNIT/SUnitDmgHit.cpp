@@ -51,10 +51,6 @@ constexpr int32_t sgcLifeShownDifference = 4;
 constexpr int32_t sgcBlockFramesBase = 15;
 constexpr uint32_t sgcCounterSkillFlag = 0x04;
 constexpr uint16_t sgcEvadeEventCode = 12;
-constexpr int32_t sgcMonsterClassNoBlockA = 243;
-constexpr int32_t sgcMonsterClassNoBlockB = 333;
-constexpr int32_t sgcPillarMonsterA = 432;
-constexpr int32_t sgcPillarMonsterB = 433;
 constexpr int32_t sgcPillarObjectA = 571;
 constexpr int32_t sgcPillarObjectB = 572;
 constexpr int32_t sgcPillarObjectMode = 2;
@@ -634,8 +630,8 @@ void sMonsterReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* p
     if ((wFlags & HITFLAG_BLOCK) != 0)
     {
         const int32_t nClass = UnitGetClass(hTarget);
-        if ((wFlags & HITFLAG_NOREACTION) != 0 || nClass == sgcMonsterClassNoBlockA ||
-            nClass == sgcMonsterClassNoBlockB || !sHasMonsterMode(hTarget, MONMODE_BL))
+        if ((wFlags & HITFLAG_NOREACTION) != 0 || nClass == MONSTER_ASH_LORD ||
+            nClass == MONSTER_ASH_CONSORT || !sHasMonsterMode(hTarget, MONMODE_BL))
         {
             MonsterSetLastMode(hTarget, MONSTER_LAST_MODE_REACTED);
         }
@@ -1174,11 +1170,11 @@ void SUnitDmgKillUnit(SGAMEDATA* ptGame, HUNIT hVictim, HUNIT hKiller, BOOL bPet
     const int32_t nClass = UnitGetClass(hVictim);
     HROOM hRoom = UnitGetRoom(hVictim);
     if (ptRow2 == nullptr || !DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_OBJCOL) || hRoom == nullptr ||
-        (nClass != sgcPillarMonsterA && nClass != sgcPillarMonsterB))
+        (nClass != MONSTER_STONE_PILLAR && nClass != MONSTER_EMBER_PILLAR))
     {
         return;
     }
-    const int32_t nObjectClass = nClass == sgcPillarMonsterA ? sgcPillarObjectA : sgcPillarObjectB;
+    const int32_t nObjectClass = nClass == MONSTER_STONE_PILLAR ? sgcPillarObjectA : sgcPillarObjectB;
     for (SUNIT* ptUnit = *DungeonGetRoomUnitListHead(hRoom); ptUnit != nullptr; ptUnit = ptUnit->ptRoomNext)
     {
         if (UnitGetType(ptUnit) == UNIT_OBJECT && UnitGetClass(ptUnit) == nObjectClass &&

@@ -56,15 +56,7 @@ constexpr int32_t sgcShrineSubClass = 0x1;
 constexpr int32_t sgcWellSubClass = 0x20;
 
 // Monster classes with stored AI values.
-constexpr int32_t sgcClassGuardA = 267;
-constexpr int32_t sgcClassGuardB = 243;
 constexpr int32_t sgcSuperUniqueGuard = 6;
-constexpr int32_t sgcBaseIdParam3 = 68;
-constexpr int32_t sgcBaseIdParam1 = 543;
-constexpr int32_t sgcClassByteTwin = 312;
-constexpr int32_t sgcClassByte = 311;
-constexpr int32_t sgcClassUndeadA = 363;
-constexpr int32_t sgcClassUndeadB = 364;
 constexpr int32_t sgcSpawnBlockedLevel = 108;
 
 constexpr uint32_t sgcSpawnFlags = 0x62;
@@ -194,7 +186,7 @@ bool sIsNpcLike(const SMONSTERSTATS* ptRow)
 
 bool sIsGuard(HUNIT hUnit)
 {
-    return UnitGetClass(hUnit) == sgcClassGuardA || UnitGetClass(hUnit) == sgcClassGuardB ||
+    return UnitGetClass(hUnit) == MONSTER_DROWNED_MATRON || UnitGetClass(hUnit) == MONSTER_ASH_LORD ||
            (MonsterTestFlags(hUnit, MONFLAG_SUPERUNIQUE) &&
             MonsterGetSuperUniqueId(hUnit) == sgcSuperUniqueGuard);
 }
@@ -236,15 +228,17 @@ void sStoreAiValues(SGAMEDATA* ptGame, HUNIT hUnit, SINACTIVEUNIT* ptRecord)
         }
     }
     const int32_t nBaseId = ptRow != nullptr ? ptRow->nBaseId : -1;
-    if (nBaseId == sgcBaseIdParam3)
+    // Two bases keep an AI parameter: the column hatchling's third, the
+    // summit herald's first.
+    if (nBaseId == MONSTER_COLUMN_HATCHLING)
     {
         ptRecord->dwAiValueA = static_cast<uint32_t>(AIGetParam(hUnit, 3));
     }
-    if (nBaseId == sgcBaseIdParam1)
+    if (nBaseId == MONSTER_SUMMIT_HERALD)
     {
         ptRecord->dwAiValueA = static_cast<uint32_t>(AIGetParam(hUnit, 1));
     }
-    if (UnitGetClass(hUnit) == sgcClassByteTwin || UnitGetClass(hUnit) == sgcClassByte)
+    if (UnitGetClass(hUnit) == MONSTER_PATCHWORK_TWINS || UnitGetClass(hUnit) == MONSTER_PATCHWORK_BRUTE)
     {
         const uint8_t* pbBytes = sMonsterBytes(hUnit);
         ptRecord->dwAiValueA = pbBytes != nullptr ? pbBytes[0] : 0;
@@ -279,22 +273,22 @@ void sRestoreAiValues(SGAMEDATA* ptGame, HUNIT hUnit, SINACTIVEUNIT* ptRecord)
         }
     }
     const int32_t nBaseId = ptRow != nullptr ? ptRow->nBaseId : -1;
-    if (nBaseId == sgcBaseIdParam3)
+    if (nBaseId == MONSTER_COLUMN_HATCHLING)
     {
         AISetParam(hUnit, 3, static_cast<int32_t>(ptRecord->dwAiValueA));
     }
-    if (nBaseId == sgcBaseIdParam1)
+    if (nBaseId == MONSTER_SUMMIT_HERALD)
     {
         AISetParam(hUnit, 1, static_cast<int32_t>(ptRecord->dwAiValueA));
     }
     if (uint8_t* pbBytes = sMonsterBytes(hUnit); pbBytes != nullptr)
     {
-        if (UnitGetClass(hUnit) == sgcClassByteTwin)
+        if (UnitGetClass(hUnit) == MONSTER_PATCHWORK_TWINS)
         {
             pbBytes[0] = static_cast<uint8_t>(ptRecord->dwAiValueA);
             pbBytes[1] = static_cast<uint8_t>(ptRecord->dwAiValueA);
         }
-        else if (UnitGetClass(hUnit) == sgcClassByte)
+        else if (UnitGetClass(hUnit) == MONSTER_PATCHWORK_BRUTE)
         {
             pbBytes[0] = static_cast<uint8_t>(ptRecord->dwAiValueA);
         }
@@ -582,7 +576,8 @@ void sReleaseMonster(SGAMEDATA* ptGame, HUNIT hUnit)
             bSave = false;
         }
     }
-    else if (bDead && (UnitGetClass(hUnit) == sgcClassUndeadA || UnitGetClass(hUnit) == sgcClassUndeadB))
+    else if (bDead &&
+             (UnitGetClass(hUnit) == MONSTER_RAISED_THRALL || UnitGetClass(hUnit) == MONSTER_RAISED_SHADE))
     {
         bSave = false;
     }
@@ -1047,7 +1042,7 @@ void SUnitInactiveRestoreRoom(SGAMEDATA* ptGame, HROOM hRoom)
     {
         SINACTIVEUNIT* ptNext = ptMonster->ptNext;
         if (bBlocked && (ptMonster->dwRecordFlags & INACTIVEFLAG_DEAD) == 0 &&
-            ptMonster->nClass != sgcClassGuardB)
+            ptMonster->nClass != MONSTER_ASH_LORD)
         {
             sFreeMonsterRecord(ptGame, ptMonster, false);
         }

@@ -230,7 +230,7 @@ void sSendMonster(HUNIT hUnit, SCLIENT* ptClient, const SUNITPOINT& tPos)
     }
     SCmdSendMonsterAssign(ptClient, hUnit, 0);
     StatsSetUnitStat(hUnit, STAT_COUNTER, (tPos.nX + tPos.nY) & 0xFFFF, 0);
-    if (UnitGetClass(hUnit) == MONSTER_SUMMONER)
+    if (UnitGetClass(hUnit) == MONSTER_BROOD_CALLER)
     {
         SCmdSendMonsterValue98(ptClient, UnitGetId(hUnit), static_cast<uint16_t>(AIGetSpawnClass(hUnit)));
     }

@@ -1,8 +1,10 @@
 // Every row id the code names in RowIds.h is the row of that name in the
 // bundled tables: a state or stat constant is its row's name in capitals,
-// a missile's too; an object constant its row's name in words.
+// a monster class or missile constant its prefix and its row's name in
+// capitals; an object constant its row's name in words.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -268,18 +270,132 @@ const std::vector<SNAMEDROW> kObjects = {
     {OBJECT_HEALER_GATE, "ObjHealerGate"},         {OBJECT_ASH_PORTAL, "ObjAshPortal"},
 };
 
-// Missiles: the row name is the constant's name after MISSILE_, in lower case.
-const std::vector<SNAMEDROW> kMissiles = {
-    {MISSILE_BRIGHT_FLETCH, "bright_fletch"},
-    {MISSILE_CROSSBOW_BOLT, "crossbow_bolt"},
-    {MISSILE_BURSTING_FLETCH, "bursting_fletch"},
-    {MISSILE_SHRINE_BOLT, "shrine_bolt"},
-    {MISSILE_CARCASS_BURST, "carcass_burst"},
-    {MISSILE_SEARING_TRAIL, "searing_trail"},
-    {MISSILE_WARD_GOLD, "ward_gold"},
-    {MISSILE_WAY_OPENING, "way_opening"},
-    {MISSILE_ALTAR_SOUL, "altar_soul"},
-    {MISSILE_LAST_LIGHT, "last_light"},
+// Monster classes and missiles: the constant is the prefix and the row's
+// name in capitals, each character other than a letter or digit as '_'.
+struct SRULEROW
+{
+    int nId;
+    const char* szConstant;
+};
+
+const std::vector<SRULEROW> kMonsters = {
+    {MONSTER_KESTREL, "MONSTER_KESTREL"},
+    {MONSTER_DUNE_STRIDER, "MONSTER_DUNE_STRIDER"},
+    {MONSTER_BOG_BLOATER, "MONSTER_BOG_BLOATER"},
+    {MONSTER_DESERT_WARDEN, "MONSTER_DESERT_WARDEN"},
+    {MONSTER_TOWN_SMITH, "MONSTER_TOWN_SMITH"},
+    {MONSTER_EMBER_WISP, "MONSTER_EMBER_WISP"},
+    {MONSTER_STONE_SENTINEL, "MONSTER_STONE_SENTINEL"},
+    {MONSTER_SCRAP_COLOSSUS, "MONSTER_SCRAP_COLOSSUS"},
+    {MONSTER_DUSK_DOUBLE, "MONSTER_DUSK_DOUBLE"},
+    {MONSTER_ECHO_WISP, "MONSTER_ECHO_WISP"},
+    {MONSTER_CROSS_CRAWLER, "MONSTER_CROSS_CRAWLER"},
+    {MONSTER_COLUMN_HATCHLING, "MONSTER_COLUMN_HATCHLING"},
+    {MONSTER_HORNED_CHARGER, "MONSTER_HORNED_CHARGER"},
+    {MONSTER_CRAG_LEAPER, "MONSTER_CRAG_LEAPER"},
+    {MONSTER_HIVE_DRONE, "MONSTER_HIVE_DRONE"},
+    {MONSTER_CLIFF_HATCHLING, "MONSTER_CLIFF_HATCHLING"},
+    {MONSTER_BOUND_CAPTIVE, "MONSTER_BOUND_CAPTIVE"},
+    {MONSTER_BROAD_CRAWLER, "MONSTER_BROAD_CRAWLER"},
+    {MONSTER_SQUAT_CRAWLER, "MONSTER_SQUAT_CRAWLER"},
+    {MONSTER_RATTLE_ARCHER, "MONSTER_RATTLE_ARCHER"},
+    {MONSTER_CARAVAN_SMITH, "MONSTER_CARAVAN_SMITH"},
+    {MONSTER_CARAVAN_GUIDE, "MONSTER_CARAVAN_GUIDE"},
+    {MONSTER_SUN_WHELP, "MONSTER_SUN_WHELP"},
+    {MONSTER_WAR_BULL, "MONSTER_WAR_BULL"},
+    {MONSTER_SUN_CUB, "MONSTER_SUN_CUB"},
+    {MONSTER_SEWER_HIEROPHANT, "MONSTER_SEWER_HIEROPHANT"},
+    {MONSTER_TRAP_LURKER, "MONSTER_TRAP_LURKER"},
+    {MONSTER_ASH_LORD, "MONSTER_ASH_LORD"},
+    {MONSTER_TOMB_KEEPER, "MONSTER_TOMB_KEEPER"},
+    {MONSTER_TOMB_SERVANT, "MONSTER_TOMB_SERVANT"},
+    {MONSTER_FORTUNE_TELLER, "MONSTER_FORTUNE_TELLER"},
+    {MONSTER_REED_SHAMAN, "MONSTER_REED_SHAMAN"},
+    {MONSTER_FREED_SCOUT, "MONSTER_FREED_SCOUT"},
+    {MONSTER_WANDERING_BARD, "MONSTER_WANDERING_BARD"},
+    {MONSTER_DROWNED_MATRON, "MONSTER_DROWNED_MATRON"},
+    {MONSTER_ROAD_WANDERER, "MONSTER_ROAD_WANDERER"},
+    {MONSTER_BOW_HIRELING, "MONSTER_BOW_HIRELING"},
+    {MONSTER_COLUMN_NEST, "MONSTER_COLUMN_NEST"},
+    {MONSTER_GORE_COLOSSUS, "MONSTER_GORE_COLOSSUS"},
+    {MONSTER_FORGED_COLOSSUS, "MONSTER_FORGED_COLOSSUS"},
+    {MONSTER_SUN_HATCHLING, "MONSTER_SUN_HATCHLING"},
+    {MONSTER_SUN_BROOD, "MONSTER_SUN_BROOD"},
+    {MONSTER_PATCHWORK_BRUTE, "MONSTER_PATCHWORK_BRUTE"},
+    {MONSTER_PATCHWORK_TWINS, "MONSTER_PATCHWORK_TWINS"},
+    {MONSTER_PLATED_CRAWLER, "MONSTER_PLATED_CRAWLER"},
+    {MONSTER_WISP_FONT, "MONSTER_WISP_FONT"},
+    {MONSTER_VAULT_GUARDIAN, "MONSTER_VAULT_GUARDIAN"},
+    {MONSTER_ASH_CONSORT, "MONSTER_ASH_CONSORT"},
+    {MONSTER_CLIFF_NEST, "MONSTER_CLIFF_NEST"},
+    {MONSTER_SPEAR_HIRELING, "MONSTER_SPEAR_HIRELING"},
+    {MONSTER_CLOSING_WALL, "MONSTER_CLOSING_WALL"},
+    {MONSTER_SHIELD_HIRELING, "MONSTER_SHIELD_HIRELING"},
+    {MONSTER_RAISED_THRALL, "MONSTER_RAISED_THRALL"},
+    {MONSTER_RAISED_SHADE, "MONSTER_RAISED_SHADE"},
+    {MONSTER_HOARD_KEEPER, "MONSTER_HOARD_KEEPER"},
+    {MONSTER_NEST_SKITTER, "MONSTER_NEST_SKITTER"},
+    {MONSTER_NEST_CREEPER, "MONSTER_NEST_CREEPER"},
+    {MONSTER_FREED_SPIRIT, "MONSTER_FREED_SPIRIT"},
+    {MONSTER_REED_CHIEFTAIN, "MONSTER_REED_CHIEFTAIN"},
+    {MONSTER_BOG_SPRINTER, "MONSTER_BOG_SPRINTER"},
+    {MONSTER_TWIN_CLAW_STALKER, "MONSTER_TWIN_CLAW_STALKER"},
+    {MONSTER_TWIN_CLAW_PROWLER, "MONSTER_TWIN_CLAW_PROWLER"},
+    {MONSTER_LOYAL_HOUND, "MONSTER_LOYAL_HOUND"},
+    {MONSTER_STONE_PILLAR, "MONSTER_STONE_PILLAR"},
+    {MONSTER_EMBER_PILLAR, "MONSTER_EMBER_PILLAR"},
+    {MONSTER_SHIELD_BRUTE, "MONSTER_SHIELD_BRUTE"},
+    {MONSTER_SHIFTING_HUSK, "MONSTER_SHIFTING_HUSK"},
+    {MONSTER_HUSK_CRADLE, "MONSTER_HUSK_CRADLE"},
+    {MONSTER_STRAY_SPAWN, "MONSTER_STRAY_SPAWN"},
+    {MONSTER_RUNESMITH, "MONSTER_RUNESMITH"},
+    {MONSTER_CHRONICLER, "MONSTER_CHRONICLER"},
+    {MONSTER_PEDDLER, "MONSTER_PEDDLER"},
+    {MONSTER_ICE_WANDERER, "MONSTER_ICE_WANDERER"},
+    {MONSTER_BROOD_NEST, "MONSTER_BROOD_NEST"},
+    {MONSTER_CHAINED_PRISONER, "MONSTER_CHAINED_PRISONER"},
+    {MONSTER_BROOD_CALLER, "MONSTER_BROOD_CALLER"},
+    {MONSTER_PIT_KEEPER, "MONSTER_PIT_KEEPER"},
+    {MONSTER_PIT_JUMPER, "MONSTER_PIT_JUMPER"},
+    {MONSTER_MIRE_WARDEN, "MONSTER_MIRE_WARDEN"},
+    {MONSTER_SUMMIT_HERALD, "MONSTER_SUMMIT_HERALD"},
+    {MONSTER_HORDE_CALLER, "MONSTER_HORDE_CALLER"},
+    {MONSTER_GRAVE_MITE, "MONSTER_GRAVE_MITE"},
+    {MONSTER_HERALD_SHADE, "MONSTER_HERALD_SHADE"},
+    {MONSTER_GUARD_HIRELING, "MONSTER_GUARD_HIRELING"},
+    {MONSTER_WARDEN_HIRELING, "MONSTER_WARDEN_HIRELING"},
+    {MONSTER_HORDE_RUNNER, "MONSTER_HORDE_RUNNER"},
+    {MONSTER_EMBERHULK_DOUBLE, "MONSTER_EMBERHULK_DOUBLE"},
+};
+
+const std::vector<SRULEROW> kMissiles = {
+    {MISSILE_BRIGHT_FLETCH, "MISSILE_BRIGHT_FLETCH"},
+    {MISSILE_CROSSBOW_BOLT, "MISSILE_CROSSBOW_BOLT"},
+    {MISSILE_BURSTING_FLETCH, "MISSILE_BURSTING_FLETCH"},
+    {MISSILE_CHOKING_FLASK_SPILL, "MISSILE_CHOKING_FLASK_SPILL"},
+    {MISSILE_BLASTING_FLASK_SPILL, "MISSILE_BLASTING_FLASK_SPILL"},
+    {MISSILE_SHRINE_BOLT, "MISSILE_SHRINE_BOLT"},
+    {MISSILE_BOND_EMBER, "MISSILE_BOND_EMBER"},
+    {MISSILE_CARCASS_BURST, "MISSILE_CARCASS_BURST"},
+    {MISSILE_CROWN_RING_PACE, "MISSILE_CROWN_RING_PACE"},
+    {MISSILE_SEARING_TRAIL, "MISSILE_SEARING_TRAIL"},
+    {MISSILE_DYING_FLARE, "MISSILE_DYING_FLARE"},
+    {MISSILE_CROWN_SPARK, "MISSILE_CROWN_SPARK"},
+    {MISSILE_CROSS_SPARK, "MISSILE_CROSS_SPARK"},
+    {MISSILE_CROSS_FROST, "MISSILE_CROSS_FROST"},
+    {MISSILE_STONE_RING_FLASH, "MISSILE_STONE_RING_FLASH"},
+    {MISSILE_DEATH_GLOW, "MISSILE_DEATH_GLOW"},
+    {MISSILE_CROSS_EMBER, "MISSILE_CROSS_EMBER"},
+    {MISSILE_WARD_GOLD, "MISSILE_WARD_GOLD"},
+    {MISSILE_WAY_OPENING, "MISSILE_WAY_OPENING"},
+    {MISSILE_DOOM_PULSE, "MISSILE_DOOM_PULSE"},
+    {MISSILE_STAIRS_OPENER, "MISSILE_STAIRS_OPENER"},
+    {MISSILE_BURST_FLASH, "MISSILE_BURST_FLASH"},
+    {MISSILE_BURST_FLASH_EMBER, "MISSILE_BURST_FLASH_EMBER"},
+    {MISSILE_BURST_FLASH_RIME, "MISSILE_BURST_FLASH_RIME"},
+    {MISSILE_ALTAR_SOUL, "MISSILE_ALTAR_SOUL"},
+    {MISSILE_FURNACE_WANDER, "MISSILE_FURNACE_WANDER"},
+    {MISSILE_LAST_LIGHT, "MISSILE_LAST_LIGHT"},
 };
 
 // The names of the rows that differ from the expected ones, for the message.
@@ -297,6 +413,36 @@ std::string sMismatches(const std::string& sTable, const std::vector<SNAMEDROW>&
         {
             sOut += "row " + std::to_string(tRow.nId) + " is \"" + sName + "\", named for \"" + tRow.szRow +
                     "\"\n";
+        }
+    }
+    return sOut;
+}
+
+// The rows whose constant is not the prefix and their name, for the message.
+std::string sRuleMismatches(const std::string& sTable, const std::string& sPrefix,
+                            const std::vector<SRULEROW>& vRows)
+{
+    const katest::BundledTableText tText = katest::ReadBundledTable(sTable);
+    std::string sOut;
+    for (const SRULEROW& tRow : vRows)
+    {
+        const size_t nRow = static_cast<size_t>(tRow.nId);
+        if (nRow >= tText.vRows.size())
+        {
+            sOut += std::string(tRow.szConstant) + ": no row " + std::to_string(tRow.nId) + "\n";
+            continue;
+        }
+        const std::string sName = katest::BundledTableText::Cell(tText.vRows[nRow], 0);
+        std::string sExpected = sPrefix;
+        for (const char c : sName)
+        {
+            const auto u = static_cast<unsigned char>(c);
+            sExpected += std::isalnum(u) != 0 ? static_cast<char>(std::toupper(u)) : '_';
+        }
+        if (sExpected != tRow.szConstant)
+        {
+            sOut += std::string(tRow.szConstant) + ": row " + std::to_string(tRow.nId) + " is \"" + sName +
+                    "\", named " + sExpected + "\n";
         }
     }
     return sOut;
@@ -322,7 +468,12 @@ TEST(RowIdsRules, EachNamedObjectIsTheRowOfItsName)
 
 TEST(RowIdsRules, EachNamedMissileIsTheRowOfItsName)
 {
-    EXPECT_EQ(sMismatches("missiles", kMissiles), "");
+    EXPECT_EQ(sRuleMismatches("missiles", "MISSILE_", kMissiles), "");
+}
+
+TEST(RowIdsRules, EachNamedMonsterClassIsTheRowOfItsName)
+{
+    EXPECT_EQ(sRuleMismatches("monstats", "MONSTER_", kMonsters), "");
 }
 
 } // namespace RowIdsTestLocal

@@ -215,7 +215,7 @@ TEST_F(ItemsRequirementsTest, IdentificationTomesAndClasses)
     EXPECT_TRUE(ITEMSCheckRequirements(hTome, hPlayer, 0, nullptr, nullptr, nullptr));
 
     HUNIT hHelm = Item("ba1"); // a warrior's helm
-    HUNIT hHireling = Unit(UNIT_MONSTER, MONSTER_WARRIOR_HIRELING_A);
+    HUNIT hHireling = Unit(UNIT_MONSTER, MONSTER_GUARD_HIRELING);
     StatsSetUnitStat(hHireling, STAT_STRENGTH, 500, 0);
     StatsSetUnitStat(hHireling, STAT_DEXTERITY, 500, 0);
     StatsSetUnitStat(hHireling, STAT_LEVEL, 90, 0);

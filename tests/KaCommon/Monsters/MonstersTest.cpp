@@ -260,20 +260,20 @@ TEST_F(MonstersTest, SpawnsFollowTheSpawnersBase)
     EXPECT_EQ(nMode, 1);
     // The spawner that brings forth the chain of 114, 2 up and to the left:
     // with no path the position is (0, 0).
-    const HUNIT hNoPath = Monster(MONSTER_SPAWNER_UPPER_LEFT);
+    const HUNIT hNoPath = Monster(MONSTER_CLIFF_NEST);
     MonsterChooseSpawnClass(hNoPath, &nClass, &nX, &nY, &nMode, 0, nullptr);
-    EXPECT_EQ(nClass, Row(MONSTER_SPAWNED_UPPER_LEFT)->nBaseId);
+    EXPECT_EQ(nClass, Row(MONSTER_CLIFF_HATCHLING)->nBaseId);
     EXPECT_EQ(nX, -2);
     EXPECT_EQ(nY, -2);
     // The one-time spawner marks itself spent.
-    const HUNIT hOnce = tWorld.Place(UNIT_MONSTER, MONSTER_SPAWNER_ONCE, 10, 20);
+    const HUNIT hOnce = tWorld.Place(UNIT_MONSTER, MONSTER_PIT_KEEPER, 10, 20);
     StatsAllocUnitList(hOnce, 0, nullptr, nullptr);
     MonsterChooseSpawnClass(hOnce, &nClass, &nX, &nY, &nMode, 0, nullptr);
     EXPECT_EQ(nX, 10);
     EXPECT_EQ(nY, 22);
     EXPECT_TRUE(StatsGetState(hOnce, STATE_VEILED));
     // The callback spawners ask the game server.
-    const HUNIT hAsk = tWorld.Place(UNIT_MONSTER, MONSTER_SPAWNER_BY_CALLBACK_A, 10, 20);
+    const HUNIT hAsk = tWorld.Place(UNIT_MONSTER, MONSTER_BROOD_NEST, 10, 20);
     MonsterChooseSpawnClass(hAsk, &nClass, &nX, &nY, &nMode, 0, [](HUNIT) { return int32_t{7}; });
     EXPECT_EQ(nClass, 7);
     EXPECT_EQ(nX, 12);
@@ -281,12 +281,12 @@ TEST_F(MonstersTest, SpawnsFollowTheSpawnersBase)
     EXPECT_EXIT(MonsterChooseSpawnClass(hAsk, &nClass, &nX, &nY, &nMode, 0, nullptr),
                 ::testing::ExitedWithCode(255), "pfnSpawnClass");
     // The scattering spawner stays within 12 of itself.
-    const HUNIT hScatter = tWorld.Place(UNIT_MONSTER, MONSTER_SPAWNER_SCATTER, 50, 50);
+    const HUNIT hScatter = tWorld.Place(UNIT_MONSTER, MONSTER_HORDE_CALLER, 50, 50);
     for (int nTry = 0; nTry < 20; ++nTry)
     {
-        nClass = MONSTER_SCATTER_KEEPS_CLASS;
+        nClass = MONSTER_EMBERHULK_DOUBLE;
         MonsterChooseSpawnClass(hScatter, &nClass, &nX, &nY, &nMode, 0, nullptr);
-        EXPECT_EQ(nClass, MONSTER_SCATTER_KEEPS_CLASS);
+        EXPECT_EQ(nClass, MONSTER_EMBERHULK_DOUBLE);
         EXPECT_EQ(nMode, 1);
         EXPECT_GE(nX, 38);
         EXPECT_LT(nX, 62);

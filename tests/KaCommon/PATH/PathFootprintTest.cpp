@@ -189,7 +189,7 @@ TEST_F(PathFootprintTest, DefaultsFollowTheUnitKind)
     const SCASE atCases[] = {
         {"walker of size 1", UNIT_MONSTER, kKestrel, 0, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 1, 14},
         {"walker of size 3", UNIT_MONSTER, kMudColossus, 0, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 2, 14},
-        {"plain plus base", UNIT_MONSTER, kKestrel, kFlying, MONSTER_PLUS_FOOTPRINT_BASE, 0x0100, 0x0804,
+        {"plain plus base", UNIT_MONSTER, kKestrel, kFlying, MONSTER_CROSS_CRAWLER, 0x0100, 0x0804,
          PATH_TYPE_TOWARD, 5, 14},
         {"flyer", UNIT_MONSTER, kKestrel, kFlying | kOpenDoors, -1, 0x0100, 0x1804, PATH_TYPE_TOWARD, 1, 14},
         {"door opener", UNIT_MONSTER, kKestrel, kOpenDoors, -1, 0x0100, 0x3401, PATH_TYPE_TOWARD, 1, 14},
@@ -395,7 +395,7 @@ TEST_F(PathFootprintTest, CorpseFootprintAndReturnToLife)
     // Bases of the plain plus come back with it.
     {
         katest::ScopedRow<SMONSTERSTATS> tRow(Row(kKestrel));
-        tRow->nBaseId = MONSTER_PLUS_FOOTPRINT_BASE_D;
+        tRow->nBaseId = MONSTER_PLATED_CRAWLER;
         PathSetCorpseCollision(hMonster, 0);
         PathRestoreMonsterCollision(hMonster, 0);
         EXPECT_EQ(m_pRoom->Marked(), Shape(10, 10, false, 0x0100));

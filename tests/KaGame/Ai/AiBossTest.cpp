@@ -155,9 +155,10 @@ TEST_F(AiBossTest, TheCopyDiesWithItsBoss)
 // boss with a live copy makes no other.
 TEST_F(AiBossTest, TheBossMakesOneCopyAtATime)
 {
-    katest::ScopedRow<SMONSTERSTATS> tCopyRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(570)));
+    katest::ScopedRow<SMONSTERSTATS> tCopyRow(
+        const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_EMBERHULK_DOUBLE)));
     *tCopyRow = *DataTablesGetMonStats(kMonsterClass);
-    tCopyRow->wId = 570;
+    tCopyRow->wId = MONSTER_EMBERHULK_DOUBLE;
     tCopyRow->nAI = 140;
     PlayerAt(40, 60);
     HUNIT hBoss = Thinker(135, 30, 60, 90);
@@ -170,11 +171,33 @@ TEST_F(AiBossTest, TheBossMakesOneCopyAtATime)
     ASSERT_NE(Ai(hBoss)->ptMinions, nullptr);
     HUNIT hCopy = SUnitFindUnit(m_ptGame, UNIT_MONSTER, Ai(hBoss)->ptMinions->dwUnitId);
     ASSERT_NE(hCopy, nullptr);
-    EXPECT_EQ(UnitGetClass(hCopy), 570);
+    EXPECT_EQ(UnitGetClass(hCopy), MONSTER_EMBERHULK_DOUBLE);
     EXPECT_EQ(AIGetOwner(hCopy), hBoss);
     EXPECT_EQ(StatsGetUnitStat(hCopy, STAT_MAX_LIFE, 0), (100 << 8) / 3);
     EXPECT_EQ(StatsGetUnitStat(hCopy, STAT_LIFE, 0), (90 << 8) / 3);
     EXPECT_NE(hCopy->dwFlags & 0x04000000u, 0u);
+}
+
+// As bundled, the copy's class is a fighter of its own that thinks as a
+// boss's copy (row 140) and stands with its boss.
+TEST_F(AiBossTest, TheBundledCopyClassIsAFighterThatThinksAsTheCopy)
+{
+    const SMONSTERSTATS* ptCopyRow = DataTablesGetMonStats(MONSTER_EMBERHULK_DOUBLE);
+    ASSERT_NE(ptCopyRow, nullptr);
+    EXPECT_EQ(ptCopyRow->nAI, 140);
+    PlayerAt(40, 60);
+    HUNIT hBoss = Thinker(135, 30, 60, 90);
+    for (int32_t nTry = 0; nTry < 2; ++nTry)
+    {
+        Ai(hBoss)->nParam1 = 15;
+        Think(hBoss);
+    }
+    ASSERT_NE(Ai(hBoss)->ptMinions, nullptr) << "the boss made a copy";
+    HUNIT hCopy = SUnitFindUnit(m_ptGame, UNIT_MONSTER, Ai(hBoss)->ptMinions->dwUnitId);
+    ASSERT_NE(hCopy, nullptr);
+    EXPECT_EQ(UnitGetClass(hCopy), MONSTER_EMBERHULK_DOUBLE);
+    EXPECT_EQ(AIGetOwner(hCopy), hBoss);
+    EXPECT_GT(StatsGetUnitStat(hCopy, STAT_LIFE, 0), 0);
 }
 
 // The twin's forced actions: a second blow clears the forced action, its

@@ -281,10 +281,10 @@ TEST_F(AiDataTest, TheWildLevelsHoldABurrowerAndASpawner)
             if (ptRow->nAI == kSpawnerRow)
             {
                 bSpawner = true;
-                EXPECT_EQ(ptRow->nBaseId, MONSTER_SPAWNER_IN_PLACE) << nClass;
+                EXPECT_EQ(ptRow->nBaseId, MONSTER_WISP_FONT) << nClass;
                 EXPECT_NE(DataTablesGetUnitAnimData(nullptr, nClass, MONMODE_SKILL1, UNIT_MONSTER, nullptr),
                           &sgtDataTables.pAnimData->tDefault);
-                const SMONSTERSTATS* ptSpawned = DataTablesGetMonStats(MONSTER_SPAWNED_IN_PLACE);
+                const SMONSTERSTATS* ptSpawned = DataTablesGetMonStats(MONSTER_ECHO_WISP);
                 ASSERT_NE(ptSpawned, nullptr);
                 EXPECT_TRUE(Fights(ptSpawned->nAI));
                 EXPECT_GT(ptRow->nAiParam[0][0], 0); // it makes monsters before it is spent

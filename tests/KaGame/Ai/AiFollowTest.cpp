@@ -21,7 +21,6 @@ constexpr int32_t kPlayerNeutral = 1;
 constexpr int32_t kPlayerWalk = 2;
 constexpr int32_t kRowHireling = 61;
 constexpr int32_t kRowSummon = 67;
-constexpr int32_t kGuardClass = 560;
 
 class AiFollowTest : public katest::AiRowFixture
 {
@@ -184,7 +183,7 @@ TEST_F(AiFollowTest, TheHirelingsAttackChanceGrowsWithMisses)
         StatsSetUnitStat(hHireling, STAT_LEVEL, tCase.nLevel, 0);
         EXPECT_EQ(AIHirelingAttackChance(hHireling, tCase.nMisses), tCase.nChance);
     }
-    HUNIT hGuard = At(UNIT_MONSTER, kGuardClass, 20, 20);
+    HUNIT hGuard = At(UNIT_MONSTER, MONSTER_GUARD_HIRELING, 20, 20);
     ASSERT_NE(hGuard, nullptr);
     StatsSetUnitStat(hGuard, STAT_LEVEL, 1, 0);
     EXPECT_EQ(AIHirelingAttackChance(hGuard, 0), 98);
@@ -202,7 +201,7 @@ TEST_F(AiFollowTest, TheHirelingsAttackRollTakesTheWholeLowWord)
     const Case kCases[] = {{65598, false}, {65597, true}, {97, true}, {98, false}, {131170, true}};
     HUNIT hOwner = Owner(kPlayerNeutral, 30);
     PlayerPetsInit(m_ptGame, hOwner);
-    HUNIT hGuard = At(UNIT_MONSTER, kGuardClass, UnitGetPosX(hOwner) - OriginX() + 3, 60);
+    HUNIT hGuard = At(UNIT_MONSTER, MONSTER_GUARD_HIRELING, UnitGetPosX(hOwner) - OriginX() + 3, 60);
     ASSERT_NE(hGuard, nullptr);
     PlayerPetsAdd(m_ptGame, hOwner, hGuard, PLAYER_PET_HIRELING, SPETRECORD{1, 2, 1});
     AISetOwner(m_ptGame, hGuard, UnitGetId(hOwner), UNIT_PLAYER, 0, 0);
@@ -216,7 +215,7 @@ TEST_F(AiFollowTest, TheHirelingsAttackRollTakesTheWholeLowWord)
         tParms.ptAi->nParam1 = 0;
         // From (0, w) one draw gives the low word w.
         SeedSet(&hGuard->tSeed, 0, tCase.dwLow);
-        AIHirelingFight(m_ptGame, hGuard, kGuardClass, hOwner, hTarget, &hGuard->tSeed, &tParms);
+        AIHirelingFight(m_ptGame, hGuard, MONSTER_GUARD_HIRELING, hOwner, hTarget, &hGuard->tSeed, &tParms);
         EXPECT_EQ(tParms.ptAi->nParam1, tCase.bAttacks ? 0 : 10);
     }
 }
@@ -276,14 +275,14 @@ TEST_F(AiFollowTest, TheHirelingsSkillChoiceFallsBackAndKeepsHeldAuras)
     ASSERT_NE(ptStats, nullptr);
     katest::ScopedRow<SHIRELINGSTATS> tRow(const_cast<SHIRELINGSTATS*>(ptStats));
     HUNIT hTarget = MonsterAt(30, 30);
-    HUNIT hGuard = At(UNIT_MONSTER, kGuardClass, 31, 30);
+    HUNIT hGuard = At(UNIT_MONSTER, MONSTER_GUARD_HIRELING, 31, 30);
     ASSERT_NE(hGuard, nullptr);
     StatsSetUnitStat(hGuard, STAT_LEVEL, tRow->nLevel, 0);
     tRow->nDefaultChance = 30;
     for (int32_t i = 0; i < 30; ++i)
     {
         AIIdle(m_ptGame, hGuard, 1);
-        AIHirelingChooseSkill(m_ptGame, hGuard, kGuardClass, 0, hTarget, &hGuard->tSeed);
+        AIHirelingChooseSkill(m_ptGame, hGuard, MONSTER_GUARD_HIRELING, 0, hTarget, &hGuard->tSeed);
         ASSERT_EQ(UnitGetMode(hGuard), MONMODE_ATTACK1) << "think " << i;
     }
     // An aura skill (aitype 1) whose state the guard already holds.
@@ -308,11 +307,11 @@ TEST_F(AiFollowTest, TheHirelingsSkillChoiceFallsBackAndKeepsHeldAuras)
     StatsSetState(hGuard, tAura->nAuraState, 1);
     for (int32_t i = 0; i < 30; ++i)
     {
-        AIHirelingChooseSkill(m_ptGame, hGuard, kGuardClass, 0, hTarget, &hGuard->tSeed);
+        AIHirelingChooseSkill(m_ptGame, hGuard, MONSTER_GUARD_HIRELING, 0, hTarget, &hGuard->tSeed);
         ASSERT_NE(UnitGetRightSkill(hGuard), hAuraSkill);
     }
     StatsSetState(hGuard, tAura->nAuraState, 0);
-    AIHirelingChooseSkill(m_ptGame, hGuard, kGuardClass, 0, hTarget, &hGuard->tSeed);
+    AIHirelingChooseSkill(m_ptGame, hGuard, MONSTER_GUARD_HIRELING, 0, hTarget, &hGuard->tSeed);
     EXPECT_EQ(UnitGetRightSkill(hGuard), hAuraSkill);
 }
 

@@ -37,7 +37,6 @@ namespace
 constexpr int32_t kTrioRow = 133;
 constexpr int32_t kWaveRow = 134;
 constexpr int32_t kExitSeekerRow = 138;
-constexpr int32_t kChangedClass = 559;
 constexpr int32_t kExitObject = 563;
 constexpr int32_t kWaveSkill = 286;
 
@@ -64,7 +63,7 @@ TEST_F(AiQuestRowsTest, TheTrioRowWaitsForAClassOutsideTheTrio)
 TEST_F(AiQuestRowsTest, TheWaveMasterCallsFiveWavesThenChangesClass)
 {
     // The class it becomes: the fixture class on a sleeping row.
-    auto* ptChanged = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kChangedClass));
+    auto* ptChanged = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_HERALD_SHADE));
     ASSERT_NE(ptChanged, nullptr);
     katest::ScopedRow<SMONSTERSTATS> tChanged(ptChanged);
     *ptChanged = *m_tRow;
@@ -77,12 +76,12 @@ TEST_F(AiQuestRowsTest, TheWaveMasterCallsFiveWavesThenChangesClass)
     ASSERT_NE(ptFirst, nullptr);
     EXPECT_LT(ptFirst->nMonSound, 0);
     std::vector<int32_t> vWaves;
-    for (int32_t i = 0; i < 12 && UnitGetClass(hUnit) != kChangedClass; ++i)
+    for (int32_t i = 0; i < 12 && UnitGetClass(hUnit) != MONSTER_HERALD_SHADE; ++i)
     {
         Think(hUnit);
         ASSERT_FALSE(AIIsFrozen(hUnit)) << "think " << i;
         vWaves.push_back(Ai(hUnit)->nParam1 * 10 + Ai(hUnit)->nParam2);
-        if (UnitGetClass(hUnit) != kChangedClass)
+        if (UnitGetClass(hUnit) != MONSTER_HERALD_SHADE)
         {
             m_ptGame->dwFrame += 300;
         }
@@ -91,11 +90,11 @@ TEST_F(AiQuestRowsTest, TheWaveMasterCallsFiveWavesThenChangesClass)
     // changed master starts afresh.
     EXPECT_EQ(vWaves, (std::vector<int32_t>{1, 12, 13, 22, 23, 32, 33, 42, 43, 52, 53, 0}));
     ASSERT_EQ(SUnitFindUnit(m_ptGame, UNIT_MONSTER, dwId), hUnit);
-    EXPECT_EQ(UnitGetClass(hUnit), kChangedClass);
+    EXPECT_EQ(UnitGetClass(hUnit), MONSTER_HERALD_SHADE);
     EXPECT_EQ(Ai(hUnit)->eState, 0);
     EXPECT_EQ(Ai(hUnit)->pfnAi, &AISleepThink);
     EXPECT_NE(StatsGetState(hUnit, STATE_RESHAPED), 0);
-    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_CHANGED_CLASS, 0), kChangedClass);
+    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_CHANGED_CLASS, 0), MONSTER_HERALD_SHADE);
     EXPECT_EQ(Wait(hUnit), 5);
 }
 
@@ -115,18 +114,18 @@ TEST_F(AiQuestRowsTest, AWaveMasterWithoutItsSummoningSkillSkipsTheWave)
 
 TEST_F(AiQuestRowsTest, AClassChangeInsideTheThinkOnTheWheelLeavesNothingDangling)
 {
-    auto* ptChanged = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kChangedClass));
+    auto* ptChanged = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_HERALD_SHADE));
     katest::ScopedRow<SMONSTERSTATS> tChanged(ptChanged);
     *ptChanged = *m_tRow;
     ptChanged->nAI = 1;
     HUNIT hUnit = Thinker(kWaveRow);
-    for (int32_t i = 0; i < 12 && UnitGetClass(hUnit) != kChangedClass; ++i)
+    for (int32_t i = 0; i < 12 && UnitGetClass(hUnit) != MONSTER_HERALD_SHADE; ++i)
     {
         ThinkOnTheWheel(hUnit);
         UnitSetMode(hUnit, MONMODE_NEUTRAL);
         m_ptGame->dwFrame += 300;
     }
-    EXPECT_EQ(UnitGetClass(hUnit), kChangedClass);
+    EXPECT_EQ(UnitGetClass(hUnit), MONSTER_HERALD_SHADE);
     RunFrames(250);
     EXPECT_FALSE(AIIsFrozen(hUnit));
 }
@@ -270,12 +269,15 @@ TEST_F(AiQuestRowsActTest, TheWatcherKeepsItsRoomAndSealsOnceThePortalsAreGone)
 
 TEST_F(AiQuestRowsActTest, TheTrioTakesTargetsOnItsOwnLevelOnceThePortalsAreGone)
 {
-    constexpr int32_t kSkiller = 542;
     const HROOM hRitual = Room(RoomOf(kRitualLevel));
-    const HUNIT hUnit = PlaceAt(UNIT_MONSTER, kSkiller, RoomOf(kRitualLevel), hRitual->tCoords.nX + 5,
-                                hRitual->tCoords.nY + 5);
-    SAIPARMS tParms{SUnitGetAiControl(hUnit),     nullptr, AI_NO_DISTANCE, 0, DataTablesGetMonStats(kSkiller),
-                    MonsterGetStats2Row(kSkiller)};
+    const HUNIT hUnit = PlaceAt(UNIT_MONSTER, MONSTER_MIRE_WARDEN, RoomOf(kRitualLevel),
+                                hRitual->tCoords.nX + 5, hRitual->tCoords.nY + 5);
+    SAIPARMS tParms{SUnitGetAiControl(hUnit),
+                    nullptr,
+                    AI_NO_DISTANCE,
+                    0,
+                    DataTablesGetMonStats(MONSTER_MIRE_WARDEN),
+                    MonsterGetStats2Row(MONSTER_MIRE_WARDEN)};
     const HUNIT hInTown = Act5Player(kAct5Town);
     TargetsCreatePlayerList(m_ptGame, hInTown, 0);
     // While the ritual's portals stand, and with nobody on its level, it waits.

@@ -3,7 +3,10 @@
 // spawner that rests and then stops, and the summon class of a short table.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/UNITS/Units.h"
 #include "tests/KaGame/Ai/AiRowFixture.h"
@@ -70,6 +73,54 @@ TEST_F(AiSpawnTest, EachRowEndsAsItsRowSays)
             SUnitFreeUnit(m_ptGame, hPlayer);
         }
     }
+}
+
+// The classes the code brings forth by number are fighters as bundled: on,
+// killable, with an AI row, and with life when they come.
+TEST_F(AiSpawnTest, EachClassTheCodeBringsForthIsAFighter)
+{
+    const int32_t anClasses[] = {MONSTER_HIVE_DRONE, MONSTER_TRAP_LURKER, MONSTER_ROAD_WANDERER,
+                                 MONSTER_EMBERHULK_DOUBLE};
+    for (const int32_t nClass : anClasses)
+    {
+        SCOPED_TRACE(testing::Message() << "class " << nClass);
+        const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
+        ASSERT_NE(ptRow, nullptr);
+        EXPECT_NE(ptRow->dwFlags & (1u << MONSTATSFLAG_ENABLED), 0u);
+        EXPECT_NE(ptRow->dwFlags & (1u << MONSTATSFLAG_KILLABLE), 0u);
+        EXPECT_GT(ptRow->nAI, 0);
+        const HUNIT hUnit = At(UNIT_MONSTER, nClass, 20, 60);
+        ASSERT_NE(hUnit, nullptr);
+        EXPECT_GT(StatsGetUnitStat(hUnit, STAT_LIFE, 0), 0);
+        SUnitFreeUnit(m_ptGame, hUnit);
+    }
+}
+
+// Row 82 near its target brings forth the bundled drone class (its level
+// names no other of its base): a fighter with life, one per spawn.
+TEST_F(AiSpawnTest, TheHiveBringsForthAFightingDrone)
+{
+    const auto sDrones = [&]
+    {
+        std::vector<HUNIT> vDrones;
+        for (const HUNIT hUnit : Units(UNITKIND_MONSTER))
+        {
+            if (UnitGetClass(hUnit) == MONSTER_HIVE_DRONE)
+            {
+                vDrones.push_back(hUnit);
+            }
+        }
+        return vDrones;
+    };
+    RunFrames(1);
+    SetAip({2, 50, 0});
+    PlayerAt(14, 60);
+    HUNIT hHive = Thinker(82);
+    Think(hHive);
+    const std::vector<HUNIT> vDrones = sDrones();
+    ASSERT_EQ(vDrones.size(), 1u);
+    EXPECT_GT(StatsGetUnitStat(vDrones[0], STAT_LIFE, 0), 0);
+    EXPECT_FALSE(Dying(hHive)) << "one spawn is left";
 }
 
 // Row 43 uses its skill aip3 times and row 45 aip3 + 1 times, then each

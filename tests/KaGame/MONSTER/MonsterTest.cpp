@@ -671,10 +671,9 @@ TEST_F(MonsterTest, AWalkingMonsterFiresItsStatesMissiles)
 {
     constexpr int32_t kStateSkill = 38;  // its missile fires from a state-13 list
     constexpr int32_t kAheadSkill = 173; // the level of the missile ahead
-    constexpr int32_t kAheadMissile = 143;
     const int32_t nStateMissile = DataTablesGetSkillStats(kStateSkill)->nSrvMissileA;
     ASSERT_GE(nStateMissile, 0);
-    ASSERT_GT(sgtDataTables.nMissileStats, kAheadMissile);
+    ASSERT_GT(sgtDataTables.nMissileStats, MISSILE_SEARING_TRAIL);
     HUNIT hMonster = Monster();
     SkillsSetLevel(hMonster, kAheadSkill, 2, 0, __FILE__, __LINE__);
     SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_MONSTER, UnitGetId(hMonster));
@@ -693,7 +692,7 @@ TEST_F(MonsterTest, AWalkingMonsterFiresItsStatesMissiles)
         for (SUNIT* ptUnit = ptHead; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
         {
             nState += UnitGetClass(ptUnit) == nStateMissile ? 1 : 0;
-            if (UnitGetClass(ptUnit) == kAheadMissile)
+            if (UnitGetClass(ptUnit) == MISSILE_SEARING_TRAIL)
             {
                 ++nAhead;
                 EXPECT_EQ(MissileGetLevel(ptUnit), 2);

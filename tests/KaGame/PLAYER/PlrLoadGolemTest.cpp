@@ -3,6 +3,7 @@
 // player is placed.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/Ai/AiServices.h"
@@ -14,7 +15,6 @@ namespace
 {
 
 constexpr int32_t kGolemSkill = 90;
-constexpr int32_t kGolemClass = 291;
 constexpr int32_t kSummonerClass = 2; // the class whose skills hold the golem
 
 class PlrLoadGolemTest : public katest::SaveFixture
@@ -51,7 +51,7 @@ TEST_F(PlrLoadGolemTest, AReturningPlayerGetsItsGolemBackAtTheJoin)
     HUNIT hPlayer = Summoner();
     HUNIT hGolem = RaiseGolem(hPlayer);
     ASSERT_NE(hGolem, nullptr);
-    ASSERT_EQ(UnitGetClass(hGolem), kGolemClass);
+    ASSERT_EQ(UnitGetClass(hGolem), MONSTER_FORGED_COLOSSUS);
     ASSERT_NE(INVENTORYGetFirstItem(hGolem->ptInventory), nullptr);
     const katest::SaveBytes vSave = Write(hPlayer);
 
@@ -68,7 +68,7 @@ TEST_F(PlrLoadGolemTest, AReturningPlayerGetsItsGolemBackAtTheJoin)
 
     HUNIT hBack = PlayerPetsGetFirstOfType(m_ptGame, hReturning, PLAYER_PET_GOLEM, 0);
     ASSERT_NE(hBack, nullptr);
-    EXPECT_EQ(UnitGetClass(hBack), kGolemClass);
+    EXPECT_EQ(UnitGetClass(hBack), MONSTER_FORGED_COLOSSUS);
     EXPECT_EQ(AIGetOwner(hBack), hReturning);
     EXPECT_LE(PathDistanceSquared(UnitGetPosX(hBack), UnitGetPosY(hBack), nX, nY), 9 * 9);
     ASSERT_NE(hBack->ptInventory, nullptr);

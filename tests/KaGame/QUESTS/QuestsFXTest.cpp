@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/PATH/Path.h"
@@ -31,9 +32,6 @@ protected:
 
     static constexpr int32_t kDeathEvent = 7;
     static constexpr int32_t kObjectEndOperate = 1;
-    static constexpr int32_t kSkillMissile = 347;
-    static constexpr int32_t kDeathMissile = 299;
-    static constexpr int32_t kStairsMissile = 368;
     static constexpr int32_t kStairsClass = 386;
 
     // A monster that unit finds accept, as placed monsters are.
@@ -109,7 +107,7 @@ TEST_F(QuestsFXTest, TheSkillDeathSchedulesTheCrowdAndFiresItsMissileAtTheBoss)
 {
     const std::vector<HUNIT> vCrowd = Crowd(20, 1);
     const HUNIT hBoss = Monster();
-    const SMISSILESTATS* ptRow = DataTablesGetMissileStats(kSkillMissile);
+    const SMISSILESTATS* ptRow = DataTablesGetMissileStats(MISSILE_DOOM_PULSE);
     ASSERT_NE(ptRow, nullptr);
     // The delays run from 40 to the row's range less 100, at least 100.
     const int32_t nDelayMax = std::max(ptRow->nRange - 100, 100);
@@ -123,7 +121,7 @@ TEST_F(QuestsFXTest, TheSkillDeathSchedulesTheCrowdAndFiresItsMissileAtTheBoss)
     }
     const std::vector<HUNIT> vMissiles = Missiles();
     ASSERT_EQ(vMissiles.size(), 1u);
-    EXPECT_EQ(UnitGetClass(vMissiles[0]), kSkillMissile);
+    EXPECT_EQ(UnitGetClass(vMissiles[0]), MISSILE_DOOM_PULSE);
     EXPECT_EQ(SUnitGetOwner(m_ptGame, vMissiles[0]), hBoss);
     EXPECT_EQ(MissileGetLevel(vMissiles[0]), 1);
 }
@@ -135,7 +133,7 @@ TEST_F(QuestsFXTest, TheDeathMissileFliesAHundredFramesFromTheDyingMonster)
     QuestsFXDeathMissile(m_ptGame, hBoss);
     const std::vector<HUNIT> vMissiles = Missiles();
     ASSERT_EQ(vMissiles.size(), 1u);
-    EXPECT_EQ(UnitGetClass(vMissiles[0]), kDeathMissile);
+    EXPECT_EQ(UnitGetClass(vMissiles[0]), MISSILE_DEATH_GLOW);
     EXPECT_EQ(SUnitGetOwner(m_ptGame, vMissiles[0]), hBoss);
     EXPECT_EQ(UnitGetPosX(vMissiles[0]), UnitGetPosX(hBoss));
     EXPECT_EQ(UnitGetPosY(vMissiles[0]), UnitGetPosY(hBoss));
@@ -160,12 +158,32 @@ TEST_F(QuestsFXTest, TheStairsMissileAimsAtTheStairsNearTheGate)
     const std::vector<HUNIT> vMissiles = Missiles();
     ASSERT_EQ(vMissiles.size(), 1u);
     const HUNIT hMissile = vMissiles[0];
-    EXPECT_EQ(UnitGetClass(hMissile), kStairsMissile);
+    EXPECT_EQ(UnitGetClass(hMissile), MISSILE_STAIRS_OPENER);
     EXPECT_EQ(SUnitGetOwner(m_ptGame, hMissile), hGate);
     EXPECT_EQ(MissileGetParam(hMissile), static_cast<int32_t>(UnitGetId(hStairs)));
     EXPECT_EQ(PathGetTargetX(hMissile->hPath), UnitGetPosX(hStairs));
     EXPECT_EQ(PathGetTargetY(hMissile->hPath), UnitGetPosY(hStairs));
     EXPECT_EQ(UnitGetMode(hStairs), 0) << "the missile opens them";
+}
+
+// Fired as the game fires it, the bundled row flies to the stairs, opens
+// them where it ends and is gone at the end of its way.
+TEST_F(QuestsFXTest, TheStairsMissileOpensTheStairsWhereItEnds)
+{
+    const HUNIT hGate = Monster();
+    const HUNIT hStairs = Place(UNIT_OBJECT, kStairsClass, 1, 0);
+    ASSERT_NE(hStairs, nullptr);
+    QuestsFXStairsMissile(m_ptGame, hGate);
+    ASSERT_EQ(Missiles().size(), 1u);
+    // Its frames left are the way to the stairs.
+    const int32_t nFrames = MissileGetCurrentFrame(Missiles()[0]);
+    for (int32_t nFrame = 0; nFrame <= nFrames + 1 && !Missiles().empty(); ++nFrame)
+    {
+        ++m_ptGame->dwFrame;
+        EventProcessEvents(m_ptGame);
+    }
+    EXPECT_TRUE(Missiles().empty()) << "the missile ends within its range";
+    EXPECT_EQ(UnitGetMode(hStairs), 1) << "the stairs open where it ends";
 }
 
 // A source that may own no missile (an object) cannot fire it: the stairs

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaGame/GAME/Level.h"
 #include "KaGame/ITEMS/ItemsServices.h"
@@ -22,7 +23,6 @@ namespace
 
 constexpr int32_t kAnvilClass = 22;
 constexpr int32_t kCageClass = 26;
-constexpr int32_t kCaptiveClass = 146;
 constexpr LEVELID kCageLevel = 38;
 // Level 38's quest room (lvlprest 1099 to 1102) and the cage's spot in its map.
 constexpr int32_t kCageRoomFirst = 1099;
@@ -137,7 +137,7 @@ TEST_F(A1HostTest, AClientFindsTheCageOfLevel38AndFreesTheCaptive)
     Step(40);
     EXPECT_TRUE(Flag(4, 13)) << "the opener is credited";
     EXPECT_TRUE(Flag(4, 1));
-    EXPECT_NE(FindUnit(UNIT_MONSTER, kCaptiveClass), 0u) << "the captive stands beside the cage";
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_BOUND_CAPTIVE), 0u) << "the captive stands beside the cage";
     WithGame(
         [&](SGAMEDATA* ptGame, HUNIT)
         { EXPECT_EQ(UnitGetMode(SUnitFindUnit(ptGame, UNIT_OBJECT, dwCage)), 3) << "the cage is open"; });

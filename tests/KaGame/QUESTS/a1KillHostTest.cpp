@@ -38,7 +38,6 @@ constexpr int32_t kTracker = 150;
 constexpr uint16_t kQuest2Offer = 81;
 constexpr uint16_t kQuest2Reward = 92;
 constexpr LEVELID kMatronLevel = 17;
-constexpr int32_t kMatronClass = 267;
 
 struct SPOINT
 {
@@ -475,7 +474,7 @@ TEST_F(A1KillHostTest, AHunterPastQuestOneSlaysTheMatronOfLevel17AndTakesTheRewa
     EXPECT_EQ(QuestState(2), 3);
     ASSERT_TRUE(WarpIntoQuestRoom(kMatronLevel, 108, 108, 20, 24)) << "beside the stone circle";
     int32_t nQuest = -1;
-    const uint32_t dwMatron = FindBoss(kMatronLevel, kMatronClass, -1, &nQuest);
+    const uint32_t dwMatron = FindBoss(kMatronLevel, MONSTER_DROWNED_MATRON, -1, &nQuest);
     ASSERT_NE(dwMatron, 0u);
     ASSERT_TRUE(Slay(dwMatron, 300));
     Step(5);

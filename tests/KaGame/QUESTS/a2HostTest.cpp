@@ -3,6 +3,7 @@
 // dies beside it, the book drops, and the physician rewards it once.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/GAME/SCmd.h"
@@ -22,7 +23,6 @@ namespace
 constexpr uint32_t CLIENT = 24;
 constexpr int32_t kPhysician = 176;
 constexpr int32_t kElder = 155;
-constexpr int32_t kLinkedClass = 229;
 constexpr int kItemTable = 3; // the game's unit lists: items
 constexpr int32_t kSeed = 4242;
 
@@ -110,7 +110,7 @@ TEST_F(A2HostTest, AClientTakesQuestEightFromTheTalkToTheReward)
         {
             const HUNIT hMonster =
                 QUESTSSpawnMonsterNear(ptGame, UnitGetPosX(hPlayer) + 3, UnitGetPosY(hPlayer),
-                                       UnitGetRoom(hPlayer), 0, kLinkedClass);
+                                       UnitGetRoom(hPlayer), 0, MONSTER_SEWER_HIEROPHANT);
             ASSERT_NE(hMonster, nullptr);
             QUESTSMonsterKilled(ptGame, hMonster, hPlayer);
         });

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act3Fixture.h"
 
@@ -17,7 +18,6 @@ namespace
 {
 
 constexpr int32_t kLevel = 78;
-constexpr int32_t kBoss = 407;
 constexpr int32_t kAltar = 349;
 constexpr int32_t kBossPoint = 350;
 constexpr uint32_t kDagger = KaCode("g33 ");
@@ -39,7 +39,7 @@ protected:
     std::vector<HUNIT> Bosses() const
     {
         std::vector<HUNIT> vBosses;
-        for (const HUNIT hMonster : Monsters(kBoss))
+        for (const HUNIT hMonster : Monsters(MONSTER_REED_CHIEFTAIN))
         {
             if (MonsterTestFlags(hMonster, MONFLAG_UNIQUE))
             {
@@ -108,7 +108,7 @@ TEST_F(A3Q3Test, TheRingAndTheHirelingInEitherOrderCompleteTheQuest)
     for (const bool bRingFirst : {true, false})
     {
         RemakeQuests();
-        for (const HUNIT hOld : Monsters(kBoss))
+        for (const HUNIT hOld : Monsters(MONSTER_REED_CHIEFTAIN))
         {
             SUnitFreeUnit(m_ptGame, hOld);
         }

@@ -8,6 +8,7 @@
 
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/Seed.h"
@@ -26,7 +27,6 @@ namespace A4q2TestLocal
 namespace
 {
 
-constexpr int32_t kBoss = 243;
 constexpr int32_t kMarker = 131;
 constexpr int32_t kPortal = 566;
 constexpr int32_t kCaptain = 367;
@@ -127,7 +127,7 @@ protected:
         ClearTheLevel(hKiller);
         InitSpawnPoint();
         RunTimers(20);
-        const std::vector<HUNIT> vBosses = Monsters(kBoss);
+        const std::vector<HUNIT> vBosses = Monsters(MONSTER_ASH_LORD);
         EXPECT_EQ(vBosses.size(), 1u);
         return vBosses.empty() ? nullptr : vBosses.front();
     }
@@ -174,9 +174,9 @@ TEST_F(A4Q2Test, SwitchesAndWardensInAnyOrderClearTheLevelEvenAfterMoreLinkedDea
     // is known.
     InitSpawnPoint();
     RunTimers(19);
-    EXPECT_TRUE(Monsters(kBoss).empty());
+    EXPECT_TRUE(Monsters(MONSTER_ASH_LORD).empty());
     RunTimers(1);
-    EXPECT_EQ(Monsters(kBoss).size(), 1u);
+    EXPECT_EQ(Monsters(MONSTER_ASH_LORD).size(), 1u);
 }
 
 TEST_F(A4Q2Test, TheBossWaitsForItsSpawnPointAndSwitchesWorkOnce)
@@ -189,10 +189,10 @@ TEST_F(A4Q2Test, TheBossWaitsForItsSpawnPointAndSwitchesWorkOnce)
 
     ClearTheLevel(hKiller);
     RunTimers(40);
-    EXPECT_TRUE(Monsters(kBoss).empty()) << "no spawn point known";
+    EXPECT_TRUE(Monsters(MONSTER_ASH_LORD).empty()) << "no spawn point known";
     InitSpawnPoint();
     RunTimers(2);
-    EXPECT_EQ(Monsters(kBoss).size(), 1u);
+    EXPECT_EQ(Monsters(MONSTER_ASH_LORD).size(), 1u);
 }
 
 // Once the level is cleared, a room of it that the frame activates gets no
@@ -243,7 +243,7 @@ TEST_F(A4Q2Test, AClearedLevelRestoresNoLivingMonster)
 {
     const auto fnStoreAndRestore = [this](size_t nRoom)
     {
-        for (const int32_t nClass : {kMonsterClass, kBoss})
+        for (const int32_t nClass : {kMonsterClass, MONSTER_ASH_LORD})
         {
             const HUNIT hUnit = Place(UNIT_MONSTER, nClass, nRoom);
             SUnitInactiveStoreUnit(m_ptGame, hUnit);
@@ -255,7 +255,7 @@ TEST_F(A4Q2Test, AClearedLevelRestoresNoLivingMonster)
         {
             // The wardens and their groups stand in the level too.
             const int32_t nClass = UnitGetClass(hUnit);
-            if (UnitGetType(hUnit) == UNIT_MONSTER && (nClass == kMonsterClass || nClass == kBoss))
+            if (UnitGetType(hUnit) == UNIT_MONSTER && (nClass == kMonsterClass || nClass == MONSTER_ASH_LORD))
             {
                 vClasses.push_back(nClass);
             }
@@ -263,9 +263,9 @@ TEST_F(A4Q2Test, AClearedLevelRestoresNoLivingMonster)
         std::sort(vClasses.begin(), vClasses.end());
         return vClasses;
     };
-    EXPECT_EQ(fnStoreAndRestore(RoomOf(kAct4Last)), (std::vector<int32_t>{kMonsterClass, kBoss}));
+    EXPECT_EQ(fnStoreAndRestore(RoomOf(kAct4Last)), (std::vector<int32_t>{kMonsterClass, MONSTER_ASH_LORD}));
     ClearTheLevel(Act4Player(kAct4Last));
-    EXPECT_EQ(fnStoreAndRestore(RoomOf(kAct4Last) + 1), std::vector<int32_t>{kBoss});
+    EXPECT_EQ(fnStoreAndRestore(RoomOf(kAct4Last) + 1), std::vector<int32_t>{MONSTER_ASH_LORD});
 }
 
 TEST_F(A4Q2Test, AMarkerSpotInNoRoomIsDropped)
@@ -352,7 +352,7 @@ TEST_F(A4Q2ExpansionTest, TheBossesDeathSavesOnlyAndTheCaptainOpensThePortal)
 {
     SCLIENT* ptClient = nullptr;
     const HUNIT hNear = Act4Player(kAct4Last, 0, &ptClient);
-    const HUNIT hBoss = Place(UNIT_MONSTER, kBoss, CentreRoom());
+    const HUNIT hBoss = Place(UNIT_MONSTER, MONSTER_ASH_LORD, CentreRoom());
     ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 23));
     QUESTSMonsterKilled(m_ptGame, hBoss, hNear);
     EXPECT_FALSE(A4Q2TestTradeLock(m_ptGame, hNear));

@@ -20,9 +20,7 @@ namespace
 
 constexpr int32_t kGate = 131;
 constexpr int32_t kLast = 132;
-constexpr int32_t kHealer = 521;
 constexpr int32_t kHealerObject = 565;
-constexpr int32_t kKillMissile = 625;
 constexpr uint32_t kGold = KaCode("gld ");
 
 class A5Q6Test : public katest::Act5Fixture
@@ -87,7 +85,7 @@ TEST_F(A5Q6Test, TheKillPaysEachCreditedPlayerAndSavesAfterTheRaiser)
     const HUNIT hAway = Act5Player(kAct5Town);
     const HUNIT hMember = Act5Player(kGate);
     Party({vIn[0], hMember});
-    const int32_t nMissiles = Count(kMissiles, kKillMissile);
+    const int32_t nMissiles = Count(kMissiles, MISSILE_LAST_LIGHT);
     QUESTSMonsterKilled(m_ptGame, Linked(36, kMonsterClass, kLast), vIn[0]);
     EXPECT_EQ(pQuest->bState, 5);
     for (const HUNIT hPlayer : {vIn[0], vIn[1], vIn[2], hMember})
@@ -104,7 +102,7 @@ TEST_F(A5Q6Test, TheKillPaysEachCreditedPlayerAndSavesAfterTheRaiser)
         EXPECT_GE(nAmount, 13500);
         EXPECT_LE(nAmount, 14999);
     }
-    EXPECT_EQ(Count(kMissiles, kKillMissile), nMissiles + 1);
+    EXPECT_EQ(Count(kMissiles, MISSILE_LAST_LIGHT), nMissiles + 1);
     EXPECT_EQ(QUESTSTakeGameRequests(m_ptGame), QUEST_REQUEST_SAVE_ALL)
         << "saved by the frame after the raiser";
 }
@@ -113,18 +111,18 @@ TEST_F(A5Q6Test, AKillWithoutAKillerCreditsNobodyButEndsTheQuest)
 {
     SQUESTINFO* pQuest = Quest(36);
     const HUNIT hPlayer = Act5Player(kLast);
-    const int32_t nMissiles = Count(kMissiles, kKillMissile);
+    const int32_t nMissiles = Count(kMissiles, MISSILE_LAST_LIGHT);
     QUESTSMonsterKilled(m_ptGame, Linked(36, kMonsterClass, kLast), nullptr);
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A5_LAST, 13));
     EXPECT_TRUE(Items(kGold).empty());
     EXPECT_EQ(QUESTSTakeGameRequests(m_ptGame), 0u);
-    EXPECT_EQ(Count(kMissiles, kKillMissile), nMissiles + 1);
+    EXPECT_EQ(Count(kMissiles, MISSILE_LAST_LIGHT), nMissiles + 1);
 }
 
 TEST_F(A5Q6Test, TheHealerOpensAnObjectBesideEachPlayerInTheLevelOnce)
 {
-    const HUNIT hHealer = Place(UNIT_MONSTER, kHealer, RoomOf(kLast));
+    const HUNIT hHealer = Place(UNIT_MONSTER, MONSTER_ICE_WANDERER, RoomOf(kLast));
     const HUNIT hFirst = Act5Player(kLast);
     Act5Player(kLast);
     Act5Player(kGate);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
@@ -18,7 +19,6 @@ namespace
 using SkillDecoyHostTest = katest::QuestHostFixture;
 
 constexpr int32_t kDecoySkill = 17;
-constexpr int32_t kDecoyClass = 19;
 
 TEST_F(SkillDecoyHostTest, ADecoyIsShownToItsCastersClientWithoutItems)
 {
@@ -46,7 +46,7 @@ TEST_F(SkillDecoyHostTest, ADecoyIsShownToItsCastersClientWithoutItems)
     SendGame(vCast);
     Step(50);
 
-    EXPECT_NE(FindUnit(UNIT_MONSTER, kDecoyClass), 0u) << "the decoy stands";
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_ECHO_WISP), 0u) << "the decoy stands";
     EXPECT_EQ(PlayerLevel(), 2) << "the caster plays on";
 }
 

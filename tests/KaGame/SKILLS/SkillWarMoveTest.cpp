@@ -309,9 +309,8 @@ TEST_F(SkillWarMoveTest, AChargeWithoutItsTargetStrikesTheNearestEnemyOrNothing)
 // the bouncing class jumps off its target on arrival instead of landing.
 TEST_F(SkillWarMoveTest, AMonstersLeapStrikesFirstAndTheBouncingClassJumpsOff)
 {
-    constexpr int32_t kBouncingClass = 78;
     constexpr uint32_t kMonsterMask = 0x100;
-    HUNIT hLeaper = SUnitAllocUnit(UNIT_MONSTER, kBouncingClass, m_nX, m_nY + 6, m_ptGame,
+    HUNIT hLeaper = SUnitAllocUnit(UNIT_MONSTER, MONSTER_CRAG_LEAPER, m_nX, m_nY + 6, m_ptGame,
                                    CollisionFindRoomAt(Room(0), m_nX, m_nY + 6), SUNIT_ALLOC_PLACE, 1, 0);
     ASSERT_NE(hLeaper, nullptr);
     if (hLeaper->ptStatList == nullptr)

@@ -164,8 +164,7 @@ TEST_F(SkillWlkSummonTest, ARaisedThrallTakesTheCorpsesPlaceUnderTheMaximum)
 // item left lying.
 TEST_F(SkillWlkSummonTest, AnItemOnTheGroundBecomesAGolemWearingIt)
 {
-    constexpr int32_t kSavedGolemClass = 291;
-    ASSERT_EQ(Row(kAnvilHulk)->nSummon, kSavedGolemClass);
+    ASSERT_EQ(Row(kAnvilHulk)->nSummon, MONSTER_FORGED_COLOSSUS);
     HUNIT hCaster = Caster(20);
     HUNIT hItem = Place(UNIT_ITEM, katest::ItemIndex("hax"), 0, 3);
     ITEMSSetItemQuality(hItem, ITEMQUALITY_NORMAL);
@@ -174,10 +173,11 @@ TEST_F(SkillWlkSummonTest, AnItemOnTheGroundBecomesAGolemWearingIt)
     UnitSetTargetUnit(hCaster, hItem);
     ASSERT_EQ(sSrvStFunc20(m_ptGame, hCaster, kAnvilHulk, 1), 1);
     {
-        ScopedRow<SMONSTERSTATS> tGolem(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kSavedGolemClass)));
+        ScopedRow<SMONSTERSTATS> tGolem(
+            const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_FORGED_COLOSSUS)));
         tGolem->dwFlags &= ~(1u << MONSTATSFLAG_INVENTORY);
         EXPECT_EQ(sSrvDoFunc057(m_ptGame, hCaster, kAnvilHulk, 1), 0);
-        EXPECT_TRUE(Living(kSavedGolemClass).empty());
+        EXPECT_TRUE(Living(MONSTER_FORGED_COLOSSUS).empty());
         EXPECT_EQ(sSrvStFunc20(m_ptGame, hCaster, kAnvilHulk, 1), 1) << "still lying";
     }
     ASSERT_EQ(sSrvDoFunc057(m_ptGame, hCaster, kAnvilHulk, 1), 1);

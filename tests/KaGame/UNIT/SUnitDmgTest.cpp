@@ -26,7 +26,6 @@ namespace
 {
 
 constexpr int32_t kWildLevel = 2;
-constexpr int32_t kHirelingClass = 560; // a monster of a special class
 constexpr int32_t kPoint = 256;
 
 class SUnitDmgTest : public katest::ServerUnitFixture
@@ -34,7 +33,7 @@ class SUnitDmgTest : public katest::ServerUnitFixture
 protected:
     explicit SUnitDmgTest(int32_t nLevel = kWildLevel)
         : ServerUnitFixture(3, 1, nLevel),
-          m_tHirelingRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kHirelingClass)))
+          m_tHirelingRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_GUARD_HIRELING)))
     {
         // The bundled hireling class is switched on for these tests.
         m_tHirelingRow->dwFlags |= (1u << MONSTATSFLAG_ENABLED) | (1u << MONSTATSFLAG_KILLABLE);
@@ -161,7 +160,7 @@ TEST_F(SUnitDmgTest, ResistancesByTargetKindDifficultyAndPierce)
 {
     HUNIT hHero = Hero();
     HUNIT hFoe = Foe();
-    HUNIT hHireling = Foe(kHirelingClass);
+    HUNIT hHireling = Foe(MONSTER_GUARD_HIRELING);
     HUNIT hVictim = Hero();
     struct SCase
     {
@@ -398,7 +397,7 @@ TEST_F(SUnitDmgTest, TimedStates)
 {
     HUNIT hHero = Hero();
     HUNIT hVictim = Hero();
-    HUNIT hHireling = Foe(kHirelingClass);
+    HUNIT hHireling = Foe(MONSTER_GUARD_HIRELING);
     HUNIT hFoe = Foe();
     const auto sHit = [&](HUNIT hTarget, const SDAMAGE& tTemplate)
     {
@@ -618,10 +617,10 @@ TEST_F(SUnitDmgTest, AHirelingThatDidNotKillGets86Of256)
     HUNIT hHero = Hero();
     Set(hHero, STAT_LEVEL, 30);
     Set(hHero, STAT_EXPERIENCE, static_cast<int32_t>(DataTablesGetExperienceForLevel(0, 30)));
-    HUNIT hHireling = Foe(kHirelingClass);
+    HUNIT hHireling = Foe(MONSTER_GUARD_HIRELING);
     SUnitSetAlignment(hHireling, ALIGNMENT_GOOD, 0);
     AISetOwner(m_ptGame, hHireling, UnitGetId(hHero), UNIT_PLAYER, 0, 0);
-    const SHIRELINGSTATS* ptRow = DataTablesGetNextHirelingByClass(0, kHirelingClass, nullptr);
+    const SHIRELINGSTATS* ptRow = DataTablesGetNextHirelingByClass(0, MONSTER_GUARD_HIRELING, nullptr);
     ASSERT_NE(ptRow, nullptr);
     PlayerPetsAdd(m_ptGame, hHero, hHireling, PLAYER_PET_HIRELING,
                   SPETRECORD{1, ptRow->wNameFirst, ptRow->nId});
@@ -656,8 +655,8 @@ protected:
         std::vector<HUNIT> vUnits;
         for (int nUnit = 0; nUnit < 8; ++nUnit)
         {
-            HUNIT hUnit =
-                nUnit % 3 == 0 ? Hero(300) : Foe(nUnit % 3 == 1 ? kMonsterClass : kHirelingClass, 300);
+            HUNIT hUnit = nUnit % 3 == 0 ? Hero(300)
+                                         : Foe(nUnit % 3 == 1 ? kMonsterClass : MONSTER_GUARD_HIRELING, 300);
             SeedSet(&hUnit->tSeed, SeedNextRandom(&tSeed), 1);
             Set(hUnit, 21, 5);
             Set(hUnit, 22, 20);
