@@ -267,6 +267,30 @@ constexpr int32_t OBJECT_CONTAINER_B = 339;
 constexpr int32_t OBJECT_RITUAL_WIN = 561;
 constexpr int32_t OBJECT_HEALER_GATE = 565;
 constexpr int32_t OBJECT_ASH_PORTAL = 566;
+constexpr int32_t OBJECT_WOODEN_CAGE = 26;
+constexpr int32_t OBJECT_STAKE_A = 57; // the stakes are this and the row after it
+constexpr int32_t OBJECT_WELL = 7;     // with the bush, the objects a field grows
+constexpr int32_t OBJECT_BUSH = 11;
+constexpr int32_t OBJECT_CANDLE = 103; // a companion some objects bring
+constexpr int32_t OBJECT_ASH_MARKER = 131;
+constexpr int32_t OBJECT_STAFF_SOCKET = 152;
+constexpr int32_t OBJECT_WAY_OUT = 189;
+constexpr int32_t OBJECT_STASH = 267;
+// The tomb signs by the tomb level they point to (levels 66 to 72).
+constexpr int32_t OBJECT_TOMB_SIGN_66 = 313;
+constexpr int32_t OBJECT_TOMB_SIGN_67 = 312;
+constexpr int32_t OBJECT_TOMB_SIGN_68 = 308;
+constexpr int32_t OBJECT_TOMB_SIGN_69 = 310;
+constexpr int32_t OBJECT_TOMB_SIGN_70 = 311;
+constexpr int32_t OBJECT_TOMB_SIGN_71 = 309;
+constexpr int32_t OBJECT_TOMB_SIGN_72 = 307;
+constexpr int32_t OBJECT_PASSAGE = 318;
+constexpr int32_t OBJECT_ALTAR = 337;
+constexpr int32_t OBJECT_HIDDEN_STAIRS = 386; // the stairs missile opens it
+constexpr int32_t OBJECT_ASH_SPAWN_POINT = 397;
+constexpr int32_t OBJECT_LAMP = 399; // lights with the day's cycle
+constexpr int32_t OBJECT_HOLD_MARKER_LIT = 558;
+constexpr int32_t OBJECT_WAY_MARK = 563;
 
 // ---------------------------------------------------------------------------
 // Missiles (rows of the missiles table; each name is its row's name there)

@@ -43,7 +43,6 @@ constexpr int32_t sgcWaveSkill = 286;
 constexpr int32_t sgcModeCast = 10;
 constexpr int32_t sgcWaves = 5;
 constexpr std::array<int32_t, sgcWaves> sgcWaveSuperUniques = {61, 62, 63, 64, 65};
-constexpr int32_t sgcExitClass = 563;
 constexpr int32_t sgcExitSearch = 25;
 constexpr int32_t sgcFriendRange = 64;
 constexpr int32_t sgcSearchKindFriends = 3;
@@ -537,7 +536,7 @@ void AIWaveMasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 HUNIT AISearchExitObject(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     const auto* ptRecord = static_cast<const SAISEARCHEXIT*>(pUserData);
-    if (UnitGetType(hCandidate) != UNIT_OBJECT || UnitGetClass(hCandidate) != sgcExitClass ||
+    if (UnitGetType(hCandidate) != UNIT_OBJECT || UnitGetClass(hCandidate) != OBJECT_WAY_MARK ||
         UnitGetDistanceToUnit(hSearcher, hCandidate) > ptRecord->nMax)
     {
         return nullptr;

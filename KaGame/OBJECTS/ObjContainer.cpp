@@ -38,7 +38,6 @@ constexpr uint8_t sgcSpecialChest = 0x1;
 constexpr int32_t sgcKeylessClass = 6;
 constexpr uint16_t sgcCodeNoKey = 22;
 constexpr uint16_t sgcCodeUnlocked = 11;
-constexpr int32_t sgcCascadeClass = 397;
 // The cascade's first branch (two unique wishes) runs below this draw.
 constexpr int32_t sgcCascadeUniqueBound = 3;
 constexpr int32_t sgcMaxTreasure = 6;
@@ -386,7 +385,7 @@ int32_t ObjOperateFunc04(SOBJECTPARAM* ptParam)
         bSpecial = true;
         nQuality = sDrawBelow(ptGame, 100) < 5 ? ITEMQUALITY_RARE : ITEMQUALITY_MAGIC;
     }
-    if (hObject->nClass == sgcCascadeClass)
+    if (hObject->nClass == OBJECT_ASH_SPAWN_POINT)
     {
         sChestCascade(ptParam);
     }

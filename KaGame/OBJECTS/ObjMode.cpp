@@ -35,8 +35,6 @@ constexpr uint32_t sgcFlagOverhead = 0x100;
 constexpr uint32_t sgcDoorUnits = 0x8180;
 constexpr uint32_t sgcDoorCorpse = 0x8000;
 constexpr DWORD sgcDoorGuardMs = 500;
-constexpr int32_t sgcStashClass = 267;
-constexpr int32_t sgcLightsClass = 399;
 constexpr uint16_t sgcCodeNoKey = 22;
 constexpr int32_t sgcDoorBlockedByCorpse = 4;
 constexpr int32_t sgcDoorBlocked = 5;
@@ -385,7 +383,7 @@ void sObjEventFunc07(SGAMEDATA* ptGame, HUNIT hObject)
 void sObjEventFunc08(SGAMEDATA* ptGame, HUNIT hObject)
 {
     const int32_t nMode = hObject->nMode;
-    if (hObject->nClass == sgcLightsClass)
+    if (hObject->nClass == OBJECT_LAMP)
     {
         if (nMode == OBJECTMODE_NEUTRAL || nMode == OBJECTMODE_OPENED)
         {
@@ -508,7 +506,7 @@ int32_t ObjModeOperate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eType, uint32_t
         const SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
         const bool bBusy = ptInfo != nullptr && ptInfo->bBusy != 0;
         if (SUnitGetInteract(hPlayer, &eInteractType, &dwInteractId) != 0 || bBusy ||
-            (bCursorItem && hObject->nClass != sgcStashClass))
+            (bCursorItem && hObject->nClass != OBJECT_STASH))
         {
             return 0;
         }

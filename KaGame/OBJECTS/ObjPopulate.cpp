@@ -28,10 +28,6 @@ constexpr uint32_t sgcMaskBlock = 0x3F11;
 constexpr uint32_t sgcMaskWall = 0xC01;
 constexpr uint32_t sgcFlagSelectable = 0x2;
 constexpr int32_t sgcPlaceTries = 5;
-constexpr int32_t sgcFieldClass = 7;
-constexpr int32_t sgcFieldClassB = 11;
-constexpr int32_t sgcCompanionClass = 103;
-constexpr int32_t sgcStakeClass = 57;
 constexpr int32_t sgcMaxFixedObjects = 8;
 constexpr int32_t sgcThemeMaxObjects = 32;
 constexpr int32_t sgcGuaranteedShrineRow = 2;
@@ -152,7 +148,7 @@ void sObjPlaceCompanion(SGAMEDATA* ptGame, HUNIT hObject)
 {
     if (SeedNextRandom(sObjectSeed(ptGame)) % 100 >= 71)
     {
-        sCreate(ptGame, UnitGetRoom(hObject), sgcCompanionClass, UnitGetPosX(hObject), UnitGetPosY(hObject));
+        sCreate(ptGame, UnitGetRoom(hObject), OBJECT_CANDLE, UnitGetPosX(hObject), UnitGetPosY(hObject));
     }
 }
 
@@ -340,7 +336,7 @@ int32_t sPickMember(SSEED* ptSeed, const SGROWPLAN& tPlan, bool bFirst)
     if (tPlan.tMembers.empty())
     {
         const bool bOther = bFirst ? SeedNextRandom(ptSeed) % 3 == 0 : (SeedNextRandom(ptSeed) & 3) == 0;
-        return bOther ? sgcFieldClassB : sgcFieldClass;
+        return bOther ? OBJECT_BUSH : OBJECT_WELL;
     }
     return tPlan.tMembers[SeedRandomRange(ptSeed, static_cast<int32_t>(tPlan.tMembers.size()))];
 }
@@ -395,12 +391,12 @@ HUNIT sObjPopulateFixedCluster(SGAMEDATA* ptGame, HROOM hRoom, uint8_t bDensity,
     {
         return nullptr;
     }
-    const SOBJECTDATA* ptRow = DataTablesFindObjectData(sgcFieldClass);
+    const SOBJECTDATA* ptRow = DataTablesFindObjectData(OBJECT_WELL);
     if (ptRow == nullptr)
     {
         return nullptr;
     }
-    const SGROWPLAN tPlan{sSize(sgcFieldClass), ptRow->nXSpace, ptRow->nYSpace, {}};
+    const SGROWPLAN tPlan{sSize(OBJECT_WELL), ptRow->nXSpace, ptRow->nYSpace, {}};
     return sGrowSpaced(ptGame, hRoom, sCount(sRoomRect(hRoom), bDensity), tPlan, false);
 }
 
@@ -431,7 +427,7 @@ HUNIT sObjPopulateScatterCompanion(SGAMEDATA* ptGame, HROOM hRoom, uint8_t bDens
     HUNIT hObject = sObjPopulateScatter(ptGame, hRoom, bDensity, nClass, nProb);
     if (hObject != nullptr && SeedNextRandom(sObjectSeed(ptGame)) % 100 > 70)
     {
-        sCreate(ptGame, hRoom, sgcCompanionClass, UnitGetPosX(hObject), UnitGetPosY(hObject));
+        sCreate(ptGame, hRoom, OBJECT_CANDLE, UnitGetPosX(hObject), UnitGetPosY(hObject));
     }
     return hObject;
 }
@@ -479,7 +475,7 @@ HUNIT sObjPopulatePattern(SGAMEDATA* ptGame, HROOM hRoom, uint8_t, int32_t nClas
             {
                 continue;
             }
-            const int32_t nStake = sgcStakeClass + static_cast<int32_t>(SeedNextRandom(ptSeed) & 1);
+            const int32_t nStake = OBJECT_STAKE_A + static_cast<int32_t>(SeedNextRandom(ptSeed) & 1);
             if (HUNIT hObject = sCreate(ptGame, hRoom, nStake, px, py))
             {
                 hLast = hObject;
@@ -569,7 +565,7 @@ int32_t sObjThemeEmpty(SGAMEDATA*, HROOM, const SRECTI&)
 int32_t sObjThemeField(SGAMEDATA* ptGame, HROOM hRoom, const SRECTI& r)
 {
     SSEED* ptSeed = sObjectSeed(ptGame);
-    const SSIZE s = sSize(sgcFieldClass);
+    const SSIZE s = sSize(OBJECT_WELL);
     int32_t nPlaced = 0;
     for (int32_t px = r.nX; px < r.nX + r.nW && nPlaced < sgcThemeMaxObjects; px += 2)
     {
@@ -578,7 +574,7 @@ int32_t sObjThemeField(SGAMEDATA* ptGame, HROOM hRoom, const SRECTI& r)
             const uint32_t dwDraw = SeedNextRandom(ptSeed);
             if (sTightSpot(hRoom, r, s, px, py) && r.nW > 1 && r.nH > 1)
             {
-                sCreate(ptGame, hRoom, (dwDraw & 3) == 0 ? sgcFieldClassB : sgcFieldClass, px, py);
+                sCreate(ptGame, hRoom, (dwDraw & 3) == 0 ? OBJECT_BUSH : OBJECT_WELL, px, py);
                 ++nPlaced;
             }
         }

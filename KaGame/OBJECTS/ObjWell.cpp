@@ -35,10 +35,8 @@ constexpr int32_t sgcWellRestoresLife = 0x2;
 constexpr int32_t sgcItemTypeGem = 20;
 constexpr uint16_t sgcCodeRefused = 19;
 constexpr int32_t sgcDialogMode = 3;
-constexpr int32_t sgcQuestItemClass = 152;
 // The quest's socket opens its dialog in mode 1 (its own operate function).
 constexpr int32_t sgcQuestDialogMode = 1;
-constexpr int32_t sgcAltarClass = 337;
 constexpr std::array<int32_t, 2> sgcItemDialogClasses = {80, 90};
 constexpr uint32_t sgcQuestItemCode = KaCode("hst ");
 constexpr int32_t sgcItemDialogFunction = 17;
@@ -210,7 +208,7 @@ static_assert(sgObeliskPowerup.size() == OBJ_POWERUPS);
 
 bool sIsItemDialog(HUNIT hObject)
 {
-    return hObject->nClass == sgcQuestItemClass ||
+    return hObject->nClass == OBJECT_STAFF_SOCKET ||
            UnitGetObjectRow(hObject)->nOperateFn == sgcItemDialogFunction;
 }
 
@@ -218,7 +216,7 @@ bool sIsItemDialog(HUNIT hObject)
 // object, while the object waits in its dialog mode.
 bool sDialogOpen(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject)
 {
-    const int32_t nDialogMode = hObject->nClass == sgcQuestItemClass ? sgcQuestDialogMode : sgcDialogMode;
+    const int32_t nDialogMode = hObject->nClass == OBJECT_STAFF_SOCKET ? sgcQuestDialogMode : sgcDialogMode;
     return hObject->nMode == nDialogMode && sIsItemDialog(hObject) &&
            SUnitGetInteractUnit(ptGame, hPlayer) == hObject;
 }
@@ -230,7 +228,7 @@ int32_t sPlaceItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject, HUNIT hItem)
         sSendReply(hPlayer, hObject->dwUnitId, sgcReplyRefused, 0);
         return 1;
     }
-    const bool bQuestObject = hObject->nClass == sgcQuestItemClass;
+    const bool bQuestObject = hObject->nClass == OBJECT_STAFF_SOCKET;
     const SITEMSTATS* ptItemRow = hItem != nullptr ? DataTablesGetItemStats(hItem->nClass) : nullptr;
     bool bAccepted = false;
     if (bQuestObject)
@@ -413,11 +411,11 @@ void ObjModeEndInteraction(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject)
             ObjModeObeliskPowerup(ptGame, hPlayer != nullptr ? hPlayer->dwUnitId : 0xFFFFFFFF,
                                   hObject->dwUnitId, 0, 2);
         }
-        else if (nClass == sgcQuestItemClass)
+        else if (nClass == OBJECT_STAFF_SOCKET)
         {
             UnitSetMode(hObject, OBJECTMODE_NEUTRAL);
         }
-        else if (nClass == sgcAltarClass)
+        else if (nClass == OBJECT_ALTAR)
         {
             const uint32_t dwUser = ObjectGetUserSlot(hObject);
             if (dwUser != 0xFFFFFFFF && (hPlayer == nullptr || dwUser == hPlayer->dwUnitId))

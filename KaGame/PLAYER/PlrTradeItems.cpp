@@ -39,7 +39,6 @@
 namespace
 {
 
-constexpr int32_t sgcStashClass = 267;
 constexpr uint8_t sgcPageCube = 3;
 constexpr int32_t sgcItemModeStored = 0;
 constexpr int32_t sgcNodeBelt = 2;
@@ -83,7 +82,7 @@ void sMarkForRemoval(HUNIT hPlayer, HUNIT hItem)
 
 bool sAtStash(HUNIT hPlayer, HUNIT hObject)
 {
-    return hObject != nullptr && UnitGetClass(hObject) == sgcStashClass && PlrTradeInTown(hObject) &&
+    return hObject != nullptr && UnitGetClass(hObject) == OBJECT_STASH && PlrTradeInTown(hObject) &&
            PlrTradeInTown(hPlayer);
 }
 
@@ -470,7 +469,7 @@ int32_t PlayerTradeOpenStash(SOBJECTPARAM* ptParam)
         return 0;
     }
     HUNIT hPlayer = ptParam->hPlayer;
-    if (UnitGetClass(ptParam->hObject) != sgcStashClass || !PlrTradeInTown(ptParam->hObject) ||
+    if (UnitGetClass(ptParam->hObject) != OBJECT_STASH || !PlrTradeInTown(ptParam->hObject) ||
         !PlrTradeInTown(hPlayer))
     {
         return 0;

@@ -27,7 +27,6 @@ namespace
 constexpr uint32_t sgcFindFilter = 0x583;
 constexpr int32_t sgcDeathEvent = 7;
 constexpr int32_t sgcDeathModifier = 21;
-constexpr int32_t sgcStairsClass = 386;
 constexpr int32_t sgcObjectEventEndOperate = 1;
 
 struct SQUESTFXROW
@@ -53,7 +52,7 @@ HUNIT sFindStairs(HROOM hRoom)
 {
     return UnitFindsVisitNearRooms(
         hRoom, [](HUNIT hUnit)
-        { return UnitGetType(hUnit) == UNIT_OBJECT && UnitGetClass(hUnit) == sgcStairsClass; });
+        { return UnitGetType(hUnit) == UNIT_OBJECT && UnitGetClass(hUnit) == OBJECT_HIDDEN_STAIRS; });
 }
 
 } // namespace
@@ -165,7 +164,7 @@ void QuestsFXStairsMissile(SGAMEDATA* ptGame, HUNIT hUnit)
     if (UnitGetMode(hStairs) == 0)
     {
         UnitSetMode(hStairs, 1);
-        const SOBJECTDATA* ptRow = DataTablesGetObjectData(sgcStairsClass);
+        const SOBJECTDATA* ptRow = DataTablesGetObjectData(OBJECT_HIDDEN_STAIRS);
         const int32_t nFrames = ptRow != nullptr ? ptRow->nFrameCnt[1] >> 8 : 0;
         EventAddUnitEvent(ptGame, hStairs, sgcObjectEventEndOperate,
                           static_cast<int32_t>(ptGame->dwFrame) + nFrames, 0, 0);

@@ -72,13 +72,11 @@ constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
 constexpr SQUESTOBJECTHOOKROW sgcObjectHook476 = {476, 35, A5Q5AltarHook};
 
 // The exit objects (class 189) by where they stand.
-constexpr int32_t sgcExitClass = 189;
 constexpr PFNQUESTOBJECTHOOK sgcExitHookAct1 = A1Q4ExitObjectStep; // quest 4
 constexpr PFNQUESTOBJECTHOOK sgcExitHookHold = A5Q3ExitHook;       // quest 33: level 109, 113 and above
 constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = A5Q2ExitHook;      // quest 32
 
 // The shrine-like object of class 131: opens, and wakes a guard or a quest.
-constexpr int32_t sgcAltarClass = 131;
 constexpr int32_t sgcAltarGuardLevel = 76;
 constexpr int32_t sgcAltarQuestLevel = 108;
 constexpr PFNQUESTOBJECTHOOK sgcAltarHook = A4Q2MarkerHook; // quest 23
@@ -395,12 +393,12 @@ void QUESTSObjectHook(SGAMEDATA* ptGame, HUNIT hObject)
         return;
     }
     const int32_t nClass = UnitGetClass(hObject);
-    if (nClass == sgcAltarClass)
+    if (nClass == OBJECT_ASH_MARKER)
     {
         sAltarHook(ptGame, hObject);
         return;
     }
-    if (nClass == sgcExitClass)
+    if (nClass == OBJECT_WAY_OUT)
     {
         sExitHook(ptGame, hObject);
         return;

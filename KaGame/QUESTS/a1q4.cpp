@@ -592,7 +592,7 @@ void A1Q4EndNpcPart(SQUESTINFO* pQuest, bool bTimer, bool bRemove)
     if (ptData->bCageKnown)
     {
         const HUNIT hCage = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->nCageId);
-        if (hCage != nullptr && UnitGetClass(hCage) == sgcCageClass && UnitGetMode(hCage) != 3)
+        if (hCage != nullptr && UnitGetClass(hCage) == OBJECT_WOODEN_CAGE && UnitGetMode(hCage) != 3)
         {
             UnitSetMode(hCage, 3);
         }

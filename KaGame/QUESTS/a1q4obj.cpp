@@ -678,7 +678,7 @@ BOOL A1Q4NpcOpenExit(SGAMEDATA* ptGame, HUNIT hNpc)
         ptData->tExitPoint.nY += 3;
         return 0;
     }
-    const HUNIT hExit = SUnitAllocUnit(UNIT_OBJECT, sgcExitClass, ptData->tExitPoint.nX,
+    const HUNIT hExit = SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, ptData->tExitPoint.nX,
                                        ptData->tExitPoint.nY, ptGame, hRoom, SUNIT_ALLOC_PLACE, 0, 0);
     if (hExit == nullptr)
     {
@@ -724,7 +724,7 @@ void A1Q4NpcExitDone(SGAMEDATA* ptGame)
     SUNITPOINT tPoint{};
     UnitGetCoords(hScout, &tPoint);
     const HROOM hRoom = QuestsRoomHolding(UnitGetRoom(hScout), tPoint.nX, tPoint.nY);
-    const HUNIT hExit = hRoom != nullptr ? SUnitAllocUnit(UNIT_OBJECT, sgcExitClass, tPoint.nX, tPoint.nY,
+    const HUNIT hExit = hRoom != nullptr ? SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, tPoint.nX, tPoint.nY,
                                                           ptGame, hRoom, SUNIT_ALLOC_PLACE, 0, 0)
                                          : nullptr;
     if (hExit == nullptr)

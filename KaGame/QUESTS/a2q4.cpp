@@ -33,7 +33,6 @@ constexpr int32_t sgcEndLevel = 74;
 constexpr int32_t sgcElder = 177;
 constexpr int32_t sgcMage = 201;
 constexpr int32_t sgcGuide = 331;
-constexpr int32_t sgcPassageClass = 318;
 constexpr int32_t sgcWordSend = 373;
 constexpr int32_t sgcWordLead = 377;
 constexpr int32_t sgcWordEnd = 396;
@@ -748,8 +747,8 @@ void A2Q4PlacePassage(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hUnit)
     {
         const HROOM hRoom = QuestsRoomHolding(UnitGetRoom(hUnit), ptData->nPassageX, ptData->nPassageY);
         return hRoom != nullptr
-                   ? SUnitAllocUnit(UNIT_OBJECT, sgcPassageClass, ptData->nPassageX, ptData->nPassageY,
-                                    ptGame, hRoom, SUNIT_ALLOC_PLACE, sgcModeClosed, 0)
+                   ? SUnitAllocUnit(UNIT_OBJECT, OBJECT_PASSAGE, ptData->nPassageX, ptData->nPassageY, ptGame,
+                                    hRoom, SUNIT_ALLOC_PLACE, sgcModeClosed, 0)
                    : nullptr;
     };
     HUNIT hPassage = fnMake();

@@ -43,11 +43,9 @@ constexpr int32_t sgcWordEnd = 450;
 constexpr int32_t sgcWordPortal = 302;
 constexpr int32_t sgcServantRow = 2;
 constexpr int32_t sgcTownNpcRow = 6;
-constexpr int32_t sgcWayClass = 100;
 constexpr int32_t sgcKillTimerInterval = 8;
 constexpr int32_t sgcWayOffsetX = -13;
 constexpr int32_t sgcWayOffsetY = 3;
-constexpr int32_t sgcNoPresetClass = 307;
 constexpr int32_t sgcTownEntryKind = 12;
 constexpr int32_t sgcPortalSpotSize = 3;
 constexpr uint32_t sgcPortalSpotMask = 0xBE11;
@@ -92,7 +90,9 @@ struct SA2Q6DATA
 };
 
 // The classes of the seven tombs' presets, by tomb level - 66.
-constexpr std::array<int32_t, 7> sgcTombClasses = {313, 312, 308, 310, 311, 309, 307};
+constexpr std::array<int32_t, 7> sgcTombClasses = {
+    OBJECT_TOMB_SIGN_66, OBJECT_TOMB_SIGN_67, OBJECT_TOMB_SIGN_68, OBJECT_TOMB_SIGN_69,
+    OBJECT_TOMB_SIGN_70, OBJECT_TOMB_SIGN_71, OBJECT_TOMB_SIGN_72};
 
 // The town characters' one-time talks after the portal, with the flag each
 // sets and the word that sets it.
@@ -715,8 +715,8 @@ uint8_t A2Q6WayTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
         const int32_t nX = UnitGetPosX(hMarker) + sgcWayOffsetX;
         const int32_t nY = UnitGetPosY(hMarker) + sgcWayOffsetY;
         const HROOM hRoom = QuestsRoomHolding(UnitGetRoom(hMarker), nX, nY);
-        const HUNIT hWay = hRoom != nullptr ? SUnitAllocUnit(UNIT_OBJECT, sgcWayClass, nX, nY, ptGame, hRoom,
-                                                             SUNIT_ALLOC_PLACE, 1, 0)
+        const HUNIT hWay = hRoom != nullptr ? SUnitAllocUnit(UNIT_OBJECT, OBJECT_CHAMBER_WAY, nX, nY, ptGame,
+                                                             hRoom, SUNIT_ALLOC_PLACE, 1, 0)
                                             : nullptr;
         if (hWay != nullptr)
         {
@@ -982,7 +982,7 @@ int32_t A2Q6PickPresetObjectClass(SGAMEDATA* ptGame)
     SQUESTINFO* pQuest = sQuest(ptGame);
     if (pQuest == nullptr)
     {
-        return sgcNoPresetClass;
+        return OBJECT_TOMB_SIGN_72;
     }
     SA2Q6DATA* ptData = sData(pQuest);
     if (!ptData->bPresetsBuilt)
@@ -990,7 +990,7 @@ int32_t A2Q6PickPresetObjectClass(SGAMEDATA* ptGame)
         const int32_t nTomb = sTombLevel(pQuest);
         if (nTomb == 0)
         {
-            return sgcNoPresetClass;
+            return OBJECT_TOMB_SIGN_72;
         }
         size_t nAt = 0;
         for (size_t i = 0; i < sgcTombClasses.size(); ++i)

@@ -23,7 +23,6 @@ constexpr int32_t sgcPointOffsetX = 7;
 constexpr uint32_t sgcLineMask = 0x3C01;
 constexpr int32_t sgcFallbackOffsetY = -3;
 constexpr int32_t sgcArrivalInterval = 2;
-constexpr int32_t sgcMarkerClass = 131;
 constexpr int32_t sgcMarkerSize = 3;
 constexpr uint32_t sgcMarkerMask = 0x3F11;
 constexpr uint32_t sgcNoUnit = 0xFFFFFFFF;
@@ -89,7 +88,7 @@ void sRaiseRing(SGAMEDATA* ptGame, HUNIT hNpc)
         QUESTSFindFreeSpot(hRoom, &tSpot, sgcMarkerSize, sgcMarkerMask, &hSpotRoom);
         if (hSpotRoom != nullptr)
         {
-            SUnitAllocUnit(UNIT_OBJECT, sgcMarkerClass, tSpot.nX, tSpot.nY, ptGame, hSpotRoom,
+            SUnitAllocUnit(UNIT_OBJECT, OBJECT_ASH_MARKER, tSpot.nX, tSpot.nY, ptGame, hSpotRoom,
                            SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0);
         }
     }

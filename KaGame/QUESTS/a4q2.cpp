@@ -37,7 +37,6 @@ constexpr int32_t sgcLevel = 108;
 constexpr int32_t sgcNextLevel = 109;
 constexpr int32_t sgcCaptain = 367;
 constexpr int32_t sgcSmith = 246;
-constexpr int32_t sgcMarkerClass = 131;
 constexpr int32_t sgcFirstSwitch = 392;
 constexpr int32_t sgcSwitches = 5;
 constexpr int32_t sgcMarkers = 3;
@@ -769,8 +768,8 @@ int32_t sOperateMarkerSwitch(SOBJECTPARAM* ptParam, int32_t nMarker)
     HROOM hRoom = nullptr;
     QUESTSFindFreeSpot(hHolder, &tPoint, 3, 0x3F11, &hRoom);
     tMarker = {tPoint.nX, tPoint.nY};
-    if (hRoom != nullptr && SUnitAllocUnit(UNIT_OBJECT, sgcMarkerClass, tPoint.nX, tPoint.nY, ptGame, hRoom,
-                                           SUNIT_ALLOC_PLACE, 0, 0) != nullptr)
+    if (hRoom != nullptr && SUnitAllocUnit(UNIT_OBJECT, OBJECT_ASH_MARKER, tPoint.nX, tPoint.nY, ptGame,
+                                           hRoom, SUNIT_ALLOC_PLACE, 0, 0) != nullptr)
     {
         DungeonSetRoomReleaseFlag(hRoom, 0);
     }

@@ -23,7 +23,6 @@ constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcMarshal = 515;
 constexpr int32_t sgcCaptive = 534;
 constexpr int32_t sgcJailer = 434;
-constexpr int32_t sgcExitClass = 189;
 constexpr int32_t sgcWordIntro = 20096;
 constexpr int32_t sgcWordReward = 20110;
 constexpr int32_t sgcGroups = 3;
@@ -598,17 +597,17 @@ void A5Q2OpenGroupExit(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hUnit)
     HUNIT hExit = nullptr;
     if (hRoom != nullptr)
     {
-        hExit = SUnitAllocUnit(UNIT_OBJECT, sgcExitClass, nX, nY, ptGame, hRoom, 1, 1, 0);
+        hExit = SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, nX, nY, ptGame, hRoom, 1, 1, 0);
         if (hExit == nullptr)
         {
-            hExit = SUnitAllocUnit(UNIT_OBJECT, sgcExitClass, nX - 2, nY, ptGame, hRoom, 1, 1, 0);
+            hExit = SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, nX - 2, nY, ptGame, hRoom, 1, 1, 0);
         }
         if (hExit == nullptr)
         {
             SUNITPOINT tSpot = {nX, nY};
             HROOM hFree = nullptr;
             QUESTSFindFreeSpot(hRoom, &tSpot, 2, 0x8000, &hFree);
-            hExit = hFree != nullptr ? SUnitAllocUnit(UNIT_OBJECT, sgcExitClass, tSpot.nX, tSpot.nY, ptGame,
+            hExit = hFree != nullptr ? SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, tSpot.nX, tSpot.nY, ptGame,
                                                       hFree, 1, 1, 0)
                                      : nullptr;
         }

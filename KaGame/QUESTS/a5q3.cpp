@@ -42,8 +42,6 @@ constexpr int32_t sgcPrisoner = 527;
 constexpr int32_t sgcChronicler = 512;
 constexpr int32_t sgcHealer = 513;
 constexpr int32_t sgcPeddler = 514;
-constexpr int32_t sgcExitClass = 189;
-constexpr int32_t sgcMarkerClass = 558;
 constexpr int32_t sgcBossSuperUnique = 60;
 constexpr int32_t sgcWordIntro = 20116;
 constexpr int32_t sgcWordItem = 20127;
@@ -378,7 +376,7 @@ void sReturnChronicler(SQUESTINFO* pQuest)
     const int32_t nY = UnitGetPosY(hNpc);
     if (const HROOM hRoom = QuestsRoomHolding(UnitGetRoom(hNpc), nX, nY))
     {
-        SUnitAllocUnit(UNIT_OBJECT, sgcExitClass, nX, nY, ptGame, hRoom, 1, 1, 0);
+        SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, nX, nY, ptGame, hRoom, 1, 1, 0);
     }
     A5Q3Sequence(pQuest);
 }
@@ -1007,8 +1005,8 @@ BOOL A5Q3NpcOpenExit(SGAMEDATA* ptGame, HUNIT hNpc)
             return 0;
         }
     }
-    if (SUnitAllocUnit(UNIT_OBJECT, sgcExitClass, ptData->tExitPoint.nX, ptData->tExitPoint.nY, ptGame, hRoom,
-                       1, 1, 0) == nullptr)
+    if (SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, ptData->tExitPoint.nX, ptData->tExitPoint.nY, ptGame,
+                       hRoom, 1, 1, 0) == nullptr)
     {
         return 0;
     }
@@ -1215,9 +1213,10 @@ void A5Q3MarkerHook(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hObject)
         return;
     }
     const HROOM hRoom = UnitGetRoom(hObject);
-    const HUNIT hMarker = hRoom != nullptr ? SUnitAllocUnit(UNIT_OBJECT, sgcMarkerClass, UnitGetPosX(hObject),
-                                                            UnitGetPosY(hObject), ptGame, hRoom, 1, 0, 0)
-                                           : nullptr;
+    const HUNIT hMarker = hRoom != nullptr
+                              ? SUnitAllocUnit(UNIT_OBJECT, OBJECT_HOLD_MARKER_LIT, UnitGetPosX(hObject),
+                                               UnitGetPosY(hObject), ptGame, hRoom, 1, 0, 0)
+                              : nullptr;
     if (hMarker == nullptr)
     {
         QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, sgcMarkerDelay);

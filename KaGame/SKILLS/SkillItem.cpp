@@ -45,7 +45,6 @@ constexpr int32_t sgcRegenEvent = 3;
 constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr uint16_t sgcEventCodeNoPortalInTown = 24;
 constexpr uint16_t sgcEventCodePortalOpened = 7;
-constexpr int32_t sgcItemScreenObjectClass = 267;
 constexpr uint8_t sgcTradeCodeReleased = 17;
 constexpr uint8_t sgcTradeCodeItemScreen = 21;
 constexpr uint8_t sgcUsedItemCommand = 0x7C;
@@ -558,7 +557,7 @@ int32_t sItemUseFunc07B(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT, int3
     {
         const HUNIT hObject = SUnitGetInteractUnit(ptGame, hUnit);
         if (hObject == nullptr || UnitGetType(hObject) != UNIT_OBJECT ||
-            UnitGetClass(hObject) != sgcItemScreenObjectClass)
+            UnitGetClass(hObject) != OBJECT_STASH)
         {
             return 0;
         }
