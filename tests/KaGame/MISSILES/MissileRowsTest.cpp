@@ -1,15 +1,19 @@
-// Every missile row that a skill, a monster or an item fires, on the bundled
-// tables as they are: the missile lives more than one frame, a foe in its
-// path (or on its spot, for a missile that stands) loses life, and the
-// missile ends. The rows come from the tables (skills, monster classes and
-// their class chains, throwing items, and the missiles they spawn) and from
-// the rows the game code names by number.
+// Every missile row, fired the way the game fires it: through each skill that
+// names it (a player of the skill's class or a monster that has the skill
+// uses it through the skill driver), as the sub-missile of a row so fired, or
+// as the code or a thrown item makes it. Each hit on the foe carries damage
+// within the range of the row that struck, at the firing skill's level and in
+// the row's element; each missile ends. A row no one fires is listed with its
+// reason, and each source of rows fires as many rows as it is known to.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
@@ -20,13 +24,20 @@
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/MISSILES/Missile.h"
+#include "KaCommon/PATH/Path.h"
+#include "KaCommon/SKILLS/Skills.h"
+#include "KaCommon/SKILLS/SkillsCalc.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/MISSILES/MissileServices.h"
+#include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
+#include "KaGame/UNIT/SUnitDmgInternal.h"
+#include "KaGame/UNIT/SUnitEvent.h"
 #include "support/BundledTables.h"
 #include "tests/KaGame/UNIT/ServerUnitFixture.h"
 
@@ -38,12 +49,41 @@ namespace
 {
 
 constexpr int32_t kWildLevel = 2;
+// A plain monster class, for monster skills no class has and for foes.
+constexpr int32_t kPlainMonster = 2;
 constexpr int32_t kGameSeed = 4711;
-constexpr int32_t kFoeLife = 1000;
+constexpr int32_t kFoeLife = 100000;
 constexpr int32_t kFoeDistance = 3;
-constexpr int32_t kLevel = 1;
-// Frames a missile may outlive its range (the last contact and the freeing).
-constexpr int32_t kEndSlack = 4;
+// Where the foes stand from the owner: the one aimed at first.
+constexpr std::pair<int32_t, int32_t> kFoeSpots[] = {
+    {kFoeDistance, 0},
+    {-kFoeDistance, 0},
+    {0, kFoeDistance},
+    {0, -kFoeDistance},
+    {kFoeDistance, kFoeDistance},
+    {-kFoeDistance, kFoeDistance},
+    {kFoeDistance, -kFoeDistance},
+    {-kFoeDistance, -kFoeDistance},
+};
+// The level the skills are used at (past the first level band).
+constexpr int32_t kSkillLevel = 1;
+// The level the code gives the rows it makes.
+constexpr int32_t kCodeLevel = 1;
+// Frames a firing runs at least, for a skill that repeats its do step while
+// its state lasts.
+constexpr int32_t kLeastFrames = 50;
+// Frames a firing may take before its missiles must have ended.
+constexpr int32_t kMaxFrames = 400;
+// A share of the weapon's damage in 128ths, whole, and a missile row's mark
+// for no weapon share.
+constexpr int32_t kWholeShare = 128;
+constexpr int32_t kNoSourceDamage = 255;
+// The level bands of a damage column.
+constexpr int32_t kLevelBands = 5;
+// The unit event kind of a missile's contact with a unit.
+constexpr int32_t kMissileContact = 0;
+// Owner kind of the test's event handlers on the foe.
+constexpr uint32_t kHandlerOwner = 0x7E57;
 
 // The skill do handlers that fire their missile row plus the monster's place
 // in its class chain.
@@ -55,7 +95,7 @@ enum class EOwner
     MONSTER,
 };
 
-// A row the game code fires by number: it must keep the name the code means.
+// A row the game code makes by number: it must keep the name the code means.
 struct SCODEROW
 {
     int32_t nRow;
@@ -81,123 +121,538 @@ constexpr SCODEROW kCodeRows[] = {
     {428, "burst_flash_rime", EOwner::MONSTER, "a unique monster's burst"},
 };
 
-// Rows that are checked to live and end but not to hurt, and why.
-const std::map<std::string, std::string>& LeftOut()
+// Fired rows that hurt no one here, and why.
+const std::map<std::string, std::string>& Harmless()
 {
-    static const std::map<std::string, std::string> tLeftOut = {
+    static const std::map<std::string, std::string> tHarmless = {
         {"burst_flash", "marks the spot of a burst whose damage the monster code deals itself"},
         {"burst_flash_ember", "marks the spot of a burst whose damage the monster code deals itself"},
         {"burst_flash_rime", "marks the spot of a burst whose damage the monster code deals itself"},
         {"herald_call", "calls a monster at the end of its range (its hit handler), it does no damage"},
+        {"bright_fletch", "takes the bow's damage, and the code makes it here without a bow"},
+        {"crossbow_bolt", "takes the crossbow's damage, and the code makes it here without one"},
+        {"bursting_fletch", "takes the bow's damage, and the code makes it here without a bow"},
+        {"thrown_knife", "takes the thrown item's damage: SkillsThrowHostTest throws one at a foe"},
+        {"thrown_axe", "takes the thrown item's damage: SkillsThrowHostTest throws one at a foe"},
+        {"thrown_javelin", "takes the thrown item's damage: SkillsThrowHostTest throws one at a foe"},
+        {"claw_sweep", "a monster's claw sweeps it a subtile or two beside its aim, short of the foes here; "
+                       "Edge Halo names it but strikes around its caster without it"},
         {"choking_flask", "hurts with the thrown flask's own stats: SkillsThrowHostTest throws one at a foe"},
         {"blasting_flask",
          "hurts with the thrown flask's own stats: SkillsThrowHostTest throws one at a foe"},
     };
-    return tLeftOut;
+    return tHarmless;
 }
 
-// Rows whose firing code makes them strike their target at once and frees
-// them: they are checked so, not for a flight.
-const std::map<std::string, std::string>& StruckAtOnce()
+// Rows that no skill, monster, item, missile or code of the server fires,
+// and why; a row named "reserved<row>" is a reserved row and needs no entry.
+const std::map<std::string, std::string>& Unfired()
 {
-    static const std::map<std::string, std::string> tStruck = {
-        {"arc_sentry_bolt", "the sentry makes it on its target, strikes with it and frees it"},
+    static const std::map<std::string, std::string> tUnfired = {
+        {"split_arrow", "a spare arrow row: no skill names it"},
+        {"rally_banner", "a spare row: no skill names it"},
+        {"kinetic_bolt", "a spare row: no skill names it"},
+        {"scatter_bolt", "the sub-missile of split_arrow, which no one fires"},
+        {"shrine_bolt", "a shrine's bolt: ShrineTest fires it through the shrine"},
+        {"ward_gold", "a quest effect the quest scripts make, with no damage"},
+        {"way_opening", "a quest effect the quest scripts make, with no damage"},
+        {"altar_soul", "a quest effect the quest scripts make, with no damage"},
+        {"last_light", "a quest effect the quest scripts make, with no damage"},
     };
+    return tUnfired;
+}
+
+// Rows a firer of the tables fires, but not in this test's set-up, and why.
+const std::map<std::string, std::string>& FiredElsewhere()
+{
+    static const std::map<std::string, std::string> tElsewhere = {
+        {"carcass_burst_large", "Corpse Cinder bursts a large corpse with it, and no monster class of the "
+                                "bundled tables leaves a large soft corpse"},
+    };
+    return tElsewhere;
+}
+
+// Skills that fire rows but cannot be used in this test's set-up, and why;
+// the rows they name have other firers here.
+const std::map<std::string, std::string>& NotUsedHere()
+{
+    static const std::map<std::string, std::string> tNotUsed = {
+        {"Hasty Fletch", "shoots only with a bow and arrows in hand (SkillsEveryClassSkillHostTest)"},
+        {"Bramble Hail", "shoots only with a bow and arrows in hand (SkillRanTest, PlrVolleyTest)"},
+        {"Corpse Tendril", "the vine uses it only in its master's name (SkillShamanMountTest)"},
+    };
+    return tNotUsed;
+}
+
+// Rows whose firing code makes them on their target, strikes with them and
+// frees them in the same frame: they are not seen to fly.
+const std::set<std::string>& StruckAtOnce()
+{
+    static const std::set<std::string> tStruck = {"arc_sentry_bolt"};
     return tStruck;
 }
 
-// One row to check: who fires it first, with which skill.
-struct SFIRED
+// How many rows each source of rows fires and the test sees fired.
+struct SSOURCECOUNT
+{
+    const char* szSource;
+    size_t nRows;
+};
+constexpr SSOURCECOUNT kSourceCounts[] = {
+    {"the class mag skills", 9}, {"the class ran skills", 7}, {"the class sha skills", 5},
+    {"the class shd skills", 6}, {"the class tem skills", 3}, {"the class war skills", 2},
+    {"the class wlk skills", 3}, {"the monster skills", 12},  {"the sub-missile columns", 1},
+    {"the game code", 15},       {"the thrown items", 5},
+};
+
+// One way of firing: a skill used by a unit, or a row made as the code makes
+// it.
+struct SFIRING
+{
+    std::string sSource;
+    EOwner eOwner;
+    int32_t nOwnerClass;
+    int32_t nSkill; // -1: the row is made directly
+    int32_t nLevel;
+    int32_t nRow; // the row made directly
+    std::string sWhat;
+    int32_t nCorpseClass = -1; // the class of the corpse a skill aims at
+};
+
+// One hit on the foe as its damage stood before resistances, with the row
+// that touched it (-1 for an area hit).
+struct SHIT
 {
     int32_t nRow;
-    EOwner eOwner;
-    int32_t nSkill;
-    std::string sWhy;
+    SDAMAGE tDamage;
 };
 
-// Every fired row, each once, in the order first found.
-class FiredRows
-{
-public:
-    void Add(int32_t nRow, EOwner eOwner, int32_t nSkill, const std::string& sWhy)
-    {
-        if (DataTablesGetMissileStats(nRow) == nullptr || m_tIndex.count(nRow) != 0)
-        {
-            return;
-        }
-        m_tIndex[nRow] = m_vRows.size();
-        m_vRows.push_back({nRow, eOwner, nSkill, sWhy});
-    }
-    // Adds what the rows spawn, and what those spawn.
-    void AddSpawned()
-    {
-        for (size_t n = 0; n < m_vRows.size(); ++n)
-        {
-            const SFIRED tParent = m_vRows[n];
-            const SMISSILESTATS* ptRow = DataTablesGetMissileStats(tParent.nRow);
-            std::vector<int32_t> vSpawned(std::begin(ptRow->nSubMissile), std::end(ptRow->nSubMissile));
-            vSpawned.insert(vSpawned.end(), std::begin(ptRow->nHitSubMissile),
-                            std::end(ptRow->nHitSubMissile));
-            for (const int32_t nSpawned : vSpawned)
-            {
-                Add(nSpawned, tParent.eOwner, tParent.nSkill,
-                    "spawned by row " + std::to_string(tParent.nRow));
-            }
-        }
-    }
-    const std::vector<SFIRED>& Rows() const { return m_vRows; }
+// The hits on the foe, gathered by its event handlers.
+std::vector<SHIT> sgvHits;
+int32_t sgnContactRow = -1;
 
-private:
-    std::map<int32_t, size_t> m_tIndex;
-    std::vector<SFIRED> m_vRows;
+int32_t sOnContact(SGAMEDATA*, int32_t, HUNIT, HUNIT hMissile, SDAMAGE*, uint32_t, uint32_t)
+{
+    sgnContactRow = hMissile != nullptr ? hMissile->nClass : -1;
+    return 0;
+}
+
+int32_t sOnResisting(SGAMEDATA*, int32_t, HUNIT, HUNIT, SDAMAGE* ptDamage, uint32_t, uint32_t)
+{
+    if (ptDamage != nullptr)
+    {
+        sgvHits.push_back({sgnContactRow, *ptDamage});
+    }
+    sgnContactRow = -1;
+    return 0;
+}
+
+// The damage a row carries: physical and the part of its element.
+struct SRANGE
+{
+    int32_t nMin;
+    int32_t nMax;
+    int32_t nEType;
+    int32_t nEMin;
+    int32_t nEMax;
+    bool Empty() const { return nMax <= 0 && nEMax <= 0; }
 };
 
-FiredRows CollectFiredRows()
+int32_t sElemPart(const SDAMAGE& tDamage, int32_t nEType)
 {
-    FiredRows tRows;
-    for (int32_t nSkill = 0; nSkill < sgtDataTables.nSkillStats; ++nSkill)
+    switch (nEType)
     {
-        const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nSkill);
-        const EOwner eOwner = ptSkill->nCharClass >= 0 ? EOwner::PLAYER : EOwner::MONSTER;
-        for (const int32_t nRow :
-             {ptSkill->nSrvMissile, ptSkill->nSrvMissileA, ptSkill->nSrvMissileB, ptSkill->nSrvMissileC})
-        {
-            tRows.Add(nRow, eOwner, nSkill, "skill " + std::to_string(nSkill));
-        }
+    case ELEMTYPE_FIRE:
+        return tDamage.nFire;
+    case ELEMTYPE_LIGHTNING:
+        return tDamage.nLightning;
+    case ELEMTYPE_MAGIC:
+        return tDamage.nMagic;
+    case ELEMTYPE_COLD:
+        return tDamage.nCold;
+    case ELEMTYPE_POISON:
+        return tDamage.nPoison;
+    case ELEMTYPE_BURNING:
+        return tDamage.nBurning;
+    default:
+        return 0;
     }
+}
+
+int32_t sAllElems(const SDAMAGE& tDamage)
+{
+    return tDamage.nFire + tDamage.nLightning + tDamage.nMagic + tDamage.nCold + tDamage.nPoison +
+           tDamage.nBurning;
+}
+
+// Whether the hit's elemental damage is all of the row's element.
+bool sInElement(const SDAMAGE& tDamage, const SRANGE& tRange)
+{
+    return sAllElems(tDamage) == sElemPart(tDamage, tRange.nEType);
+}
+
+// Whether the hit lies within the row's range, in its element.
+bool sWithin(const SDAMAGE& tDamage, const SRANGE& tRange)
+{
+    const int32_t nElem = sElemPart(tDamage, tRange.nEType);
+    return sInElement(tDamage, tRange) && tDamage.nPhysical >= tRange.nMin &&
+           tDamage.nPhysical <= tRange.nMax && nElem >= tRange.nEMin && nElem <= tRange.nEMax;
+}
+
+std::string sDescribe(const SDAMAGE& tDamage)
+{
+    std::ostringstream tOut;
+    tOut << "physical " << tDamage.nPhysical << ", fire " << tDamage.nFire << ", lightning "
+         << tDamage.nLightning << ", magic " << tDamage.nMagic << ", cold " << tDamage.nCold << ", poison "
+         << tDamage.nPoison << ", burning " << tDamage.nBurning;
+    return tOut.str();
+}
+
+std::string sDescribe(const SRANGE& tRange)
+{
+    std::ostringstream tOut;
+    tOut << "physical " << tRange.nMin << ".." << tRange.nMax << ", element " << tRange.nEType << " "
+         << tRange.nEMin << ".." << tRange.nEMax;
+    return tOut.str();
+}
+
+// A value scaled by a share in 128ths (a share of 128 or 0 keeps it).
+int32_t sShare(int32_t nValue, int32_t nShare)
+{
+    return nShare == 0 || nShare == kWholeShare
+               ? nValue
+               : static_cast<int32_t>(static_cast<int64_t>(nValue) * nShare / kWholeShare);
+}
+
+// The owner's share of its weapon damage (whole points) in 1/256 points.
+int32_t sWeaponPart(int32_t nDamage, int32_t nShare)
+{
+    return static_cast<int32_t>((static_cast<int64_t>(nDamage) << 8) * nShare / kWholeShare);
+}
+
+// The level bands' gain at the level: per level from 2 to 8 the first band,
+// 9 to 16 the second, 17 to 22 the third, 23 to 28 the fourth, from 29 the
+// fifth.
+int64_t sBands(int32_t nLevel, const int32_t (&anBands)[kLevelBands])
+{
+    constexpr int32_t anLast[kLevelBands] = {8, 16, 22, 28, INT32_MAX};
+    int64_t nSum = 0;
+    int32_t nFirst = 2;
+    for (int32_t nBand = 0; nBand < kLevelBands; ++nBand)
+    {
+        const int32_t nTo = std::min(nLevel, anLast[nBand]);
+        nSum += nTo >= nFirst ? static_cast<int64_t>(nTo - nFirst + 1) * anBands[nBand] : 0;
+        nFirst = anLast[nBand] == INT32_MAX ? INT32_MAX : anLast[nBand] + 1;
+    }
+    return nSum;
+}
+
+// The span a damage column gives at the level: the column plus its bands,
+// shifted, with its formula's percent taken before or after the shift or
+// not at all (the span holds each).
+struct SSPAN
+{
+    int64_t nLow;
+    int64_t nHigh;
+};
+SSPAN sFigure(int32_t nBase, const int32_t (&anBands)[kLevelBands], int32_t nLevel, int32_t nShift,
+              int32_t nPercent)
+{
+    const int64_t nRaw = nBase + sBands(nLevel, anBands);
+    const int64_t anValues[] = {nRaw << nShift, (nRaw + nRaw * nPercent / 100) << nShift,
+                                (nRaw << nShift) + (nRaw << nShift) * nPercent / 100};
+    return {*std::min_element(std::begin(anValues), std::end(anValues)),
+            *std::max_element(std::begin(anValues), std::end(anValues))};
+}
+
+// The range the row's figures give at the level, fired with the skill by
+// the owner: the damage skill's columns for a row that takes a skill's
+// damage, else the row's own; the owner's weapon share added to the
+// physical part, and the elemental part scaled by the weapon share (or else
+// the missile share).
+SRANGE sRowRange(HUNIT hOwner, int32_t nRow, int32_t nSkill, int32_t nLevel, int32_t nOwnerMin,
+                 int32_t nOwnerMax)
+{
+    const SMISSILESTATS* ptRow = DataTablesGetMissileStats(nRow);
+    const bool bMissileSkill = (ptRow->dwFlags & MISSILEFLAG_MISSILESKILL) != 0;
+    SSPAN tMin{};
+    SSPAN tMax{};
+    SSPAN tEMin{};
+    SSPAN tEMax{};
+    int32_t nEType = ptRow->nEType;
+    int32_t nShare = 0;
+    int32_t nWeaponShare = 0;
+    if (ptRow->nSkill > 0 || bMissileSkill)
+    {
+        const int32_t nDamageSkill = bMissileSkill && nSkill > 0 ? nSkill : ptRow->nSkill;
+        const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nDamageSkill);
+        if (ptSkill == nullptr)
+        {
+            return {0, 0, 0, 0, 0};
+        }
+        const auto nPercent = [&](int32_t nFormula)
+        { return nFormula >= 0 ? SkillsEvalCalc(hOwner, nFormula, nDamageSkill, nLevel) : 0; };
+        tMin = sFigure(ptSkill->nMinDam, ptSkill->nMinLevDam, nLevel, ptSkill->nHitShift,
+                       nPercent(ptSkill->nDmgSymPerCalc));
+        tMax = sFigure(ptSkill->nMaxDam, ptSkill->nMaxLevDam, nLevel, ptSkill->nHitShift,
+                       nPercent(ptSkill->nDmgSymPerCalc));
+        tEMin = sFigure(ptSkill->nEMin, ptSkill->nEMinLev, nLevel, ptSkill->nHitShift,
+                        nPercent(ptSkill->nEDmgSymPerCalc));
+        tEMax = sFigure(ptSkill->nEMax, ptSkill->nEMaxLev, nLevel, ptSkill->nHitShift,
+                        nPercent(ptSkill->nEDmgSymPerCalc));
+        nEType = ptSkill->nEType;
+        nShare = ptRow->nSrcDamage == kNoSourceDamage ? 0 : ptSkill->nSrcDam;
+        nWeaponShare = nShare;
+    }
+    else
+    {
+        const auto nPercent = [&](int32_t nFormula)
+        { return nFormula >= 0 ? MissileEvalCalc(nullptr, hOwner, nFormula, nRow, nLevel) : 0; };
+        tMin = sFigure(ptRow->nMinDamage, ptRow->nMinLevDam, nLevel, ptRow->nHitShift,
+                       nPercent(ptRow->nDmgSymPerCalc));
+        tMax = sFigure(ptRow->nMaxDamage, ptRow->nMaxLevDam, nLevel, ptRow->nHitShift,
+                       nPercent(ptRow->nDmgSymPerCalc));
+        tEMin = sFigure(ptRow->nEMin, ptRow->nMinELev, nLevel, ptRow->nHitShift,
+                        nPercent(ptRow->nEDmgSymPerCalc));
+        tEMax = sFigure(ptRow->nEMax, ptRow->nMaxELev, nLevel, ptRow->nHitShift,
+                        nPercent(ptRow->nEDmgSymPerCalc));
+        nShare = ptRow->nSrcDamage != 0 ? ptRow->nSrcDamage : ptRow->nSrcMissDmg;
+        nWeaponShare = ptRow->nSrcDamage;
+    }
+    const auto nClamp = [](int64_t nValue)
+    { return static_cast<int32_t>(std::clamp<int64_t>(nValue, 0, INT32_MAX)); };
+    return {nClamp(tMin.nLow) + sWeaponPart(nOwnerMin, nWeaponShare),
+            nClamp(tMax.nHigh) + sWeaponPart(nOwnerMax, nWeaponShare), nEType,
+            sShare(nClamp(tEMin.nLow), nShare), sShare(nClamp(tEMax.nHigh), nShare)};
+}
+
+// What one firing showed: the rows seen, whether a missile of each was seen
+// on two frames and whether one was left at the end, and the hits.
+struct SSEEN
+{
+    bool bFlew = false;
+    bool bLeft = false;
+};
+struct SOUTCOME
+{
+    std::map<int32_t, SSEEN> tRows;
+    std::vector<SHIT> vHits;
+    std::map<int32_t, SRANGE> tRanges;
+    std::string sProblem;
+};
+
+// The rows each row spawns (its explosion, sub- and hit sub-missiles).
+std::vector<int32_t> sSpawned(int32_t nRow)
+{
+    const SMISSILESTATS* ptRow = DataTablesGetMissileStats(nRow);
+    std::vector<int32_t> vSpawned(std::begin(ptRow->nSubMissile), std::end(ptRow->nSubMissile));
+    vSpawned.insert(vSpawned.end(), std::begin(ptRow->nHitSubMissile), std::end(ptRow->nHitSubMissile));
+    vSpawned.push_back(ptRow->nExplosionMissile);
+    std::erase_if(vSpawned, [](int32_t n) { return DataTablesGetMissileStats(n) == nullptr; });
+    return vSpawned;
+}
+
+// The monster class a monster skill is used by: the first class that has it
+// at the chain place asked (-1: any place), else the fixture's monster.
+int32_t sMonsterClassOf(int32_t nSkill, int32_t nChainPos)
+{
     for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
     {
         const SMONSTERSTATS* ptClass = DataTablesGetMonStats(nClass);
-        for (const int16_t nRow : ptClass->nMissile)
+        if (std::find(std::begin(ptClass->nSkill), std::end(ptClass->nSkill), nSkill) !=
+                std::end(ptClass->nSkill) &&
+            (nChainPos < 0 || ptClass->nChainPos == nChainPos))
         {
-            tRows.Add(nRow, EOwner::MONSTER, 0, "monster class " + std::to_string(nClass));
-        }
-        for (const int16_t nSkill : ptClass->nSkill)
-        {
-            const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nSkill);
-            if (ptSkill != nullptr && std::find(std::begin(kChainDoFuncs), std::end(kChainDoFuncs),
-                                                ptSkill->nSrvDoFunc) != std::end(kChainDoFuncs))
-            {
-                tRows.Add(ptSkill->nSrvMissileA + ptClass->nChainPos, EOwner::MONSTER, nSkill,
-                          "skill " + std::to_string(nSkill) + " of monster class " + std::to_string(nClass));
-            }
+            return nClass;
         }
     }
-    const SITEMSTATSDATATBLDESC* ptItems = DataTablesGetItemStatsDesc();
-    for (int32_t nItem = 0; nItem < ptItems->nItemStats; ++nItem)
+    return nChainPos < 0 ? kPlainMonster : -1;
+}
+
+// Whether the skills row has the flag.
+bool sHasFlag(const SSKILLSTATS* ptSkill, int32_t nFlag)
+{
+    return (ptSkill->dwFlags[nFlag / 32] >> (nFlag % 32) & 1) != 0;
+}
+
+// The first monster class whose corpse is soft and may be chosen, of the
+// size (a monstats2 flag, or -1 for neither large nor small).
+int32_t sSoftCorpseClass(int32_t nSizeFlag)
+{
+    for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
     {
-        const SITEMSTATS* ptItem = DataTablesGetItemStats(nItem);
-        if (ITEMSItemTypeIsThrowable(ptItem->nType))
+        const SMONSTERSTATS2* ptDisplay = DataTablesGetMonStats2ByClass(nClass);
+        if (ptDisplay == nullptr || !DataTablesMonStats2HasFlag(*ptDisplay, MONSTATS2FLAG_SOFT) ||
+            !DataTablesMonStats2HasFlag(*ptDisplay, MONSTATS2FLAG_CORPSESEL))
         {
-            tRows.Add(ptItem->nMissileType, EOwner::PLAYER, 0, "thrown item " + std::to_string(nItem));
+            continue;
+        }
+        const bool bLarge = DataTablesMonStats2HasFlag(*ptDisplay, MONSTATS2FLAG_LARGE);
+        const bool bSmall = DataTablesMonStats2HasFlag(*ptDisplay, MONSTATS2FLAG_SMALL);
+        if (nSizeFlag == MONSTATS2FLAG_LARGE   ? bLarge
+            : nSizeFlag == MONSTATS2FLAG_SMALL ? bSmall && !bLarge
+                                               : !bLarge && !bSmall)
+        {
+            return nClass;
+        }
+    }
+    return -1;
+}
+
+// Every firing of the tables and the code.
+std::vector<SFIRING> sFirings(const katest::BundledTableText& tSkills)
+{
+    std::vector<SFIRING> vFirings;
+    const size_t nClassColumn = tSkills.Column("charclass");
+    for (int32_t nSkill = 0; nSkill < sgtDataTables.nSkillStats; ++nSkill)
+    {
+        const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nSkill);
+        const int32_t anRows[] = {ptSkill->nSrvMissile, ptSkill->nSrvMissileA, ptSkill->nSrvMissileB,
+                                  ptSkill->nSrvMissileC};
+        if (std::none_of(std::begin(anRows), std::end(anRows),
+                         [](int32_t n) { return DataTablesGetMissileStats(n) != nullptr; }))
+        {
+            continue;
+        }
+        const std::string sName = tSkills.vRows[static_cast<size_t>(nSkill)].front();
+        if (ptSkill->nCharClass >= 0)
+        {
+            const std::string sClass =
+                katest::BundledTableText::Cell(tSkills.vRows[static_cast<size_t>(nSkill)], nClassColumn);
+            const SFIRING tFiring{"the class " + sClass + " skills",
+                                  EOwner::PLAYER,
+                                  ptSkill->nCharClass,
+                                  nSkill,
+                                  kSkillLevel,
+                                  -1,
+                                  "skill " + sName};
+            if (!sHasFlag(ptSkill, SKILLFLAG_TARGETCORPSE))
+            {
+                vFirings.push_back(tFiring);
+                continue;
+            }
+            // At a corpse of each size, which may choose the row.
+            for (const int32_t nSize :
+                 {-1, static_cast<int32_t>(MONSTATS2FLAG_SMALL), static_cast<int32_t>(MONSTATS2FLAG_LARGE)})
+            {
+                const int32_t nCorpseClass = sSoftCorpseClass(nSize);
+                if (nCorpseClass < 0)
+                {
+                    continue;
+                }
+                vFirings.push_back(tFiring);
+                vFirings.back().nCorpseClass = nCorpseClass;
+                vFirings.back().sWhat +=
+                    " at a corpse of monster class " + std::to_string(vFirings.back().nCorpseClass);
+            }
+            continue;
+        }
+        const bool bChain = std::find(std::begin(kChainDoFuncs), std::end(kChainDoFuncs),
+                                      ptSkill->nSrvDoFunc) != std::end(kChainDoFuncs);
+        std::set<int32_t> tChainPlaces;
+        for (int32_t nClass = 0; bChain && nClass < sgtDataTables.nMonsterStats; ++nClass)
+        {
+            const SMONSTERSTATS* ptClass = DataTablesGetMonStats(nClass);
+            if (std::find(std::begin(ptClass->nSkill), std::end(ptClass->nSkill), nSkill) !=
+                std::end(ptClass->nSkill))
+            {
+                tChainPlaces.insert(ptClass->nChainPos);
+            }
+        }
+        if (tChainPlaces.empty())
+        {
+            tChainPlaces.insert(-1);
+        }
+        for (const int32_t nPlace : tChainPlaces)
+        {
+            const int32_t nClass = sMonsterClassOf(nSkill, nPlace);
+            vFirings.push_back({"the monster skills", EOwner::MONSTER, nClass, nSkill, kSkillLevel, -1,
+                                "skill " + sName + " of monster class " + std::to_string(nClass)});
         }
     }
     for (const SCODEROW& tCode : kCodeRows)
     {
-        tRows.Add(tCode.nRow, tCode.eOwner, 0, tCode.szWhere);
+        vFirings.push_back({"the game code", tCode.eOwner, tCode.eOwner == EOwner::PLAYER ? 0 : kPlainMonster,
+                            -1, kCodeLevel, tCode.nRow, tCode.szWhere});
     }
-    tRows.AddSpawned();
+    std::set<int32_t> tThrown;
+    const SITEMSTATSDATATBLDESC* ptItems = DataTablesGetItemStatsDesc();
+    for (int32_t nItem = 0; nItem < ptItems->nItemStats; ++nItem)
+    {
+        const SITEMSTATS* ptItem = DataTablesGetItemStats(nItem);
+        if (ITEMSItemTypeIsThrowable(ptItem->nType) &&
+            DataTablesGetMissileStats(ptItem->nMissileType) != nullptr &&
+            tThrown.insert(ptItem->nMissileType).second)
+        {
+            vFirings.push_back({"the thrown items", EOwner::PLAYER, 0, -1, kCodeLevel, ptItem->nMissileType,
+                                "thrown item " + std::to_string(nItem)});
+        }
+    }
+    return vFirings;
+}
+
+// The rows a firing fires itself (the others it shows are sub-missiles).
+std::set<int32_t> sOwnRows(const SFIRING& tFiring, int32_t nChainPos)
+{
+    if (tFiring.nSkill < 0)
+    {
+        return {tFiring.nRow};
+    }
+    const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(tFiring.nSkill);
+    std::set<int32_t> tRows = {ptSkill->nSrvMissile, ptSkill->nSrvMissileA, ptSkill->nSrvMissileB,
+                               ptSkill->nSrvMissileC};
+    if (std::find(std::begin(kChainDoFuncs), std::end(kChainDoFuncs), ptSkill->nSrvDoFunc) !=
+        std::end(kChainDoFuncs))
+    {
+        tRows.insert(ptSkill->nSrvMissileA + nChainPos);
+    }
     return tRows;
+}
+
+// Every row the server's tables or code fire, with who fires it.
+std::map<int32_t, std::string> sFiredRows(const std::vector<SFIRING>& vFirings)
+{
+    std::map<int32_t, std::string> tFired;
+    for (const SFIRING& tFiring : vFirings)
+    {
+        const int32_t nChainPos =
+            tFiring.eOwner == EOwner::MONSTER ? DataTablesGetMonStats(tFiring.nOwnerClass)->nChainPos : 0;
+        for (const int32_t nRow : sOwnRows(tFiring, nChainPos))
+        {
+            if (DataTablesGetMissileStats(nRow) != nullptr)
+            {
+                tFired.emplace(nRow, tFiring.sWhat);
+            }
+        }
+    }
+    for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
+    {
+        for (const int16_t nRow : DataTablesGetMonStats(nClass)->nMissile)
+        {
+            if (DataTablesGetMissileStats(nRow) != nullptr)
+            {
+                tFired.emplace(nRow, "the attack of monster class " + std::to_string(nClass));
+            }
+        }
+    }
+    std::vector<int32_t> vOpen;
+    for (const auto& [nRow, sWho] : tFired)
+    {
+        vOpen.push_back(nRow);
+    }
+    while (!vOpen.empty())
+    {
+        const int32_t nParent = vOpen.back();
+        vOpen.pop_back();
+        for (const int32_t nRow : sSpawned(nParent))
+        {
+            if (tFired.emplace(nRow, "row " + std::to_string(nParent) + "'s sub-missile columns").second)
+            {
+                vOpen.push_back(nRow);
+            }
+        }
+    }
+    return tFired;
 }
 
 class MissileRowsTest : public katest::ServerUnitFixture
@@ -205,36 +660,35 @@ class MissileRowsTest : public katest::ServerUnitFixture
 protected:
     MissileRowsTest() : ServerUnitFixture(3, 1, kWildLevel, kGameSeed) {}
 
-    HUNIT PlaceAt(int32_t eType, int32_t nClass, int32_t nX, int32_t nY)
+    HUNIT PlaceAt(int32_t eType, int32_t nClass, int32_t nX, int32_t nY, int32_t nMode = 1)
     {
         const HROOM hRoom = Room(1);
-        HUNIT hUnit = SUnitAllocUnit(eType, nClass, nX, nY, m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+        HUNIT hUnit = SUnitAllocUnit(eType, nClass, nX, nY, m_ptGame, hRoom, SUNIT_ALLOC_PLACE, nMode, 0);
         if (hUnit != nullptr && hUnit->ptStatList == nullptr)
         {
             StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
         }
         return hUnit;
     }
-    // A fighter of its side with a fist's damage and the life to take hits.
-    HUNIT Fighter(EOwner eSide, int32_t nX, int32_t nY)
+    // A unit of its side with the life to take every hit and no damage of
+    // its own (a missile's weapon share adds none).
+    HUNIT Fighter(EOwner eSide, int32_t nClass, int32_t nX, int32_t nY)
     {
         const bool bPlayer = eSide == EOwner::PLAYER;
-        HUNIT hUnit = PlaceAt(bPlayer ? UNIT_PLAYER : UNIT_MONSTER, bPlayer ? 0 : kMonsterClass, nX, nY);
+        HUNIT hUnit = PlaceAt(bPlayer ? UNIT_PLAYER : UNIT_MONSTER, nClass, nX, nY);
         if (hUnit == nullptr)
         {
             return nullptr;
         }
         SUnitSetAlignment(hUnit, bPlayer ? ALIGNMENT_GOOD : ALIGNMENT_EVIL, 0);
         hUnit->dwFlags |= UNITFLAG_FINDCLASSA | UNITFLAG_FINDCLASSB;
-        StatsSetUnitStat(hUnit, STAT_MIN_DAMAGE, 4, 0);
-        StatsSetUnitStat(hUnit, STAT_MAX_DAMAGE, 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MIN_DAMAGE, 0, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_DAMAGE, 0, 0);
         StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kFoeLife << 8, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, kFoeLife << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_MANA, kFoeLife << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MANA, kFoeLife << 8, 0);
         return hUnit;
-    }
-    bool Exists(uint32_t dwMissile) const
-    {
-        return SUnitFindUnit(m_ptGame, UNIT_MISSILE, dwMissile) != nullptr;
     }
     void FreeMissiles()
     {
@@ -246,106 +700,289 @@ protected:
             }
         }
     }
-    void Step()
+    // Counts each missile seen once more under its row.
+    void Scan(std::map<uint32_t, std::pair<int32_t, int32_t>>* ptSeen) const
     {
-        ++m_ptGame->dwFrame;
-        EventProcessEvents(m_ptGame);
+        for (const HUNIT hMissile : Missiles())
+        {
+            auto& tEntry = (*ptSeen)[UnitGetId(hMissile)];
+            tEntry.first = hMissile->nClass;
+            ++tEntry.second;
+        }
     }
 
-    // Fires the row from the owner at a foe kFoeDistance subtiles away (a
-    // missile that stands starts on the foe), and tells what went wrong, if
-    // anything.
-    std::string Check(const SFIRED& tFired, bool bHurts, bool bStruck)
+    // Fires the way the firing says at a foe kFoeDistance subtiles away and
+    // tells what it showed.
+    SOUTCOME Fire(const SFIRING& tFiring)
     {
+        SOUTCOME tOutcome;
         const HROOM hRoom = Room(1);
         const int32_t nX = hRoom->tCoords.nX + 12;
         const int32_t nY = hRoom->tCoords.nY + 12;
-        const EOwner eFoeSide = tFired.eOwner == EOwner::PLAYER ? EOwner::MONSTER : EOwner::PLAYER;
-        const HUNIT hOwner = Fighter(tFired.eOwner, nX, nY);
-        const HUNIT hFoe = Fighter(eFoeSide, nX + kFoeDistance, nY);
-        if (hOwner == nullptr || hFoe == nullptr)
+        const bool bPlayerOwner = tFiring.eOwner == EOwner::PLAYER;
+        const HUNIT hOwner = Fighter(tFiring.eOwner, tFiring.nOwnerClass, nX, nY);
+        // The foe aimed at, and more around the owner for missiles that
+        // sweep aside or circle; none has another source of damage.
+        std::vector<HUNIT> vFoes;
+        for (const auto& [nDX, nDY] : kFoeSpots)
         {
-            return "no room for the owner and the foe";
+            vFoes.push_back(Fighter(bPlayerOwner ? EOwner::MONSTER : EOwner::PLAYER,
+                                    bPlayerOwner ? kPlainMonster : 0, nX + nDX, nY + nDY));
         }
-        const bool bStands = DataTablesGetMissileVelocity(tFired.nRow, kLevel) == 0;
-        SMISSILEPARAM tParam{};
-        tParam.dwFlags = MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETPOS;
-        tParam.hOwner = hOwner;
-        tParam.hSource = hOwner;
-        tParam.nMissile = tFired.nRow;
-        tParam.nX = bStands ? UnitGetPosX(hFoe) : nX;
-        tParam.nY = nY;
-        tParam.nTargetX = UnitGetPosX(hFoe);
-        tParam.nTargetY = UnitGetPosY(hFoe);
-        tParam.nSkill = tFired.nSkill;
-        tParam.nSkillLevel = kLevel;
-        const HUNIT hMissile = MissileCreate(m_ptGame, &tParam);
-        if (hMissile == nullptr)
+        const HUNIT hFoe = vFoes.front();
+        if (hOwner == nullptr || std::find(vFoes.begin(), vFoes.end(), nullptr) != vFoes.end())
         {
-            return "not created";
+            tOutcome.sProblem = "no room for the owner and the foes";
+            return tOutcome;
         }
-        if (bStruck)
+        for (const HUNIT hEach : vFoes)
         {
-            MissModeHit(m_ptGame, hMissile, hFoe, 0);
-            SUnitFreeUnit(m_ptGame, hMissile);
-            const bool bHurt = StatsGetUnitStat(hFoe, STAT_LIFE, 0) < kFoeLife << 8;
-            FreeMissiles();
-            SUnitFreeUnit(m_ptGame, hOwner);
-            SUnitFreeUnit(m_ptGame, hFoe);
-            return bHurt ? "" : "the foe struck keeps its life";
+            SUnitEventAddHandler(m_ptGame, hEach, kMissileContact, 0, 0, sOnContact, kHandlerOwner, 1);
+            SUnitEventAddHandler(m_ptGame, hEach, sunitdmg::UNITEVT_RESISTING, 0, 0, sOnResisting,
+                                 kHandlerOwner, 2);
         }
-        const uint32_t dwMissile = UnitGetId(hMissile);
-        const int32_t nFrames = MissileGetTotalFrames(hMissile) + kEndSlack;
-        const int32_t nLife = StatsGetUnitStat(hFoe, STAT_LIFE, 0);
-        std::ostringstream tOut;
-        bool bHurt = false;
-        bool bEnded = false;
-        for (int32_t nFrame = 1; nFrame <= nFrames && !(bEnded && (bHurt || !bHurts)); ++nFrame)
+        sgvHits.clear();
+        sgnContactRow = -1;
+        std::map<uint32_t, std::pair<int32_t, int32_t>> tSeen;
+        HUNIT hCorpse = nullptr;
+        if (tFiring.nSkill >= 0)
         {
-            Step();
-            bHurt = bHurt || StatsGetUnitStat(hFoe, STAT_LIFE, 0) < nLife;
-            bEnded = !Exists(dwMissile);
-            if (nFrame == 1 && bEnded)
+            SkillsSetLevel(hOwner, tFiring.nSkill, tFiring.nLevel, 0, __FILE__, __LINE__);
+            UnitSetUsedSkill(hOwner, SkillsGetSkillByIdAndOwner(hOwner, tFiring.nSkill, SKILLS_OWN_SKILL));
+            // A skill aimed at a corpse has one lying beside the foe.
+            hCorpse = tFiring.nCorpseClass >= 0 ? PlaceAt(UNIT_MONSTER, tFiring.nCorpseClass,
+                                                          nX + kFoeDistance, nY + 1, MONSTER_MODE_DEAD)
+                                                : nullptr;
+            const HUNIT hAimed = hCorpse != nullptr ? hCorpse : hFoe;
+            PathSetTargetPos(hOwner->hPath, UnitGetPosX(hAimed), UnitGetPosY(hAimed));
+            UnitSetTargetUnit(hOwner, hAimed);
+            if (SkillsStartUnitSkill(m_ptGame, hOwner) == 0)
             {
-                tOut << "lives one frame; ";
+                tOutcome.sProblem = "the skill does not start";
+            }
+            else
+            {
+                SkillsDoUnitSkill(m_ptGame, hOwner);
+            }
+            // A skill whose first do step puts its state on the caster and
+            // fires nothing strikes on the next do step while the state lasts.
+            const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(tFiring.nSkill);
+            if (!sHasFlag(ptSkill, SKILLFLAG_PERIODIC) && ptSkill->nAuraState >= 0 &&
+                StatsGetState(hOwner, ptSkill->nAuraState) != 0 && Missiles().empty())
+            {
+                SkillsDoUnitSkill(m_ptGame, hOwner);
             }
         }
-        if (bHurts && !bHurt)
+        else
         {
-            tOut << "the foe keeps its life; ";
+            const bool bStands = DataTablesGetMissileVelocity(tFiring.nRow, tFiring.nLevel) == 0;
+            SMISSILEPARAM tParam{};
+            tParam.dwFlags = MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETPOS;
+            tParam.hOwner = hOwner;
+            tParam.hSource = hOwner;
+            tParam.nMissile = tFiring.nRow;
+            tParam.nX = bStands ? UnitGetPosX(hFoe) : nX;
+            tParam.nY = nY;
+            tParam.nTargetX = UnitGetPosX(hFoe);
+            tParam.nTargetY = UnitGetPosY(hFoe);
+            tParam.nSkill = 0;
+            tParam.nSkillLevel = tFiring.nLevel;
+            if (MissileCreate(m_ptGame, &tParam) == nullptr)
+            {
+                tOutcome.sProblem = "the row is not made";
+            }
         }
-        if (!bEnded)
+        // The owner's weapon damage as the missiles took it (a monster has
+        // the damage of the attack it uses).
+        const int32_t nOwnerMin = StatsGetUnitStat(hOwner, STAT_MIN_DAMAGE, 0);
+        const int32_t nOwnerMax = StatsGetUnitStat(hOwner, STAT_MAX_DAMAGE, 0);
+        Scan(&tSeen);
+        int32_t nFrame = 0;
+        for (; nFrame < kMaxFrames && (nFrame < kLeastFrames || !Missiles().empty()); ++nFrame)
         {
-            tOut << "still flies " << nFrames << " frames on; ";
+            // No monster thinks of attacks of its own meanwhile.
+            EventRemoveUnitEvents(m_ptGame, hOwner, UNIT_EVENT_AI, 0);
+            for (const HUNIT hEach : vFoes)
+            {
+                EventRemoveUnitEvents(m_ptGame, hEach, UNIT_EVENT_AI, 0);
+            }
+            ++m_ptGame->dwFrame;
+            EventProcessEvents(m_ptGame);
+            Scan(&tSeen);
+            sgnContactRow = -1;
         }
+        for (const auto& [dwId, tEntry] : tSeen)
+        {
+            SSEEN& tRow = tOutcome.tRows[tEntry.first];
+            tRow.bFlew = tRow.bFlew || tEntry.second > 1;
+            tRow.bLeft = tRow.bLeft || SUnitFindUnit(m_ptGame, UNIT_MISSILE, dwId) != nullptr;
+        }
+        for (const SHIT& tHit : sgvHits)
+        {
+            if (tHit.nRow >= 0)
+            {
+                tOutcome.tRows[tHit.nRow];
+            }
+        }
+        for (const auto& [nRow, tRow] : tOutcome.tRows)
+        {
+            tOutcome.tRanges[nRow] =
+                sRowRange(hOwner, nRow, std::max(tFiring.nSkill, 0), tFiring.nLevel, nOwnerMin, nOwnerMax);
+        }
+        tOutcome.vHits = sgvHits;
         FreeMissiles();
         SUnitFreeUnit(m_ptGame, hOwner);
-        SUnitFreeUnit(m_ptGame, hFoe);
-        return tOut.str();
+        for (const HUNIT hEach : vFoes)
+        {
+            SUnitFreeUnit(m_ptGame, hEach);
+        }
+        if (hCorpse != nullptr)
+        {
+            SUnitFreeUnit(m_ptGame, hCorpse);
+        }
+        return tOutcome;
     }
 };
 
-TEST_F(MissileRowsTest, EveryFiredRowFliesHurtsAFoeAndEnds)
+TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
 {
     const katest::BundledTableText tText = katest::ReadBundledTable("missiles");
     ASSERT_EQ(tText.vRows.size(), static_cast<size_t>(sgtDataTables.nMissileStats));
     const auto sName = [&](int32_t nRow) { return tText.vRows[static_cast<size_t>(nRow)].front(); };
     for (const SCODEROW& tCode : kCodeRows)
     {
-        EXPECT_EQ(sName(tCode.nRow), tCode.szName) << "the row that " << tCode.szWhere << " fires";
+        EXPECT_EQ(sName(tCode.nRow), tCode.szName) << "the row that " << tCode.szWhere << " makes";
     }
-    const FiredRows tRows = CollectFiredRows();
-    int32_t nHurting = 0;
-    for (const SFIRED& tFired : tRows.Rows())
+    const katest::BundledTableText tSkills = katest::ReadBundledTable("skills");
+    const auto sSkillName = [&](int32_t nSkill)
+    { return tSkills.vRows[static_cast<size_t>(nSkill)].front(); };
+    const std::vector<SFIRING> vFirings = sFirings(tSkills);
+    std::map<std::string, std::set<int32_t>> tBySource;
+    std::set<int32_t> tExercised;
+    std::map<int32_t, bool> tHurt;
+    std::map<int32_t, bool> tFlew;
+    for (const SFIRING& tFiring : vFirings)
     {
-        const bool bHurts = LeftOut().count(sName(tFired.nRow)) == 0;
-        nHurting += bHurts ? 1 : 0;
-        SCOPED_TRACE(testing::Message()
-                     << "row " << tFired.nRow << " " << sName(tFired.nRow) << " (" << tFired.sWhy << ")");
-        EXPECT_EQ(Check(tFired, bHurts, StruckAtOnce().count(sName(tFired.nRow)) != 0), "");
+        SCOPED_TRACE(testing::Message() << tFiring.sWhat << " (" << tFiring.sSource << ")");
+        const SOUTCOME tOutcome = Fire(tFiring);
+        const bool bNotUsed = tFiring.nSkill >= 0 && NotUsedHere().count(sSkillName(tFiring.nSkill)) != 0;
+        EXPECT_EQ(tOutcome.sProblem, bNotUsed ? "the skill does not start" : "");
+        const int32_t nChainPos =
+            tFiring.eOwner == EOwner::MONSTER ? DataTablesGetMonStats(tFiring.nOwnerClass)->nChainPos : 0;
+        const std::set<int32_t> tOwn = sOwnRows(tFiring, nChainPos);
+        std::set<int32_t> tSpawnedHere;
+        for (const auto& [nRow, tSeen] : tOutcome.tRows)
+        {
+            for (const int32_t nSpawned : sSpawned(nRow))
+            {
+                tSpawnedHere.insert(nSpawned);
+            }
+        }
+        for (const auto& [nRow, tSeen] : tOutcome.tRows)
+        {
+            const std::string sRow = "row " + std::to_string(nRow) + " " + sName(nRow);
+            if (tOwn.count(nRow) != 0)
+            {
+                tBySource[tFiring.sSource].insert(nRow);
+            }
+            else if (tSpawnedHere.count(nRow) != 0)
+            {
+                tBySource["the sub-missile columns"].insert(nRow);
+            }
+            else
+            {
+                // A row the skill's do handler makes of its own.
+                tBySource[tFiring.sSource].insert(nRow);
+            }
+            tExercised.insert(nRow);
+            tHurt.emplace(nRow, false);
+            tFlew[nRow] = tFlew[nRow] || tSeen.bFlew;
+            EXPECT_FALSE(tSeen.bLeft) << sRow << " still flies " << kMaxFrames << " frames on";
+        }
+        for (const SHIT& tHit : tOutcome.vHits)
+        {
+            std::vector<int32_t> vCandidates;
+            for (const auto& [nRow, tRange] : tOutcome.tRanges)
+            {
+                if ((tHit.nRow < 0 || tHit.nRow == nRow) && sWithin(tHit.tDamage, tRange))
+                {
+                    vCandidates.push_back(nRow);
+                }
+            }
+            const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(tFiring.nSkill);
+            if (vCandidates.empty() && tHit.nRow < 0 && ptSkill != nullptr &&
+                sInElement(tHit.tDamage, {0, 0, ptSkill->nEType, 0, 0}))
+            {
+                // The skill's own strike at the foe, not a missile's.
+                continue;
+            }
+            if (vCandidates.empty())
+            {
+                std::ostringstream tRanges;
+                for (const auto& [nRow, tRange] : tOutcome.tRanges)
+                {
+                    tRanges << "; row " << nRow << " " << sName(nRow) << ": " << sDescribe(tRange);
+                }
+                ADD_FAILURE() << "a hit "
+                              << (tHit.nRow >= 0
+                                      ? "of row " + std::to_string(tHit.nRow) + " " + sName(tHit.nRow)
+                                      : std::string("in an area"))
+                              << " with " << sDescribe(tHit.tDamage)
+                              << " lies outside the range of every row fired" << tRanges.str();
+                continue;
+            }
+            if (tHit.tDamage.nPhysical + sAllElems(tHit.tDamage) > 0)
+            {
+                for (const int32_t nRow : vCandidates)
+                {
+                    tHurt[nRow] = true;
+                }
+            }
+        }
     }
-    // A collection that finds far fewer rows than the tables fire has lost a source.
-    EXPECT_GE(nHurting, 30);
+    for (const auto& [nRow, bFlew] : tFlew)
+    {
+        EXPECT_TRUE(bFlew || StruckAtOnce().count(sName(nRow)) != 0)
+            << "row " << nRow << " " << sName(nRow) << " lives one frame in every firing";
+    }
+    for (const auto& [nRow, bHurt] : tHurt)
+    {
+        EXPECT_EQ(bHurt, Harmless().count(sName(nRow)) == 0)
+            << "row " << nRow << " " << sName(nRow) << (bHurt ? " hurts the foe" : " never hurts the foe");
+    }
+    // Each row is fired and checked, or says why not; a row listed as unfired
+    // has no firer.
+    const std::map<int32_t, std::string> tFiredBy = sFiredRows(vFirings);
+    for (int32_t nRow = 0; nRow < sgtDataTables.nMissileStats; ++nRow)
+    {
+        const std::string sRow = sName(nRow);
+        const bool bListed = Unfired().count(sRow) != 0 || sRow == "reserved" + std::to_string(nRow);
+        const auto tFirer = tFiredBy.find(nRow);
+        if (tFirer != tFiredBy.end())
+        {
+            EXPECT_FALSE(bListed) << "row " << nRow << " " << sRow << " is listed as unfired, but "
+                                  << tFirer->second << " fires it";
+            EXPECT_EQ(tExercised.count(nRow) + FiredElsewhere().count(sRow), 1u)
+                << "row " << nRow << " " << sRow << ", fired by " << tFirer->second
+                << ", was never seen fired";
+        }
+        else
+        {
+            EXPECT_TRUE(bListed) << "row " << nRow << " " << sRow
+                                 << " is neither fired nor listed with its reason";
+        }
+    }
+    for (const SSOURCECOUNT& tSource : kSourceCounts)
+    {
+        std::ostringstream tRows;
+        for (const int32_t nRow : tBySource[tSource.szSource])
+        {
+            tRows << " " << sName(nRow);
+        }
+        EXPECT_EQ(tBySource[tSource.szSource].size(), tSource.nRows)
+            << tSource.szSource << " fire these rows here:" << tRows.str();
+    }
+    EXPECT_EQ(tBySource.size(), std::size(kSourceCounts)) << "a source of rows the test does not know";
 }
 
 } // namespace
