@@ -54,7 +54,13 @@ constexpr int32_t kPlainMonster = 2;
 constexpr int32_t kGameSeed = 4711;
 constexpr int32_t kFoeLife = 100000;
 constexpr int32_t kFoeDistance = 3;
-// Where the foes stand from the owner: the one aimed at first.
+// The weapon damage of each fighter (whole points), which the rows that take
+// a share of it carry.
+constexpr int32_t kFistMin = 4;
+constexpr int32_t kFistMax = 8;
+// Where the foes stand from the owner: the one aimed at first, then a ring
+// around the owner and two close beside the aim (for the missiles that sweep
+// beside their aim or circle).
 constexpr std::pair<int32_t, int32_t> kFoeSpots[] = {
     {kFoeDistance, 0},
     {-kFoeDistance, 0},
@@ -64,9 +70,11 @@ constexpr std::pair<int32_t, int32_t> kFoeSpots[] = {
     {-kFoeDistance, kFoeDistance},
     {kFoeDistance, -kFoeDistance},
     {-kFoeDistance, -kFoeDistance},
+    {1, 2},
+    {1, -2},
 };
 // The level the skills are used at (past the first level band).
-constexpr int32_t kSkillLevel = 1;
+constexpr int32_t kSkillLevel = 4;
 // The level the code gives the rows it makes.
 constexpr int32_t kCodeLevel = 1;
 // Frames a firing runs at least, for a skill that repeats its do step while
@@ -78,6 +86,8 @@ constexpr int32_t kMaxFrames = 400;
 // for no weapon share.
 constexpr int32_t kWholeShare = 128;
 constexpr int32_t kNoSourceDamage = 255;
+// One point of damage, in 1/256 points.
+constexpr int32_t kOnePoint = 256;
 // The level bands of a damage column.
 constexpr int32_t kLevelBands = 5;
 // The unit event kind of a missile's contact with a unit.
@@ -129,14 +139,6 @@ const std::map<std::string, std::string>& Harmless()
         {"burst_flash_ember", "marks the spot of a burst whose damage the monster code deals itself"},
         {"burst_flash_rime", "marks the spot of a burst whose damage the monster code deals itself"},
         {"herald_call", "calls a monster at the end of its range (its hit handler), it does no damage"},
-        {"bright_fletch", "takes the bow's damage, and the code makes it here without a bow"},
-        {"crossbow_bolt", "takes the crossbow's damage, and the code makes it here without one"},
-        {"bursting_fletch", "takes the bow's damage, and the code makes it here without a bow"},
-        {"thrown_knife", "takes the thrown item's damage: SkillsThrowHostTest throws one at a foe"},
-        {"thrown_axe", "takes the thrown item's damage: SkillsThrowHostTest throws one at a foe"},
-        {"thrown_javelin", "takes the thrown item's damage: SkillsThrowHostTest throws one at a foe"},
-        {"claw_sweep", "a monster's claw sweeps it a subtile or two beside its aim, short of the foes here; "
-                       "Edge Halo names it but strikes around its caster without it"},
         {"choking_flask", "hurts with the thrown flask's own stats: SkillsThrowHostTest throws one at a foe"},
         {"blasting_flask",
          "hurts with the thrown flask's own stats: SkillsThrowHostTest throws one at a foe"},
@@ -248,6 +250,7 @@ int32_t sOnResisting(SGAMEDATA*, int32_t, HUNIT, HUNIT, SDAMAGE* ptDamage, uint3
 }
 
 // The damage a row carries: physical and the part of its element.
+// The damage a row carries: physical and the part of its element.
 struct SRANGE
 {
     int32_t nMin;
@@ -255,7 +258,9 @@ struct SRANGE
     int32_t nEType;
     int32_t nEMin;
     int32_t nEMax;
-    bool Empty() const { return nMax <= 0 && nEMax <= 0; }
+    // The damage percent the firing gave the row's missiles (their physical
+    // part grows by it when they strike).
+    int32_t nPercent = 0;
 };
 
 int32_t sElemPart(const SDAMAGE& tDamage, int32_t nEType)
@@ -285,18 +290,35 @@ int32_t sAllElems(const SDAMAGE& tDamage)
            tDamage.nBurning;
 }
 
-// Whether the hit's elemental damage is all of the row's element.
-bool sInElement(const SDAMAGE& tDamage, const SRANGE& tRange)
+// Whether the damage's elemental part is all of the element.
+bool sInElement(const SDAMAGE& tDamage, int32_t nEType)
 {
-    return sAllElems(tDamage) == sElemPart(tDamage, tRange.nEType);
+    return sAllElems(tDamage) == sElemPart(tDamage, nEType);
+}
+
+// A value plus its percent, toward zero.
+int64_t sAddPercent(int64_t nValue, int32_t nPercent)
+{
+    return nValue + nValue * nPercent / 100;
 }
 
 // Whether the hit lies within the row's range, in its element.
 bool sWithin(const SDAMAGE& tDamage, const SRANGE& tRange)
 {
     const int32_t nElem = sElemPart(tDamage, tRange.nEType);
-    return sInElement(tDamage, tRange) && tDamage.nPhysical >= tRange.nMin &&
-           tDamage.nPhysical <= tRange.nMax && nElem >= tRange.nEMin && nElem <= tRange.nEMax;
+    const int64_t nLow = std::min<int64_t>(tRange.nMin, sAddPercent(tRange.nMin, tRange.nPercent));
+    const int64_t nHigh = std::max<int64_t>(tRange.nMax, sAddPercent(tRange.nMax, tRange.nPercent));
+    return sInElement(tDamage, tRange.nEType) && tDamage.nPhysical >= nLow && tDamage.nPhysical <= nHigh &&
+           nElem >= tRange.nEMin && nElem <= tRange.nEMax;
+}
+
+// Whether a missile carries the row's range: its lowest and highest damage
+// as the row's figures say, in the row's element.
+bool sCarries(const SDAMAGE& tLow, const SDAMAGE& tHigh, const SRANGE& tRange)
+{
+    return sInElement(tLow, tRange.nEType) && sInElement(tHigh, tRange.nEType) &&
+           tLow.nPhysical == tRange.nMin && tHigh.nPhysical == tRange.nMax &&
+           sElemPart(tLow, tRange.nEType) == tRange.nEMin && sElemPart(tHigh, tRange.nEType) == tRange.nEMax;
 }
 
 std::string sDescribe(const SDAMAGE& tDamage)
@@ -347,22 +369,31 @@ int64_t sBands(int32_t nLevel, const int32_t (&anBands)[kLevelBands])
     return nSum;
 }
 
-// The span a damage column gives at the level: the column plus its bands,
-// shifted, with its formula's percent taken before or after the shift or
-// not at all (the span holds each).
-struct SSPAN
+// Where a formula's percent of a damage column is taken: on the column's
+// value, on it shifted, or (a skill's elemental minimum of at most a point
+// that does not grow with the level) not at all.
+enum class EPercent
 {
-    int64_t nLow;
-    int64_t nHigh;
+    BEFORE_SHIFT,
+    AFTER_SHIFT,
+    NONE,
 };
-SSPAN sFigure(int32_t nBase, const int32_t (&anBands)[kLevelBands], int32_t nLevel, int32_t nShift,
-              int32_t nPercent)
+
+// What a damage column gives at the level: the column plus its bands,
+// shifted, with its formula's percent.
+int64_t sFigure(int32_t nBase, const int32_t (&anBands)[kLevelBands], int32_t nLevel, int32_t nShift,
+                int32_t nPercent, EPercent ePercent)
 {
     const int64_t nRaw = nBase + sBands(nLevel, anBands);
-    const int64_t anValues[] = {nRaw << nShift, (nRaw + nRaw * nPercent / 100) << nShift,
-                                (nRaw << nShift) + (nRaw << nShift) * nPercent / 100};
-    return {*std::min_element(std::begin(anValues), std::end(anValues)),
-            *std::max_element(std::begin(anValues), std::end(anValues))};
+    switch (ePercent)
+    {
+    case EPercent::BEFORE_SHIFT:
+        return sAddPercent(nRaw, nPercent) << nShift;
+    case EPercent::AFTER_SHIFT:
+        return sAddPercent(nRaw << nShift, nPercent);
+    default:
+        return nRaw << nShift;
+    }
 }
 
 // The range the row's figures give at the level, fired with the skill by
@@ -375,31 +406,36 @@ SRANGE sRowRange(HUNIT hOwner, int32_t nRow, int32_t nSkill, int32_t nLevel, int
 {
     const SMISSILESTATS* ptRow = DataTablesGetMissileStats(nRow);
     const bool bMissileSkill = (ptRow->dwFlags & MISSILEFLAG_MISSILESKILL) != 0;
-    SSPAN tMin{};
-    SSPAN tMax{};
-    SSPAN tEMin{};
-    SSPAN tEMax{};
+    int64_t nMin = 0;
+    int64_t nMax = 0;
+    int64_t nEMin = 0;
+    int64_t nEMax = 0;
     int32_t nEType = ptRow->nEType;
     int32_t nShare = 0;
     int32_t nWeaponShare = 0;
+    int32_t nMissileShare = 0;
     if (ptRow->nSkill > 0 || bMissileSkill)
     {
         const int32_t nDamageSkill = bMissileSkill && nSkill > 0 ? nSkill : ptRow->nSkill;
         const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nDamageSkill);
         if (ptSkill == nullptr)
         {
-            return {0, 0, 0, 0, 0};
+            return {};
         }
         const auto nPercent = [&](int32_t nFormula)
         { return nFormula >= 0 ? SkillsEvalCalc(hOwner, nFormula, nDamageSkill, nLevel) : 0; };
-        tMin = sFigure(ptSkill->nMinDam, ptSkill->nMinLevDam, nLevel, ptSkill->nHitShift,
-                       nPercent(ptSkill->nDmgSymPerCalc));
-        tMax = sFigure(ptSkill->nMaxDam, ptSkill->nMaxLevDam, nLevel, ptSkill->nHitShift,
-                       nPercent(ptSkill->nDmgSymPerCalc));
-        tEMin = sFigure(ptSkill->nEMin, ptSkill->nEMinLev, nLevel, ptSkill->nHitShift,
-                        nPercent(ptSkill->nEDmgSymPerCalc));
-        tEMax = sFigure(ptSkill->nEMax, ptSkill->nEMaxLev, nLevel, ptSkill->nHitShift,
-                        nPercent(ptSkill->nEDmgSymPerCalc));
+        const int32_t nShift = ptSkill->nHitShift;
+        nMin = sFigure(ptSkill->nMinDam, ptSkill->nMinLevDam, nLevel, nShift,
+                       nPercent(ptSkill->nDmgSymPerCalc), EPercent::BEFORE_SHIFT);
+        nMax = sFigure(ptSkill->nMaxDam, ptSkill->nMaxLevDam, nLevel, nShift,
+                       nPercent(ptSkill->nDmgSymPerCalc), EPercent::BEFORE_SHIFT);
+        const bool bSmallMin =
+            sFigure(ptSkill->nEMin, ptSkill->nEMinLev, nLevel, nShift, 0, EPercent::NONE) <= kOnePoint &&
+            ptSkill->nEMinLev[0] == 0;
+        nEMin = sFigure(ptSkill->nEMin, ptSkill->nEMinLev, nLevel, nShift, nPercent(ptSkill->nEDmgSymPerCalc),
+                        bSmallMin ? EPercent::NONE : EPercent::AFTER_SHIFT);
+        nEMax = sFigure(ptSkill->nEMax, ptSkill->nEMaxLev, nLevel, nShift, nPercent(ptSkill->nEDmgSymPerCalc),
+                        EPercent::AFTER_SHIFT);
         nEType = ptSkill->nEType;
         nShare = ptRow->nSrcDamage == kNoSourceDamage ? 0 : ptSkill->nSrcDam;
         nWeaponShare = nShare;
@@ -408,22 +444,35 @@ SRANGE sRowRange(HUNIT hOwner, int32_t nRow, int32_t nSkill, int32_t nLevel, int
     {
         const auto nPercent = [&](int32_t nFormula)
         { return nFormula >= 0 ? MissileEvalCalc(nullptr, hOwner, nFormula, nRow, nLevel) : 0; };
-        tMin = sFigure(ptRow->nMinDamage, ptRow->nMinLevDam, nLevel, ptRow->nHitShift,
-                       nPercent(ptRow->nDmgSymPerCalc));
-        tMax = sFigure(ptRow->nMaxDamage, ptRow->nMaxLevDam, nLevel, ptRow->nHitShift,
-                       nPercent(ptRow->nDmgSymPerCalc));
-        tEMin = sFigure(ptRow->nEMin, ptRow->nMinELev, nLevel, ptRow->nHitShift,
-                        nPercent(ptRow->nEDmgSymPerCalc));
-        tEMax = sFigure(ptRow->nEMax, ptRow->nMaxELev, nLevel, ptRow->nHitShift,
-                        nPercent(ptRow->nEDmgSymPerCalc));
+        const int32_t nShift = ptRow->nHitShift;
+        nMin = sFigure(ptRow->nMinDamage, ptRow->nMinLevDam, nLevel, nShift, nPercent(ptRow->nDmgSymPerCalc),
+                       EPercent::BEFORE_SHIFT);
+        nMax = sFigure(ptRow->nMaxDamage, ptRow->nMaxLevDam, nLevel, nShift, nPercent(ptRow->nDmgSymPerCalc),
+                       EPercent::BEFORE_SHIFT);
+        nEMin = sFigure(ptRow->nEMin, ptRow->nMinELev, nLevel, nShift, nPercent(ptRow->nEDmgSymPerCalc),
+                        EPercent::BEFORE_SHIFT);
+        nEMax = sFigure(ptRow->nEMax, ptRow->nMaxELev, nLevel, nShift, nPercent(ptRow->nEDmgSymPerCalc),
+                        EPercent::BEFORE_SHIFT);
         nShare = ptRow->nSrcDamage != 0 ? ptRow->nSrcDamage : ptRow->nSrcMissDmg;
         nWeaponShare = ptRow->nSrcDamage;
+        nMissileShare = nWeaponShare == 0 ? ptRow->nSrcMissDmg : 0;
     }
     const auto nClamp = [](int64_t nValue)
     { return static_cast<int32_t>(std::clamp<int64_t>(nValue, 0, INT32_MAX)); };
-    return {nClamp(tMin.nLow) + sWeaponPart(nOwnerMin, nWeaponShare),
-            nClamp(tMax.nHigh) + sWeaponPart(nOwnerMax, nWeaponShare), nEType,
-            sShare(nClamp(tEMin.nLow), nShare), sShare(nClamp(tEMax.nHigh), nShare)};
+    // The owner's own damage joins as the weapon share (in whole points) or
+    // else as the source's missile share (as the stat holds it); the owner
+    // is the source of the missiles here.
+    const auto nPhysical = [&](int64_t nValue, int32_t nOwn)
+    {
+        const int32_t nPart =
+            nWeaponShare != 0
+                ? sWeaponPart(nOwn, nWeaponShare)
+                : static_cast<int32_t>(static_cast<int64_t>(nOwn) * nMissileShare / kWholeShare);
+        return nClamp(nValue) + nPart;
+    };
+    const auto nElemental = [&](int64_t nValue) { return sShare(nClamp(nValue), nShare); };
+    return {nPhysical(nMin, nOwnerMin), nPhysical(nMax, nOwnerMax), nEType, nElemental(nEMin),
+            nElemental(nEMax)};
 }
 
 // What one firing showed: the rows seen, whether a missile of each was seen
@@ -433,9 +482,17 @@ struct SSEEN
     bool bFlew = false;
     bool bLeft = false;
 };
+// The damage a missile carries: its lowest and its highest.
+struct SCARRIED
+{
+    int32_t nRow;
+    SDAMAGE tLow;
+    SDAMAGE tHigh;
+};
 struct SOUTCOME
 {
     std::map<int32_t, SSEEN> tRows;
+    std::vector<SCARRIED> vCarried;
     std::vector<SHIT> vHits;
     std::map<int32_t, SRANGE> tRanges;
     std::string sProblem;
@@ -670,8 +727,8 @@ protected:
         }
         return hUnit;
     }
-    // A unit of its side with the life to take every hit and no damage of
-    // its own (a missile's weapon share adds none).
+    // A unit of its side with the life to take every hit and a fist's
+    // weapon damage.
     HUNIT Fighter(EOwner eSide, int32_t nClass, int32_t nX, int32_t nY)
     {
         const bool bPlayer = eSide == EOwner::PLAYER;
@@ -682,8 +739,8 @@ protected:
         }
         SUnitSetAlignment(hUnit, bPlayer ? ALIGNMENT_GOOD : ALIGNMENT_EVIL, 0);
         hUnit->dwFlags |= UNITFLAG_FINDCLASSA | UNITFLAG_FINDCLASSB;
-        StatsSetUnitStat(hUnit, STAT_MIN_DAMAGE, 0, 0);
-        StatsSetUnitStat(hUnit, STAT_MAX_DAMAGE, 0, 0);
+        StatsSetUnitStat(hUnit, STAT_MIN_DAMAGE, kFistMin, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_DAMAGE, kFistMax, 0);
         StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kFoeLife << 8, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, kFoeLife << 8, 0);
         StatsSetUnitStat(hUnit, STAT_MAX_MANA, kFoeLife << 8, 0);
@@ -700,15 +757,35 @@ protected:
             }
         }
     }
-    // Counts each missile seen once more under its row.
-    void Scan(std::map<uint32_t, std::pair<int32_t, int32_t>>* ptSeen) const
+    // Counts each missile seen once more under its row, and notes the
+    // damage each carries when first seen.
+    void Scan(std::map<uint32_t, std::pair<int32_t, int32_t>>* ptSeen, std::vector<SCARRIED>* pvCarried) const
     {
         for (const HUNIT hMissile : Missiles())
         {
             auto& tEntry = (*ptSeen)[UnitGetId(hMissile)];
             tEntry.first = hMissile->nClass;
-            ++tEntry.second;
+            if (tEntry.second++ == 0)
+            {
+                pvCarried->push_back({hMissile->nClass, Carried(hMissile, false), Carried(hMissile, true)});
+            }
         }
+    }
+    // The lowest or highest damage of each part that a missile carries.
+    static SDAMAGE Carried(HUNIT hMissile, bool bHigh)
+    {
+        const auto nStat = [&](int32_t nLowStat, int32_t nHighStat)
+        { return StatsGetUnitStat(hMissile, bHigh ? nHighStat : nLowStat, 0); };
+        SDAMAGE tDamage{};
+        tDamage.nPhysical = nStat(STAT_MIN_DAMAGE, STAT_MAX_DAMAGE);
+        tDamage.nFire = nStat(STAT_FIRE_MIN_DAMAGE, STAT_FIRE_MAX_DAMAGE);
+        tDamage.nLightning = nStat(STAT_LIGHTNING_MIN_DAMAGE, STAT_LIGHTNING_MAX_DAMAGE);
+        tDamage.nMagic = nStat(STAT_MAGIC_MIN_DAMAGE, STAT_MAGIC_MAX_DAMAGE);
+        tDamage.nCold = nStat(STAT_COLD_MIN_DAMAGE, STAT_COLD_MAX_DAMAGE);
+        tDamage.nPoison = nStat(STAT_POISON_MIN_DAMAGE, STAT_POISON_MAX_DAMAGE);
+        tDamage.nBurning = nStat(STAT_BURNING_MIN_DAMAGE, STAT_BURNING_MAX_DAMAGE);
+        tDamage.nDamagePercent = StatsGetUnitStat(hMissile, STAT_DAMAGE_PERCENT, 0);
+        return tDamage;
     }
 
     // Fires the way the firing says at a foe kFoeDistance subtiles away and
@@ -796,7 +873,7 @@ protected:
         // the damage of the attack it uses).
         const int32_t nOwnerMin = StatsGetUnitStat(hOwner, STAT_MIN_DAMAGE, 0);
         const int32_t nOwnerMax = StatsGetUnitStat(hOwner, STAT_MAX_DAMAGE, 0);
-        Scan(&tSeen);
+        Scan(&tSeen, &tOutcome.vCarried);
         int32_t nFrame = 0;
         for (; nFrame < kMaxFrames && (nFrame < kLeastFrames || !Missiles().empty()); ++nFrame)
         {
@@ -808,7 +885,7 @@ protected:
             }
             ++m_ptGame->dwFrame;
             EventProcessEvents(m_ptGame);
-            Scan(&tSeen);
+            Scan(&tSeen, &tOutcome.vCarried);
             sgnContactRow = -1;
         }
         for (const auto& [dwId, tEntry] : tSeen)
@@ -828,6 +905,11 @@ protected:
         {
             tOutcome.tRanges[nRow] =
                 sRowRange(hOwner, nRow, std::max(tFiring.nSkill, 0), tFiring.nLevel, nOwnerMin, nOwnerMax);
+        }
+        for (const SCARRIED& tCarried : tOutcome.vCarried)
+        {
+            int32_t& nPercent = tOutcome.tRanges[tCarried.nRow].nPercent;
+            nPercent = std::max(nPercent, tCarried.tHigh.nDamagePercent);
         }
         tOutcome.vHits = sgvHits;
         FreeMissiles();
@@ -899,6 +981,15 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
             tFlew[nRow] = tFlew[nRow] || tSeen.bFlew;
             EXPECT_FALSE(tSeen.bLeft) << sRow << " still flies " << kMaxFrames << " frames on";
         }
+        // Each missile carries its row's range, whatever it meets.
+        for (const SCARRIED& tCarried : tOutcome.vCarried)
+        {
+            const SRANGE& tRange = tOutcome.tRanges.at(tCarried.nRow);
+            EXPECT_TRUE(sCarries(tCarried.tLow, tCarried.tHigh, tRange))
+                << "row " << tCarried.nRow << " " << sName(tCarried.nRow) << " carries "
+                << sDescribe(tCarried.tLow) << " up to " << sDescribe(tCarried.tHigh)
+                << ", its row's figures say " << sDescribe(tRange);
+        }
         for (const SHIT& tHit : tOutcome.vHits)
         {
             std::vector<int32_t> vCandidates;
@@ -911,7 +1002,7 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
             }
             const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(tFiring.nSkill);
             if (vCandidates.empty() && tHit.nRow < 0 && ptSkill != nullptr &&
-                sInElement(tHit.tDamage, {0, 0, ptSkill->nEType, 0, 0}))
+                sInElement(tHit.tDamage, ptSkill->nEType))
             {
                 // The skill's own strike at the foe, not a missile's.
                 continue;
