@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <sstream>
@@ -52,7 +53,8 @@ constexpr int32_t kWildLevel = 2;
 // A plain monster class, for monster skills no class has and for foes.
 constexpr int32_t kPlainMonster = 2;
 constexpr int32_t kGameSeed = 4711;
-constexpr int32_t kFoeLife = 100000;
+// Life and mana (whole points) to take every hit and pay every cost.
+constexpr int32_t kPlenty = 100000;
 constexpr int32_t kFoeDistance = 3;
 // The weapon damage of each fighter (whole points), which the rows that take
 // a share of it carry.
@@ -129,6 +131,11 @@ constexpr SCODEROW kCodeRows[] = {
     {426, "burst_flash", EOwner::MONSTER, "a unique monster's burst"},
     {427, "burst_flash_ember", EOwner::MONSTER, "a unique monster's burst"},
     {428, "burst_flash_rime", EOwner::MONSTER, "a unique monster's burst"},
+    {62, "shrine_bolt", EOwner::PLAYER, "an exploding shrine"},
+    {332, "ward_gold", EOwner::MONSTER, "a quest's guard at its ward"},
+    {338, "way_opening", EOwner::MONSTER, "a quest's opening way"},
+    {541, "altar_soul", EOwner::MONSTER, "a quest's monster dying near an altar"},
+    {625, "last_light", EOwner::MONSTER, "a quest's last light"},
 };
 
 // Fired rows that hurt no one here, and why.
@@ -139,6 +146,12 @@ const std::map<std::string, std::string>& Harmless()
         {"burst_flash_ember", "marks the spot of a burst whose damage the monster code deals itself"},
         {"burst_flash_rime", "marks the spot of a burst whose damage the monster code deals itself"},
         {"herald_call", "calls a monster at the end of its range (its hit handler), it does no damage"},
+        {"shrine_bolt", "its hit handler strikes an area with no hit result (ResultFlags empty), so nothing "
+                        "connects; the exploding shrine takes the life itself"},
+        {"ward_gold", "a quest's mark, with no damage"},
+        {"way_opening", "a quest's mark, with no damage"},
+        {"altar_soul", "a quest's mark, with no damage"},
+        {"last_light", "a quest's mark, with no damage"},
         {"choking_flask", "hurts with the thrown flask's own stats: SkillsThrowHostTest throws one at a foe"},
         {"blasting_flask",
          "hurts with the thrown flask's own stats: SkillsThrowHostTest throws one at a foe"},
@@ -155,11 +168,6 @@ const std::map<std::string, std::string>& Unfired()
         {"rally_banner", "a spare row: no skill names it"},
         {"kinetic_bolt", "a spare row: no skill names it"},
         {"scatter_bolt", "the sub-missile of split_arrow, which no one fires"},
-        {"shrine_bolt", "a shrine's bolt: ShrineTest fires it through the shrine"},
-        {"ward_gold", "a quest effect the quest scripts make, with no damage"},
-        {"way_opening", "a quest effect the quest scripts make, with no damage"},
-        {"altar_soul", "a quest effect the quest scripts make, with no damage"},
-        {"last_light", "a quest effect the quest scripts make, with no damage"},
     };
     return tUnfired;
 }
@@ -204,7 +212,7 @@ constexpr SSOURCECOUNT kSourceCounts[] = {
     {"the class mag skills", 9}, {"the class ran skills", 7}, {"the class sha skills", 5},
     {"the class shd skills", 6}, {"the class tem skills", 3}, {"the class war skills", 2},
     {"the class wlk skills", 3}, {"the monster skills", 12},  {"the sub-missile columns", 1},
-    {"the game code", 15},       {"the thrown items", 5},
+    {"the game code", 20},       {"the thrown items", 5},
 };
 
 // One way of firing: a skill used by a unit, or a row made as the code makes
@@ -249,8 +257,7 @@ int32_t sOnResisting(SGAMEDATA*, int32_t, HUNIT, HUNIT, SDAMAGE* ptDamage, uint3
     return 0;
 }
 
-// The damage a row carries: physical and the part of its element.
-// The damage a row carries: physical and the part of its element.
+// The damage a row carries at a level: physical and the part of its element.
 struct SRANGE
 {
     int32_t nMin;
@@ -263,6 +270,7 @@ struct SRANGE
     int32_t nPercent = 0;
 };
 
+// The part of the damage of an element (none for physical and the others).
 int32_t sElemPart(const SDAMAGE& tDamage, int32_t nEType)
 {
     switch (nEType)
@@ -284,6 +292,7 @@ int32_t sElemPart(const SDAMAGE& tDamage, int32_t nEType)
     }
 }
 
+// The damage's elemental parts together.
 int32_t sAllElems(const SDAMAGE& tDamage)
 {
     return tDamage.nFire + tDamage.nLightning + tDamage.nMagic + tDamage.nCold + tDamage.nPoison +
@@ -495,6 +504,8 @@ struct SOUTCOME
     std::vector<SCARRIED> vCarried;
     std::vector<SHIT> vHits;
     std::map<int32_t, SRANGE> tRanges;
+    // The hits before this one may come of the skill's do step itself.
+    size_t nStruckByUse = 0;
     std::string sProblem;
 };
 
@@ -741,10 +752,10 @@ protected:
         hUnit->dwFlags |= UNITFLAG_FINDCLASSA | UNITFLAG_FINDCLASSB;
         StatsSetUnitStat(hUnit, STAT_MIN_DAMAGE, kFistMin, 0);
         StatsSetUnitStat(hUnit, STAT_MAX_DAMAGE, kFistMax, 0);
-        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kFoeLife << 8, 0);
-        StatsSetUnitStat(hUnit, STAT_LIFE, kFoeLife << 8, 0);
-        StatsSetUnitStat(hUnit, STAT_MAX_MANA, kFoeLife << 8, 0);
-        StatsSetUnitStat(hUnit, STAT_MANA, kFoeLife << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kPlenty << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE, kPlenty << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_MANA, kPlenty << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MANA, kPlenty << 8, 0);
         return hUnit;
     }
     void FreeMissiles()
@@ -788,8 +799,55 @@ protected:
         return tDamage;
     }
 
-    // Fires the way the firing says at a foe kFoeDistance subtiles away and
-    // tells what it showed.
+    // The owner uses the firing's skill at the foe (or at a corpse beside
+    // it, for a skill aimed at one); tells what went wrong, if anything.
+    std::string UseSkill(const SFIRING& tFiring, HUNIT hOwner, HUNIT hFoe, int32_t nX, int32_t nY,
+                         HUNIT* phCorpse)
+    {
+        SkillsSetLevel(hOwner, tFiring.nSkill, tFiring.nLevel, 0, __FILE__, __LINE__);
+        UnitSetUsedSkill(hOwner, SkillsGetSkillByIdAndOwner(hOwner, tFiring.nSkill, SKILLS_OWN_SKILL));
+        *phCorpse = tFiring.nCorpseClass >= 0 ? PlaceAt(UNIT_MONSTER, tFiring.nCorpseClass, nX + kFoeDistance,
+                                                        nY + 1, MONSTER_MODE_DEAD)
+                                              : nullptr;
+        const HUNIT hAimed = *phCorpse != nullptr ? *phCorpse : hFoe;
+        PathSetTargetPos(hOwner->hPath, UnitGetPosX(hAimed), UnitGetPosY(hAimed));
+        UnitSetTargetUnit(hOwner, hAimed);
+        if (SkillsStartUnitSkill(m_ptGame, hOwner) == 0)
+        {
+            return "the skill does not start";
+        }
+        SkillsDoUnitSkill(m_ptGame, hOwner);
+        // A skill whose first do step puts its state on the caster and fires
+        // nothing strikes on the next do step while the state lasts.
+        const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(tFiring.nSkill);
+        if (!sHasFlag(ptSkill, SKILLFLAG_PERIODIC) && ptSkill->nAuraState >= 0 &&
+            StatsGetState(hOwner, ptSkill->nAuraState) != 0 && Missiles().empty())
+        {
+            SkillsDoUnitSkill(m_ptGame, hOwner);
+        }
+        return "";
+    }
+    // The owner makes the firing's row as the code does, from its spot at the
+    // foe (a row that stands, on the foe); tells what went wrong, if anything.
+    std::string MakeRow(const SFIRING& tFiring, HUNIT hOwner, HUNIT hFoe, int32_t nX, int32_t nY)
+    {
+        const bool bStands = DataTablesGetMissileVelocity(tFiring.nRow, tFiring.nLevel) == 0;
+        SMISSILEPARAM tParam{};
+        tParam.dwFlags = MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETPOS;
+        tParam.hOwner = hOwner;
+        tParam.hSource = hOwner;
+        tParam.nMissile = tFiring.nRow;
+        tParam.nX = bStands ? UnitGetPosX(hFoe) : nX;
+        tParam.nY = nY;
+        tParam.nTargetX = UnitGetPosX(hFoe);
+        tParam.nTargetY = UnitGetPosY(hFoe);
+        tParam.nSkill = 0;
+        tParam.nSkillLevel = tFiring.nLevel;
+        return MissileCreate(m_ptGame, &tParam) != nullptr ? "" : "the row is not made";
+    }
+
+    // Fires the way the firing says at the foes around the owner, runs the
+    // game until its missiles have ended and tells what it showed.
     SOUTCOME Fire(const SFIRING& tFiring)
     {
         SOUTCOME tOutcome;
@@ -810,6 +868,12 @@ protected:
         if (hOwner == nullptr || std::find(vFoes.begin(), vFoes.end(), nullptr) != vFoes.end())
         {
             tOutcome.sProblem = "no room for the owner and the foes";
+            vFoes.push_back(hOwner);
+            std::erase(vFoes, nullptr);
+            for (const HUNIT hEach : vFoes)
+            {
+                SUnitFreeUnit(m_ptGame, hEach);
+            }
             return tOutcome;
         }
         for (const HUNIT hEach : vFoes)
@@ -822,60 +886,21 @@ protected:
         sgnContactRow = -1;
         std::map<uint32_t, std::pair<int32_t, int32_t>> tSeen;
         HUNIT hCorpse = nullptr;
-        if (tFiring.nSkill >= 0)
-        {
-            SkillsSetLevel(hOwner, tFiring.nSkill, tFiring.nLevel, 0, __FILE__, __LINE__);
-            UnitSetUsedSkill(hOwner, SkillsGetSkillByIdAndOwner(hOwner, tFiring.nSkill, SKILLS_OWN_SKILL));
-            // A skill aimed at a corpse has one lying beside the foe.
-            hCorpse = tFiring.nCorpseClass >= 0 ? PlaceAt(UNIT_MONSTER, tFiring.nCorpseClass,
-                                                          nX + kFoeDistance, nY + 1, MONSTER_MODE_DEAD)
-                                                : nullptr;
-            const HUNIT hAimed = hCorpse != nullptr ? hCorpse : hFoe;
-            PathSetTargetPos(hOwner->hPath, UnitGetPosX(hAimed), UnitGetPosY(hAimed));
-            UnitSetTargetUnit(hOwner, hAimed);
-            if (SkillsStartUnitSkill(m_ptGame, hOwner) == 0)
-            {
-                tOutcome.sProblem = "the skill does not start";
-            }
-            else
-            {
-                SkillsDoUnitSkill(m_ptGame, hOwner);
-            }
-            // A skill whose first do step puts its state on the caster and
-            // fires nothing strikes on the next do step while the state lasts.
-            const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(tFiring.nSkill);
-            if (!sHasFlag(ptSkill, SKILLFLAG_PERIODIC) && ptSkill->nAuraState >= 0 &&
-                StatsGetState(hOwner, ptSkill->nAuraState) != 0 && Missiles().empty())
-            {
-                SkillsDoUnitSkill(m_ptGame, hOwner);
-            }
-        }
-        else
-        {
-            const bool bStands = DataTablesGetMissileVelocity(tFiring.nRow, tFiring.nLevel) == 0;
-            SMISSILEPARAM tParam{};
-            tParam.dwFlags = MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETPOS;
-            tParam.hOwner = hOwner;
-            tParam.hSource = hOwner;
-            tParam.nMissile = tFiring.nRow;
-            tParam.nX = bStands ? UnitGetPosX(hFoe) : nX;
-            tParam.nY = nY;
-            tParam.nTargetX = UnitGetPosX(hFoe);
-            tParam.nTargetY = UnitGetPosY(hFoe);
-            tParam.nSkill = 0;
-            tParam.nSkillLevel = tFiring.nLevel;
-            if (MissileCreate(m_ptGame, &tParam) == nullptr)
-            {
-                tOutcome.sProblem = "the row is not made";
-            }
-        }
+        tOutcome.sProblem = tFiring.nSkill >= 0 ? UseSkill(tFiring, hOwner, hFoe, nX, nY, &hCorpse)
+                                                : MakeRow(tFiring, hOwner, hFoe, nX, nY);
+        // A periodic skill repeats its do step, and its own strikes, while its
+        // state lasts.
+        const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(tFiring.nSkill);
+        tOutcome.nStruckByUse = ptSkill == nullptr                      ? 0
+                                : sHasFlag(ptSkill, SKILLFLAG_PERIODIC) ? SIZE_MAX
+                                                                        : sgvHits.size();
         // The owner's weapon damage as the missiles took it (a monster has
         // the damage of the attack it uses).
         const int32_t nOwnerMin = StatsGetUnitStat(hOwner, STAT_MIN_DAMAGE, 0);
         const int32_t nOwnerMax = StatsGetUnitStat(hOwner, STAT_MAX_DAMAGE, 0);
         Scan(&tSeen, &tOutcome.vCarried);
-        int32_t nFrame = 0;
-        for (; nFrame < kMaxFrames && (nFrame < kLeastFrames || !Missiles().empty()); ++nFrame)
+        for (int32_t nFrame = 0; nFrame < kMaxFrames && (nFrame < kLeastFrames || !Missiles().empty());
+             ++nFrame)
         {
             // No monster thinks of attacks of its own meanwhile.
             EventRemoveUnitEvents(m_ptGame, hOwner, UNIT_EVENT_AI, 0);
@@ -963,19 +988,10 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
         for (const auto& [nRow, tSeen] : tOutcome.tRows)
         {
             const std::string sRow = "row " + std::to_string(nRow) + " " + sName(nRow);
-            if (tOwn.count(nRow) != 0)
-            {
-                tBySource[tFiring.sSource].insert(nRow);
-            }
-            else if (tSpawnedHere.count(nRow) != 0)
-            {
-                tBySource["the sub-missile columns"].insert(nRow);
-            }
-            else
-            {
-                // A row the skill's do handler makes of its own.
-                tBySource[tFiring.sSource].insert(nRow);
-            }
+            // A row of the firing's own (or one its do handler makes of
+            // itself), else a sub-missile of a row fired.
+            const bool bSpawned = tOwn.count(nRow) == 0 && tSpawnedHere.count(nRow) != 0;
+            tBySource[bSpawned ? "the sub-missile columns" : tFiring.sSource].insert(nRow);
             tExercised.insert(nRow);
             tHurt.emplace(nRow, false);
             tFlew[nRow] = tFlew[nRow] || tSeen.bFlew;
@@ -990,8 +1006,9 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
                 << sDescribe(tCarried.tLow) << " up to " << sDescribe(tCarried.tHigh)
                 << ", its row's figures say " << sDescribe(tRange);
         }
-        for (const SHIT& tHit : tOutcome.vHits)
+        for (size_t nHit = 0; nHit < tOutcome.vHits.size(); ++nHit)
         {
+            const SHIT& tHit = tOutcome.vHits[nHit];
             std::vector<int32_t> vCandidates;
             for (const auto& [nRow, tRange] : tOutcome.tRanges)
             {
@@ -1001,10 +1018,10 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
                 }
             }
             const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(tFiring.nSkill);
-            if (vCandidates.empty() && tHit.nRow < 0 && ptSkill != nullptr &&
+            if (vCandidates.empty() && nHit < tOutcome.nStruckByUse && tHit.nRow < 0 && ptSkill != nullptr &&
                 sInElement(tHit.tDamage, ptSkill->nEType))
             {
-                // The skill's own strike at the foe, not a missile's.
+                // The skill's own strike in its do step, no missile's.
                 continue;
             }
             if (vCandidates.empty())
@@ -1053,9 +1070,16 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
         {
             EXPECT_FALSE(bListed) << "row " << nRow << " " << sRow << " is listed as unfired, but "
                                   << tFirer->second << " fires it";
-            EXPECT_EQ(tExercised.count(nRow) + FiredElsewhere().count(sRow), 1u)
-                << "row " << nRow << " " << sRow << ", fired by " << tFirer->second
-                << ", was never seen fired";
+            if (FiredElsewhere().count(sRow) != 0)
+            {
+                EXPECT_EQ(tExercised.count(nRow), 0u)
+                    << "row " << nRow << " " << sRow << " is listed as fired elsewhere, but is fired here";
+            }
+            else
+            {
+                EXPECT_EQ(tExercised.count(nRow), 1u) << "row " << nRow << " " << sRow << ", fired by "
+                                                      << tFirer->second << ", was never seen fired";
+            }
         }
         else
         {
