@@ -292,6 +292,23 @@ int32_t sElemPart(const SDAMAGE& tDamage, int32_t nEType)
     }
 }
 
+// Whether the element type is one of the elements a hit carries apart.
+bool sIsElement(int32_t nEType)
+{
+    switch (nEType)
+    {
+    case ELEMTYPE_FIRE:
+    case ELEMTYPE_LIGHTNING:
+    case ELEMTYPE_MAGIC:
+    case ELEMTYPE_COLD:
+    case ELEMTYPE_POISON:
+    case ELEMTYPE_BURNING:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The damage's elemental parts together.
 int32_t sAllElems(const SDAMAGE& tDamage)
 {
@@ -968,6 +985,8 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
     std::set<int32_t> tExercised;
     std::map<int32_t, bool> tHurt;
     std::map<int32_t, bool> tFlew;
+    // The rows with an element, and whether one hurt in it.
+    std::map<int32_t, bool> tHurtInElement;
     for (const SFIRING& tFiring : vFirings)
     {
         SCOPED_TRACE(testing::Message() << tFiring.sWhat << " (" << tFiring.sSource << ")");
@@ -995,6 +1014,10 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
             tExercised.insert(nRow);
             tHurt.emplace(nRow, false);
             tFlew[nRow] = tFlew[nRow] || tSeen.bFlew;
+            if (sIsElement(tOutcome.tRanges.at(nRow).nEType))
+            {
+                tHurtInElement.emplace(nRow, false);
+            }
             EXPECT_FALSE(tSeen.bLeft) << sRow << " still flies " << kMaxFrames << " frames on";
         }
         // Each missile carries its row's range, whatever it meets.
@@ -1039,11 +1062,12 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
                               << " lies outside the range of every row fired" << tRanges.str();
                 continue;
             }
-            if (tHit.tDamage.nPhysical + sAllElems(tHit.tDamage) > 0)
+            for (const int32_t nRow : vCandidates)
             {
-                for (const int32_t nRow : vCandidates)
+                tHurt[nRow] = tHurt[nRow] || tHit.tDamage.nPhysical + sAllElems(tHit.tDamage) > 0;
+                if (tHurtInElement.count(nRow) != 0)
                 {
-                    tHurt[nRow] = true;
+                    tHurtInElement[nRow] = tHurtInElement[nRow] || sAllElems(tHit.tDamage) > 0;
                 }
             }
         }
@@ -1052,6 +1076,11 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
     {
         EXPECT_TRUE(bFlew || StruckAtOnce().count(sName(nRow)) != 0)
             << "row " << nRow << " " << sName(nRow) << " lives one frame in every firing";
+    }
+    for (const auto& [nRow, bHurt] : tHurtInElement)
+    {
+        EXPECT_TRUE(bHurt || Harmless().count(sName(nRow)) != 0)
+            << "row " << nRow << " " << sName(nRow) << " never hurts the foe in its element";
     }
     for (const auto& [nRow, bHurt] : tHurt)
     {
