@@ -1116,6 +1116,47 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
                                  << " is neither fired nor listed with its reason";
         }
     }
+    // Every list names rows and skills as they are now (a renamed or
+    // refired row fails here by its old name).
+    std::set<std::string> tExercisedNames;
+    std::set<std::string> tFiredNames;
+    std::set<std::string> tUsedSkills;
+    for (const int32_t nRow : tExercised)
+    {
+        tExercisedNames.insert(sName(nRow));
+    }
+    for (const auto& [nRow, sWho] : tFiredBy)
+    {
+        tFiredNames.insert(sName(nRow));
+    }
+    for (const SFIRING& tFiring : vFirings)
+    {
+        tUsedSkills.insert(tFiring.nSkill >= 0 ? sSkillName(tFiring.nSkill) : "");
+    }
+    for (const auto& [sRow, sWhy] : Harmless())
+    {
+        EXPECT_EQ(tExercisedNames.count(sRow), 1u) << "the harmless row " << sRow << " is not fired here";
+    }
+    for (const std::string& sRow : StruckAtOnce())
+    {
+        EXPECT_EQ(tExercisedNames.count(sRow), 1u)
+            << "the row struck at once " << sRow << " is not fired here";
+    }
+    for (const auto& [sRow, sWhy] : FiredElsewhere())
+    {
+        EXPECT_EQ(tFiredNames.count(sRow), 1u) << "the row fired elsewhere " << sRow << " has no firer";
+    }
+    for (const auto& tUnfired : Unfired())
+    {
+        const std::string& sRow = tUnfired.first;
+        EXPECT_TRUE(std::any_of(tText.vRows.begin(), tText.vRows.end(),
+                                [&](const std::vector<std::string>& vRow) { return vRow.front() == sRow; }))
+            << "the unfired row " << sRow << " is no row of the table";
+    }
+    for (const auto& [sSkill, sWhy] : NotUsedHere())
+    {
+        EXPECT_EQ(tUsedSkills.count(sSkill), 1u) << "the skill not used here " << sSkill << " fires no row";
+    }
     for (const SSOURCECOUNT& tSource : kSourceCounts)
     {
         std::ostringstream tRows;
