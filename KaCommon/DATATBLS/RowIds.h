@@ -462,6 +462,29 @@ constexpr int32_t MONSTER_GUARD_HIRELING = 560; // hirelings that may use class-
 constexpr int32_t MONSTER_WARDEN_HIRELING = 561;
 constexpr int32_t MONSTER_HORDE_RUNNER = 562;     // the chain the horde caller draws from
 constexpr int32_t MONSTER_EMBERHULK_DOUBLE = 570; // the ember boss's copy; scattered, it keeps its class
+// The town characters and the quest monsters the quest scripts name.
+constexpr int32_t MONSTER_HERBWIFE = 148;
+constexpr int32_t MONSTER_WATCH_CAPTAIN = 150;
+constexpr int32_t MONSTER_VILLAGE_ELDER = 155;
+constexpr int32_t MONSTER_FIELD_PHYSICIAN = 176;
+constexpr int32_t MONSTER_APOTHECARY = 177;
+constexpr int32_t MONSTER_OASIS_KEEPER = 244;
+constexpr int32_t MONSTER_SKY_WARDEN = 246;
+constexpr int32_t MONSTER_DOCK_MASTER = 252;
+constexpr int32_t MONSTER_HARBOR_SMITH = 253;
+constexpr int32_t MONSTER_OLD_SCHOLAR = 264;
+constexpr int32_t MONSTER_BOG_ELDER = 297;
+constexpr int32_t MONSTER_PASSAGE_GUIDE = 331;
+constexpr int32_t MONSTER_GATE_GUARDIAN = 366;
+constexpr int32_t MONSTER_HARBOR_WALKER = 368;
+constexpr int32_t MONSTER_DESERT_WANDERER = 377;
+constexpr int32_t MONSTER_PALACE_SCRIBE = 378;
+constexpr int32_t MONSTER_STOCKADE_JAILER = 434;
+constexpr int32_t MONSTER_MOUNTAIN_HEALER = 513;
+constexpr int32_t MONSTER_SHIELD_MARSHAL = 515;
+constexpr int32_t MONSTER_HOLD_STEWARD = 520;
+constexpr int32_t MONSTER_STOCKADE_CAPTIVE = 534;
+constexpr int32_t MONSTER_PIT_STEWARD = 539;
 // Classes whose items the unit descriptions sent to clients show.
 constexpr int32_t MONSTER_WITH_ITEMS[] = {MONSTER_FORGED_COLOSSUS, MONSTER_TWIN_CLAW_STALKER,
                                           MONSTER_TWIN_CLAW_PROWLER};

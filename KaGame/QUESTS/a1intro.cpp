@@ -3,6 +3,7 @@
 // (the wandering bard's hints about quest 1). Their state and status stay 0.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
@@ -50,7 +51,6 @@ uint8_t A1IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer
 // Quest 0
 // ---------------------------------------------------------------------------
 
-constexpr int32_t sgcElder = 155;
 constexpr std::array<SQUESTNPCTEXTROW, 2> sgcQuest0Texts = {{
     {{{155, 0, 0}}, 1},
     {{{155, 1, 0}}, 1},
@@ -59,18 +59,19 @@ constexpr std::array<SQUESTNPCTEXTROW, 2> sgcQuest0Texts = {{
 void Quest0NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcElder || hPlayer == nullptr ||
-        QuestsFlag(pQuest->ptGame, hPlayer, QUESTINDEX_A1_WELCOME, QUESTFLAG_COMPLETED))
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_VILLAGE_ELDER ||
+        hPlayer == nullptr || QuestsFlag(pQuest->ptGame, hPlayer, QUESTINDEX_A1_WELCOME, QUESTFLAG_COMPLETED))
     {
         return;
     }
-    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcElder, UnitGetClass(hPlayer) == 3 ? 1 : 0);
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, MONSTER_VILLAGE_ELDER,
+                           UnitGetClass(hPlayer) == 3 ? 1 : 0);
 }
 
 void Quest0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (static_cast<int16_t>(pqParam->nArg1) == sgcElder && (pqParam->nArg2 == 0 || pqParam->nArg2 == 1) &&
-        pqParam->hPlayer != nullptr)
+    if (static_cast<int16_t>(pqParam->nArg1) == MONSTER_VILLAGE_ELDER &&
+        (pqParam->nArg2 == 0 || pqParam->nArg2 == 1) && pqParam->hPlayer != nullptr)
     {
         QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A1_WELCOME, QUESTFLAG_COMPLETED);
     }
@@ -78,7 +79,7 @@ void Quest0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 uint8_t Quest0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    return nNpcClass == sgcElder && hRecord != nullptr &&
+    return nNpcClass == MONSTER_VILLAGE_ELDER && hRecord != nullptr &&
                    !QuestRecordGetFlag(hRecord, QUESTINDEX_A1_WELCOME, QUESTFLAG_COMPLETED)
                ? 1
                : 0;
@@ -88,7 +89,6 @@ uint8_t Quest0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* 
 // Quest 25
 // ---------------------------------------------------------------------------
 
-constexpr int32_t sgcBard = 266;
 constexpr std::array<SQUESTNPCTEXTROW, 5> sgcQuest25Texts = {{
     {{{266, 59, 1}}, 1},
     {{{266, 60, 1}}, 1},
@@ -113,18 +113,19 @@ bool sQuest25Open(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hRecord)
 void Quest25NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcBard || hPlayer == nullptr)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_WANDERING_BARD ||
+        hPlayer == nullptr)
     {
         return;
     }
     const bool bOpen = sQuest25Open(pQuest, hPlayer, QUESTSGetPlayerRecord(pQuest->ptGame, hPlayer));
-    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcBard, QuestsHintRow(hPlayer, bOpen));
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, MONSTER_WANDERING_BARD, QuestsHintRow(hPlayer, bOpen));
 }
 
 uint8_t Quest25ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord,
                             HUNIT)
 {
-    return nNpcClass == sgcBard && sQuest25Open(pQuest, hPlayer, hRecord) ? 1 : 0;
+    return nNpcClass == MONSTER_WANDERING_BARD && sQuest25Open(pQuest, hPlayer, hRecord) ? 1 : 0;
 }
 
 void sNothing(SQUESTINFO*, SQUESTPARAM*) {}

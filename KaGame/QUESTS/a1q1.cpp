@@ -12,7 +12,6 @@
 namespace
 {
 
-constexpr int32_t sgcNpc = 148;
 constexpr int32_t sgcLevel = 8;
 constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcWordAccept = 64;
@@ -61,7 +60,7 @@ void A1Q1SetProgressFlags(SQUESTINFO* pQuest)
 
 void A1Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 != sgcNpc || pqParam->hPlayer == nullptr)
+    if (pqParam->nArg1 != MONSTER_HERBWIFE || pqParam->hPlayer == nullptr)
     {
         return;
     }
@@ -101,7 +100,8 @@ void A1Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A1Q1NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA1Q1DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcNpc || ptData->bTalkPending != 1)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_HERBWIFE ||
+        ptData->bTalkPending != 1)
     {
         return;
     }
@@ -141,7 +141,7 @@ void A1Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 uint8_t A1Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass != sgcNpc || hRecord == nullptr ||
+    if (nNpcClass != MONSTER_HERBWIFE || hRecord == nullptr ||
         QuestRecordGetFlag(hRecord, QUESTINDEX_A1_CLEARING, QUESTFLAG_COMPLETED))
     {
         return 0;

@@ -3,6 +3,7 @@
 // members in act 1, are credited; NPC 150 then offers a hireling.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/UNIT/Npc.h"
@@ -10,7 +11,6 @@
 namespace
 {
 
-constexpr int32_t sgcNpc = 150;
 constexpr int32_t sgcLevel = 17;
 constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcWordAccept = 81;
@@ -54,7 +54,7 @@ void A1Q2SetProgressFlags(SQUESTINFO* pQuest)
 
 void A1Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 != sgcNpc || pqParam->hPlayer == nullptr)
+    if (pqParam->nArg1 != MONSTER_WATCH_CAPTAIN || pqParam->hPlayer == nullptr)
     {
         return;
     }
@@ -79,7 +79,7 @@ void A1Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_REWARD_DUE);
         QUESTSSendPlayerRecord(ptGame, hPlayer);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
-        NpcSpawnQuestHireling(ptGame, hPlayer, sgcNpc);
+        NpcSpawnQuestHireling(ptGame, hPlayer, MONSTER_WATCH_CAPTAIN);
     }
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
 }
@@ -87,7 +87,8 @@ void A1Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A1Q2NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA1Q2DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcNpc || ptData->bTalkPending != 1)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_WATCH_CAPTAIN ||
+        ptData->bTalkPending != 1)
     {
         return;
     }
@@ -124,7 +125,7 @@ void A1Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 uint8_t A1Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass != sgcNpc || hRecord == nullptr ||
+    if (nNpcClass != MONSTER_WATCH_CAPTAIN || hRecord == nullptr ||
         QuestRecordGetFlag(hRecord, QUESTINDEX_A1_BOSS, QUESTFLAG_COMPLETED))
     {
         return 0;

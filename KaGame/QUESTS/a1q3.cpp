@@ -4,6 +4,7 @@
 // service is the reward and ends the quest for the player.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -13,7 +14,6 @@
 namespace
 {
 
-constexpr int32_t sgcNpc = 154;
 constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcWordAccept = 146;
 constexpr int32_t sgcWordReport = 163;
@@ -88,7 +88,7 @@ void A1Q3SetProgressFlags(SQUESTINFO* pQuest)
 
 void A1Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 != sgcNpc || pqParam->hPlayer == nullptr)
+    if (pqParam->nArg1 != MONSTER_TOWN_SMITH || pqParam->hPlayer == nullptr)
     {
         return;
     }
@@ -150,7 +150,7 @@ void A1Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A1Q3NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA1Q3DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcNpc)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_TOWN_SMITH)
     {
         return;
     }
@@ -202,7 +202,7 @@ void A1Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 uint8_t A1Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass != sgcNpc || hRecord == nullptr ||
+    if (nNpcClass != MONSTER_TOWN_SMITH || hRecord == nullptr ||
         QuestRecordGetFlag(hRecord, QUESTINDEX_A1_RETURNED_ITEM, QUESTFLAG_COMPLETED))
     {
         return 0;

@@ -49,7 +49,7 @@ void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 // nobody talks to.
 int32_t sEndCaptiveTalks(SGAMEDATA* ptGame, HUNIT hNpc, void* pData)
 {
-    if (UnitGetClass(hNpc) != sgcCaptive || hNpc->uTypeData.ptMonsterData == nullptr)
+    if (UnitGetClass(hNpc) != MONSTER_BOUND_CAPTIVE || hNpc->uTypeData.ptMonsterData == nullptr)
     {
         return 0;
     }
@@ -93,7 +93,7 @@ void A1Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const uint32_t dwId = UnitGetId(hPlayer);
-    if (pqParam->nArg1 == sgcHerbwife)
+    if (pqParam->nArg1 == MONSTER_HERBWIFE)
     {
         switch (pqParam->nArg2)
         {
@@ -166,7 +166,7 @@ void A1Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (pqParam->nArg1 == sgcScout)
+    if (pqParam->nArg1 == MONSTER_FREED_SCOUT)
     {
         if (pqParam->nArg2 == 123 || pqParam->nArg2 == 126)
         {
@@ -189,19 +189,19 @@ void A1Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nNpc = UnitGetClass(pqParam->hUnit);
-    if (nNpc == sgcHerbwife && ptData->bTalkPending)
+    if (nNpc == MONSTER_HERBWIFE && ptData->bTalkPending)
     {
         A1Q4UpdateAll(pQuest, 1, pqParam->hPlayer);
         ptData->bTalkPending = 0;
         A1Q4SetProgressFlags(pQuest);
     }
-    else if (nNpc == sgcHerbwife && ptData->bRewardTalk)
+    else if (nNpc == MONSTER_HERBWIFE && ptData->bRewardTalk)
     {
         A1Q4UpdateAll(pQuest, 3);
         A1Q4SetProgressFlags(pQuest);
         ptData->bRewardTalk = 0;
     }
-    else if (nNpc == sgcCaptive)
+    else if (nNpc == MONSTER_BOUND_CAPTIVE)
     {
         ptData->bNpc146Left = 1;
     }
@@ -219,7 +219,7 @@ void A1Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const int32_t nNpc = UnitGetClass(pqParam->hUnit);
     const uint32_t dwId = UnitGetId(hPlayer);
     const auto fnRow = [&](int32_t nRow) { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow); };
-    if (nNpc == sgcCaptive)
+    if (nNpc == MONSTER_BOUND_CAPTIVE)
     {
         fnRow(9);
     }
@@ -229,14 +229,14 @@ void A1Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         --ptData->nBookCount;
     }
     const bool bTalked = QUESTSListHasGuid(&ptData->tTalkedToNpc, dwId);
-    if (nNpc == sgcScout && !bTalked && sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+    if (nNpc == MONSTER_FREED_SCOUT && !bTalked && sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
     {
         fnRow(5);
         return;
     }
     if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
-        fnRow(nNpc == sgcScout && bTalked ? 7 : 5);
+        fnRow(nNpc == MONSTER_FREED_SCOUT && bTalked ? 7 : 5);
         return;
     }
     if (QUESTSListHasGuid(&ptData->tSawRescue, dwId))
@@ -246,7 +246,7 @@ void A1Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (QUESTSListHasGuid(&pQuest->tPlayers, dwId))
     {
-        if (nNpc == sgcScout && !bTalked)
+        if (nNpc == MONSTER_FREED_SCOUT && !bTalked)
         {
             fnRow(5);
         }
@@ -291,7 +291,7 @@ uint8_t A1Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     const bool bDue = QuestRecordGetFlag(hRecord, QUESTINDEX_A1_STONES, QUESTFLAG_REWARD_DUE) != 0;
     const bool bCredited = QuestRecordGetFlag(hRecord, QUESTINDEX_A1_STONES, QUESTFLAG_CREDITED) != 0;
     const uint32_t dwId = UnitGetId(hPlayer);
-    if (nNpcClass == sgcHerbwife)
+    if (nNpcClass == MONSTER_HERBWIFE)
     {
         return (pQuest->bState == 4 && !bDone && !bDue && A1Q4Carries(ptGame, hPlayer, sgcScroll)) ||
                        (pQuest->bState == 1 && !bDone && !bDue) ||
@@ -299,7 +299,7 @@ uint8_t A1Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
                    ? 1
                    : 0;
     }
-    if (nNpcClass == sgcScout)
+    if (nNpcClass == MONSTER_FREED_SCOUT)
     {
         return QUESTSListHasGuid(&ptData->tSawRescue, dwId) ||
                        (!QUESTSListHasGuid(&ptData->tTalkedToNpc, dwId) && bCredited)
@@ -622,7 +622,7 @@ void A1Q4EndNpcPart(SQUESTINFO* pQuest, bool bTimer, bool bRemove)
     {
         if (!ptData->bNpcStuck)
         {
-            SUnitInactiveRemoveClass(ptGame, UNIT_MONSTER, sgcCaptive, 0);
+            SUnitInactiveRemoveClass(ptGame, UNIT_MONSTER, MONSTER_BOUND_CAPTIVE, 0);
         }
         ptData->bNpcFreed = 1;
         if (!ptData->bTownNpcSpawned)
@@ -657,7 +657,7 @@ void A1Q4EndCaptivePart(SQUESTINFO* pQuest, HUNIT hPlayer)
 void A1Q4SpawnTownNpc(SQUESTINFO* pQuest, HROOM hRoom, int32_t nX, int32_t nY)
 {
     SA1Q4DATA* ptData = A1Q4GetData(pQuest);
-    const HUNIT hNpc = QUESTSSpawnMonsterNear(pQuest->ptGame, nX, nY, hRoom, 1, sgcScout);
+    const HUNIT hNpc = QUESTSSpawnMonsterNear(pQuest->ptGame, nX, nY, hRoom, 1, MONSTER_FREED_SCOUT);
     if (hNpc == nullptr)
     {
         return;

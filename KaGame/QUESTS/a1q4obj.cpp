@@ -391,7 +391,8 @@ void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hCage)
     SUNITPOINT tCage{};
     UnitGetCoords(hCage, &tCage);
     const HROOM hCageRoom = UnitGetRoom(hCage);
-    HUNIT hCaptive = MonSpawnAt(ptGame, hCageRoom, tCage.nX + 3, tCage.nY + 3, sgcCaptive, 1, -1, 0);
+    HUNIT hCaptive =
+        MonSpawnAt(ptGame, hCageRoom, tCage.nX + 3, tCage.nY + 3, MONSTER_BOUND_CAPTIVE, 1, -1, 0);
     if (hCaptive == nullptr)
     {
         SUNITPOINT tSpot{tCage.nX + 3, tCage.nY + 3};
@@ -399,7 +400,7 @@ void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hCage)
         QUESTSFindFreeSpot(hCageRoom, &tSpot, 2, 0x100, &hSpotRoom);
         if (hSpotRoom != nullptr)
         {
-            hCaptive = MonSpawnAt(ptGame, hSpotRoom, tSpot.nX, tSpot.nY, sgcCaptive, 1, -1, 0);
+            hCaptive = MonSpawnAt(ptGame, hSpotRoom, tSpot.nX, tSpot.nY, MONSTER_BOUND_CAPTIVE, 1, -1, 0);
         }
     }
     if (hCaptive != nullptr)

@@ -19,9 +19,6 @@ constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcFirstLevel = 34;
 constexpr int32_t sgcKillLevel = 37;
 constexpr int32_t sgcNextTown = 40;
-constexpr int32_t sgcGiver = 265;
-constexpr int32_t sgcElder = 155;
-constexpr int32_t sgcHerbwife = 148;
 constexpr int32_t sgcCaptain = 150;
 constexpr uint16_t sgcEventDone = 33;
 constexpr uint32_t sgcNoUnit = 0xFFFFFFFF;
@@ -66,9 +63,9 @@ SQUESTGUIDLIST* sPendingOf(SA1Q6DATA* ptData, int32_t nNpc)
 {
     switch (nNpc)
     {
-    case sgcGiver:
+    case MONSTER_FREED_SCOUT:
         return &ptData->tPending265;
-    case sgcHerbwife:
+    case MONSTER_HERBWIFE:
         return &ptData->tPending148;
     case sgcCaptain:
         return &ptData->tPending150;
@@ -125,18 +122,18 @@ void A1Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const uint32_t dwId = UnitGetId(hPlayer);
     const int32_t nNpc = pqParam->nArg1;
     const int32_t nWord = pqParam->nArg2;
-    if (nNpc == sgcGiver && nWord == 166)
+    if (nNpc == MONSTER_FREED_SCOUT && nWord == 166)
     {
         QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
         ptData->bTalkPending = 1;
         A1Q6SetProgressFlags(pQuest);
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     }
-    else if (nNpc == sgcGiver && nWord == 184)
+    else if (nNpc == MONSTER_FREED_SCOUT && nWord == 184)
     {
         QUESTSListRemoveGuid(&ptData->tPending265, dwId);
     }
-    else if (nNpc == sgcHerbwife && nWord == 179)
+    else if (nNpc == MONSTER_HERBWIFE && nWord == 179)
     {
         QUESTSListRemoveGuid(&ptData->tPending148, dwId);
     }
@@ -144,7 +141,7 @@ void A1Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         QUESTSListRemoveGuid(&ptData->tPending150, dwId);
     }
-    else if (nNpc == sgcElder && nWord == 183)
+    else if (nNpc == MONSTER_VILLAGE_ELDER && nWord == 183)
     {
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
         if (!sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
@@ -167,7 +164,8 @@ void A1Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A1Q6NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA1Q6DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcGiver || ptData->bTalkPending != 1)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_FREED_SCOUT ||
+        ptData->bTalkPending != 1)
     {
         return;
     }
@@ -205,7 +203,7 @@ void A1Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const bool bDone = sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED);
-    if (pQuest->bState == 1 && nNpc == sgcGiver && !bDone)
+    if (pQuest->bState == 1 && nNpc == MONSTER_FREED_SCOUT && !bDone)
     {
         fnRow(0);
         return;
@@ -232,12 +230,12 @@ uint8_t A1Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     const bool bDue = QuestRecordGetFlag(hRecord, QUESTINDEX_A1_LAST, QUESTFLAG_REWARD_DUE) != 0;
     switch (nNpcClass)
     {
-    case sgcGiver:
+    case MONSTER_FREED_SCOUT:
         return QUESTSListHasGuid(&ptData->tPending265, dwId) || (!bDone && pQuest->bState == 1 && !bDue) ? 1
                                                                                                          : 0;
-    case sgcElder:
+    case MONSTER_VILLAGE_ELDER:
         return !bDone && bDue ? 1 : 0;
-    case sgcHerbwife:
+    case MONSTER_HERBWIFE:
         return QUESTSListHasGuid(&ptData->tPending148, dwId) ? 1 : 0;
     case sgcCaptain:
         return QUESTSListHasGuid(&ptData->tPending150, dwId) ? 1 : 0;

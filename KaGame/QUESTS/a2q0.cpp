@@ -5,6 +5,7 @@
 // rescued in act 1). Neither changes its state or status.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
@@ -68,15 +69,13 @@ void A2IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 // Quest 7
 // ---------------------------------------------------------------------------
 
-constexpr int32_t sgcGuide = 201;
-constexpr int32_t sgcKeeper = 244;
 constexpr int32_t sgcGuideWord = 253;
 constexpr int32_t sgcKeeperWord = 125;
 constexpr uint32_t sgcNoPlayer = 0xFFFFFFFF;
 
 constexpr std::array<SQUESTNPCTEXTROW, 2> sgcQuest7Texts = {{
-    {{{sgcGuide, sgcGuideWord, 0}}, 1},
-    {{{sgcKeeper, sgcKeeperWord, 0}}, 1},
+    {{{MONSTER_CARAVAN_GUIDE, sgcGuideWord, 0}}, 1},
+    {{{MONSTER_OASIS_KEEPER, sgcKeeperWord, 0}}, 1},
 }};
 
 // The players who heard the oasis keeper's word in this game.
@@ -99,15 +98,16 @@ void A2Q0NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nNpc = UnitGetClass(pqParam->hUnit);
-    if (nNpc == sgcGuide && !QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_GUIDE, QUESTFLAG_COMPLETED))
+    if (nNpc == MONSTER_CARAVAN_GUIDE &&
+        !QuestsFlag(ptGame, hPlayer, QUESTINDEX_A2_GUIDE, QUESTFLAG_COMPLETED))
     {
-        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcGuide, 0);
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, MONSTER_CARAVAN_GUIDE, 0);
     }
-    else if (nNpc == sgcKeeper &&
+    else if (nNpc == MONSTER_OASIS_KEEPER &&
              QuestsFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES, QUESTFLAG_SAW_COMPLETED) &&
              !QUESTSListHasGuid(&QuestsData<SA2Q0DATA>(pQuest)->tHeardKeeper, sPlayerId(hPlayer)))
     {
-        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcKeeper, 1);
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, MONSTER_OASIS_KEEPER, 1);
         // The rescue quest stops telling him of the rescue he saw; a game
         // without that quest (or without its data) has no list to leave.
         if (SQUESTGUIDLIST* ptWitnesses = A1Q4GetRescueWitnesses(ptGame))
@@ -121,12 +121,12 @@ void A2Q0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->nArg1 == sgcGuide && pqParam->nArg2 == sgcGuideWord && hPlayer != nullptr)
+    if (pqParam->nArg1 == MONSTER_CARAVAN_GUIDE && pqParam->nArg2 == sgcGuideWord && hPlayer != nullptr)
     {
         QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_GUIDE, QUESTFLAG_COMPLETED);
         QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A2_GUIDE, QUESTFLAG_CREDITED);
     }
-    else if (pqParam->nArg1 == sgcKeeper && pqParam->nArg2 == sgcKeeperWord)
+    else if (pqParam->nArg1 == MONSTER_OASIS_KEEPER && pqParam->nArg2 == sgcKeeperWord)
     {
         QUESTSListAddGuid(&QuestsData<SA2Q0DATA>(pQuest)->tHeardKeeper, sPlayerId(hPlayer));
     }
@@ -148,7 +148,7 @@ void A2Q0PlayerLeaving(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 uint8_t A2Q0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    return nNpcClass == sgcGuide && hRecord != nullptr &&
+    return nNpcClass == MONSTER_CARAVAN_GUIDE && hRecord != nullptr &&
                    !QuestRecordGetFlag(hRecord, QUESTINDEX_A2_GUIDE, QUESTFLAG_COMPLETED)
                ? 1
                : 0;

@@ -6,6 +6,7 @@
 // on to quest 13.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
@@ -13,7 +14,6 @@
 namespace
 {
 
-constexpr int32_t sgcNpc = 176;
 constexpr int32_t sgcTown = 40;
 constexpr int32_t sgcRaiseLevel = 49;
 constexpr int32_t sgcWordAccept = 304;
@@ -111,7 +111,7 @@ void sUpdateRecords(SQUESTINFO* pQuest)
 
 uint8_t A2Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass != sgcNpc || hRecord == nullptr ||
+    if (nNpcClass != MONSTER_FIELD_PHYSICIAN || hRecord == nullptr ||
         QuestRecordGetFlag(hRecord, QUESTINDEX_A2_BOOK, QUESTFLAG_COMPLETED))
     {
         return 0;
@@ -159,7 +159,8 @@ void A2Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A2Q1NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA2Q1DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcNpc || ptData->bTalkPending == 0)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_FIELD_PHYSICIAN ||
+        ptData->bTalkPending == 0)
     {
         return;
     }
@@ -172,7 +173,7 @@ void A2Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->nArg1 != sgcNpc || hPlayer == nullptr)
+    if (pqParam->nArg1 != MONSTER_FIELD_PHYSICIAN || hPlayer == nullptr)
     {
         return;
     }

@@ -7,6 +7,7 @@
 // items he carries and his flags.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -17,7 +18,6 @@
 namespace
 {
 
-constexpr int32_t sgcNpc = 244;
 constexpr int32_t sgcTown = 40;
 constexpr uint32_t sgcScroll = KaCode("tr1 ");
 constexpr uint32_t sgcBox = KaCode("box ");
@@ -218,7 +218,7 @@ uint8_t A2Q2StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
 
 uint8_t A2Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass != sgcNpc || hRecord == nullptr)
+    if (nNpcClass != MONSTER_OASIS_KEEPER || hRecord == nullptr)
     {
         return 0;
     }
@@ -232,12 +232,13 @@ void A2Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->hUnit == nullptr || hPlayer == nullptr || UnitGetClass(pqParam->hUnit) != sgcNpc)
+    if (pqParam->hUnit == nullptr || hPlayer == nullptr ||
+        UnitGetClass(pqParam->hUnit) != MONSTER_OASIS_KEEPER)
     {
         return;
     }
     const auto fnRegister = [&](int32_t nRow)
-    { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcNpc, nRow); };
+    { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, MONSTER_OASIS_KEEPER, nRow); };
     if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
         fnRegister(sgcRowStaff);
@@ -273,7 +274,7 @@ void A2Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->nArg1 != sgcNpc || hPlayer == nullptr)
+    if (pqParam->nArg1 != MONSTER_OASIS_KEEPER || hPlayer == nullptr)
     {
         return;
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/ENVIRONMENT/Env.h"
 #include "KaGame/GAME/Client.h"
@@ -24,7 +25,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 1;
-constexpr int32_t sgcElder = 177;
 constexpr int32_t sgcTown = 40;
 constexpr int32_t sgcWordAccept = 348;
 constexpr int32_t sgcWordRewardFirst = 362;
@@ -231,7 +231,7 @@ uint8_t A2Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
         return std::find(sgcRewardNpcs.begin(), sgcRewardNpcs.end(), nNpcClass) != sgcRewardNpcs.end() ? 1
                                                                                                        : 0;
     }
-    return nNpcClass == sgcElder && pQuest->bState == 1 ? 1 : 0;
+    return nNpcClass == MONSTER_APOTHECARY && pQuest->bState == 1 ? 1 : 0;
 }
 
 void A2Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -281,7 +281,7 @@ void A2Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (pqParam->nArg1 == sgcElder && pqParam->nArg2 == sgcWordAccept)
+    if (pqParam->nArg1 == MONSTER_APOTHECARY && pqParam->nArg2 == sgcWordAccept)
     {
         if (!pQuest->bInGame)
         {

@@ -30,9 +30,6 @@ constexpr int32_t sgcPortalLevel = 46;
 constexpr int32_t sgcMarkLevel = 50;
 constexpr int32_t sgcLowerWarpLevel = 54;
 constexpr int32_t sgcEndLevel = 74;
-constexpr int32_t sgcElder = 177;
-constexpr int32_t sgcMage = 201;
-constexpr int32_t sgcGuide = 331;
 constexpr int32_t sgcWordSend = 373;
 constexpr int32_t sgcWordLead = 377;
 constexpr int32_t sgcWordEnd = 396;
@@ -307,10 +304,10 @@ void sPlaceNpc(SQUESTINFO* pQuest, HROOM hRoom, SUNITPOINT tPoint)
     {
         return;
     }
-    HUNIT hNpc = MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY, sgcMage, 1, -1, 0);
+    HUNIT hNpc = MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY, MONSTER_CARAVAN_GUIDE, 1, -1, 0);
     if (hNpc == nullptr)
     {
-        hNpc = MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY, sgcMage, 1, 2, 0);
+        hNpc = MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY, MONSTER_CARAVAN_GUIDE, 1, 2, 0);
     }
     if (hNpc == nullptr)
     {
@@ -348,7 +345,7 @@ uint8_t A2Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     {
         return 0;
     }
-    if (nNpcClass == sgcGuide)
+    if (nNpcClass == MONSTER_PASSAGE_GUIDE)
     {
         if (fnFlag(QUESTFLAG_REWARD_DUE))
         {
@@ -363,8 +360,8 @@ uint8_t A2Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
                    ? 1
                    : 0;
     }
-    const bool bTurn =
-        (nNpcClass == sgcElder && pQuest->bState == 1) || (nNpcClass == sgcMage && pQuest->bState == 2);
+    const bool bTurn = (nNpcClass == MONSTER_APOTHECARY && pQuest->bState == 1) ||
+                       (nNpcClass == MONSTER_CARAVAN_GUIDE && pQuest->bState == 2);
     return bTurn && !fnFlag(QUESTFLAG_REWARD_DUE) ? 1 : 0;
 }
 
@@ -377,7 +374,7 @@ void A2Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
-    if (nNpc == sgcGuide)
+    if (nNpc == MONSTER_PASSAGE_GUIDE)
     {
         int32_t nRow = sgcGuideRowFirst;
         if (sData(pQuest)->bPassageDecided)
@@ -410,7 +407,8 @@ void A2Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A2Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA2Q4DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcElder || !ptData->bTalkPending)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_APOTHECARY ||
+        !ptData->bTalkPending)
     {
         return;
     }
@@ -462,7 +460,7 @@ void A2Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     const int32_t nNpc = pqParam->nArg1;
     const int32_t nWord = pqParam->nArg2;
-    if (nNpc == sgcGuide)
+    if (nNpc == MONSTER_PASSAGE_GUIDE)
     {
         if (nWord == sgcWordGuidePassage)
         {
@@ -489,7 +487,7 @@ void A2Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         sEndWord(pQuest, hPlayer);
         return;
     }
-    if (nNpc == sgcElder && nWord == sgcWordSend)
+    if (nNpc == MONSTER_APOTHECARY && nWord == sgcWordSend)
     {
         QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
         sData(pQuest)->bTalkPending = 1;
@@ -497,7 +495,7 @@ void A2Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
         return;
     }
-    if (nNpc == sgcMage && nWord == sgcWordLead)
+    if (nNpc == MONSTER_CARAVAN_GUIDE && nWord == sgcWordLead)
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
@@ -690,8 +688,9 @@ void A2Q4NpcObjectInitEarly(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
     SUNITPOINT tPoint{ptParam->nX, ptParam->nY};
     HROOM hSpot = nullptr;
     QUESTSFindFreeSpot(ptParam->hRoom, &tPoint, 2, sgcNpcSpotMask, &hSpot);
-    const HUNIT hNpc =
-        hSpot != nullptr ? MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY, sgcMage, 1, -1, 0) : nullptr;
+    const HUNIT hNpc = hSpot != nullptr
+                           ? MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY, MONSTER_CARAVAN_GUIDE, 1, -1, 0)
+                           : nullptr;
     if (hNpc != nullptr)
     {
         ptData->bNpcSpawned = 1;
@@ -715,7 +714,7 @@ void A2Q4NpcObjectInitLate(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
         ptData->nGuideY = ptParam->nY;
         const HROOM hGuideRoom = QuestsRoomHolding(hRoom, ptData->nGuideX, ptData->nGuideY);
         MonSpawnAtDefault(ptGame, hGuideRoom != nullptr ? hGuideRoom : hRoom, ptData->nGuideX,
-                          ptData->nGuideY, sgcGuide, 1, 0);
+                          ptData->nGuideY, MONSTER_PASSAGE_GUIDE, 1, 0);
     }
     QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, 1);
     const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, QUESTID_A2_LAST);

@@ -33,10 +33,7 @@ constexpr int32_t sgcDesertLevel = 46;
 constexpr int32_t sgcChamberLevel = 73;
 constexpr int32_t sgcLastLevel = 74;
 constexpr int32_t sgcFirstTomb = 66;
-constexpr int32_t sgcMage = 201;
 constexpr int32_t sgcCaptain = 210;
-constexpr int32_t sgcServant = 251;
-constexpr int32_t sgcElder = 177;
 constexpr int32_t sgcWordStart = 430;
 constexpr int32_t sgcWordBack = 442;
 constexpr int32_t sgcWordEnd = 450;
@@ -262,7 +259,7 @@ uint8_t A2Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     const SA2Q6DATA* ptData = sData(pQuest);
     switch (nNpcClass)
     {
-    case sgcMage:
+    case MONSTER_CARAVAN_GUIDE:
         if (fnFlag(QUESTFLAG_COMPLETED))
         {
             return 0;
@@ -274,7 +271,7 @@ uint8_t A2Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
         return fnFlag(QUESTFLAG_A2_LAST_PORTAL) ? 1 : 0;
     case sgcCaptain:
         return fnFlag(QUESTFLAG_A2_LAST_BACK) ? 1 : 0;
-    case sgcServant:
+    case MONSTER_TOMB_SERVANT:
         return pQuest->bInGame && ptData->bKilled && !ptData->bPortalMade ? 1 : 0;
     default:
         break;
@@ -293,7 +290,7 @@ void A2Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     SA2Q6DATA* ptData = sData(pQuest);
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
-    if (nNpc == sgcServant)
+    if (nNpc == MONSTER_TOMB_SERVANT)
     {
         if (ptData->nServantStage == 2)
         {
@@ -328,7 +325,7 @@ void A2Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nRow = sgcRowByState[pQuest->bState];
-    if (nRow == 1 && nNpc == sgcElder &&
+    if (nRow == 1 && nNpc == MONSTER_APOTHECARY &&
         QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A2_PASSAGE, QUESTFLAG_CREDITED))
     {
         return;
@@ -341,14 +338,14 @@ void A2Q6NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA2Q6DATA* ptData = sData(pQuest);
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
-    if (nNpc == sgcServant && ptData->bTalk251Pending)
+    if (nNpc == MONSTER_TOMB_SERVANT && ptData->bTalk251Pending)
     {
         sBroadcast(pQuest, 4, 1);
         ptData->bTalk251Pending = 0;
         pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
         return;
     }
-    if (nNpc != sgcMage || (!ptData->bTalk430Pending && !ptData->bTalk442Pending))
+    if (nNpc != MONSTER_CARAVAN_GUIDE || (!ptData->bTalk430Pending && !ptData->bTalk442Pending))
     {
         return;
     }
@@ -475,7 +472,7 @@ void A2Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SA2Q6DATA* ptData = sData(pQuest);
     const int32_t nNpc = pqParam->nArg1;
     const int32_t nWord = pqParam->nArg2;
-    if (nNpc == sgcMage && nWord == sgcWordStart)
+    if (nNpc == MONSTER_CARAVAN_GUIDE && nWord == sgcWordStart)
     {
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
         QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
@@ -484,7 +481,7 @@ void A2Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         sCallChestSequence(ptGame);
         return;
     }
-    if (nNpc == sgcMage && nWord == sgcWordBack)
+    if (nNpc == MONSTER_CARAVAN_GUIDE && nWord == sgcWordBack)
     {
         if (!sFlag(ptGame, hPlayer, QUESTFLAG_A2_LAST_PORTAL))
         {
@@ -523,7 +520,7 @@ void A2Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         return;
     }
-    if (nNpc == sgcServant && nWord == sgcWordPortal && pQuest->bInGame && !ptData->bPortalMade)
+    if (nNpc == MONSTER_TOMB_SERVANT && nWord == sgcWordPortal && pQuest->bInGame && !ptData->bPortalMade)
     {
         sOpenServantPortal(pQuest, hPlayer);
     }

@@ -3,6 +3,7 @@
 // quest keeps no state and shows no status.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
@@ -10,14 +11,12 @@
 namespace
 {
 
-constexpr int32_t sgcNpc = 377;
-
 constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
-    {{{sgcNpc, 59, 1}}, 1},
-    {{{sgcNpc, 60, 1}}, 1},
-    {{{sgcNpc, 61, 1}}, 1},
-    {{{sgcNpc, 62, 1}}, 1},
-    {{{sgcNpc, 63, 1}}, 1},
+    {{{MONSTER_DESERT_WANDERER, 59, 1}}, 1},
+    {{{MONSTER_DESERT_WANDERER, 60, 1}}, 1},
+    {{{MONSTER_DESERT_WANDERER, 61, 1}}, 1},
+    {{{MONSTER_DESERT_WANDERER, 62, 1}}, 1},
+    {{{MONSTER_DESERT_WANDERER, 63, 1}}, 1},
     {{}, 0},
 }};
 
@@ -28,7 +27,7 @@ bool sHintedFlag(SQUESTRECORD* hRecord, int nFlag)
 
 uint8_t A2Q7ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass != sgcNpc || hRecord == nullptr ||
+    if (nNpcClass != MONSTER_DESERT_WANDERER || hRecord == nullptr ||
         QuestRecordGetFlag(hRecord, QUESTINDEX_A2_HINTS, QUESTFLAG_COMPLETED))
     {
         return 0;
@@ -55,17 +54,18 @@ bool sQuest8Hints(SQUESTINFO* pQuest, SQUESTRECORD* hRecord)
 void A2Q7NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcNpc || hPlayer == nullptr)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_DESERT_WANDERER ||
+        hPlayer == nullptr)
     {
         return;
     }
     const bool bHints = sQuest8Hints(pQuest, QUESTSGetPlayerRecord(pQuest->ptGame, hPlayer));
-    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcNpc, QuestsHintRow(hPlayer, bHints));
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, MONSTER_DESERT_WANDERER, QuestsHintRow(hPlayer, bHints));
 }
 
 void A2Q7NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 != sgcNpc || pqParam->hPlayer == nullptr)
+    if (pqParam->nArg1 != MONSTER_DESERT_WANDERER || pqParam->hPlayer == nullptr)
     {
         return;
     }

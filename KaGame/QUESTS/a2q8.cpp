@@ -3,17 +3,17 @@
 // shows no status.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
 namespace
 {
 
-constexpr int32_t sgcNpc = 378;
 constexpr int32_t sgcWord = 303;
 
 constexpr std::array<SQUESTNPCTEXTROW, 2> sgcTexts = {{
-    {{{sgcNpc, sgcWord, 1}}, 1},
+    {{{MONSTER_PALACE_SCRIBE, sgcWord, 1}}, 1},
     {{}, 0},
 }};
 
@@ -29,7 +29,7 @@ bool sHintOpen(SGAMEDATA* ptGame, SQUESTRECORD* hRecord)
 
 uint8_t A2Q8ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    return nNpcClass == sgcNpc && sHintOpen(pQuest->ptGame, hRecord) &&
+    return nNpcClass == MONSTER_PALACE_SCRIBE && sHintOpen(pQuest->ptGame, hRecord) &&
                    QUESTSGameRecordGetFlag(pQuest->ptGame, QUESTINDEX_A2_CHEST, QUESTFLAG_CREDITED)
                ? 1
                : 0;
@@ -38,7 +38,8 @@ uint8_t A2Q8ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
 void A2Q8NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcNpc || pqParam->hPlayer == nullptr)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_PALACE_SCRIBE ||
+        pqParam->hPlayer == nullptr)
     {
         return;
     }
@@ -46,13 +47,13 @@ void A2Q8NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     if (sHintOpen(ptGame, QUESTSGetPlayerRecord(ptGame, pqParam->hPlayer)) &&
         (pChest == nullptr || !pChest->bInGame || pChest->bState >= 4))
     {
-        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcNpc, 0);
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, MONSTER_PALACE_SCRIBE, 0);
     }
 }
 
 void A2Q8NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 == sgcNpc && pqParam->nArg2 == sgcWord && pqParam->hPlayer != nullptr)
+    if (pqParam->nArg1 == MONSTER_PALACE_SCRIBE && pqParam->nArg2 == sgcWord && pqParam->hPlayer != nullptr)
     {
         QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A2_LATE_HINT, QUESTFLAG_COMPLETED);
     }

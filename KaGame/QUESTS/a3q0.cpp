@@ -5,6 +5,7 @@
 // until the first talk of the game, a late spot after it).
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaGame/Ai/AiServices.h"
@@ -63,7 +64,6 @@ uint8_t A3IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer
 // Quest 14
 // ---------------------------------------------------------------------------
 
-constexpr int32_t sgcGuide = 253;
 constexpr int32_t sgcGuideMode = 1;
 constexpr int32_t sgcWordA = 465;
 constexpr int32_t sgcWordB = 466;
@@ -88,8 +88,8 @@ struct SA3Q0DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 2> sgcTexts = {{
-    {{{sgcGuide, sgcWordA, 1}}, 1},
-    {{{sgcGuide, sgcWordB, 1}}, 1},
+    {{{MONSTER_HARBOR_SMITH, sgcWordA, 1}}, 1},
+    {{{MONSTER_HARBOR_SMITH, sgcWordB, 1}}, 1},
 }};
 
 SA3Q0DATA* sData(SQUESTINFO* pQuest)
@@ -115,7 +115,7 @@ bool sGameTalked(SGAMEDATA* ptGame)
 
 uint8_t A3Q0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    return nNpcClass == sgcGuide && hRecord != nullptr &&
+    return nNpcClass == MONSTER_HARBOR_SMITH && hRecord != nullptr &&
                    !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_GUIDE, QUESTFLAG_COMPLETED)
                ? 1
                : 0;
@@ -124,19 +124,20 @@ uint8_t A3Q0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hR
 void A3Q0NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->hUnit == nullptr || hPlayer == nullptr || UnitGetClass(pqParam->hUnit) != sgcGuide ||
+    if (pqParam->hUnit == nullptr || hPlayer == nullptr ||
+        UnitGetClass(pqParam->hUnit) != MONSTER_HARBOR_SMITH ||
         QuestsFlag(pQuest->ptGame, hPlayer, QUESTINDEX_A3_GUIDE, QUESTFLAG_COMPLETED))
     {
         return;
     }
-    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcGuide,
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, MONSTER_HARBOR_SMITH,
                            UnitGetClass(hPlayer) == 1 ? sgcRowClassOne : sgcRowOtherClass);
 }
 
 void A3Q0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 != sgcGuide || (pqParam->nArg2 != sgcWordA && pqParam->nArg2 != sgcWordB) ||
-        pqParam->hPlayer == nullptr)
+    if (pqParam->nArg1 != MONSTER_HARBOR_SMITH ||
+        (pqParam->nArg2 != sgcWordA && pqParam->nArg2 != sgcWordB) || pqParam->hPlayer == nullptr)
     {
         return;
     }
@@ -192,8 +193,8 @@ void A3Q0ObjInitFunc49(SOBJECTINITPARAM* ptParam)
     {
         return;
     }
-    if (const HUNIT hGuide =
-            MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, sgcGuide, sgcGuideMode, -1, 0))
+    if (const HUNIT hGuide = MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY,
+                                        MONSTER_HARBOR_SMITH, sgcGuideMode, -1, 0))
     {
         ptData->bEarlySpawned = 1;
         ptData->dwGuideId = UnitGetId(hGuide);
@@ -221,8 +222,8 @@ void A3Q0ObjInitFunc50(SOBJECTINITPARAM* ptParam)
         ptData->bEarlyStillPresent = 1;
         return;
     }
-    const HUNIT hGuide =
-        MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, sgcGuide, sgcGuideMode, -1, 0);
+    const HUNIT hGuide = MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, MONSTER_HARBOR_SMITH,
+                                    sgcGuideMode, -1, 0);
     if (hGuide == nullptr)
     {
         return;

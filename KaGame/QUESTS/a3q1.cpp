@@ -19,7 +19,6 @@ namespace
 constexpr int32_t sgcAct = 2;
 constexpr int32_t sgcTown = 75;
 constexpr int32_t sgcStartLevel = 79;
-constexpr int32_t sgcScholar = 254;
 constexpr int32_t sgcWordAsk = 549;
 constexpr int32_t sgcWordHandIn = 564;
 constexpr uint32_t sgcBook = KaCode("bbb ");
@@ -180,7 +179,7 @@ uint8_t A3Q1StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
 
 uint8_t A3Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass != sgcScholar)
+    if (nNpcClass != MONSTER_FORTUNE_TELLER)
     {
         return 0;
     }
@@ -239,7 +238,7 @@ void A3Q1NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA3Q1DATA* ptData = sData(pQuest);
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcScholar ||
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_FORTUNE_TELLER ||
         ptData->bRewardPending == 0 || hPlayer == nullptr || UnitGetId(hPlayer) != ptData->dwRewardedId)
     {
         return;
@@ -296,7 +295,8 @@ void A3Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
     SA3Q1DATA* ptData = sData(pQuest);
-    if (pqParam->nArg1 != sgcScholar || hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
+    if (pqParam->nArg1 != MONSTER_FORTUNE_TELLER || hPlayer == nullptr ||
+        sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         return;
     }

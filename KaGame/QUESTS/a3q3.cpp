@@ -26,9 +26,6 @@ namespace
 constexpr int32_t sgcAct = 2;
 constexpr int32_t sgcTown = 75;
 constexpr int32_t sgcStartLevel = 78;
-constexpr int32_t sgcSmith = 253;
-constexpr int32_t sgcShaman = 255;
-constexpr int32_t sgcDockMaster = 252;
 constexpr uint32_t sgcDagger = KaCode("g33 ");
 constexpr uint32_t sgcRing = KaCode("rin ");
 constexpr std::array<int32_t, 3> sgcRingLevels = {21, 35, 75};
@@ -211,14 +208,14 @@ uint8_t A3Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
         QuestRecordGetFlag(hRecord, QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_HANDED_IN) != 0;
     switch (nNpcClass)
     {
-    case sgcSmith:
+    case MONSTER_HARBOR_SMITH:
         return !bCarries && pQuest->bState == 1 ? 1 : 0;
-    case sgcShaman:
+    case MONSTER_REED_SHAMAN:
         return bCarries || (bHandedIn &&
                             !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_RING))
                    ? 1
                    : 0;
-    case sgcDockMaster:
+    case MONSTER_DOCK_MASTER:
         return bHandedIn && !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_HIRELING)
                    ? 1
                    : 0;
@@ -266,7 +263,7 @@ void A3Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     else if (fnFlag(QUESTFLAG_A3_DAGGER_HANDED_IN))
     {
-        if (nNpc != sgcShaman || fnFlag(QUESTFLAG_A3_DAGGER_RING))
+        if (nNpc != MONSTER_REED_SHAMAN || fnFlag(QUESTFLAG_A3_DAGGER_RING))
         {
             if (!fnFlag(QUESTFLAG_A3_DAGGER_HIRELING))
             {
@@ -296,13 +293,13 @@ void A3Q3NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA3Q3DATA* ptData = sData(pQuest);
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
-    if (nNpc == sgcSmith && ptData->bTalkPending != 0)
+    if (nNpc == MONSTER_HARBOR_SMITH && ptData->bTalkPending != 0)
     {
         sBroadcast(pQuest, 2, 1);
         ptData->bTalkPending = 0;
         sUpdateRecords(pQuest);
     }
-    else if (nNpc == sgcShaman && ptData->bRewardTalkPending != 0)
+    else if (nNpc == MONSTER_REED_SHAMAN && ptData->bRewardTalkPending != 0)
     {
         ptData->bRewardTalkPending = 0;
         ptData->bNpcSignal = 1;
@@ -373,7 +370,7 @@ void A3Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const auto fnFlag = [&](int nFlag) { return sFlag(ptGame, hPlayer, nFlag); };
     const int32_t nNpc = pqParam->nArg1;
     const int32_t nWord = pqParam->nArg2;
-    if (nNpc == sgcShaman && nWord == 587)
+    if (nNpc == MONSTER_REED_SHAMAN && nWord == 587)
     {
         if (sCarries(ptGame, hPlayer) && fnFlag(QUESTFLAG_A3_DAGGER_CARRIED) &&
             !fnFlag(QUESTFLAG_A3_DAGGER_RING))
@@ -381,7 +378,7 @@ void A3Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             sHandIn(pQuest, hPlayer);
         }
     }
-    else if (nNpc == sgcShaman && nWord == 593)
+    else if (nNpc == MONSTER_REED_SHAMAN && nWord == 593)
     {
         if (fnFlag(QUESTFLAG_A3_DAGGER_HANDED_IN) && !fnFlag(QUESTFLAG_A3_DAGGER_RING))
         {
@@ -392,19 +389,19 @@ void A3Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             sCompleteIfBoth(pQuest, hPlayer);
         }
     }
-    else if (nNpc == sgcSmith && nWord == 571)
+    else if (nNpc == MONSTER_HARBOR_SMITH && nWord == 571)
     {
         QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
         sData(pQuest)->bTalkPending = 1;
     }
-    else if (nNpc == sgcDockMaster && nWord == 589)
+    else if (nNpc == MONSTER_DOCK_MASTER && nWord == 589)
     {
         // The word comes from the client: only a player who handed the
         // dagger in may take the hireling, once.
         if (fnFlag(QUESTFLAG_A3_DAGGER_HANDED_IN) && !fnFlag(QUESTFLAG_A3_DAGGER_HIRELING))
         {
             QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_DAGGER, QUESTFLAG_A3_DAGGER_HIRELING);
-            NpcSpawnQuestHireling(ptGame, hPlayer, sgcDockMaster);
+            NpcSpawnQuestHireling(ptGame, hPlayer, MONSTER_DOCK_MASTER);
             sCompleteIfBoth(pQuest, hPlayer);
         }
     }

@@ -5,6 +5,7 @@
 // about the figurines. The chain then hands on to quest 16.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/QUESTS/QuestsHelpers.h"
@@ -15,10 +16,7 @@ namespace
 {
 
 constexpr int32_t sgcTown = 75;
-constexpr int32_t sgcTeller = 254;
 constexpr int32_t sgcCaptain = 245;
-constexpr int32_t sgcScholar = 264;
-constexpr int32_t sgcDockMaster = 252;
 constexpr uint32_t sgcFigurine = KaCode("j34 ");
 constexpr uint32_t sgcGilded = KaCode("g34 ");
 constexpr uint32_t sgcPotion = KaCode("xyz ");
@@ -135,7 +133,7 @@ uint8_t A3Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     const bool bGilded = sCarries(ptGame, hPlayer, sgcGilded);
     switch (nNpcClass)
     {
-    case sgcTeller:
+    case MONSTER_FORTUNE_TELLER:
         return bGilded ? 1 : 0;
     case sgcCaptain:
         return (bFigurine &&
@@ -144,7 +142,7 @@ uint8_t A3Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
                                                        QUESTFLAG_A3_FIGURINE_HEARD_GILDED))
                    ? 1
                    : 0;
-    case sgcScholar:
+    case MONSTER_OLD_SCHOLAR:
         return bFigurine ? 1 : 0;
     default:
         return 0;
@@ -179,7 +177,7 @@ void A3Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (nNpc == sgcTeller && sData(pQuest)->bNpcSignal != 0)
+    if (nNpc == MONSTER_FORTUNE_TELLER && sData(pQuest)->bNpcSignal != 0)
     {
         return;
     }
@@ -195,7 +193,7 @@ void A3Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (sCarries(ptGame, hPlayer, sgcFigurine))
     {
-        const bool bCaptainOrDock = nNpc == sgcCaptain || nNpc == sgcDockMaster;
+        const bool bCaptainOrDock = nNpc == sgcCaptain || nNpc == MONSTER_DOCK_MASTER;
         if (!bCaptainOrDock)
         {
             fnRegister(1);
@@ -211,7 +209,7 @@ void A3Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA3Q4DATA* ptData = sData(pQuest);
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
-    if (nNpc == sgcTeller && ptData->bTalkTellerPending != 0)
+    if (nNpc == MONSTER_FORTUNE_TELLER && ptData->bTalkTellerPending != 0)
     {
         sBroadcast(pQuest, 5, 1);
         ptData->bTalkTellerPending = 0;
@@ -230,7 +228,7 @@ void A3Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ptData->bTalkCaptainFirstPending = 0;
         ptData->bTalkCaptainGildedPending = 0;
     }
-    else if (nNpc == sgcScholar && ptData->bTalkScholarPending != 0)
+    else if (nNpc == MONSTER_OLD_SCHOLAR && ptData->bTalkScholarPending != 0)
     {
         sBroadcast(pQuest, 3, 1);
         ptData->bTalkScholarPending = 0;
@@ -316,7 +314,7 @@ void A3Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         sCreditParty(pQuest, hPlayer, QUESTFLAG_A3_FIGURINE_HEARD_GILDED);
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     }
-    else if (nNpc == sgcScholar && nWord == 529 && sCarries(ptGame, hPlayer, sgcFigurine))
+    else if (nNpc == MONSTER_OLD_SCHOLAR && nWord == 529 && sCarries(ptGame, hPlayer, sgcFigurine))
     {
         sInstallDeactivate(pQuest);
         QUESTSRemovePlayerItem(ptGame, hPlayer, sgcFigurine);
@@ -331,7 +329,7 @@ void A3Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             --ptData->nCarriers;
         }
     }
-    else if (nNpc == sgcTeller && nWord == 534 && sCarries(ptGame, hPlayer, sgcGilded) &&
+    else if (nNpc == MONSTER_FORTUNE_TELLER && nWord == 534 && sCarries(ptGame, hPlayer, sgcGilded) &&
              !sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
         QUESTSRemovePlayerItem(ptGame, hPlayer, sgcGilded);
@@ -344,7 +342,7 @@ void A3Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         sInstallDeactivate(pQuest);
         sCreditParty(pQuest, hPlayer, QUESTFLAG_REWARD_DUE);
     }
-    else if (nNpc == sgcTeller && nWord == 538)
+    else if (nNpc == MONSTER_FORTUNE_TELLER && nWord == 538)
     {
         sReward(pQuest, hPlayer);
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaGame/Ai/AiServices.h"
@@ -25,9 +26,7 @@ constexpr int32_t sgcAct = 2;
 constexpr int32_t sgcTown = 75;
 constexpr int32_t sgcStartLevel = 82;
 constexpr int32_t sgcGateSideLevel = 101;
-constexpr int32_t sgcShaman = 255;
 constexpr int32_t sgcCaptain = 245;
-constexpr int32_t sgcGuardian = 366;
 constexpr uint32_t sgcFlail = KaCode("qf1 ");
 constexpr uint32_t sgcRestored = KaCode("qf2 ");
 constexpr uint32_t sgcCube = KaCode("box ");
@@ -196,7 +195,7 @@ uint8_t A3Q5ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     {
         return 0;
     }
-    if (nNpcClass == sgcShaman)
+    if (nNpcClass == MONSTER_REED_SHAMAN)
     {
         return pQuest->bState == 1 ? 1 : 0;
     }
@@ -259,7 +258,8 @@ void A3Q5NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A3Q5NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA3Q5DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcShaman || ptData->bTalkPending == 0)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_REED_SHAMAN ||
+        ptData->bTalkPending == 0)
     {
         return;
     }
@@ -277,7 +277,7 @@ void A3Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (pqParam->nArg1 == sgcShaman && pqParam->nArg2 == 594)
+    if (pqParam->nArg1 == MONSTER_REED_SHAMAN && pqParam->nArg2 == 594)
     {
         QUESTSSetState(pQuest,
                        QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A3_BOOK, QUESTFLAG_CREDITED) ? 2 : 3,
@@ -464,7 +464,7 @@ void A3Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (UnitGetClass(hMonster) == sgcGuardian)
+    if (UnitGetClass(hMonster) == MONSTER_GATE_GUARDIAN)
     {
         hMonster->dwFlags |= UNIT_MASK_SPAWNNOITEM;
         return;
@@ -652,7 +652,7 @@ void A3Q5ObjInitFunc60(SOBJECTINITPARAM* ptParam)
         return;
     }
     if (const HUNIT hGuardian =
-            MonSpawnAtDefault(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, sgcGuardian, 1, 0))
+            MonSpawnAtDefault(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, MONSTER_GATE_GUARDIAN, 1, 0))
     {
         hGuardian->dwFlags |= UNIT_MASK_SPAWNNOITEM;
         ptData->dwGuardian = UnitGetId(hGuardian);

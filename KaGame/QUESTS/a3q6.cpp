@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/GAME/Client.h"
@@ -27,8 +28,6 @@ constexpr int32_t sgcFirstLevel = 98;
 constexpr int32_t sgcMidLevel = 100;
 constexpr int32_t sgcLastLevel = 102;
 constexpr int32_t sgcOpenLevel = 104;
-constexpr int32_t sgcShaman = 255;
-constexpr int32_t sgcElder = 297;
 constexpr uint32_t sgcStone = KaCode("mss ");
 constexpr int32_t sgcWordAnnounce = 628;
 constexpr int32_t sgcWordFirstClosing = 657;
@@ -187,7 +186,8 @@ void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 void A3Q6NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA3Q6DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcShaman || ptData->bTalkPending == 0)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_REED_SHAMAN ||
+        ptData->bTalkPending == 0)
     {
         return;
     }
@@ -211,7 +211,7 @@ uint8_t A3Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     {
         return 0;
     }
-    if (nNpcClass == sgcShaman && pQuest->bState == 1 &&
+    if (nNpcClass == MONSTER_REED_SHAMAN && pQuest->bState == 1 &&
         !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_LAST, QUESTFLAG_COMPLETED))
     {
         return 1;
@@ -277,7 +277,7 @@ void A3Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nWord = pqParam->nArg2;
-    if (pqParam->nArg1 == sgcShaman && nWord == sgcWordAnnounce)
+    if (pqParam->nArg1 == MONSTER_REED_SHAMAN && nWord == sgcWordAnnounce)
     {
         QUESTSSetState(pQuest,
                        QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A3_BOOK, QUESTFLAG_CREDITED) ? 2 : 3,
@@ -637,14 +637,14 @@ void A3Q6ObjInitFunc52(SOBJECTINITPARAM* ptParam)
     SA3Q6DATA* ptData = sData(pQuest);
     const HUNIT hStanding =
         ptData->bElderSpawned != 0 ? SUnitFindUnit(ptGame, UNIT_MONSTER, ptData->dwElderId) : nullptr;
-    if (hStanding != nullptr && UnitGetClass(hStanding) == sgcElder)
+    if (hStanding != nullptr && UnitGetClass(hStanding) == MONSTER_BOG_ELDER)
     {
         return;
     }
-    HUNIT hElder = MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, sgcElder, 1, -1, 0);
+    HUNIT hElder = MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, MONSTER_BOG_ELDER, 1, -1, 0);
     if (hElder == nullptr)
     {
-        hElder = MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, sgcElder, 1, 3, 0);
+        hElder = MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, MONSTER_BOG_ELDER, 1, 3, 0);
     }
     if (hElder == nullptr)
     {

@@ -7,6 +7,7 @@
 // fills: its status stays 0).
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsHelpers.h"
@@ -17,7 +18,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 2;
-constexpr int32_t sgcWalker = 368;
 constexpr int32_t sgcWalkerMode = 1;
 constexpr int32_t sgcPointOffsetX = 7;
 constexpr uint32_t sgcLineMask = 0x3C01;
@@ -135,8 +135,8 @@ void A3Q7ObjInitFunc43(SOBJECTINITPARAM* ptParam)
         ptData->nPointX = ptParam->nX + sgcPointOffsetX;
         ptData->nPointY = ptParam->nY;
         const HROOM hRoom = QuestsRoomHolding(ptParam->hRoom, ptData->nPointX, ptData->nPointY);
-        if (hRoom != nullptr && MonSpawnAt(ptGame, hRoom, ptData->nPointX, ptData->nPointY, sgcWalker,
-                                           sgcWalkerMode, -1, 0) != nullptr)
+        if (hRoom != nullptr && MonSpawnAt(ptGame, hRoom, ptData->nPointX, ptData->nPointY,
+                                           MONSTER_HARBOR_WALKER, sgcWalkerMode, -1, 0) != nullptr)
         {
             ptData->bNpcDue = 0;
         }

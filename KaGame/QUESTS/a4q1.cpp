@@ -18,7 +18,6 @@ namespace
 constexpr int32_t sgcAct = 3;
 constexpr int32_t sgcTown = 103;
 constexpr int32_t sgcCaptain = 367;
-constexpr int32_t sgcSpirit = 406;
 constexpr int32_t sgcSpiritMode = 8;
 constexpr int32_t sgcWordAccept = 670;
 constexpr int32_t sgcWordReward = 676;
@@ -43,7 +42,7 @@ constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
     {{{sgcCaptain, 670, 1}}, 1},
     {{{sgcCaptain, 671, 2}, {246, 672, 2}}, 2},
     {{{sgcCaptain, 673, 2}, {246, 674, 2}}, 2},
-    {{{sgcCaptain, 676, 1}, {246, 677, 2}, {sgcSpirit, 675, 1}}, 3},
+    {{{sgcCaptain, 676, 1}, {246, 677, 2}, {MONSTER_FREED_SPIRIT, 675, 1}}, 3},
     {{{sgcCaptain, 676, 2}, {246, 677, 2}}, 2},
     {{}, 0},
 }};
@@ -120,7 +119,7 @@ uint8_t A4Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
                    ? 1
                    : 0;
     }
-    if (nNpcClass == sgcSpirit)
+    if (nNpcClass == MONSTER_FREED_SPIRIT)
     {
         return QuestRecordGetFlag(hRecord, QUESTINDEX_A4_CAPTAIN, QUESTFLAG_A4_CAPTAIN_TOLD) ? 0 : 1;
     }
@@ -179,7 +178,7 @@ void A4Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     }
-    else if (pqParam->nArg1 == sgcSpirit && pqParam->nArg2 == sgcWordSpirit)
+    else if (pqParam->nArg1 == MONSTER_FREED_SPIRIT && pqParam->nArg2 == sgcWordSpirit)
     {
         ptData->bSpiritTold = 1;
         QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_CAPTAIN, QUESTFLAG_A4_CAPTAIN_TOLD);
@@ -199,7 +198,7 @@ void A4Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
-    if ((nNpc == sgcSpirit && !sFlag(ptGame, hPlayer, QUESTFLAG_A4_CAPTAIN_TOLD)) ||
+    if ((nNpc == MONSTER_FREED_SPIRIT && !sFlag(ptGame, hPlayer, QUESTFLAG_A4_CAPTAIN_TOLD)) ||
         sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 3);
@@ -267,8 +266,8 @@ uint8_t A4Q1Timer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
         {
             for (const int32_t nSpread : {-1, 3, 5})
             {
-                if (MonSpawnAt(ptGame, hRoom, ptData->nSpawnX, ptData->nSpawnY, sgcSpirit, sgcSpiritMode,
-                               nSpread, 0) != nullptr)
+                if (MonSpawnAt(ptGame, hRoom, ptData->nSpawnX, ptData->nSpawnY, MONSTER_FREED_SPIRIT,
+                               sgcSpiritMode, nSpread, 0) != nullptr)
                 {
                     break;
                 }

@@ -36,7 +36,6 @@ constexpr int32_t sgcTown = 103;
 constexpr int32_t sgcLevel = 108;
 constexpr int32_t sgcNextLevel = 109;
 constexpr int32_t sgcCaptain = 367;
-constexpr int32_t sgcSmith = 246;
 constexpr int32_t sgcFirstSwitch = 392;
 constexpr int32_t sgcSwitches = 5;
 constexpr int32_t sgcMarkers = 3;
@@ -92,11 +91,11 @@ constexpr uint8_t sgcAllSuperUniques = (1u << sgcMarkers) - 1;
 
 constexpr std::array<SQUESTNPCTEXTROW, 7> sgcTexts = {{
     {{{sgcCaptain, 681, 1}}, 1},
-    {{{sgcCaptain, 683, 2}, {sgcSmith, 682, 2}}, 2},
-    {{{sgcCaptain, 684, 1}, {sgcSmith, 685, 1}}, 2},
-    {{{sgcCaptain, 684, 2}, {sgcSmith, 685, 2}}, 2},
-    {{{sgcCaptain, 20000, 1}, {sgcSmith, 20001, 1}}, 2},
-    {{{sgcCaptain, 20000, 2}, {sgcSmith, 20001, 2}}, 2},
+    {{{sgcCaptain, 683, 2}, {MONSTER_SKY_WARDEN, 682, 2}}, 2},
+    {{{sgcCaptain, 684, 1}, {MONSTER_SKY_WARDEN, 685, 1}}, 2},
+    {{{sgcCaptain, 684, 2}, {MONSTER_SKY_WARDEN, 685, 2}}, 2},
+    {{{sgcCaptain, 20000, 1}, {MONSTER_SKY_WARDEN, 20001, 1}}, 2},
+    {{{sgcCaptain, 20000, 2}, {MONSTER_SKY_WARDEN, 20001, 2}}, 2},
     {{}, 0},
 }};
 
@@ -475,7 +474,7 @@ uint8_t A4Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
         }
         return fnFlag(QUESTFLAG_COMPLETED) && !fnFlag(QUESTFLAG_A4_LAST_HEARD_CAPTAIN) ? 1 : 0;
     }
-    if (nNpcClass == sgcSmith)
+    if (nNpcClass == MONSTER_SKY_WARDEN)
     {
         if (!bExpansion)
         {
@@ -556,11 +555,11 @@ void A4Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             break;
         }
     }
-    else if (pqParam->nArg1 == sgcSmith && pqParam->nArg2 == sgcWordSmithClose)
+    else if (pqParam->nArg1 == MONSTER_SKY_WARDEN && pqParam->nArg2 == sgcWordSmithClose)
     {
         QuestsClearFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_A4_LAST_SMITH_TALK);
     }
-    else if (pqParam->nArg1 == sgcSmith && pqParam->nArg2 == sgcWordSmithNext)
+    else if (pqParam->nArg1 == MONSTER_SKY_WARDEN && pqParam->nArg2 == sgcWordSmithNext)
     {
         QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_A4_LAST_HEARD_SMITH);
     }
@@ -582,14 +581,14 @@ void A4Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         const bool bCaptainTalk = sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_CAPTAIN_TALK);
         const bool bSmithTalk = sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_SMITH_TALK);
-        if ((bCaptainTalk && nNpc == sgcCaptain) || (bSmithTalk && nNpc == sgcSmith))
+        if ((bCaptainTalk && nNpc == sgcCaptain) || (bSmithTalk && nNpc == MONSTER_SKY_WARDEN))
         {
             fnRegister(2);
             return;
         }
         if (bCaptainTalk)
         {
-            if (nNpc == sgcSmith)
+            if (nNpc == MONSTER_SKY_WARDEN)
             {
                 fnRegister(3);
             }
@@ -616,7 +615,7 @@ void A4Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         if (!sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_HEARD_SMITH))
         {
-            fnRegister(nNpc == sgcSmith ? 4 : 5);
+            fnRegister(nNpc == MONSTER_SKY_WARDEN ? 4 : 5);
         }
         return;
     }

@@ -6,6 +6,7 @@
 // hands on to quest 23.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
@@ -22,7 +23,6 @@ namespace
 
 constexpr int32_t sgcAct = 3;
 constexpr int32_t sgcTown = 103;
-constexpr int32_t sgcSmith = 246;
 constexpr int32_t sgcWordIntro = 678;
 constexpr int32_t sgcWordStone = 679;
 constexpr int32_t sgcWordReward = 680;
@@ -53,10 +53,10 @@ struct SA4Q3DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
-    {{{sgcSmith, 678, 1}}, 1},
-    {{{sgcSmith, 679, 1}}, 1},
-    {{{sgcSmith, 680, 1}}, 1},
-    {{{sgcSmith, 680, 2}}, 1},
+    {{{MONSTER_SKY_WARDEN, 678, 1}}, 1},
+    {{{MONSTER_SKY_WARDEN, 679, 1}}, 1},
+    {{{MONSTER_SKY_WARDEN, 680, 1}}, 1},
+    {{{MONSTER_SKY_WARDEN, 680, 2}}, 1},
     {{}, 0},
 }};
 
@@ -151,7 +151,7 @@ void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 uint8_t A4Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    return nNpcClass == sgcSmith && hRecord != nullptr &&
+    return nNpcClass == MONSTER_SKY_WARDEN && hRecord != nullptr &&
                    !QuestRecordGetFlag(hRecord, QUESTINDEX_A4_STONE, QUESTFLAG_COMPLETED) &&
                    !QuestRecordGetFlag(hRecord, QUESTINDEX_A4_STONE, QUESTFLAG_REWARD_DUE) &&
                    pQuest->bInGame != 0 && pQuest->bState == 1 && sData(pQuest)->bItemGiven == 0
@@ -189,7 +189,7 @@ void A4Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
     SA4Q3DATA* ptData = sData(pQuest);
-    if (pqParam->nArg1 != sgcSmith || hPlayer == nullptr)
+    if (pqParam->nArg1 != MONSTER_SKY_WARDEN || hPlayer == nullptr)
     {
         return;
     }
@@ -274,7 +274,8 @@ void A4Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A4Q3NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA4Q3DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcSmith || ptData->bIntroPending == 0)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_SKY_WARDEN ||
+        ptData->bIntroPending == 0)
     {
         return;
     }

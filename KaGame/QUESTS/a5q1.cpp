@@ -5,6 +5,7 @@
 // reward; the service clears the right to it.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaGame/Ai/AiServices.h"
@@ -21,7 +22,6 @@ namespace
 
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
-constexpr int32_t sgcGiver = 511;
 constexpr int32_t sgcIntroNpc = 513;
 constexpr int32_t sgcWordIntro = 20077;
 constexpr int32_t sgcWordReward = 20090;
@@ -41,29 +41,29 @@ struct SA5Q1DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 8> sgcTexts = {{
-    {{{sgcGiver, 20077, 0}}, 1},
-    {{{sgcGiver, 20078, 2},
+    {{{MONSTER_RUNESMITH, 20077, 0}}, 1},
+    {{{MONSTER_RUNESMITH, 20078, 2},
       {520, 20079, 2},
       {512, 20080, 2},
       {513, 20081, 2},
       {514, 20082, 2},
       {515, 20083, 2}},
      6},
-    {{{sgcGiver, 20084, 2},
+    {{{MONSTER_RUNESMITH, 20084, 2},
       {520, 20085, 2},
       {512, 20086, 2},
       {513, 20087, 2},
       {514, 20088, 2},
       {515, 20089, 2}},
      6},
-    {{{sgcGiver, 20090, 0},
+    {{{MONSTER_RUNESMITH, 20090, 0},
       {520, 20091, 2},
       {512, 20092, 2},
       {513, 20093, 2},
       {514, 20094, 2},
       {515, 20095, 2}},
      6},
-    {{{sgcGiver, 20090, 2},
+    {{{MONSTER_RUNESMITH, 20090, 2},
       {520, 20091, 2},
       {512, 20092, 2},
       {513, 20093, 2},
@@ -163,7 +163,7 @@ uint8_t A5Q1StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD*
 
 uint8_t A5Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass != sgcGiver || hRecord == nullptr)
+    if (nNpcClass != MONSTER_RUNESMITH || hRecord == nullptr)
     {
         return 0;
     }
@@ -193,7 +193,7 @@ void A5Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
     SA5Q1DATA* ptData = sData(pQuest);
-    if (hPlayer == nullptr || pqParam->nArg1 != sgcGiver)
+    if (hPlayer == nullptr || pqParam->nArg1 != MONSTER_RUNESMITH)
     {
         return;
     }
@@ -252,7 +252,7 @@ void A5Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A5Q1NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA5Q1DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcGiver)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_RUNESMITH)
     {
         return;
     }
@@ -452,7 +452,7 @@ void A5Q1ObjInitFunc71(SOBJECTINITPARAM* ptParam)
     {
         return;
     }
-    const HUNIT hNpc = MonSpawnAt(ptParam->ptGame, hRoom, tSpot.nX, tSpot.nY, sgcGiver, 1, 5, 0);
+    const HUNIT hNpc = MonSpawnAt(ptParam->ptGame, hRoom, tSpot.nX, tSpot.nY, MONSTER_RUNESMITH, 1, 5, 0);
     if (hNpc == nullptr)
     {
         return;

@@ -6,6 +6,7 @@
 // credited, and the marshal (515) gives one to three items by the count.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/MONSTER/MonsterServices.h"
@@ -20,9 +21,6 @@ namespace
 
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
-constexpr int32_t sgcMarshal = 515;
-constexpr int32_t sgcCaptive = 534;
-constexpr int32_t sgcJailer = 434;
 constexpr int32_t sgcWordIntro = 20096;
 constexpr int32_t sgcWordReward = 20110;
 constexpr int32_t sgcGroups = 3;
@@ -68,7 +66,7 @@ struct SA5Q2DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 12> sgcTexts = {{
-    {{{sgcMarshal, 20096, 0}}, 1},
+    {{{MONSTER_SHIELD_MARSHAL, 20096, 0}}, 1},
     {{{511, 20100, 2}, {520, 20098, 2}, {512, 20099, 2}, {513, 20101, 2}, {514, 20102, 2}, {515, 20097, 2}},
      6},
     {{{511, 20107, 2}, {520, 20105, 2}, {512, 20106, 2}, {513, 20108, 2}, {514, 20109, 2}, {515, 20103, 2}},
@@ -77,7 +75,7 @@ constexpr std::array<SQUESTNPCTEXTROW, 12> sgcTexts = {{
      6},
     {{{511, 20113, 2}, {520, 20111, 2}, {512, 20112, 2}, {513, 20114, 2}, {514, 20115, 2}, {515, 20110, 2}},
      6},
-    {{{sgcMarshal, 20104, 2}}, 1},
+    {{{MONSTER_SHIELD_MARSHAL, 20104, 2}}, 1},
     {{}, 0},
     {{}, 0},
     {{}, 0},
@@ -266,11 +264,11 @@ uint8_t A5Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     }
     const bool bDone = QuestRecordGetFlag(hRecord, QUESTINDEX_A5_CAPTIVES, QUESTFLAG_COMPLETED) != 0;
     const bool bDue = QuestRecordGetFlag(hRecord, QUESTINDEX_A5_CAPTIVES, QUESTFLAG_REWARD_DUE) != 0;
-    if (nNpcClass == sgcMarshal)
+    if (nNpcClass == MONSTER_SHIELD_MARSHAL)
     {
         return (pQuest->bState == 1 ? !bDone && !bDue : bDue) ? 1 : 0;
     }
-    return nNpcClass == sgcCaptive && !bDone && !bDue ? 1 : 0;
+    return nNpcClass == MONSTER_STOCKADE_CAPTIVE && !bDone && !bDue ? 1 : 0;
 }
 
 uint8_t A5Q2Sequence(SQUESTINFO* pQuest)
@@ -327,7 +325,7 @@ void A5Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer == nullptr || pqParam->nArg1 != sgcMarshal)
+    if (hPlayer == nullptr || pqParam->nArg1 != MONSTER_SHIELD_MARSHAL)
     {
         return;
     }
@@ -370,7 +368,8 @@ void A5Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     int32_t nRow = sgcRowByState[pQuest->bState];
-    if (nRow == 1 && nNpc == sgcMarshal && sFlag(ptGame, hPlayer, QUESTFLAG_A5_CAPTIVES_OPENED_EXIT))
+    if (nRow == 1 && nNpc == MONSTER_SHIELD_MARSHAL &&
+        sFlag(ptGame, hPlayer, QUESTFLAG_A5_CAPTIVES_OPENED_EXIT))
     {
         nRow = 5;
     }
@@ -380,7 +379,7 @@ void A5Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A5Q2NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA5Q2DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcMarshal ||
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_SHIELD_MARSHAL ||
         ptData->bIntroPending == 0 || ptData->nLost >= sgcLostToFail)
     {
         return;
@@ -443,29 +442,30 @@ void A5Q2MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     bool bCheckLost = true;
-    if (hDead != nullptr && sIsMonsterOf(hDead, sgcJailer))
+    if (hDead != nullptr && sIsMonsterOf(hDead, MONSTER_STOCKADE_JAILER))
     {
         const HROOM hRoom = UnitGetRoom(hDead);
         if (hRoom != nullptr)
         {
             DungeonSetRoomReleaseFlag(hRoom, 0);
         }
-        sForEachNearUnit(
-            hRoom,
-            [&](HUNIT hUnit)
-            {
-                const int32_t nMode = UnitGetMode(hUnit);
-                const uint32_t dwId = UnitGetId(hUnit);
-                // A captive is freed once; the list holds every captive.
-                if (!sIsMonsterOf(hUnit, sgcCaptive) || nMode == sgcModeDead || nMode == sgcModeDeath ||
-                    UnitGetDistanceToUnit(hUnit, hDead) > sgcFreeDistance || sIsFreed(ptData, dwId) ||
-                    ptData->nFreedListed >= static_cast<int32_t>(ptData->dwFreed.size()))
-                {
-                    return;
-                }
-                ptData->dwFreed[ptData->nFreedListed++] = dwId;
-                ++ptData->nFreed;
-            });
+        sForEachNearUnit(hRoom,
+                         [&](HUNIT hUnit)
+                         {
+                             const int32_t nMode = UnitGetMode(hUnit);
+                             const uint32_t dwId = UnitGetId(hUnit);
+                             // A captive is freed once; the list holds every captive.
+                             if (!sIsMonsterOf(hUnit, MONSTER_STOCKADE_CAPTIVE) || nMode == sgcModeDead ||
+                                 nMode == sgcModeDeath ||
+                                 UnitGetDistanceToUnit(hUnit, hDead) > sgcFreeDistance ||
+                                 sIsFreed(ptData, dwId) ||
+                                 ptData->nFreedListed >= static_cast<int32_t>(ptData->dwFreed.size()))
+                             {
+                                 return;
+                             }
+                             ptData->dwFreed[ptData->nFreedListed++] = dwId;
+                             ++ptData->nFreed;
+                         });
     }
     else if (hDead != nullptr && sIsFreed(ptData, UnitGetId(hDead)))
     {
@@ -531,7 +531,8 @@ HUNIT sDeadJailerNear(HUNIT hCentre, HUNIT hUnit)
     sForEachNearUnit(hCentre != nullptr ? UnitGetRoom(hCentre) : nullptr,
                      [&](HUNIT hOne)
                      {
-                         if (sIsMonsterOf(hOne, sgcJailer) && UnitGetMode(hOne) == sgcModeDeath &&
+                         if (sIsMonsterOf(hOne, MONSTER_STOCKADE_JAILER) &&
+                             UnitGetMode(hOne) == sgcModeDeath &&
                              (hUnit == nullptr || UnitGetDistanceToUnit(hOne, hUnit) <= sgcFreeDistance))
                          {
                              hFound = hOne;
@@ -724,7 +725,7 @@ void A5Q2ObjInitFunc62(SOBJECTINITPARAM* ptParam)
     for (int32_t nTry = 0; nTry < sgcSpawnTries && nMade < sgcGroupSize; ++nTry)
     {
         const HUNIT hCaptive =
-            MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, sgcCaptive, 1, 5, 0);
+            MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, MONSTER_STOCKADE_CAPTIVE, 1, 5, 0);
         if (hCaptive == nullptr)
         {
             continue;

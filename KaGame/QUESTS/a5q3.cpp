@@ -38,9 +38,6 @@ namespace
 
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
-constexpr int32_t sgcPrisoner = 527;
-constexpr int32_t sgcChronicler = 512;
-constexpr int32_t sgcHealer = 513;
 constexpr int32_t sgcPeddler = 514;
 constexpr int32_t sgcBossSuperUnique = 60;
 constexpr int32_t sgcWordIntro = 20116;
@@ -106,7 +103,7 @@ struct SA5Q3DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 7> sgcTexts = {{
-    {{{sgcHealer, 20116, 0}}, 1},
+    {{{MONSTER_MOUNTAIN_HEALER, 20116, 0}}, 1},
     {{{511, 20119, 2}, {520, 20118, 2}, {513, 20117, 2}, {514, 20120, 2}, {515, 20121, 2}}, 5},
     {{{511, 20124, 2}, {520, 20123, 2}, {513, 20122, 2}, {514, 20125, 2}, {515, 20126, 2}}, 5},
     {{{511, 20129, 2}, {520, 20128, 2}, {527, 20131, 0}, {513, 20127, 0}, {515, 20130, 2}}, 5},
@@ -326,7 +323,7 @@ void sMoveTownCharacters(SQUESTINFO* pQuest)
         }
         else
         {
-            SUnitInactiveRemoveClass(ptGame, UNIT_MONSTER, sgcChronicler, sgcAct);
+            SUnitInactiveRemoveClass(ptGame, UNIT_MONSTER, MONSTER_CHRONICLER, sgcAct);
         }
         ptData->bNpc512Present = 0;
     }
@@ -364,7 +361,7 @@ void sReturnChronicler(SQUESTINFO* pQuest)
         return;
     }
     const HUNIT hNpc = QUESTSSpawnMonsterNear(ptGame, UnitGetPosX(hAnchor), UnitGetPosY(hAnchor),
-                                              UnitGetRoom(hAnchor), 1, sgcChronicler);
+                                              UnitGetRoom(hAnchor), 1, MONSTER_CHRONICLER);
     if (hNpc == nullptr)
     {
         return;
@@ -389,7 +386,7 @@ void sRemovePrisoner(SGAMEDATA* ptGame)
     sForEachMonster(ptGame,
                     [&](HUNIT hNpc)
                     {
-                        if (UnitGetClass(hNpc) != sgcPrisoner)
+                        if (UnitGetClass(hNpc) != MONSTER_CHAINED_PRISONER)
                         {
                             return;
                         }
@@ -407,7 +404,7 @@ void sRemovePrisoner(SGAMEDATA* ptGame)
                     });
     if (!bFound)
     {
-        SUnitInactiveRemoveClass(ptGame, UNIT_MONSTER, sgcPrisoner, sgcAct);
+        SUnitInactiveRemoveClass(ptGame, UNIT_MONSTER, MONSTER_CHAINED_PRISONER, sgcAct);
     }
 }
 
@@ -471,7 +468,7 @@ uint8_t A5Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     SGAMEDATA* ptGame = pQuest->ptGame;
     switch (nNpcClass)
     {
-    case sgcHealer:
+    case MONSTER_MOUNTAIN_HEALER:
         if (fnFlag(QUESTFLAG_REWARD_DUE) && !fnFlag(QUESTFLAG_A5_PRISONER_STAT_ITEM))
         {
             return 1;
@@ -481,9 +478,9 @@ uint8_t A5Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
             return 0;
         }
         return pQuest->bState == 1 || (pQuest->bState == 4 && sData(pQuest)->nItemCount == 0) ? 1 : 0;
-    case sgcPrisoner:
+    case MONSTER_CHAINED_PRISONER:
         return pQuest->bInGame != 0 && pQuest->bState < 5 && !sCarries(ptGame, hPlayer, sgcThawItem) ? 1 : 0;
-    case sgcChronicler:
+    case MONSTER_CHRONICLER:
         return fnFlag(QUESTFLAG_REWARD_DUE) && !fnFlag(QUESTFLAG_A5_PRISONER_CLASS_ITEM) ? 1 : 0;
     default:
         return 0;
@@ -510,7 +507,7 @@ void A5Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
     const auto fnRegister = [&](int32_t nRow)
     { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow); };
-    if (nNpc == sgcPrisoner)
+    if (nNpc == MONSTER_CHAINED_PRISONER)
     {
         if (pQuest->bState == 6 && pqParam->hUnit != nullptr)
         {
@@ -518,7 +515,7 @@ void A5Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (nNpc == sgcHealer && pQuest->bState == 4)
+    if (nNpc == MONSTER_MOUNTAIN_HEALER && pQuest->bState == 4)
     {
         if (!sCarries(ptGame, hPlayer, sgcThawItem) && ptData->nItemCount == 0)
         {
@@ -526,14 +523,14 @@ void A5Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (nNpc == sgcHealer && sMayGetExtra(ptGame, ptData, hPlayer))
+    if (nNpc == MONSTER_MOUNTAIN_HEALER && sMayGetExtra(ptGame, ptData, hPlayer))
     {
         fnRegister(5);
     }
     if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
-        if (!((nNpc == sgcChronicler && sFlag(ptGame, hPlayer, QUESTFLAG_A5_PRISONER_CLASS_ITEM)) ||
-              (nNpc == sgcHealer && sFlag(ptGame, hPlayer, QUESTFLAG_A5_PRISONER_STAT_ITEM))))
+        if (!((nNpc == MONSTER_CHRONICLER && sFlag(ptGame, hPlayer, QUESTFLAG_A5_PRISONER_CLASS_ITEM)) ||
+              (nNpc == MONSTER_MOUNTAIN_HEALER && sFlag(ptGame, hPlayer, QUESTFLAG_A5_PRISONER_STAT_ITEM))))
         {
             fnRegister(5);
         }
@@ -655,14 +652,14 @@ void A5Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     const int32_t nNpc = pqParam->nArg1;
     const int32_t nWord = pqParam->nArg2;
-    if (nNpc == sgcHealer && nWord == sgcWordIntro)
+    if (nNpc == MONSTER_MOUNTAIN_HEALER && nWord == sgcWordIntro)
     {
         ptData->bIntroPending = 1;
         QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
         sUpdateRecords(pQuest);
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     }
-    else if (nNpc == sgcHealer && nWord == sgcWordItem)
+    else if (nNpc == MONSTER_MOUNTAIN_HEALER && nWord == sgcWordItem)
     {
         // One thawing item in the game at a time.
         if (!sCarries(ptGame, hPlayer, sgcThawItem) && ptData->nItemCount == 0 &&
@@ -673,11 +670,11 @@ void A5Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             ptData->bItemTalkPending = 1;
         }
     }
-    else if (nNpc == sgcHealer && nWord == sgcWordReward)
+    else if (nNpc == MONSTER_MOUNTAIN_HEALER && nWord == sgcWordReward)
     {
         sGiveStatItem(pQuest, hPlayer);
     }
-    else if (nNpc == sgcChronicler && nWord == sgcWordClassItem)
+    else if (nNpc == MONSTER_CHRONICLER && nWord == sgcWordClassItem)
     {
         sGiveClassItem(pQuest, hPlayer);
     }
@@ -698,7 +695,7 @@ void A5Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A5Q3NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA5Q3DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcHealer)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_MOUNTAIN_HEALER)
     {
         return;
     }
@@ -873,7 +870,7 @@ uint8_t A5Q3ReleaseTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
         return 0;
     }
     const HUNIT hPrisoner = QUESTSSpawnMonsterNear(ptGame, ptData->tPrisonPoint.nX, ptData->tPrisonPoint.nY,
-                                                   UnitGetRoom(hPrison), 1, sgcPrisoner);
+                                                   UnitGetRoom(hPrison), 1, MONSTER_CHAINED_PRISONER);
     // A failed spawn is tried again at the next run.
     if (hPrisoner == nullptr)
     {
@@ -1139,7 +1136,7 @@ void A5Q3ObjInitFunc66(SOBJECTINITPARAM* ptParam)
             if (ptData->bNpc512Present == 0)
             {
                 if (const HUNIT hNpc = QUESTSSpawnMonsterNear(ptGame, ptParam->nX, ptParam->nY,
-                                                              ptParam->hRoom, 1, sgcChronicler))
+                                                              ptParam->hRoom, 1, MONSTER_CHRONICLER))
                 {
                     ptData->dwNpc512Id = UnitGetId(hNpc);
                     ptData->bNpc512Present = 1;

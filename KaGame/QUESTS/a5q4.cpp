@@ -21,7 +21,6 @@ constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcPortalLevel = 121;
 constexpr int32_t sgcWaypointLevel = 123;
-constexpr int32_t sgcSmith = 512;
 constexpr int32_t sgcWordIntro = 20137;
 constexpr int32_t sgcWordReward = 20148;
 constexpr int32_t sgcStatusTimerInterval = 8;
@@ -40,11 +39,11 @@ struct SA5Q4DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
-    {{{sgcSmith, 20137, 0}}, 1},
+    {{{MONSTER_CHRONICLER, 20137, 0}}, 1},
     {{{511, 20141, 2}, {520, 20139, 2}, {513, 20140, 2}, {515, 20142, 2}}, 4},
-    {{{511, 20145, 2}, {520, 20144, 2}, {sgcSmith, 20143, 2}, {513, 20146, 2}, {515, 20147, 2}}, 5},
-    {{{511, 20150, 2}, {520, 20149, 2}, {sgcSmith, 20148, 0}, {513, 20151, 2}, {515, 20152, 2}}, 5},
-    {{{511, 20150, 2}, {520, 20149, 2}, {sgcSmith, 20148, 2}, {513, 20151, 2}, {515, 20152, 2}}, 5},
+    {{{511, 20145, 2}, {520, 20144, 2}, {MONSTER_CHRONICLER, 20143, 2}, {513, 20146, 2}, {515, 20147, 2}}, 5},
+    {{{511, 20150, 2}, {520, 20149, 2}, {MONSTER_CHRONICLER, 20148, 0}, {513, 20151, 2}, {515, 20152, 2}}, 5},
+    {{{511, 20150, 2}, {520, 20149, 2}, {MONSTER_CHRONICLER, 20148, 2}, {513, 20151, 2}, {515, 20152, 2}}, 5},
 }};
 
 constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
@@ -130,7 +129,7 @@ uint8_t A5Q4StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD*
 
 uint8_t A5Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass != sgcSmith || hRecord == nullptr)
+    if (nNpcClass != MONSTER_CHRONICLER || hRecord == nullptr)
     {
         return 0;
     }
@@ -168,7 +167,7 @@ void A5Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
-    if (nNpc == sgcSmith && pQuest->bState == 1)
+    if (nNpc == MONSTER_CHRONICLER && pQuest->bState == 1)
     {
         if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_PORTAL))
         {
@@ -201,7 +200,7 @@ void A5Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
     SA5Q4DATA* ptData = sData(pQuest);
-    if (hPlayer == nullptr || pqParam->nArg1 != sgcSmith)
+    if (hPlayer == nullptr || pqParam->nArg1 != MONSTER_CHRONICLER)
     {
         return;
     }
@@ -228,7 +227,7 @@ void A5Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A5Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA5Q4DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcSmith)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_CHRONICLER)
     {
         return;
     }

@@ -29,7 +29,6 @@ namespace
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcRitualLevel = 120;
-constexpr int32_t sgcGiver = 515;
 constexpr int32_t sgcWordIntro = 20153;
 constexpr int32_t sgcWordRitual = 20002;
 constexpr int32_t sgcWordMarker = 20169;
@@ -78,7 +77,7 @@ struct SA5Q5DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
-    {{{sgcGiver, 20153, 0}}, 1},
+    {{{MONSTER_SHIELD_MARSHAL, 20153, 0}}, 1},
     {{{511, 20157, 2}, {520, 20155, 2}, {513, 20158, 2}, {515, 20154, 2}, {512, 20156, 2}}, 5},
     {{{511, 20162, 2}, {520, 20160, 2}, {512, 20161, 2}, {513, 20163, 2}, {515, 20159, 2}}, 5},
     {{{511, 20167, 2}, {520, 20165, 2}, {512, 20166, 2}, {513, 20168, 2}, {515, 20164, 2}}, 5},
@@ -345,7 +344,7 @@ uint8_t A5Q5AltarTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
 
 uint8_t A5Q5ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    return nNpcClass == sgcGiver && pQuest->bState == 1 && hRecord != nullptr &&
+    return nNpcClass == MONSTER_SHIELD_MARSHAL && pQuest->bState == 1 && hRecord != nullptr &&
                    !QuestRecordGetFlag(hRecord, QUESTINDEX_A5_RITUAL, QUESTFLAG_COMPLETED)
                ? 1
                : 0;
@@ -446,7 +445,7 @@ void A5Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nWord = pqParam->nArg2;
-    if (nWord == sgcWordIntro && pqParam->nArg1 == sgcGiver)
+    if (nWord == sgcWordIntro && pqParam->nArg1 == MONSTER_SHIELD_MARSHAL)
     {
         if (pQuest->bInGame != 0 && pQuest->bState == 1)
         {
@@ -481,7 +480,8 @@ void A5Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A5Q5NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA5Q5DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit != nullptr && UnitGetClass(pqParam->hUnit) == sgcGiver && ptData->bIntroPending == 1)
+    if (pqParam->hUnit != nullptr && UnitGetClass(pqParam->hUnit) == MONSTER_SHIELD_MARSHAL &&
+        ptData->bIntroPending == 1)
     {
         sBroadcast(pQuest, 1);
         ptData->bIntroPending = 0;

@@ -33,10 +33,8 @@ constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcGateLevel = 131;
 constexpr int32_t sgcLastLevel = 132;
 constexpr int32_t sgcGateTarget = 11;
-constexpr int32_t sgcHealer = 521;
-constexpr int32_t sgcFirstRitualNpc = 537;
-constexpr int32_t sgcLastRitualNpc = 539;
-constexpr int32_t sgcHoldSteward = 520;
+constexpr int32_t sgcFirstRitualNpc = MONSTER_PIT_KEEPER;
+constexpr int32_t sgcLastRitualNpc = MONSTER_PIT_STEWARD;
 constexpr int32_t sgcZooTries = 10;
 constexpr int32_t sgcProgressAct = 5;
 constexpr uint16_t sgcSpecialKind = 36;
@@ -150,7 +148,7 @@ uint8_t A5Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     {
         return 0;
     }
-    return nNpcClass != sgcHoldSteward ||
+    return nNpcClass != MONSTER_HOLD_STEWARD ||
                    !QuestRecordGetFlag(hRecord, QUESTINDEX_A5_LAST, QUESTFLAG_A5_LAST_HOME)
                ? 1
                : 0;
@@ -206,14 +204,14 @@ void A5Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     const bool bTalked = sFlag(ptGame, hPlayer, ptTalk->nFlag);
     const bool bCredited = sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED);
-    if (nNpc == sgcHoldSteward)
+    if (nNpc == MONSTER_HOLD_STEWARD)
     {
         if (!sFlag(ptGame, hPlayer, QUESTFLAG_A5_LAST_HOME) && (!bTalked || bCredited))
         {
             fnRegister(bTalked ? 5 : 4);
         }
     }
-    else if (nNpc == sgcHealer)
+    else if (nNpc == MONSTER_ICE_WANDERER)
     {
         if (bCredited)
         {
@@ -247,7 +245,8 @@ void A5Q6NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA5Q6DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcHealer || ptData->bObjectsMade != 0)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_ICE_WANDERER ||
+        ptData->bObjectsMade != 0)
     {
         return;
     }
@@ -493,7 +492,7 @@ void A5Q6SpawnMonsterNear(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit)
     QUESTSFindFreeSpot(hRoom, &tSpot, 5, 0x400, &hFound);
     if (hFound != nullptr)
     {
-        MonSpawnAt(ptGame, hFound, tSpot.nX, tSpot.nY, sgcHealer, 1, 4, 0x42);
+        MonSpawnAt(ptGame, hFound, tSpot.nX, tSpot.nY, MONSTER_ICE_WANDERER, 1, 4, 0x42);
     }
 }
 
