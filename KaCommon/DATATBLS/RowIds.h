@@ -334,16 +334,55 @@ constexpr int32_t ITEMTYPE_CLAW = 67; // the weapons some wield in each hand
 constexpr int32_t ITEMTYPE_CIRCLET = 75;
 
 // ---------------------------------------------------------------------------
-// Skills (rows of the skills table)
+// Skills (rows of the skills table; each name is its row's name there)
 // ---------------------------------------------------------------------------
-constexpr int32_t SKILL_ATTACK = 0;     // every unit's basic skill, the default left and right skill
-constexpr int32_t SKILL_LEFT_SWING = 5; // played in its own mode by class 6
-constexpr int32_t SKILL_CALL_KIN = 199; // a monster skill without a sequence
-constexpr int32_t SKILL_THROW = 2;      // throws the weapon in hand
-constexpr int32_t SKILL_LEFT_THROW = 4; // throws the item of the other hand
-
-// A golem made from an item, re-created when its owner enters a game.
-constexpr int32_t SKILL_ITEM_GOLEM = 90;
+constexpr int32_t SKILL_PLAIN_BLOW = 0;    // every unit's basic skill, the default left and right skill
+constexpr int32_t SKILL_KICK = 1;          // a player's kick at a container that needs one
+constexpr int32_t SKILL_HURL = 2;          // throws the weapon in hand
+constexpr int32_t SKILL_OFFHAND_HURL = 4;  // throws the item of the other hand
+constexpr int32_t SKILL_OFFHAND_SWEEP = 5; // the other hand's swing, in its own mode for the shade
+constexpr int32_t SKILL_FORKED_LOOSE = 12;
+constexpr int32_t SKILL_GUST_STRIDE = 27; // 27, 51, 56 and 59: the skills a boss sees as an escape
+constexpr int32_t SKILL_CRACKLE_STREAM = 38;
+constexpr int32_t SKILL_RIME_DART = 41;   // the far shot a follower keeps for targets out of reach
+constexpr int32_t SKILL_CINDER_SHOT = 47; // the missile skill an item casts
+constexpr int32_t SKILL_SOOT_SCREEN = 51;
+constexpr int32_t SKILL_FOLD_STEP = 56;
+constexpr int32_t SKILL_RIME_COCOON = 59;
+constexpr int32_t SKILL_BRITTLE_SIGN = 66;  // the curse a unique monster casts
+constexpr int32_t SKILL_COWERING_SIGN = 71; // the curse an item casts
+constexpr int32_t SKILL_GLOAM_STRIDE = 73;  // never drawn for a classic item's skill
+constexpr int32_t SKILL_MUD_HULK = 77;      // the skill a flight's bewilder state is recorded for
+constexpr int32_t SKILL_ANVIL_HULK = 90; // a golem made from an item, re-created when its owner enters a game
+constexpr int32_t SKILL_BANNER_OF_THUNDER = 122;
+constexpr int32_t SKILL_SALVING_LAMP = 124; // the heal a missile spreads
+constexpr int32_t SKILL_FRIGHT_STAMP = 130; // the flight an item event forces
+constexpr int32_t SKILL_FALLING_HAMMER = 146;
+constexpr int32_t SKILL_RISEN_ANEW = 158;
+constexpr int32_t SKILL_LATCH_ON = 164;       // used on a unit only
+constexpr int32_t SKILL_DORMANT_GAZE = 167;   // a spawner's skill, never used by the use test
+constexpr int32_t SKILL_SEARING_BREATH = 173; // also the level of the missile ahead
+constexpr int32_t SKILL_SCATTER = 184;        // a monster's flight to a clear point
+constexpr int32_t SKILL_CALL_KIN = 199;       // a monster skill without a sequence; a twin's formation
+constexpr int32_t SKILL_BURROW_LEAP = 203;    // to a point in a room
+constexpr int32_t SKILL_HOUND_SHAPE = 223;
+constexpr int32_t SKILL_QUICKENING_HUNT = 228;
+constexpr int32_t SKILL_GNAWING_BITE = 241;
+constexpr int32_t SKILL_FROTHING_BITE = 246;
+constexpr int32_t SKILL_MIRROR_FIGHTER = 268;
+constexpr int32_t SKILL_FROST_JAB = 274;
+constexpr int32_t SKILL_ROAMING_CINDERS = 280;
+constexpr int32_t SKILL_STALKER_POUNCE = 284;
+constexpr int32_t SKILL_CORPSE_CHAIN = 285; // also a herald's announcement
+constexpr int32_t SKILL_HERALD_SUMMONS = 286;
+constexpr int32_t SKILL_WISP_SPARKS = 292; // what an owner's casting wisps cast
+constexpr int32_t SKILL_DEATH_BLOOM = 293;
+constexpr int32_t SKILL_HUNTING_MAW = 300;
+constexpr int32_t SKILL_PORTAL_SEAL = 302;
+constexpr int32_t SKILL_WARLORD_CLEAVE = 315;
+constexpr int32_t SKILL_WARLORD_RALLY = 316;
+constexpr int32_t SKILL_WARLORD_QUAKE = 317;
+constexpr int32_t SKILL_WARLORD_SLAM = 318;
 
 // ---------------------------------------------------------------------------
 // Monster classes (rows of the monster statistics table)

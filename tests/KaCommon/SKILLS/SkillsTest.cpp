@@ -83,7 +83,7 @@ TEST_F(SkillsTest, ClassStartSkillsBindSkillZeroToBothButtons)
     {
         vIds.push_back(SkillsGetType(hSkill, __FILE__, __LINE__));
     }
-    std::vector<int32_t> vExpected = {SKILL_ATTACK};
+    std::vector<int32_t> vExpected = {SKILL_PLAIN_BLOW};
     for (const int16_t nSkill : sgtDataTables.ptCharStats[CHARCLASS_RANGER].nSkill)
     {
         if (DataTablesGetSkillStats(nSkill) != nullptr)
@@ -92,7 +92,7 @@ TEST_F(SkillsTest, ClassStartSkillsBindSkillZeroToBothButtons)
         }
     }
     EXPECT_EQ(vIds, vExpected);
-    HSKILL hAttack = SkillsGetSkillById(hPlayer, SKILL_ATTACK);
+    HSKILL hAttack = SkillsGetSkillById(hPlayer, SKILL_PLAIN_BLOW);
     EXPECT_EQ(UnitGetLeftSkill(hPlayer), hAttack);
     EXPECT_EQ(UnitGetRightSkill(hPlayer), hAttack);
     // A second call adds nothing.
@@ -115,7 +115,7 @@ TEST_F(SkillsTest, RemovingOneLevelUnbindsTheButtonsAndTheUsedSkill)
 
     SkillsRemoveSkill(hPlayer, kPiercingShot, __FILE__, __LINE__);
     EXPECT_EQ(SkillsGetLevel(hPlayer, hSkill, 0), 2);
-    HSKILL hAttack = SkillsGetSkillById(hPlayer, SKILL_ATTACK);
+    HSKILL hAttack = SkillsGetSkillById(hPlayer, SKILL_PLAIN_BLOW);
     EXPECT_EQ(UnitGetLeftSkill(hPlayer), hAttack);
     EXPECT_EQ(UnitGetRightSkill(hPlayer), hAttack);
     EXPECT_EQ(UnitGetUsedSkill(hPlayer), nullptr);
@@ -262,7 +262,7 @@ TEST_F(SkillsTest, RemovingAnItemSkillStopsAnySkillOfItsIdInUse)
     SkillsSetItemSkill(hPlayer, kItemA, kPiercingShot, 2, 5, 1);
     EXPECT_EQ(SkillsGetSkillByIdAndOwner(hPlayer, kPiercingShot, kItemA), nullptr);
     EXPECT_EQ(UnitGetUsedSkill(hPlayer), nullptr);
-    EXPECT_EQ(UnitGetRightSkill(hPlayer), SkillsGetSkillById(hPlayer, SKILL_ATTACK));
+    EXPECT_EQ(UnitGetRightSkill(hPlayer), SkillsGetSkillById(hPlayer, SKILL_PLAIN_BLOW));
     EXPECT_EQ(SkillsGetSkillById(hPlayer, kPiercingShot), hOwn);
 }
 
@@ -320,7 +320,7 @@ TEST_F(SkillsTest, AssertionsNameTheMissingRecord)
 TEST_F(SkillsTest, OneReaderWalksSkillsListsAndIdNodes)
 {
     HUNIT hPlayer = Ranger();
-    HSKILL hFirst = SkillsAddSkill(hPlayer, SKILL_ATTACK);
+    HSKILL hFirst = SkillsAddSkill(hPlayer, SKILL_PLAIN_BLOW);
     HSKILL hSecond = SkillsAddSkill(hPlayer, kPiercingShot);
     using PFNNEXT = void* (*)(const void*);
     for (const int nOrdinal : {10947, 10948, 10311})
@@ -350,7 +350,7 @@ TEST_F(SkillsTest, FreeingTheUnitFreesItsSkills)
     const size_t nBefore = PaluGetPoolUsage(m_hPool);
     HUNIT hPlayer = UnitAllocRecord(m_hPool, UNIT_PLAYER);
     hPlayer->ptSkillList = SkillsAllocList(m_hPool);
-    SkillsAddSkill(hPlayer, SKILL_ATTACK);
+    SkillsAddSkill(hPlayer, SKILL_PLAIN_BLOW);
     SkillsSetItemSkill(hPlayer, kItemA, kPiercingShot, 1, 1, 0);
     UnitFreeRecord(hPlayer);
     EXPECT_EQ(PaluGetPoolUsage(m_hPool), nBefore);

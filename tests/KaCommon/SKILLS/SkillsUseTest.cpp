@@ -45,7 +45,7 @@ protected:
     HUNIT Ranger()
     {
         HUNIT hUnit = SkillUnit(UNIT_PLAYER, CHARCLASS_RANGER);
-        SkillsAddSkill(hUnit, SKILL_ATTACK);
+        SkillsAddSkill(hUnit, SKILL_PLAIN_BLOW);
         return hUnit;
     }
 
@@ -152,11 +152,11 @@ TEST_F(SkillsUseTest, ResultCodesInTheirOrder)
 
 TEST_F(SkillsUseTest, AmmunitionRules)
 {
-    katest::ScopedRow tRow(&Row(SKILL_ATTACK));
+    katest::ScopedRow tRow(&Row(SKILL_PLAIN_BLOW));
     Plain(*tRow);
     tRow->nITypeA[0] = ITEMTYPE_WEAPON;
     HUNIT hUnit = Ranger();
-    HSKILL hSkill = SkillsGetSkillById(hUnit, SKILL_ATTACK);
+    HSKILL hSkill = SkillsGetSkillById(hUnit, SKILL_PLAIN_BLOW);
     HUNIT hBow = Hold(hUnit, "sbw", INVBODYLOC_RARM);
     // A bow with an empty other hand shoots only with magic arrows.
     EXPECT_EQ(SkillsCheckUse(hUnit, hSkill), SKILLUSE_NO_ITEM);
@@ -283,7 +283,7 @@ TEST_F(SkillsUseTest, RangedAttackMissileAndSmallReaders)
     EXPECT_EQ(SkillsGetCharClass(kSkill), CHARCLASS_RANGER);
     EXPECT_EQ(SkillsGetCharClass(-1), SKILLS_NO_CLASS);
     int32_t nClass = 0;
-    EXPECT_FALSE(SkillsGetCharClassEx(SKILL_ATTACK, &nClass));
+    EXPECT_FALSE(SkillsGetCharClassEx(SKILL_PLAIN_BLOW, &nClass));
     EXPECT_EQ(nClass, SKILLS_NO_CLASS);
     EXPECT_DEATH(SkillsGetCharClassEx(kSkill, nullptr), "pnPlayerClass");
     EXPECT_EQ(SkillsGetClassSkillCount(CHARCLASS_RANGER), DataTablesGetClassSkillCount(CHARCLASS_RANGER));

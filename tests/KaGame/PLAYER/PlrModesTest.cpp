@@ -174,7 +174,7 @@ TEST_F(PlrModesTest, LeavingAMode)
         {"mode 18, seqinput 0, walk", PMODE_SEQUENCE, Setup::NoSeqInput, PMODE_WALK, false},
     };
     constexpr uint32_t dwEnd = 40;
-    SSKILLSTATS& tSkillRow = sgtDataTables.ptSkillStats[SKILL_ATTACK];
+    SSKILLSTATS& tSkillRow = sgtDataTables.ptSkillStats[SKILL_PLAIN_BLOW];
     const uint8_t nSeqInput = tSkillRow.nSeqInput;
     for (const Case& tCase : tCases)
     {
@@ -196,7 +196,7 @@ TEST_F(PlrModesTest, LeavingAMode)
         case Setup::SeqInput:
         case Setup::NoSeqInput:
             tSkillRow.nSeqInput = tCase.eSetup == Setup::SeqInput ? 1 : 0;
-            UnitSetUsedSkill(hPlayer, SkillsAddSkill(hPlayer, SKILL_ATTACK));
+            UnitSetUsedSkill(hPlayer, SkillsAddSkill(hPlayer, SKILL_PLAIN_BLOW));
             break;
         default:
             break;
@@ -345,7 +345,7 @@ TEST_F(PlrModesTest, AModeWithoutAStartChangesNothing)
                            {true, NUM_PLAYERMODES}};
     HUNIT hPlayer = Standing();
     HUNIT hMonster = Monster();
-    HSKILL hSkill = SkillsAddSkill(hPlayer, SKILL_ATTACK);
+    HSKILL hSkill = SkillsAddSkill(hPlayer, SKILL_PLAIN_BLOW);
     size_t nLines = 0;
     for (const Case& tCase : tCases)
     {
@@ -538,7 +538,7 @@ TEST_F(PlrModesTest, ASkillInUseDecidesWhatMayStart)
         {"next skill past the end", Skill::Plain, 0, 0, kSkill7, kSkill8, false, false, false, kSkill7},
         {"walk at the end", Skill::Plain, 0, 0, kSkill7, PMODE_WALK, true, false, false, kSkill7},
     };
-    SSKILLSTATS& tRow = sgtDataTables.ptSkillStats[SKILL_ATTACK];
+    SSKILLSTATS& tRow = sgtDataTables.ptSkillStats[SKILL_PLAIN_BLOW];
     const SSKILLSTATS tSaved = tRow;
     constexpr uint32_t dwInterruptBit = 1u << (SKILLFLAG_INTERRUPT % 32);
     for (const Case& tCase : tCases)
@@ -553,7 +553,7 @@ TEST_F(PlrModesTest, ASkillInUseDecidesWhatMayStart)
         }
         tRow.nSrvDoFunc = tCase.eSkill == Skill::Restarting ? 67 : 0;
         HUNIT hPlayer = Standing();
-        HSKILL hSkill = SkillsAddSkill(hPlayer, SKILL_ATTACK);
+        HSKILL hSkill = SkillsAddSkill(hPlayer, SKILL_PLAIN_BLOW);
         if (tCase.eSkill != Skill::None)
         {
             UnitSetUsedSkill(hPlayer, hSkill);
