@@ -261,13 +261,12 @@ TEST_F(PlrModesTest, AWalkEndsStanding)
 // list names, on the frames its path moves it.
 TEST_F(PlrModesTest, AWalkInStateThirteenFiresTheStatesMissile)
 {
-    constexpr int32_t kStateSkill = 38;
-    const int32_t nMissile = DataTablesGetSkillStats(kStateSkill)->nSrvMissileA;
+    const int32_t nMissile = DataTablesGetSkillStats(SKILL_CRACKLE_STREAM)->nSrvMissileA;
     ASSERT_GE(nMissile, 0);
     HUNIT hPlayer = Standing();
     SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_PLAYER, UnitGetId(hPlayer));
     StatsSetListState(ptList, STATE_STATEMISSILE);
-    StatsSetListStat(ptList, 350, kStateSkill, 0);
+    StatsSetListStat(ptList, 350, SKILL_CRACKLE_STREAM, 0);
     StatsSetListStat(ptList, 351, 2, 0);
     StatsAttachList(hPlayer, ptList, 1);
     StatsSetState(hPlayer, STATE_STATEMISSILE, 1);
@@ -666,11 +665,10 @@ TEST_F(PlrModesTest, ASkillModeRunsItsSkillAndEndsStanding)
     // fires a server missile and costs mana, chosen as the right skill and
     // used at a point by the client's command 12 {x, y}.
     constexpr int32_t kMage = 1;
-    constexpr int32_t kMissileSkill = 47;
     constexpr uint8_t kRightSkillAtPoint = 12;
     HUNIT hPlayer = Standing(kMage);
-    SkillsAddSkill(hPlayer, kMissileSkill);
-    SkillsSetRightSkill(hPlayer, kMissileSkill, SKILLS_OWN_SKILL);
+    SkillsAddSkill(hPlayer, SKILL_CINDER_SHOT);
+    SkillsSetRightSkill(hPlayer, SKILL_CINDER_SHOT, SKILLS_OWN_SKILL);
     HSKILL hSkill = UnitGetRightSkill(hPlayer);
     StatsSetUnitStat(hPlayer, STAT_MANA, 100 * 256, 0);
     const int32_t nX = UnitGetPosX(hPlayer) + 3;
