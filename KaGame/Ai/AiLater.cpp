@@ -34,7 +34,9 @@ namespace
 
 constexpr int32_t sgcModeDeath = 0;
 constexpr uint32_t sgcCollisionShell = 0x805;
-constexpr std::array<int32_t, 5> sgcShellSkills = {287, 288, 303, 304, 305};
+constexpr std::array<int32_t, 5> sgcShellSkills = {SKILL_ARTILLERY_ROAR, SKILL_ARTILLERY_QUILL,
+                                                   SKILL_ARTILLERY_SPIT, SKILL_ARTILLERY_HOWL,
+                                                   SKILL_ARTILLERY_CHARGE};
 constexpr int32_t sgcCompanionOffset = 19;
 constexpr int32_t sgcDirectionChainLength = 4;
 constexpr int32_t sgcHuntRange = 26;
