@@ -9,6 +9,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/PATH/Path.h"
@@ -29,11 +30,9 @@ namespace
 
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kMonsterClass = 2;
-constexpr int32_t kAuraSkill = 122; // Banner of Thunder: a state with a stat on the foes around
 constexpr int32_t kAuraLevel = 10;
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
-constexpr int32_t kLeapSkill = 146; // Falling Hammer: range lvl + 9
 constexpr int32_t kLeapDistance = 8;
 
 struct SWorld
@@ -60,8 +59,8 @@ struct SWorld
         {
             HUNIT hPlayer = Make(hRoom, UNIT_PLAYER, 0, 4 + 4 * i, 20);
             SUnitSetAlignment(hPlayer, ALIGNMENT_GOOD, 0);
-            SkillsSetLevel(hPlayer, kAuraSkill, kAuraLevel, 0, __FILE__, __LINE__);
-            SkillsSetLevel(hPlayer, kLeapSkill, 1, 0, __FILE__, __LINE__);
+            SkillsSetLevel(hPlayer, SKILL_BANNER_OF_THUNDER, kAuraLevel, 0, __FILE__, __LINE__);
+            SkillsSetLevel(hPlayer, SKILL_FALLING_HAMMER, 1, 0, __FILE__, __LINE__);
             StatsSetUnitStat(hPlayer, STAT_MAX_MANA, 1000000 * 256, 0);
             StatsSetUnitStat(hPlayer, STAT_MANA, 1000000 * 256, 0);
             vPlayers.push_back(hPlayer);
@@ -90,7 +89,7 @@ void BM_AuraTickFrame(benchmark::State& tState)
     {
         for (HUNIT hPlayer : tWorld.vPlayers)
         {
-            sSrvDoFunc066(ptGame, hPlayer, kAuraSkill, kAuraLevel);
+            sSrvDoFunc066(ptGame, hPlayer, SKILL_BANNER_OF_THUNDER, kAuraLevel);
         }
         // The rest of the frame runs untimed: its events end the states that
         // expire, as a game's frame would, so that none pile up.
@@ -102,9 +101,9 @@ void BM_AuraTickFrame(benchmark::State& tState)
     // The monsters one more round of ticks reaches (goal: all 50).
     for (HUNIT hPlayer : tWorld.vPlayers)
     {
-        sSrvDoFunc066(ptGame, hPlayer, kAuraSkill, kAuraLevel);
+        sSrvDoFunc066(ptGame, hPlayer, SKILL_BANNER_OF_THUNDER, kAuraLevel);
     }
-    const int32_t nState = DataTablesGetSkillStats(kAuraSkill)->nAuraTargetState;
+    const int32_t nState = DataTablesGetSkillStats(SKILL_BANNER_OF_THUNDER)->nAuraTargetState;
     int32_t nReached = 0;
     for (HUNIT hMonster : tWorld.vMonsters)
     {
@@ -127,7 +126,8 @@ void BM_LeapStartAndEnd(benchmark::State& tState)
     SGAMEDATA* ptGame = tWorld.tGame.Game();
     for (HUNIT hPlayer : tWorld.vPlayers)
     {
-        UnitSetUsedSkill(hPlayer, SkillsGetSkillByIdAndOwner(hPlayer, kLeapSkill, SKILLS_OWN_SKILL));
+        UnitSetUsedSkill(hPlayer,
+                         SkillsGetSkillByIdAndOwner(hPlayer, SKILL_FALLING_HAMMER, SKILLS_OWN_SKILL));
         UnitSetTargetUnit(hPlayer, nullptr);
     }
     int64_t nStarted = 0;
@@ -136,7 +136,7 @@ void BM_LeapStartAndEnd(benchmark::State& tState)
         for (HUNIT hPlayer : tWorld.vPlayers)
         {
             PathSetTargetPos(hPlayer->hPath, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer) - kLeapDistance);
-            nStarted += sSrvStFunc40(ptGame, hPlayer, kLeapSkill, 1);
+            nStarted += sSrvStFunc40(ptGame, hPlayer, SKILL_FALLING_HAMMER, 1);
         }
         for (HUNIT hPlayer : tWorld.vPlayers)
         {

@@ -28,7 +28,6 @@ namespace
 
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kMonsterClass = 2;
-constexpr int32_t kSkill = 47; // a missile skill of the bundled table
 constexpr int kPlayers = 8;
 constexpr int kMonsters = 50;
 
@@ -41,8 +40,8 @@ HUNIT sUnit(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32_t nClass, int n
     {
         StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
     }
-    SkillsSetLevel(hUnit, kSkill, 1, 0, __FILE__, __LINE__);
-    UnitSetUsedSkill(hUnit, SkillsGetSkillByIdAndOwner(hUnit, kSkill, SKILLS_OWN_SKILL));
+    SkillsSetLevel(hUnit, SKILL_CINDER_SHOT, 1, 0, __FILE__, __LINE__);
+    UnitSetUsedSkill(hUnit, SkillsGetSkillByIdAndOwner(hUnit, SKILL_CINDER_SHOT, SKILLS_OWN_SKILL));
     PathSetTargetPos(hUnit->hPath, UnitGetPosX(hUnit) + 6, UnitGetPosY(hUnit) + 4);
     return hUnit;
 }
@@ -94,7 +93,7 @@ void BM_DriverDoStep(benchmark::State& tState)
     katest::UnitGame tGame(1, 1, 8, kWildLevel);
     SGAMEDATA* ptGame = tGame.Game();
     HUNIT hMonster = sUnit(ptGame, tGame.Rooms()[0], UNIT_MONSTER, kMonsterClass, 0);
-    katest::ScopedRow<SSKILLSTATS> tRow(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(kSkill)));
+    katest::ScopedRow<SSKILLSTATS> tRow(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(SKILL_CINDER_SHOT)));
     tRow->nSrvMissile = -1;
     tRow->nSrvDoFunc = kSlot;
     tRow->nDelay = -1;
@@ -103,7 +102,7 @@ void BM_DriverDoStep(benchmark::State& tState)
     SkillsSetDoChart(&stChart);
     for (auto _ : tState)
     {
-        benchmark::DoNotOptimize(SkillsSrvDo(ptGame, hMonster, kSkill, 1, 1, 0, 0));
+        benchmark::DoNotOptimize(SkillsSrvDo(ptGame, hMonster, SKILL_CINDER_SHOT, 1, 1, 0, 0));
     }
     SkillsSetDoChart(nullptr);
 }
@@ -119,7 +118,7 @@ void BM_DirectHandlerCall(benchmark::State& tState)
     benchmark::DoNotOptimize(pfnHandler);
     for (auto _ : tState)
     {
-        benchmark::DoNotOptimize(pfnHandler(ptGame, hMonster, kSkill, 1));
+        benchmark::DoNotOptimize(pfnHandler(ptGame, hMonster, SKILL_CINDER_SHOT, 1));
     }
 }
 BENCHMARK(BM_DirectHandlerCall);

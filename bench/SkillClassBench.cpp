@@ -9,6 +9,7 @@
 
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
@@ -29,9 +30,7 @@ namespace
 
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kMonsterClass = 2;
-constexpr int32_t kFanSkill = 12;      // Forked Loose: a fan of lvl + 2 arrows
-constexpr int32_t kFanLevel = 18;      // 20 arrows
-constexpr int32_t kReleaseSkill = 274; // Frost Jab: stacked effects 43, 37, 142
+constexpr int32_t kFanLevel = 18; // 20 arrows
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
 
@@ -58,13 +57,13 @@ struct SWorld
         for (int32_t i = 0; i < kPlayers; ++i)
         {
             HUNIT hArcher = Make(hRoom, UNIT_PLAYER, 0, 4 + 4 * i, 6);
-            SkillsSetLevel(hArcher, kFanSkill, kFanLevel, 0, __FILE__, __LINE__);
+            SkillsSetLevel(hArcher, SKILL_FORKED_LOOSE, kFanLevel, 0, __FILE__, __LINE__);
             PathSetTargetPos(hArcher->hPath, UnitGetPosX(hArcher), UnitGetPosY(hArcher) + 12);
             vArchers.push_back(hArcher);
             // Each fighter stands next to a monster of the first row.
             HUNIT hFighter = Make(hRoom, UNIT_PLAYER, 6, 4 + 3 * i, 12);
             SUnitSetAlignment(hFighter, ALIGNMENT_GOOD, 0);
-            SkillsSetLevel(hFighter, kReleaseSkill, 5, 0, __FILE__, __LINE__);
+            SkillsSetLevel(hFighter, SKILL_FROST_JAB, 5, 0, __FILE__, __LINE__);
             UnitSetTargetUnit(hFighter, vMonsters[static_cast<size_t>(i)]);
             vFighters.push_back(hFighter);
         }
@@ -84,11 +83,11 @@ struct SWorld
     // Three charges of the release skill on the fighter.
     void Charge(HUNIT hFighter)
     {
-        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(kReleaseSkill);
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(SKILL_FROST_JAB);
         SSTATLIST* ptList = StatsAllocList(tGame.Game()->hMemPool, 0, 0, UNIT_PLAYER, UnitGetId(hFighter));
         StatsSetListState(ptList, ptRow->nAuraState);
         StatsSetListStat(ptList, ptRow->nAuraStat[0], 3, 0);
-        StatsSetListStat(ptList, STAT_STATE_SKILL_ID, kReleaseSkill, 0);
+        StatsSetListStat(ptList, STAT_STATE_SKILL_ID, SKILL_FROST_JAB, 0);
         StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, 5, 0);
         StatsAttachList(hFighter, ptList, 1);
         StatsSetState(hFighter, ptRow->nAuraState, 1);
@@ -123,7 +122,7 @@ void BM_ClassSkillFrame(benchmark::State& tState)
         tState.ResumeTiming();
         for (HUNIT hArcher : tWorld.vArchers)
         {
-            sSrvDoFunc008(ptGame, hArcher, kFanSkill, kFanLevel);
+            sSrvDoFunc008(ptGame, hArcher, SKILL_FORKED_LOOSE, kFanLevel);
         }
         for (HUNIT hFighter : tWorld.vFighters)
         {
@@ -159,7 +158,7 @@ void BM_MissileCreateAlone(benchmark::State& tState)
                 tParam.hSource = hArcher;
                 tParam.nTargetX = UnitGetPosX(hArcher) - nArrows / 2 + i;
                 tParam.nTargetY = UnitGetPosY(hArcher) + 12;
-                tParam.nSkill = kFanSkill;
+                tParam.nSkill = SKILL_FORKED_LOOSE;
                 tParam.nSkillLevel = kFanLevel;
                 MissileCreate(ptGame, &tParam);
             }

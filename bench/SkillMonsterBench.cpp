@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
@@ -61,8 +62,8 @@ struct SWorld
         {
             HUNIT hPlayer = Make(hRoom, UNIT_PLAYER, 1, 4 + 4 * i, 10);
             SUnitSetAlignment(hPlayer, ALIGNMENT_GOOD, 0);
-            SkillsSetLevel(hPlayer, 0, 1, 0, __FILE__, __LINE__);
-            Use(hPlayer, 0, vMonsters[static_cast<size_t>(i)]);
+            SkillsSetLevel(hPlayer, SKILL_PLAIN_BLOW, 1, 0, __FILE__, __LINE__);
+            Use(hPlayer, SKILL_PLAIN_BLOW, vMonsters[static_cast<size_t>(i)]);
             vPlayers.push_back(hPlayer);
         }
         // Each monster aims at the player nearest its column.

@@ -27,11 +27,6 @@ namespace
 
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kMonsterClass = 2;
-constexpr int32_t kShapeSkill = 223;  // Hound Shape
-constexpr int32_t kStackSkill = 228;  // Quickening Hunt: ST56 / DO120
-constexpr int32_t kStrikeSkill = 246; // Frothing Bite: ST57 / DO121 in the wolf's shape
-constexpr int32_t kLeechSkill = 241;  // Gnawing Bite: its calc1 is the leech share
-constexpr int32_t kPlainSkill = 0;
 constexpr int32_t kFrothing = 156; // the strike's target state
 constexpr int32_t kLevel = 5;
 constexpr int32_t kPlayers = 8;
@@ -61,21 +56,21 @@ struct SWorld
         {
             HUNIT hPlayer = Make(hRoom, UNIT_PLAYER, 1, 4 + 4 * i, 10);
             SUnitSetAlignment(hPlayer, ALIGNMENT_GOOD, 0);
-            for (const int32_t nSkill : {kShapeSkill, kStackSkill, kStrikeSkill})
+            for (const int32_t nSkill : {SKILL_HOUND_SHAPE, SKILL_QUICKENING_HUNT, SKILL_FROTHING_BITE})
             {
                 SkillsSetLevel(hPlayer, nSkill, kLevel, 0, __FILE__, __LINE__);
             }
-            Use(hPlayer, kShapeSkill, nullptr);
-            sSrvDoFunc116(ptGame, hPlayer, kShapeSkill, kLevel);
-            Use(hPlayer, kStackSkill, vMonsters[static_cast<size_t>(i)]);
+            Use(hPlayer, SKILL_HOUND_SHAPE, nullptr);
+            sSrvDoFunc116(ptGame, hPlayer, SKILL_HOUND_SHAPE, kLevel);
+            Use(hPlayer, SKILL_QUICKENING_HUNT, vMonsters[static_cast<size_t>(i)]);
             vPlayers.push_back(hPlayer);
             for (int32_t n = 0; n < kPetsEach; ++n)
             {
                 HUNIT hPet = Make(hRoom, UNIT_MONSTER, kMonsterClass, 4 + 4 * i, 4 + 2 * n);
                 SUnitSetAlignment(hPet, ALIGNMENT_GOOD, 0);
                 AISetOwner(ptGame, hPet, UnitGetId(hPlayer), UNIT_PLAYER, 0, 0);
-                SkillsSetLevel(hPet, kLeechSkill, kLevel, 0, __FILE__, __LINE__);
-                Use(hPet, kLeechSkill, vMonsters[static_cast<size_t>(10 + i * kPetsEach + n)]);
+                SkillsSetLevel(hPet, SKILL_GNAWING_BITE, kLevel, 0, __FILE__, __LINE__);
+                Use(hPet, SKILL_GNAWING_BITE, vMonsters[static_cast<size_t>(10 + i * kPetsEach + n)]);
                 vPets.push_back(hPet);
             }
         }
@@ -124,8 +119,8 @@ void BM_ShapeFrame(benchmark::State& tState)
     {
         for (HUNIT hPlayer : tWorld.vPlayers)
         {
-            sSrvStFunc56(ptGame, hPlayer, kStackSkill, kLevel);
-            sSrvDoFunc120(ptGame, hPlayer, kStackSkill, kLevel);
+            sSrvStFunc56(ptGame, hPlayer, SKILL_QUICKENING_HUNT, kLevel);
+            sSrvDoFunc120(ptGame, hPlayer, SKILL_QUICKENING_HUNT, kLevel);
         }
         for (HUNIT hPet : tWorld.vPets)
         {
@@ -133,7 +128,7 @@ void BM_ShapeFrame(benchmark::State& tState)
             tDamage.wResultFlags = 0x1;
             tDamage.nPhysical = 40 * 256;
             SUnitDmgQueueHit(ptGame, hPet, SUnitGetPathTarget(ptGame, hPet), &tDamage, 128);
-            sSrvDoFunc127(ptGame, hPet, kLeechSkill, kLevel);
+            sSrvDoFunc127(ptGame, hPet, SKILL_GNAWING_BITE, kLevel);
         }
         tState.PauseTiming();
         tWorld.NextFrame();
@@ -150,15 +145,15 @@ void BM_ShapeStrike(benchmark::State& tState)
     SGAMEDATA* ptGame = tWorld.tGame.Game();
     for (HUNIT hPlayer : tWorld.vPlayers)
     {
-        SWorld::Use(hPlayer, kStrikeSkill, SUnitGetPathTarget(ptGame, hPlayer));
+        SWorld::Use(hPlayer, SKILL_FROTHING_BITE, SUnitGetPathTarget(ptGame, hPlayer));
     }
     for (auto _ : tState)
     {
         for (HUNIT hPlayer : tWorld.vPlayers)
         {
-            sSrvStFunc57(ptGame, hPlayer, kStrikeSkill, kLevel);
+            sSrvStFunc57(ptGame, hPlayer, SKILL_FROTHING_BITE, kLevel);
             SkillsSetValueA(UnitGetUsedSkill(hPlayer), 1);
-            sSrvDoFunc121(ptGame, hPlayer, kStrikeSkill, kLevel);
+            sSrvDoFunc121(ptGame, hPlayer, SKILL_FROTHING_BITE, kLevel);
         }
         tState.PauseTiming();
         // The target's state goes, so that every strike puts it on again.
@@ -182,14 +177,14 @@ void BM_PlainStrike(benchmark::State& tState)
     SGAMEDATA* ptGame = tWorld.tGame.Game();
     for (HUNIT hPlayer : tWorld.vPlayers)
     {
-        SkillsSetLevel(hPlayer, kPlainSkill, 1, 0, __FILE__, __LINE__);
-        SWorld::Use(hPlayer, kPlainSkill, SUnitGetPathTarget(ptGame, hPlayer));
+        SkillsSetLevel(hPlayer, SKILL_PLAIN_BLOW, 1, 0, __FILE__, __LINE__);
+        SWorld::Use(hPlayer, SKILL_PLAIN_BLOW, SUnitGetPathTarget(ptGame, hPlayer));
     }
     for (auto _ : tState)
     {
         for (HUNIT hPlayer : tWorld.vPlayers)
         {
-            sSrvDoFunc001(ptGame, hPlayer, kPlainSkill, 1);
+            sSrvDoFunc001(ptGame, hPlayer, SKILL_PLAIN_BLOW, 1);
             SUnitDmgApplyQueuedHit(ptGame, hPlayer, SUnitGetPathTarget(ptGame, hPlayer));
         }
         tState.PauseTiming();

@@ -29,8 +29,6 @@ namespace
 
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kMonsterClass = 2;
-constexpr int32_t kStreamSkill = 38;  // Crackle Stream: the charged stream
-constexpr int32_t kBreathSkill = 173; // Searing Breath, also the level of the missile ahead
 constexpr int32_t kLevel = 5;
 constexpr int32_t kStateEndEvent = 12;
 constexpr int32_t kPlayers = 8;
@@ -53,15 +51,15 @@ struct SWorld
             SUnitSetAlignment(hCaster, ALIGNMENT_GOOD, 0);
             StatsSetUnitStat(hCaster, STAT_MAX_MANA, 1000 * 256, 0);
             StatsSetUnitStat(hCaster, STAT_MANA, 1000 * 256, 0);
-            Arm(hCaster, kStreamSkill, UnitGetPosX(hCaster), UnitGetPosY(hCaster) + 12);
-            sSrvStFunc11(ptGame, hCaster, kStreamSkill, kLevel);
+            Arm(hCaster, SKILL_CRACKLE_STREAM, UnitGetPosX(hCaster), UnitGetPosY(hCaster) + 12);
+            sSrvStFunc11(ptGame, hCaster, SKILL_CRACKLE_STREAM, kLevel);
             vCasters.push_back(hCaster);
         }
         for (int32_t i = 0; i < kMonsters; ++i)
         {
             HUNIT hMonster = Make(hRoom, UNIT_MONSTER, kMonsterClass, 4 + 3 * (i % 10), 16 + 4 * (i / 10));
-            Arm(hMonster, kBreathSkill, UnitGetPosX(hMonster), UnitGetPosY(hMonster) - 8);
-            sSrvStFunc53(ptGame, hMonster, kBreathSkill, kLevel);
+            Arm(hMonster, SKILL_SEARING_BREATH, UnitGetPosX(hMonster), UnitGetPosY(hMonster) - 8);
+            sSrvStFunc53(ptGame, hMonster, SKILL_SEARING_BREATH, kLevel);
             vBreathers.push_back(hMonster);
         }
     }
@@ -93,12 +91,12 @@ void BM_SpellFrame(benchmark::State& tState)
     {
         for (HUNIT hCaster : tWorld.vCasters)
         {
-            sSrvStFunc11(ptGame, hCaster, kStreamSkill, kLevel);
-            sSrvDoFunc019(ptGame, hCaster, kStreamSkill, kLevel);
+            sSrvStFunc11(ptGame, hCaster, SKILL_CRACKLE_STREAM, kLevel);
+            sSrvDoFunc019(ptGame, hCaster, SKILL_CRACKLE_STREAM, kLevel);
         }
         for (HUNIT hMonster : tWorld.vBreathers)
         {
-            sSrvDoFunc095(ptGame, hMonster, kBreathSkill, kLevel);
+            sSrvDoFunc095(ptGame, hMonster, SKILL_SEARING_BREATH, kLevel);
         }
         tState.PauseTiming();
         MissileFreeAll(ptGame);
@@ -115,7 +113,7 @@ void BM_SpellFrame(benchmark::State& tState)
         }
         for (HUNIT hMonster : tWorld.vBreathers)
         {
-            sSrvStFunc53(ptGame, hMonster, kBreathSkill, kLevel);
+            sSrvStFunc53(ptGame, hMonster, SKILL_SEARING_BREATH, kLevel);
         }
         tState.ResumeTiming();
     }
@@ -161,7 +159,7 @@ void BM_MissileCreatePlain(benchmark::State& tState)
             tParam.nY = UnitGetPosY(hMonster);
             tParam.nTargetX = tParam.nX + 2;
             tParam.nTargetY = tParam.nY;
-            tParam.nSkill = kBreathSkill;
+            tParam.nSkill = SKILL_SEARING_BREATH;
             tParam.nSkillLevel = kLevel;
             benchmark::DoNotOptimize(MissileCreate(ptGame, &tParam));
         }

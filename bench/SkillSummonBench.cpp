@@ -13,6 +13,7 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
@@ -30,8 +31,6 @@ namespace
 
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kMonsterClass = 2;
-constexpr int32_t kPetSkill = 71; // a skill with a life percent and an aura stat
-constexpr int32_t kCurseSkill = 71;
 constexpr int32_t kCurseSlot = 30;
 constexpr int32_t kCurseState = 23;
 constexpr int32_t kStateEndEvent = 12; // the timer that ends a timed state
@@ -72,7 +71,7 @@ void sSpawnPets(benchmark::State& tState, bool bSetUp)
             if (bSetUp)
             {
                 SkillsSetPetLevel(ptGame, hOwner, hPet, 0, 5);
-                SkillsInitPet(ptGame, hOwner, hPet, kPetSkill, 5, 0);
+                SkillsInitPet(ptGame, hOwner, hPet, SKILL_COWERING_SIGN, 5, 0);
             }
             vPets.push_back(hPet);
             if (vPets.size() == 100)
@@ -140,7 +139,7 @@ void BM_CurseOn50(benchmark::State& tState)
             EventRemoveUnitEvents(tGame.Game(), hFoe, kStateEndEvent, 0);
         }
         tState.ResumeTiming();
-        SkillsCallDoFunc(tGame.Game(), hCaster, kCurseSlot, kCurseSkill, 20);
+        SkillsCallDoFunc(tGame.Game(), hCaster, kCurseSlot, SKILL_COWERING_SIGN, 20);
         tState.PauseTiming();
         for (HUNIT hFoe : vFoes)
         {

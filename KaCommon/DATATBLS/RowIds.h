@@ -358,16 +358,92 @@ constexpr int32_t ITEMTYPE_CLAW = 67; // the weapons some wield in each hand
 constexpr int32_t ITEMTYPE_CIRCLET = 75;
 
 // ---------------------------------------------------------------------------
-// Skills (rows of the skills table)
+// Skills (rows of the skills table; each name is its row's name there)
 // ---------------------------------------------------------------------------
-constexpr int32_t SKILL_ATTACK = 0;     // every unit's basic skill, the default left and right skill
-constexpr int32_t SKILL_LEFT_SWING = 5; // played in its own mode by class 6
-constexpr int32_t SKILL_CALL_KIN = 199; // a monster skill without a sequence
-constexpr int32_t SKILL_THROW = 2;      // throws the weapon in hand
-constexpr int32_t SKILL_LEFT_THROW = 4; // throws the item of the other hand
-
-// A golem made from an item, re-created when its owner enters a game.
-constexpr int32_t SKILL_ITEM_GOLEM = 90;
+constexpr int32_t SKILL_PLAIN_BLOW = 0;    // every unit's basic skill, the default left and right skill
+constexpr int32_t SKILL_KICK = 1;          // what a player does at a container it opens with a kick
+constexpr int32_t SKILL_HURL = 2;          // throws the weapon in hand
+constexpr int32_t SKILL_OFFHAND_HURL = 4;  // throws the item of the other hand
+constexpr int32_t SKILL_OFFHAND_SWEEP = 5; // the other hand's swing, in its own mode for the shade
+constexpr int32_t SKILL_NEEDLE_DRAW = 6;
+constexpr int32_t SKILL_QUARRY_BRAND = 7;
+constexpr int32_t SKILL_FALCONSIGHT = 10;
+constexpr int32_t SKILL_KINDLED_NOCK = 11;
+constexpr int32_t SKILL_FORKED_LOOSE = 12;
+constexpr int32_t SKILL_BRAMBLE_HAIL = 16;
+constexpr int32_t SKILL_GHOST_BAIT = 17;
+constexpr int32_t SKILL_KESTREL_BOND = 21;
+constexpr int32_t SKILL_GUST_STRIDE = 27; // 27, 51, 56 and 59: the skills a boss sees as an escape
+constexpr int32_t SKILL_WISP_KEEPER = 30;
+constexpr int32_t SKILL_ELDER_PACK = 35;
+constexpr int32_t SKILL_CRACKLE_STREAM = 38;
+constexpr int32_t SKILL_RING_OF_RIME = 39;
+constexpr int32_t SKILL_RIME_DART = 41; // the far shot a follower keeps for targets out of reach
+constexpr int32_t SKILL_FLAME_CURTAIN = 44;
+constexpr int32_t SKILL_CINDER_SHOT = 47; // the missile skill an item casts
+constexpr int32_t SKILL_SOOT_SCREEN = 51;
+constexpr int32_t SKILL_TRIAD_OF_WISPS = 52;
+constexpr int32_t SKILL_FOLD_STEP = 56;
+constexpr int32_t SKILL_RIME_COCOON = 59;
+constexpr int32_t SKILL_BRITTLE_SIGN = 66; // the curse a unique monster casts
+constexpr int32_t SKILL_GRAVE_CALL = 68;
+constexpr int32_t SKILL_COWERING_SIGN = 71; // the curse an item casts
+constexpr int32_t SKILL_PYRE_TOLL = 72;
+constexpr int32_t SKILL_GLOAM_STRIDE = 73; // never drawn for a classic item's skill
+constexpr int32_t SKILL_MURK_SIGN = 76;
+constexpr int32_t SKILL_MUD_HULK = 77; // the skill a flight's bewilder state is recorded for
+constexpr int32_t SKILL_KNUCKLEBONE_RING = 82;
+constexpr int32_t SKILL_SLAG_HULK = 87;
+constexpr int32_t SKILL_ANVIL_HULK = 90; // a golem made from an item, re-created when its owner enters a game
+constexpr int32_t SKILL_HULK_LORE = 91;
+constexpr int32_t SKILL_TOMB_CHORUS = 92;
+constexpr int32_t SKILL_THRALL_SIGN = 95;
+constexpr int32_t SKILL_BANNER_OF_THE_OX = 97;
+constexpr int32_t SKILL_ASHEN_EDGE = 110;
+constexpr int32_t SKILL_BANNER_OF_THUNDER = 122;
+constexpr int32_t SKILL_SALVING_LAMP = 124; // the heal a missile spreads
+constexpr int32_t SKILL_FRIGHT_STAMP = 130; // the flight an item event forces
+constexpr int32_t SKILL_CRAG_HOP = 132;
+constexpr int32_t SKILL_SCAVENGE_TONIC = 138;
+constexpr int32_t SKILL_LEFT_AND_RIGHT = 140;
+constexpr int32_t SKILL_FALLING_HAMMER = 146;
+constexpr int32_t SKILL_SPINNING_REAP = 153;
+constexpr int32_t SKILL_RISEN_ANEW = 158;
+constexpr int32_t SKILL_LATCH_ON = 164;       // used on a unit only
+constexpr int32_t SKILL_DORMANT_GAZE = 167;   // a spawner's skill, which the monster use test always refuses
+constexpr int32_t SKILL_SEARING_BREATH = 173; // also the level of the missile ahead
+constexpr int32_t SKILL_SCATTER = 184;        // a monster's flight to a clear point
+constexpr int32_t SKILL_CALL_KIN = 199;       // a monster skill without a sequence; a twin's formation
+constexpr int32_t SKILL_BURROW_LEAP = 203;    // to a point in a room
+constexpr int32_t SKILL_READ_GATE_LEDGER = 219;
+constexpr int32_t SKILL_HOUND_SHAPE = 223;
+constexpr int32_t SKILL_SAPWOOD_TOTEM = 227;
+constexpr int32_t SKILL_QUICKENING_HUNT = 228;
+constexpr int32_t SKILL_CALL_THE_PACK = 229;
+constexpr int32_t SKILL_GRAVE_BRAMBLE = 232;
+constexpr int32_t SKILL_GNAWING_BITE = 241;
+constexpr int32_t SKILL_FROTHING_BITE = 246;
+constexpr int32_t SKILL_FLAME_FAN_TRAP = 262;
+constexpr int32_t SKILL_MIRROR_FIGHTER = 268;
+constexpr int32_t SKILL_BURNING_HEEL = 270;
+constexpr int32_t SKILL_FROST_JAB = 274;
+constexpr int32_t SKILL_ROAMING_CINDERS = 280;
+constexpr int32_t SKILL_STALKER_POUNCE = 284;
+constexpr int32_t SKILL_CORPSE_CHAIN = 285; // also a herald's announcement
+constexpr int32_t SKILL_HERALD_SUMMONS = 286;
+constexpr int32_t SKILL_ARTILLERY_ROAR = 287; // 287, 288 and 303 to 305: what the artillery AI shells with
+constexpr int32_t SKILL_ARTILLERY_QUILL = 288;
+constexpr int32_t SKILL_WISP_SPARKS = 292; // what an owner's casting wisps cast
+constexpr int32_t SKILL_DEATH_BLOOM = 293;
+constexpr int32_t SKILL_HUNTING_MAW = 300;
+constexpr int32_t SKILL_PORTAL_SEAL = 302;
+constexpr int32_t SKILL_ARTILLERY_SPIT = 303;
+constexpr int32_t SKILL_ARTILLERY_HOWL = 304;
+constexpr int32_t SKILL_ARTILLERY_CHARGE = 305;
+constexpr int32_t SKILL_WARLORD_CLEAVE = 315;
+constexpr int32_t SKILL_WARLORD_RALLY = 316;
+constexpr int32_t SKILL_WARLORD_QUAKE = 317;
+constexpr int32_t SKILL_WARLORD_SLAM = 318;
 
 // ---------------------------------------------------------------------------
 // Monster classes (rows of the monster statistics table)

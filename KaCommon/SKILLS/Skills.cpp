@@ -111,11 +111,11 @@ void sSkillsUnbindButtons(HUNIT hUnit, SSKILLLIST* ptList, const SSKILL* ptGone)
     }
     if (ptList->hLeftSkill == ptGone)
     {
-        ptList->hLeftSkill = sSkillsFindOwn(hUnit, SKILL_ATTACK);
+        ptList->hLeftSkill = sSkillsFindOwn(hUnit, SKILL_PLAIN_BLOW);
     }
     if (ptList->hRightSkill == ptGone)
     {
-        ptList->hRightSkill = sSkillsFindOwn(hUnit, SKILL_ATTACK);
+        ptList->hRightSkill = sSkillsFindOwn(hUnit, SKILL_PLAIN_BLOW);
     }
 }
 
@@ -257,9 +257,9 @@ void SkillsInitClassSkills(HUNIT hUnit)
         return;
     }
     const SCHARSTATS& tClass = sgtDataTables.ptCharStats[hUnit->nClass];
-    if (sSkillsFindOwn(hUnit, SKILL_ATTACK) == nullptr)
+    if (sSkillsFindOwn(hUnit, SKILL_PLAIN_BLOW) == nullptr)
     {
-        SkillsAddSkill(hUnit, SKILL_ATTACK);
+        SkillsAddSkill(hUnit, SKILL_PLAIN_BLOW);
         for (const int16_t nSkill : tClass.nSkill)
         {
             if (DataTablesGetSkillStats(nSkill) != nullptr)
@@ -275,13 +275,13 @@ void SkillsInitClassSkills(HUNIT hUnit)
     }
     if (ptList->hLeftSkill == nullptr)
     {
-        sSkillsGetRowChecked(SKILL_ATTACK);
-        ptList->hLeftSkill = sSkillsFindOwn(hUnit, SKILL_ATTACK);
+        sSkillsGetRowChecked(SKILL_PLAIN_BLOW);
+        ptList->hLeftSkill = sSkillsFindOwn(hUnit, SKILL_PLAIN_BLOW);
     }
     if (ptList->hRightSkill == nullptr)
     {
-        sSkillsGetRowChecked(SKILL_ATTACK);
-        ptList->hRightSkill = sSkillsFindOwn(hUnit, SKILL_ATTACK);
+        sSkillsGetRowChecked(SKILL_PLAIN_BLOW);
+        ptList->hRightSkill = sSkillsFindOwn(hUnit, SKILL_PLAIN_BLOW);
     }
 }
 
@@ -320,7 +320,8 @@ HSKILL SkillsAddSkill(HUNIT hUnit, int32_t nSkillId)
     {
         hSkill->nAnimMode = ptRow->nMonAnim;
     }
-    else if (hUnit->eType == UNIT_PLAYER && hUnit->nClass == CHARCLASS_SHADE && nSkillId == SKILL_LEFT_SWING)
+    else if (hUnit->eType == UNIT_PLAYER && hUnit->nClass == CHARCLASS_SHADE &&
+             nSkillId == SKILL_OFFHAND_SWEEP)
     {
         hSkill->nAnimMode = sgcPlayerModeSkill4;
     }
@@ -368,7 +369,7 @@ void SkillsSetItemSkill(HUNIT hPlayer, uint32_t dwOwnerId, int32_t nSkillId, int
     {
         if (hSkill != nullptr && (ptList->hLeftSkill == hSkill || ptList->hRightSkill == hSkill))
         {
-            sSkillsGetRowChecked(SKILL_ATTACK);
+            sSkillsGetRowChecked(SKILL_PLAIN_BLOW);
             sSkillsUnbindButtons(hPlayer, ptList, hSkill);
         }
         // Any skill of the id in use stops, the unit's own one too.

@@ -95,7 +95,7 @@ HUNIT sSkillsGetOtherHandItem(SINVENTORY* ptInventory, int32_t nLocation)
 bool sSkillsCheckSpecialSkill(HUNIT hUnit, int32_t nSkillId)
 {
     SINVENTORY* ptInventory = hUnit->ptInventory;
-    if (nSkillId != SKILL_THROW && nSkillId != SKILL_LEFT_THROW && nSkillId != SKILL_LEFT_SWING)
+    if (nSkillId != SKILL_HURL && nSkillId != SKILL_OFFHAND_HURL && nSkillId != SKILL_OFFHAND_SWEEP)
     {
         return true;
     }
@@ -109,15 +109,15 @@ bool sSkillsCheckSpecialSkill(HUNIT hUnit, int32_t nSkillId)
     HUNIT hOther = sSkillsGetOtherHandItem(ptInventory, nLocation);
     switch (nSkillId)
     {
-    case SKILL_THROW:
+    case SKILL_HURL:
         if (UnitCanWieldTwoWeapons(hUnit))
         {
             return sSkillsHasQuantityOrIsThrowable(bInUse ? hWeapon : hOther);
         }
         return bInUse && sSkillsHasQuantityOrIsThrowable(hWeapon);
-    case SKILL_LEFT_THROW:
+    case SKILL_OFFHAND_HURL:
         return sSkillsHasQuantityOrIsThrowable(bInUse ? hOther : hWeapon);
-    default: // SKILL_LEFT_SWING
+    default: // SKILL_OFFHAND_SWEEP
         if (!UnitCanWieldTwoWeapons(hUnit))
         {
             return false;
@@ -151,7 +151,7 @@ bool sSkillsItemIsOfAny(HUNIT hItem, const int16_t* pnTypes, int32_t nCount)
 bool sSkillsHasAmmunition(const SSKILLSTATS* ptRow, HUNIT hItem, HUNIT hOther)
 {
     const int32_t nShoots = ITEMSGetShootsType(hItem);
-    const bool bAttack = ptRow->wSkillId == SKILL_ATTACK;
+    const bool bAttack = ptRow->wSkillId == SKILL_PLAIN_BLOW;
     if (nShoots <= 0 || sSkillsRowHasFlag(ptRow, SKILLFLAG_NOAMMO) ||
         (bAttack && StatsGetUnitStat(hItem, STAT_MAGIC_ARROWS, 0) != 0))
     {
@@ -191,7 +191,7 @@ bool sSkillsItemFitsList(const SSKILLSTATS* ptRow, const SSKILLITEMLIST& tList, 
     }
     if (ITEMSCheckItemFlag(hItem, sgcAttackOnlyItemFlags, __LINE__, __FILE__))
     {
-        return ptRow->wSkillId == SKILL_ATTACK;
+        return ptRow->wSkillId == SKILL_PLAIN_BLOW;
     }
     return sSkillsHasAmmunition(ptRow, hItem, hOther);
 }
@@ -209,7 +209,7 @@ bool sSkillsCheckWeaponList(HUNIT hUnit, const SSKILLSTATS* ptRow)
     }
     HUNIT hRight = INVENTORYGetBodyItemByLocation(ptInventory, INVBODYLOC_RARM);
     HUNIT hLeft = INVENTORYGetBodyItemByLocation(ptInventory, INVBODYLOC_LARM);
-    if (ptRow->wSkillId == SKILL_LEFT_THROW || ptRow->wSkillId == SKILL_LEFT_SWING)
+    if (ptRow->wSkillId == SKILL_OFFHAND_HURL || ptRow->wSkillId == SKILL_OFFHAND_SWEEP)
     {
         HUNIT hWielded = INVENTORYGetWieldedWeapon(ptInventory);
         hRight = hRight == hWielded ? nullptr : hRight;

@@ -42,10 +42,6 @@ constexpr int32_t sgcThinkEvery = 25;
 constexpr int32_t sgcCloneScatter = 24;
 constexpr uint32_t sgcCloneFlags = 0x04000000 | UNIT_MASK_SPAWNNOITEM;
 constexpr uint16_t sgcEventCodeClone = 16;
-constexpr int32_t sgcSkillWarlordCleave = 315;
-constexpr int32_t sgcSkillWarlordRally = 316;
-constexpr int32_t sgcSkillWarlordQuake = 317;
-constexpr int32_t sgcSkillWarlordSlam = 318;
 
 bool sIsType(HUNIT hUnit, int32_t eType)
 {
@@ -417,7 +413,8 @@ BOOL AIBossTargetHasEscapeSkill(HUNIT hTarget)
         }
         const int32_t nSkill = SkillsGetType(hSkill, __FILE__, __LINE__);
         const int32_t nLevel = SkillsGetLevel(hTarget, hSkill, 1);
-        if (nSkill == 56 || nSkill == 59 || (nSkill == 51 && nLevel >= 4) || (nSkill == 27 && nLevel >= 8))
+        if (nSkill == SKILL_FOLD_STEP || nSkill == SKILL_RIME_COCOON ||
+            (nSkill == SKILL_SOOT_SCREEN && nLevel >= 4) || (nSkill == SKILL_GUST_STRIDE && nLevel >= 8))
         {
             return 1;
         }
@@ -642,20 +639,20 @@ void AIBossDoAction(SGAMEDATA* ptGame, HUNIT hBoss, const SAIBOSSACTION& tAction
         }
         return;
     case 9:
-        sAtTarget(ptGame, hBoss, MONMODE_SKILL2, sgcSkillWarlordCleave, hTarget);
+        sAtTarget(ptGame, hBoss, MONMODE_SKILL2, SKILL_WARLORD_CLEAVE, hTarget);
         return;
     case 10:
         AIOrWait(ptGame, hBoss, AIDoModeAtUnit(ptGame, hBoss, MONMODE_ATTACK2, hTarget), 5);
         return;
     case 11:
-        SkillsSetLevel(hBoss, sgcSkillWarlordRally, 1, 0, __FILE__, __LINE__);
-        sAtTarget(ptGame, hBoss, MONMODE_SKILL3, sgcSkillWarlordRally, hTarget);
+        SkillsSetLevel(hBoss, SKILL_WARLORD_RALLY, 1, 0, __FILE__, __LINE__);
+        sAtTarget(ptGame, hBoss, MONMODE_SKILL3, SKILL_WARLORD_RALLY, hTarget);
         return;
     case 12:
-        sAtTarget(ptGame, hBoss, MONMODE_SKILL1, sgcSkillWarlordQuake, hTarget);
+        sAtTarget(ptGame, hBoss, MONMODE_SKILL1, SKILL_WARLORD_QUAKE, hTarget);
         return;
     case 13:
-        sAtTarget(ptGame, hBoss, MONMODE_ATTACK1, sgcSkillWarlordSlam, hTarget);
+        sAtTarget(ptGame, hBoss, MONMODE_ATTACK1, SKILL_WARLORD_SLAM, hTarget);
         return;
     case 14:
         if (hTarget == nullptr || !sRetreat(ptGame, hBoss, ptRow, hTarget))

@@ -46,7 +46,6 @@ constexpr int32_t sgcFightTeleportDistance = 81;
 constexpr uint32_t sgcTeleportedFlag = 0x10000;
 constexpr uint32_t sgcUnitFlagIgnored = 0x40000000;
 // Hireling classes.
-constexpr int32_t sgcSkillFarShot = 41;
 constexpr std::array<int32_t, 8> sgcAheadPairs = {4, 3, 2, 1, 0, 7, 6, 5};
 
 void sDropEvents(SGAMEDATA* ptGame, HUNIT hUnit)
@@ -912,7 +911,7 @@ void AIHirelingChooseSkill(SGAMEDATA* ptGame, HUNIT hHireling, int32_t nClass, i
         {
             bCandidate = false;
         }
-        if (bCandidate && nSkill == sgcSkillFarShot && hTarget != nullptr &&
+        if (bCandidate && nSkill == SKILL_RIME_DART && hTarget != nullptr &&
             UnitGetDistanceToUnit(hHireling, hTarget) > SkillsGetLevel(hHireling, hSkill, 1) / 2 + 4)
         {
             bCandidate = false;

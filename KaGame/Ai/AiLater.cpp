@@ -34,12 +34,11 @@ namespace
 
 constexpr int32_t sgcModeDeath = 0;
 constexpr uint32_t sgcCollisionShell = 0x805;
-constexpr std::array<int32_t, 5> sgcShellSkills = {287, 288, 303, 304, 305};
+constexpr std::array<int32_t, 5> sgcShellSkills = {SKILL_ARTILLERY_ROAR, SKILL_ARTILLERY_QUILL,
+                                                   SKILL_ARTILLERY_SPIT, SKILL_ARTILLERY_HOWL,
+                                                   SKILL_ARTILLERY_CHARGE};
 constexpr int32_t sgcCompanionOffset = 19;
 constexpr int32_t sgcDirectionChainLength = 4;
-constexpr int32_t sgcSpawnerSkill = 167;
-constexpr int32_t sgcPounceSkill = 284;
-constexpr int32_t sgcHuntSkill = 300;
 constexpr int32_t sgcHuntRange = 26;
 constexpr int32_t sgcSearchKindCaller = 1;
 constexpr int32_t sgcSupportReach = 625;
@@ -401,7 +400,7 @@ void AISpawnerThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             {
                 ++ptAi->nParam2;
                 AIOrWait(ptGame, hUnit,
-                         AIDoSkillNow(ptGame, hUnit, sgcSpawnerSkill, hTarget, UnitGetPosX(hTarget),
+                         AIDoSkillNow(ptGame, hUnit, SKILL_DORMANT_GAZE, hTarget, UnitGetPosX(hTarget),
                                       UnitGetPosY(hTarget)),
                          20);
                 return;
@@ -453,7 +452,7 @@ void AIStalkerThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         if (++ptAi->nParam1 > AIGetAip(ptGame, ptParms, 2))
         {
             ptAi->nParam1 = 0;
-            AIDoSkill(ptGame, hUnit, MONMODE_ATTACK1, sgcPounceSkill, hTarget, UnitGetPosX(hTarget),
+            AIDoSkill(ptGame, hUnit, MONMODE_ATTACK1, SKILL_STALKER_POUNCE, hTarget, UnitGetPosX(hTarget),
                       UnitGetPosY(hTarget));
             return;
         }
@@ -501,7 +500,7 @@ void AIMonsterHunterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (UnitIsInAttackRange(hUnit, hPrey, 0))
         {
-            AIDoSkill(ptGame, hUnit, MONMODE_SKILL2, sgcHuntSkill, hPrey, UnitGetPosX(hPrey),
+            AIDoSkill(ptGame, hUnit, MONMODE_SKILL2, SKILL_HUNTING_MAW, hPrey, UnitGetPosX(hPrey),
                       UnitGetPosY(hPrey));
             return;
         }

@@ -32,7 +32,6 @@ namespace
 constexpr int32_t sgcPlayerWalk = 2;
 constexpr int32_t sgcPlayerRun = 3;
 constexpr int32_t sgcPlayerTownWalk = 6;
-constexpr int32_t sgcOwnerCasterSkill = 292;
 constexpr int32_t sgcLifeHelper = 426;
 constexpr int32_t sgcManaHelper = 427;
 
@@ -334,7 +333,7 @@ void AIOwnerCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nDX = AIDraw(hUnit, 2 * nSpread) - nSpread;
     const int32_t nDY = AIDraw(hUnit, 2 * nSpread) - nSpread;
     ptAi->nParam1 = AINow(ptGame) + AIGetAip(ptGame, ptParms, 2);
-    AIDoSkill(ptGame, hUnit, MONMODE_SKILL2, sgcOwnerCasterSkill, nullptr, UnitGetPosX(hOwner) + nDX,
+    AIDoSkill(ptGame, hUnit, MONMODE_SKILL2, SKILL_WISP_SPARKS, nullptr, UnitGetPosX(hOwner) + nDX,
               UnitGetPosY(hOwner) + nDY);
 }
 
@@ -828,7 +827,6 @@ void AICompanionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 namespace
 {
 
-constexpr int32_t sgcAttackSkill = 0;
 constexpr int32_t sgcAiTypeBuff = 1;
 constexpr int32_t sgcAiTypeCurse = 2;
 constexpr int32_t sgcNormalDifficulty = 0;
@@ -944,7 +942,7 @@ BOOL AIMimicCanUseSkill(SGAMEDATA* ptGame, HUNIT hPet, HUNIT hOwner, HSKILL hSki
     {
         return 0;
     }
-    if (nSkill == sgcAttackSkill)
+    if (nSkill == SKILL_PLAIN_BLOW)
     {
         return 1;
     }
@@ -1033,8 +1031,8 @@ void AIMimicThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const auto sUsable = [&](int32_t nWhich)
     {
         HSKILL hSkill =
-            nWhich == 2 ? SkillsGetSkillByIdAndOwner(hUnit, sgcAttackSkill, 0xFFFFFFFF) : ahCopies[nWhich];
-        const int32_t nSkill = nWhich == 2 ? sgcAttackSkill : SkillsGetType(hSkill, __FILE__, __LINE__);
+            nWhich == 2 ? SkillsGetSkillByIdAndOwner(hUnit, SKILL_PLAIN_BLOW, 0xFFFFFFFF) : ahCopies[nWhich];
+        const int32_t nSkill = nWhich == 2 ? SKILL_PLAIN_BLOW : SkillsGetType(hSkill, __FILE__, __LINE__);
         return AIMimicCanUseSkill(ptGame, hUnit, hOwner, hSkill, nSkill, &tParms) != 0;
     };
     if (!sUsable(nChoice))
@@ -1045,11 +1043,11 @@ void AIMimicThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             nChoice = 2;
         }
     }
-    HSKILL hSkill = nChoice == 2 ? sOwnSkill(hUnit, sgcAttackSkill) : ahCopies[nChoice];
+    HSKILL hSkill = nChoice == 2 ? sOwnSkill(hUnit, SKILL_PLAIN_BLOW) : ahCopies[nChoice];
     if (hSkill == nullptr)
     {
-        SkillsSetLevel(hUnit, sgcAttackSkill, 1, 0, __FILE__, __LINE__);
-        hSkill = sOwnSkill(hUnit, sgcAttackSkill);
+        SkillsSetLevel(hUnit, SKILL_PLAIN_BLOW, 1, 0, __FILE__, __LINE__);
+        hSkill = sOwnSkill(hUnit, SKILL_PLAIN_BLOW);
     }
     if (hSkill == nullptr)
     {

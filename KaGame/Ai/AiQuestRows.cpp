@@ -37,9 +37,6 @@
 namespace
 {
 
-constexpr int32_t sgcPortalSealSkill = 302;
-constexpr int32_t sgcAnnounceSkill = 285;
-constexpr int32_t sgcWaveSkill = 286;
 constexpr int32_t sgcModeCast = 10;
 constexpr int32_t sgcWaves = 5;
 constexpr std::array<int32_t, sgcWaves> sgcWaveSuperUniques = {61, 62, 63, 64, 65};
@@ -194,7 +191,7 @@ void AIPortalWatchThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS*)
         {
             DungeonSetRoomReleaseFlag(hRoom, 0);
         }
-        AIDoSkill(ptGame, hUnit, MONMODE_ATTACK1, sgcPortalSealSkill, nullptr, UnitGetPosX(hUnit),
+        AIDoSkill(ptGame, hUnit, MONMODE_ATTACK1, SKILL_PORTAL_SEAL, nullptr, UnitGetPosX(hUnit),
                   UnitGetPosY(hUnit));
         return;
     }
@@ -437,7 +434,7 @@ void sAnnounceWave(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             SUnitMsgQueueA4(hUnit, 381);
         }
     }
-    AIDoSkill(ptGame, hUnit, sgcModeCast, sgcAnnounceSkill, hUnit, UnitGetPosX(hUnit), UnitGetPosY(hUnit));
+    AIDoSkill(ptGame, hUnit, sgcModeCast, SKILL_CORPSE_CHAIN, hUnit, UnitGetPosX(hUnit), UnitGetPosY(hUnit));
     AISetParam2Bits(ptParms, sgcWaveAnnounced, 1);
     ptAi->nParam3 = AINow(ptGame) + 250;
     SUnitQueueEventCode(hUnit, sgcEventCodeSighted, nullptr);
@@ -448,8 +445,8 @@ void sSummonWave(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     SAICONTROL* ptAi = ptParms->ptAi;
     int32_t nRow = -1;
     sWaveSuperUnique(ptAi->nParam1, &nRow);
-    SkillsSetLevel(hUnit, sgcWaveSkill, 1, 0, __FILE__, __LINE__);
-    HSKILL hSkill = SkillsGetSkillById(hUnit, sgcWaveSkill);
+    SkillsSetLevel(hUnit, SKILL_HERALD_SUMMONS, 1, 0, __FILE__, __LINE__);
+    HSKILL hSkill = SkillsGetSkillById(hUnit, SKILL_HERALD_SUMMONS);
     ptAi->nParam1 += 1;
     ptAi->nParam3 = AINow(ptGame) + 100;
     AISetParam2Bits(ptParms, sgcWaveAnnounced, 0);
@@ -457,13 +454,14 @@ void sSummonWave(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         // Without its summoning skill the master skips the wave.
         PaluWriteLog("[SERVER] wave master %u has no skill %d: wave %d skipped", UnitGetId(hUnit),
-                     sgcWaveSkill, ptAi->nParam1);
+                     SKILL_HERALD_SUMMONS, ptAi->nParam1);
         AIIdle(ptGame, hUnit, 100);
         return;
     }
     SkillsSetValueA(hSkill, DataTablesGetCombinedMonsterIndex(MONPRESET_SUPERUNIQUE, nRow));
     AISetParam2Bits(ptParms, sgcWaveSummoned, 1);
-    AIDoSkill(ptGame, hUnit, sgcModeCast, sgcWaveSkill, nullptr, UnitGetPosX(hUnit), UnitGetPosY(hUnit) + 13);
+    AIDoSkill(ptGame, hUnit, sgcModeCast, SKILL_HERALD_SUMMONS, nullptr, UnitGetPosX(hUnit),
+              UnitGetPosY(hUnit) + 13);
 }
 
 // The master's last form: the class changed in place (its AI record is made

@@ -5,6 +5,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/Monsters/Monsters.h"
@@ -23,7 +24,6 @@
 namespace
 {
 
-constexpr int32_t sgcAttackSkill = 0;
 constexpr int32_t sgcNormal = 0;
 constexpr int32_t sgcHardest = NUM_DIFFICULTIES - 1;
 constexpr int32_t sgcNear2 = 100;      // squared: an enemy pressing on the pet or its owner
@@ -101,7 +101,7 @@ int32_t sCharges(HUNIT hPet, const SSKILLSTATS* ptSkill)
 bool sHasLeftSkill(HUNIT hPet)
 {
     HSKILL hLeft = UnitGetLeftSkill(hPet);
-    return hLeft != nullptr && SkillsGetType(hLeft, __FILE__, __LINE__) != sgcAttackSkill;
+    return hLeft != nullptr && SkillsGetType(hLeft, __FILE__, __LINE__) != SKILL_PLAIN_BLOW;
 }
 
 // The target's resistance to the skill's element.
@@ -406,12 +406,12 @@ void sInitCommon(HUNIT hUnit, SAIPARMS* ptParms, int32_t nSummonSkill)
     {
         ptAi->nParam3 = SkillsGetLevel(hOwner, hSummon, 1);
     }
-    if (SkillsGetSkillByIdAndOwner(hUnit, sgcAttackSkill, 0xFFFFFFFF) == nullptr)
+    if (SkillsGetSkillByIdAndOwner(hUnit, SKILL_PLAIN_BLOW, 0xFFFFFFFF) == nullptr)
     {
-        SkillsSetLevel(hUnit, sgcAttackSkill, 1, 0, __FILE__, __LINE__);
+        SkillsSetLevel(hUnit, SKILL_PLAIN_BLOW, 1, 0, __FILE__, __LINE__);
     }
-    SkillsSetLeftSkill(hUnit, sgcAttackSkill, 0xFFFFFFFF);
-    SkillsSetRightSkill(hUnit, sgcAttackSkill, 0xFFFFFFFF);
+    SkillsSetLeftSkill(hUnit, SKILL_PLAIN_BLOW, 0xFFFFFFFF);
+    SkillsSetRightSkill(hUnit, SKILL_PLAIN_BLOW, 0xFFFFFFFF);
 }
 
 } // namespace
@@ -560,7 +560,7 @@ void AISkillPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nAttackChance =
         std::clamp(AIGetAip(ptGame, ptParms, 3) - 2 * std::max(1, ptAi->nParam3), 5, 100);
     if (bInRange && AIChance(hUnit, nAttackChance) &&
-        AIPetUseSkillAt(ptGame, hOwner, hUnit, sgcAttackSkill, bInRange, hTarget, 0, 0))
+        AIPetUseSkillAt(ptGame, hOwner, hUnit, SKILL_PLAIN_BLOW, bInRange, hTarget, 0, 0))
     {
         return;
     }
@@ -622,7 +622,7 @@ void AISkillPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
     }
     SAISKILLCANDIDATES tList{};
-    tList.atRecords[0] = {hTarget, sgcAttackSkill, 0, 0, 0};
+    tList.atRecords[0] = {hTarget, SKILL_PLAIN_BLOW, 0, 0, 0};
     tList.nCount = 1;
     int32_t nChargeSum = 0;
     for (auto hSkill = static_cast<HSKILL>(SkillsGetNext(hUnit->ptSkillList)); hSkill != nullptr;
@@ -666,7 +666,7 @@ void AISkillPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         return;
     }
-    if (AIPetUseSkillAt(ptGame, hOwner, hUnit, sgcAttackSkill, bInRange, hTarget, 0, 0))
+    if (AIPetUseSkillAt(ptGame, hOwner, hUnit, SKILL_PLAIN_BLOW, bInRange, hTarget, 0, 0))
     {
         return;
     }

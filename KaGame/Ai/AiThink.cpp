@@ -232,8 +232,6 @@ namespace
 {
 
 constexpr uint32_t sgcNoId = 0xFFFFFFFF;
-constexpr int32_t sgcFearSkill = 77;
-constexpr int32_t sgcFleeSkill = 184;
 constexpr int32_t sgcNoStat = -1;
 constexpr int32_t sgcLastSwitchedState = AI_SPECIAL_ATTRACTED;
 constexpr int32_t sgcFirstSwitchedState = AI_SPECIAL_MELEE_ONLY;
@@ -388,7 +386,7 @@ bool sFleeWhenHurt(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, const SAIPA
         const int32_t nAdd = std::min(StatsGetUnitStat(hUnit, STAT_LEVEL, 0) * 256, nMax - nHp);
         StatsSetUnitStat(hUnit, STAT_LIFE, nHp + std::max(0, nAdd), 0);
     }
-    AIDoSkill(ptGame, hUnit, MONMODE_ATTACK1, sgcFleeSkill, nullptr, nX, nY);
+    AIDoSkill(ptGame, hUnit, MONMODE_ATTACK1, SKILL_SCATTER, nullptr, nX, nY);
     return true;
 }
 
@@ -638,7 +636,7 @@ void AIMakeFlee(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t, int32_t,
     SSKILLSTATEREQUEST tRequest{};
     tRequest.hSource = hCaster;
     tRequest.hTarget = hUnit;
-    tRequest.nSkill = sgcFearSkill;
+    tRequest.nSkill = SKILL_MUD_HULK;
     tRequest.nSkillLevel = 1;
     tRequest.nDuration = nFrames;
     tRequest.nStat = sgcNoStat;

@@ -33,7 +33,6 @@ void sModeAt(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, HUNIT hTarget)
 constexpr int32_t sgcTwinHomeRange = 85;
 constexpr int32_t sgcTwinFarRange = 105;
 constexpr int32_t sgcTwinPortalLevel = 132;
-constexpr int32_t sgcTwinBlockSkill = 199;
 constexpr int32_t sgcTwinActions = 17;
 constexpr uint32_t sgcTwinBlockedBit = 0x40;
 
@@ -65,7 +64,7 @@ BOOL sTwinFar(HUNIT hTarget, const SAICOMMAND* ptHome, int32_t nRange)
 
 BOOL sTwinMaySkill(SGAMEDATA* ptGame, HUNIT hBoss, HUNIT hAt)
 {
-    const SMONSTERSKILLUSE tUse{sgcTwinBlockSkill, hAt, UnitGetPosX(hAt), UnitGetPosY(hAt)};
+    const SMONSTERSKILLUSE tUse{SKILL_CALL_KIN, hAt, UnitGetPosX(hAt), UnitGetPosY(hAt)};
     return MonsterCheckSkillUse(ptGame, hBoss, &tUse);
 }
 

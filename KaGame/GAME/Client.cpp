@@ -208,14 +208,14 @@ void sRecreateGolem(SCLIENT* ptClient, HUNIT hPlayer, SGAMEDATA* ptGame, HROOM h
     }
     ptClient->dwGolemItemId = static_cast<uint32_t>(CLIENT_NO_VALUE);
     HUNIT hItem = SUnitFindUnit(ptGame, UNIT_ITEM, dwItemId);
-    HSKILL hSkill = SkillsGetSkillById(hPlayer, SKILL_ITEM_GOLEM);
+    HSKILL hSkill = SkillsGetSkillById(hPlayer, SKILL_ANVIL_HULK);
     if (hItem == nullptr || hSkill == nullptr)
     {
         return;
     }
     UnitSetStaticPos(hItem, hRoom, nX, nY);
     UnitSetTargetUnit(hPlayer, hItem);
-    SkillsSrvDo(ptGame, hPlayer, SKILL_ITEM_GOLEM, SkillsGetLevel(hPlayer, hSkill, 1), 1, 0, 0);
+    SkillsSrvDo(ptGame, hPlayer, SKILL_ANVIL_HULK, SkillsGetLevel(hPlayer, hSkill, 1), 1, 0, 0);
 }
 
 // The player's corpses go to free spots of its act's town. Entries that name

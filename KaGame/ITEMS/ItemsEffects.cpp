@@ -151,11 +151,11 @@ void sDeselectIfSelected(HUNIT hUnit, HSKILL hSkill)
     }
     if (SkillsGetLeftSkill(ptList) == hSkill)
     {
-        SkillsSetActiveSkill(hUnit, 1, 0, sgcNoOwner);
+        SkillsSetActiveSkill(hUnit, 1, SKILL_PLAIN_BLOW, sgcNoOwner);
     }
     if (SkillsGetRightSkill(ptList) == hSkill)
     {
-        SkillsSetActiveSkill(hUnit, 0, 0, sgcNoOwner);
+        SkillsSetActiveSkill(hUnit, 0, SKILL_PLAIN_BLOW, sgcNoOwner);
     }
 }
 

@@ -36,8 +36,6 @@ constexpr int32_t sgcItemTypeRing = 10;
 constexpr int32_t sgcItemTypeArrows = 5;
 constexpr int32_t sgcItemTypeBolts = 6;
 constexpr int32_t sgcItemTypeNotForBody = 38;
-constexpr int32_t sgcLeftFallbackSkill = 2;
-constexpr int32_t sgcRightFallbackSkill = 4;
 constexpr uint32_t sgcNoOwner = 0xFFFFFFFF;
 constexpr uint32_t sgcUnitFlagListed = 0x2;
 constexpr uint32_t sgcUnitFlagFromGround = 0x2000000;
@@ -104,7 +102,7 @@ void sCheckHandSkill(HUNIT hUnit, HUNIT hWeapon, BOOL bLeft)
         {
             UnitStoreRightSkill(hUnit);
         }
-        SkillsSetActiveSkill(hUnit, bLeft, bLeft ? sgcLeftFallbackSkill : sgcRightFallbackSkill, sgcNoOwner);
+        SkillsSetActiveSkill(hUnit, bLeft, bLeft ? SKILL_HURL : SKILL_OFFHAND_HURL, sgcNoOwner);
     }
     const HSKILL hCurrent = fnCurrent();
     if (hCurrent == nullptr || !sIsUnusable(hUnit, hCurrent))

@@ -23,7 +23,6 @@ namespace
 
 constexpr int32_t sgcMaxAffixLevel = 99;
 constexpr int32_t sgcClassicRedraws = 251;
-constexpr int32_t sgcForbiddenClassicSkill = 73;
 constexpr int32_t sgcStaffRejects = 6;
 constexpr int32_t sgcItemTypeJewel = 58;
 constexpr int32_t sgcNumClasses = 7;
@@ -368,7 +367,7 @@ void sItemsAddStaffModsClassic(HUNIT hItem, int32_t nLevel, int32_t nFirst, int3
         do
         {
             nSkill = nFirst + 5 * nSkillTier - 5 + sDraw(hItem, 5);
-        } while (nSkill == sgcForbiddenClassicSkill ||
+        } while (nSkill == SKILL_GLOAM_STRIDE ||
                  std::find(tChosen.begin(), tChosen.end(), nSkill) != tChosen.end());
         tChosen[k] = nSkill;
         const int32_t nLevelRoll = sDraw(hItem, 100);

@@ -288,7 +288,7 @@ void sItemsUseSkillCharge(HUNIT hUnit, int32_t nSkill)
     const int32_t nQuantity = SkillsGetQuantity(hSkill) >= 2 ? SkillsGetQuantity(hSkill) - 1 : 0;
     if (nQuantity == 0 && hUnit->ptSkillList != nullptr && SkillsGetRightSkill(hUnit->ptSkillList) == hSkill)
     {
-        SkillsSetActiveSkill(hUnit, 0, 0, sgcNoOwner);
+        SkillsSetActiveSkill(hUnit, 0, SKILL_PLAIN_BLOW, sgcNoOwner);
     }
     SkillsSetQuantity(hSkill, nQuantity);
     if (SCLIENT* ptClient = sClientOf(hUnit))

@@ -40,7 +40,6 @@ namespace
 {
 
 constexpr uint32_t sgcMissileFootprint = 0x40;
-constexpr int32_t sgcHealSkill = 124;
 constexpr uint32_t sgcHealAreaFlags = 0x3002;
 constexpr int32_t sgcBoundCountdown = 10;
 constexpr int32_t sgcHomingMinDistance = 3;
@@ -495,7 +494,7 @@ int32_t sHeal(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hUnit, BOOL bLast)
         return 0;
     }
     const int32_t nLevel = UnitGetType(hMissile) == UNIT_MISSILE ? MissileGetLevel(hMissile) : 1;
-    return SkillsTryHealUnit(ptGame, hCaster, hUnit, sgcHealSkill, nLevel, bLast);
+    return SkillsTryHealUnit(ptGame, hCaster, hUnit, SKILL_SALVING_LAMP, nLevel, bLast);
 }
 
 int32_t sHealCallbackA(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hUnit, int32_t, int32_t)
@@ -514,12 +513,12 @@ int32_t sDo19(SGAMEDATA* ptGame, HUNIT hMissile)
     if (nCountdown >= 2 && nCountdown <= 24)
     {
         SkillsDoAreaEffect(ptGame, sgcHealAreaFlags, UnitGetPosX(hMissile), UnitGetPosY(hMissile), hMissile,
-                           sgcHealSkill, 1, sHealCallbackA);
+                           SKILL_SALVING_LAMP, 1, sHealCallbackA);
     }
     else if (nCountdown == 1)
     {
         SkillsDoAreaEffect(ptGame, sgcHealAreaFlags, UnitGetPosX(hMissile), UnitGetPosY(hMissile), hMissile,
-                           sgcHealSkill, 1, sHealCallbackB);
+                           SKILL_SALVING_LAMP, 1, sHealCallbackB);
     }
     return MissileStep(ptGame, hMissile);
 }

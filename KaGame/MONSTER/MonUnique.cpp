@@ -256,13 +256,12 @@ void sElementDamage(HUNIT hMonster, int32_t nModifier, BOOL bBoss)
 
 void sMonUniqueInitFleeSkill(HUNIT hMonster, int32_t, BOOL bBoss)
 {
-    constexpr int32_t SKILL_FLEE = 184;
     if (!bBoss)
     {
         return;
     }
-    SkillsGiveSkill(hMonster, SKILL_FLEE, 1, 0);
-    if (HSKILL hSkill = SkillsGetSkillById(hMonster, SKILL_FLEE); hSkill != nullptr)
+    SkillsGiveSkill(hMonster, SKILL_SCATTER, 1, 0);
+    if (HSKILL hSkill = SkillsGetSkillById(hMonster, SKILL_SCATTER); hSkill != nullptr)
     {
         SkillsSetAnimMode(hSkill, 4);
     }

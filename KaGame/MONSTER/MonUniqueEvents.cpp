@@ -249,14 +249,13 @@ void sMonUniqueMissileRing(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBoss)
 
 void sMonUniqueOwnerSkillRing(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBoss)
 {
-    constexpr int32_t SKILL_OWNER_RING = 268;
     if (!bBoss || sData(hUnit) == nullptr)
     {
         return;
     }
     int32_t nLevel = 1;
     HUNIT hOwner = AIGetOwner(hUnit);
-    HSKILL hSkill = hOwner != nullptr ? SkillsGetSkillById(hOwner, SKILL_OWNER_RING) : nullptr;
+    HSKILL hSkill = hOwner != nullptr ? SkillsGetSkillById(hOwner, SKILL_MIRROR_FIGHTER) : nullptr;
     if (hSkill != nullptr && UnitGetLifePercent(hUnit) <= 10)
     {
         nLevel = std::clamp(SkillsGetLevel(hOwner, hSkill, 1) / 2 + 1, 1, 15);
@@ -353,7 +352,6 @@ void sMonUniqueArmRevive(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
 void sMonUniqueRevive(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
 {
     constexpr int32_t EVENT_AI = 2;
-    constexpr int32_t SKILL_RISE = 293;
     constexpr uint32_t BLOCKING_MASK = 0x3C01;
     constexpr uint32_t UNITFLAG_REVIVE_CLEAR = 0x20000 | 0x4000000;
     SMONSTERDATA* ptData = sData(hUnit);
@@ -375,7 +373,7 @@ void sMonUniqueRevive(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
     }
     if (AIGetParam(hUnit, 1) < 2 && SkillsIsCorpseWithVelocity(hUnit, 0) && StatsGetAlignment(hUnit) == 0)
     {
-        AIDoSkill(ptGame, hUnit, MONMODE_SKILL1, SKILL_RISE, nullptr, 0, 0);
+        AIDoSkill(ptGame, hUnit, MONMODE_SKILL1, SKILL_DEATH_BLOOM, nullptr, 0, 0);
         hUnit->dwFlags &= ~UNITFLAG_REVIVE_CLEAR;
         AISetParam(hUnit, 1, AIGetParam(hUnit, 1) + 1);
         EventRemoveUnitEvents(ptGame, hUnit, EVENT_AI, 0);
@@ -485,8 +483,6 @@ void sMonUniqueTypedBurst(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
     }
 }
 
-constexpr int32_t SKILL_CURSE = 66;
-
 bool sValidState(int32_t nState)
 {
     return nState >= 0 && sgptDataTables != nullptr && nState < sgptDataTables->nStateStats;
@@ -494,7 +490,7 @@ bool sValidState(int32_t nState)
 
 int32_t sMonUniqueApplyCurse(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t nLevel)
 {
-    const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(SKILL_CURSE);
+    const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(SKILL_BRITTLE_SIGN);
     if (ptSkill == nullptr || hUnit == nullptr || !SUnitAreHostile(ptGame, hCaster, hUnit) ||
         ptSkill->nAuraStat[0] < -1 || !sValidState(ptSkill->nAuraTargetState))
     {
@@ -503,16 +499,16 @@ int32_t sMonUniqueApplyCurse(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int3
     SSKILLSTATEREQUEST tRequest{};
     tRequest.hSource = hCaster;
     tRequest.hTarget = hUnit;
-    tRequest.nSkill = SKILL_CURSE;
+    tRequest.nSkill = SKILL_BRITTLE_SIGN;
     tRequest.nSkillLevel = nLevel;
-    tRequest.nDuration = SkillsEvalCalc(hUnit, ptSkill->nAuraLenCalc, SKILL_CURSE, nLevel);
+    tRequest.nDuration = SkillsEvalCalc(hUnit, ptSkill->nAuraLenCalc, SKILL_BRITTLE_SIGN, nLevel);
     tRequest.nStat = ptSkill->nAuraStat[0];
-    tRequest.nStatValue = SkillsEvalCalc(hUnit, ptSkill->nAuraStatCalc[0], SKILL_CURSE, nLevel);
+    tRequest.nStatValue = SkillsEvalCalc(hUnit, ptSkill->nAuraStatCalc[0], SKILL_BRITTLE_SIGN, nLevel);
     tRequest.nState = ptSkill->nAuraTargetState;
     SSTATLIST* ptList = SkillsApplyState(&tRequest);
     for (int32_t i = 1; ptList != nullptr && i < 6; ++i)
     {
-        const int32_t nValue = SkillsEvalCalc(hUnit, ptSkill->nAuraStatCalc[i], SKILL_CURSE, nLevel);
+        const int32_t nValue = SkillsEvalCalc(hUnit, ptSkill->nAuraStatCalc[i], SKILL_BRITTLE_SIGN, nLevel);
         if (ptSkill->nAuraStat[i] >= 0 && nValue != 0)
         {
             StatsSetListStatChecked(ptList, ptSkill->nAuraStat[i], nValue, 0);
@@ -528,13 +524,13 @@ void sMonUniqueCurseOnHit(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBoss)
         return;
     }
     const int32_t nLevel = std::max(sLevelOf(hUnit) / 5 + 1, 1);
-    const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(SKILL_CURSE);
+    const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(SKILL_BRITTLE_SIGN);
     if (ptSkill == nullptr)
     {
         return;
     }
     const int32_t nRadius =
-        std::clamp(SkillsEvalCalc(hUnit, ptSkill->nAuraRangeCalc, SKILL_CURSE, nLevel), 1, 40);
+        std::clamp(SkillsEvalCalc(hUnit, ptSkill->nAuraRangeCalc, SKILL_BRITTLE_SIGN, nLevel), 1, 40);
     SkillsCurseArea(ptGame, 3, hUnit, nLevel, nRadius, sMonUniqueApplyCurse);
 }
 

@@ -204,12 +204,7 @@ void sSetElement(HUNIT hMonster, SATTACKSTATS* ptList, int32_t nType, int32_t nM
     sSetStat(ptList, tElement.nLengthStat, sScale(nLength, tElement.nLengthFactor, 1));
 }
 
-// Skills and server do functions the use test knows.
-constexpr int32_t sgcSkillNeverUsed = 167;
-constexpr int32_t sgcSkillNeedsUnit = 164;
-constexpr int32_t sgcSkillFormation = 199;
-constexpr int32_t sgcSkillPointClear = 184;
-constexpr int32_t sgcSkillPointInRoom = 203;
+// Server do functions the use test knows.
 constexpr int32_t sgcDoFuncLeapA = 77;
 constexpr int32_t sgcDoFuncLeapB = 78;
 constexpr int32_t sgcDoFuncPointNear = 67;
@@ -428,7 +423,7 @@ int32_t MonsterGetLifeScale(HUNIT hUnit)
 BOOL MonsterCheckSkillUse(SGAMEDATA* ptGame, HUNIT hMonster, const SMONSTERSKILLUSE* ptUse)
 {
     const SSKILLSTATS* ptSkill = ptUse != nullptr ? DataTablesGetSkillStats(ptUse->nSkill) : nullptr;
-    if (ptSkill == nullptr || hMonster == nullptr || ptUse->nSkill == sgcSkillNeverUsed ||
+    if (ptSkill == nullptr || hMonster == nullptr || ptUse->nSkill == SKILL_DORMANT_GAZE ||
         UnitGetRoom(hMonster) == nullptr)
     {
         return 0;
@@ -442,7 +437,7 @@ BOOL MonsterCheckSkillUse(SGAMEDATA* ptGame, HUNIT hMonster, const SMONSTERSKILL
                UnitGetRoom(hTarget) != nullptr &&
                !sIsBlockedFor(hMonster, UnitGetRoom(hTarget), UnitGetPosX(hTarget), UnitGetPosY(hTarget));
     }
-    if (ptUse->nSkill == sgcSkillNeedsUnit)
+    if (ptUse->nSkill == SKILL_LATCH_ON)
     {
         return hTarget != nullptr;
     }
@@ -450,13 +445,13 @@ BOOL MonsterCheckSkillUse(SGAMEDATA* ptGame, HUNIT hMonster, const SMONSTERSKILL
     {
         return sCanLeapPast(hMonster, hTarget);
     }
-    if (ptUse->nSkill == sgcSkillFormation)
+    if (ptUse->nSkill == SKILL_CALL_KIN)
     {
         // The wall must fit around the target: a test placement only.
         return hTarget != nullptr && MonSpawnSpecialClass(ptGame, UnitGetRoom(hTarget), hTarget,
                                                           MONSTER_CLOSING_WALL, MONSPAWN_TEST);
     }
-    if (ptUse->nSkill == sgcSkillPointClear)
+    if (ptUse->nSkill == SKILL_SCATTER)
     {
         HROOM hRoom = sRoomOutOfTown(hMonster, nX, nY);
         return hRoom != nullptr && !sIsBlockedFor(hMonster, hRoom, nX, nY) &&
@@ -466,7 +461,7 @@ BOOL MonsterCheckSkillUse(SGAMEDATA* ptGame, HUNIT hMonster, const SMONSTERSKILL
     {
         return sRoomOutOfTown(hMonster, nX, nY) != nullptr && sLineClear(hMonster, nX, nY, sgcMaskLine);
     }
-    if (ptUse->nSkill == sgcSkillPointInRoom)
+    if (ptUse->nSkill == SKILL_BURROW_LEAP)
     {
         return sRoomOutOfTown(hMonster, nX, nY) != nullptr && sLineClear(hMonster, nX, nY, sgcMaskLineLow);
     }

@@ -10,6 +10,7 @@
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/TreasureClasses.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -484,7 +485,7 @@ int32_t ObjOperateFunc05(SOBJECTPARAM* ptParam)
     HUNIT hPlayer = ptParam->hPlayer;
     if (hPlayer != nullptr && hPlayer->eType == UNIT_PLAYER)
     {
-        if (HSKILL hSkill = SkillsGetSkillByIdAndOwner(hPlayer, 1, 0xFFFFFFFF); hSkill != nullptr)
+        if (HSKILL hSkill = SkillsGetSkillByIdAndOwner(hPlayer, SKILL_KICK, 0xFFFFFFFF); hSkill != nullptr)
         {
             UnitSetTargetUnit(hPlayer, hObject);
             StartModeID(ptGame, hPlayer, hSkill, SkillsGetMode(hSkill), sgcUnitTypeObject, hObject->dwUnitId,

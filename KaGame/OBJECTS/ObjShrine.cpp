@@ -97,7 +97,7 @@ int32_t sPercentOf(int32_t nArg, int32_t nValue)
 int32_t sObjShrineAttackRating(HUNIT hPlayer, HUNIT hWeapon)
 {
     int32_t nRating = UnitGetAttackRating(hPlayer);
-    HSKILL hSkill = SkillsGetSkillByIdAndOwner(hPlayer, 0, 0xFFFFFFFF);
+    HSKILL hSkill = SkillsGetSkillByIdAndOwner(hPlayer, SKILL_PLAIN_BLOW, 0xFFFFFFFF);
     if (hSkill == nullptr)
     {
         PaluWriteLog("shrine: attack skill missing (hSkill)\n");

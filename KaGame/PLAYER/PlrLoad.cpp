@@ -875,11 +875,11 @@ int32_t sReadGolem(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient, SSAVEREA
     {
         return 0;
     }
-    if (SkillsGetSkillById(hPlayer, SAVE_GOLEM_SKILL) == nullptr)
+    if (SkillsGetSkillById(hPlayer, SKILL_ANVIL_HULK) == nullptr)
     {
         return SAVECODE_GOLEM;
     }
-    SkillsSetUsedSkill(hPlayer->ptSkillList, SkillsGetSkillById(hPlayer, SAVE_GOLEM_SKILL));
+    SkillsSetUsedSkill(hPlayer->ptSkillList, SkillsGetSkillById(hPlayer, SKILL_ANVIL_HULK));
     SITEMSTREAMHEADER tHeader{};
     HUNIT hItem = nullptr;
     if (!sReadOneItem(ptGame, ptReader, &tHeader, &hItem) || hItem == nullptr ||

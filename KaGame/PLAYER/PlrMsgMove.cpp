@@ -57,11 +57,6 @@ constexpr int32_t sgcModeWalk = 2;
 constexpr int32_t sgcModeRun = 3;
 constexpr int32_t sgcLastUnitType = UNIT_TILE;
 
-// Counts the skill commands of a player.
-constexpr int32_t sgcAttackSkill = 0;
-// The other hand's attack of a player wielding two weapons.
-constexpr int32_t sgcOtherHandAttackSkill = 5;
-
 // Range types of a skill that walk toward a target first.
 constexpr int32_t sgcRangeMelee = 1;
 constexpr int32_t sgcRangeApproach = 4;
@@ -207,7 +202,7 @@ HSKILL sPlayerMsgChooseSkill(HUNIT hPlayer, HSKILL hSkill, int32_t* pnUse)
     if (bMayAttackInstead &&
         DataTablesTestSkillFlag(SkillsGetType(hSkill, __FILE__, __LINE__), SKILLFLAG_ATTACKNOMANA) != 0)
     {
-        hSkill = SkillsGetSkillByIdAndOwner(hPlayer, sgcAttackSkill, SKILLS_OWN_SKILL);
+        hSkill = SkillsGetSkillByIdAndOwner(hPlayer, SKILL_PLAIN_BLOW, SKILLS_OWN_SKILL);
         if (hSkill == nullptr || SkillsGetData(hSkill) == nullptr)
         {
             return nullptr;
@@ -397,7 +392,7 @@ bool sTryShortTeleport(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY)
 
 HSKILL sPlayerMsgSwapAttackSkill(HUNIT hPlayer, HSKILL hSkill)
 {
-    if (hSkill == nullptr || SkillsGetType(hSkill, __FILE__, __LINE__) != sgcAttackSkill ||
+    if (hSkill == nullptr || SkillsGetType(hSkill, __FILE__, __LINE__) != SKILL_PLAIN_BLOW ||
         hPlayer->ptInventory == nullptr)
     {
         return hSkill;
@@ -414,12 +409,12 @@ HSKILL sPlayerMsgSwapAttackSkill(HUNIT hPlayer, HSKILL hSkill)
     }
     // A player without the other hand's attack (a save or the tables can
     // leave one so) keeps swinging the first hand.
-    HSKILL hSwapSkill = SkillsGetSkillById(hPlayer, sgcOtherHandAttackSkill);
+    HSKILL hSwapSkill = SkillsGetSkillById(hPlayer, SKILL_OFFHAND_SWEEP);
     if (hSwapSkill == nullptr)
     {
         return hSkill;
     }
-    SkillsSetValueB(hSkill, sgcOtherHandAttackSkill);
+    SkillsSetValueB(hSkill, SKILL_OFFHAND_SWEEP);
     return hSwapSkill;
 }
 

@@ -554,7 +554,7 @@ HUNIT sGolemItem(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     HUNIT hGolem = PlayerPetGetFirstOfType(ptGame, hPlayer, SAVE_GOLEM_PET, 0);
     if (hGolem == nullptr || UnitGetClass(hGolem) != SAVE_GOLEM_CLASS ||
-        SkillsGetSkillById(hPlayer, SAVE_GOLEM_SKILL) == nullptr || hGolem->ptInventory == nullptr)
+        SkillsGetSkillById(hPlayer, SKILL_ANVIL_HULK) == nullptr || hGolem->ptInventory == nullptr)
     {
         return nullptr;
     }

@@ -48,7 +48,6 @@ constexpr uint16_t sgcEventCodePortalOpened = 7;
 constexpr uint8_t sgcTradeCodeReleased = 17;
 constexpr uint8_t sgcTradeCodeItemScreen = 21;
 constexpr uint8_t sgcUsedItemCommand = 0x7C;
-constexpr int32_t sgcItemCastSkill = 47;
 constexpr int32_t sgcItemCastLevel = 1;
 
 int32_t sSaturate(int64_t nValue)
@@ -371,7 +370,7 @@ int32_t sCastAtPoint(HUNIT hUnit, int32_t nX, int32_t nY)
         return 0;
     }
     const SSKILLITEMPOINTCAST tCast{sgcItemCastLevel, nX, nY, 0};
-    return SkillsCastItemSkillAtPoint(hUnit, sgcItemCastSkill, tCast);
+    return SkillsCastItemSkillAtPoint(hUnit, SKILL_CINDER_SHOT, tCast);
 }
 
 // The clean-up of a use that did not take: every armed item of the user is
@@ -617,7 +616,7 @@ int32_t sItemUseFunc10B(SGAMEDATA*, HUNIT hUnit, HUNIT hItem, HUNIT, int32_t, in
             return 0;
         }
         const SSKILLITEMUNITCAST tCast{sgcItemCastLevel, hTarget, 0};
-        return SkillsCastItemSkillAtUnit(hUnit, sgcItemCastSkill, tCast);
+        return SkillsCastItemSkillAtUnit(hUnit, SKILL_CINDER_SHOT, tCast);
     }
     return sCastAtPoint(hUnit, PathGetTargetX(hUnit->hPath), PathGetTargetY(hUnit->hPath));
 }

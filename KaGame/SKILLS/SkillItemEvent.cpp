@@ -69,8 +69,6 @@ constexpr uint32_t sgcRaisedUnitFlags = 0x402000E;
 constexpr uint32_t sgcRaisedUnitFlagHigh = 0x80000000;
 constexpr uint32_t sgcCorpseCollision = 0x8000;
 constexpr int32_t sgcResurrectMode = 14;
-constexpr int32_t sgcResurrectSkill = 158;
-constexpr int32_t sgcFleeSkill = 130;
 constexpr int32_t sgcFleeDistance = 20;
 constexpr int32_t sgcFleeFrames = 20;
 constexpr int32_t sgcEventKindDamageDealt = 6;
@@ -305,7 +303,7 @@ int32_t sRaiseAsPet(SGAMEDATA* ptGame, int32_t, HUNIT hCorpse, HUNIT, SDAMAGE*, 
     const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(nClass);
     if (ptRow2 != nullptr && ptRow2->nResurrectMode == sgcResurrectMode)
     {
-        UnitSetUsedSkill(hPet, SkillsGetSkillByIdAndOwner(hPet, sgcResurrectSkill, 0xFFFFFFFF));
+        UnitSetUsedSkill(hPet, SkillsGetSkillByIdAndOwner(hPet, SKILL_RISEN_ANEW, 0xFFFFFFFF));
         SUnitSetMode(ptGame, hPet, sgcResurrectMode);
     }
     return 1;
@@ -612,7 +610,7 @@ int32_t sEventFunc08(SGAMEDATA* ptGame, int32_t, HUNIT hUnit, HUNIT hOther, SDAM
     {
         return 0;
     }
-    AIMakeFlee(ptGame, hUnit, hOther, sgcFleeSkill, sgcFleeDistance, sgcFleeFrames);
+    AIMakeFlee(ptGame, hUnit, hOther, SKILL_FRIGHT_STAMP, sgcFleeDistance, sgcFleeFrames);
     return 1;
 }
 

@@ -49,7 +49,6 @@ constexpr int32_t sgcPlayerBreathLength = 5 * 256;
 constexpr int32_t sgcMaxPathFrames = 77;
 constexpr int32_t sgcWanderingPath = 10;
 constexpr int32_t sgcStraightChance = 20;
-constexpr int32_t sgcAheadSkill = 173;
 constexpr int32_t sgcActionCode = 1;
 constexpr int32_t sgcWallHalfWidth = 4;
 constexpr int32_t sgcOffsetDivisor = 6;
@@ -324,8 +323,8 @@ HUNIT SkillsCreateMissileAhead(SGAMEDATA* ptGame, HUNIT hUnit)
     tParam.nY = UnitGetPosY(hUnit) + nDY;
     tParam.nTargetX = tParam.nX + 2 * nDX;
     tParam.nTargetY = tParam.nY + 2 * nDY;
-    tParam.nSkill = sgcAheadSkill;
-    tParam.nSkillLevel = SkillsGetLevel(hUnit, SkillsGetSkillById(hUnit, sgcAheadSkill), 1);
+    tParam.nSkill = SKILL_SEARING_BREATH;
+    tParam.nSkillLevel = SkillsGetLevel(hUnit, SkillsGetSkillById(hUnit, SKILL_SEARING_BREATH), 1);
     return MissileCreate(ptGame, &tParam);
 }
 

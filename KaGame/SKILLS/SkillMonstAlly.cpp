@@ -62,8 +62,11 @@ constexpr int32_t sgcObjectType = 2;
 constexpr std::array<std::array<int32_t, 2>, 2> sgcRallyClasses = {{{141, 145}, {396, 400}}};
 // The facing offsets of a spawn ahead, by 8-direction.
 constexpr std::array<int32_t, 8> sgcAheadFacing = {10, 8, 22, 20, 18, 16, 14, 12};
-// The curses one random curse chooses from.
-constexpr std::array<int32_t, 6> sgcRandomCurseSkills = {66, 72, 76, 82, 87, 91};
+// The rows one random curse draws from; a drawn row without a target state
+// (not every one has one) casts nothing.
+constexpr std::array<int32_t, 6> sgcRandomCurseSkills = {SKILL_BRITTLE_SIGN, SKILL_PYRE_TOLL,
+                                                         SKILL_MURK_SIGN,    SKILL_KNUCKLEBONE_RING,
+                                                         SKILL_SLAG_HULK,    SKILL_HULK_LORE};
 
 bool sInRallyClass(int32_t nClass)
 {

@@ -44,7 +44,6 @@ constexpr int32_t sgcFlameThinkDelay = 13;
 constexpr int32_t sgcMaxFlameRange = 255;
 constexpr int32_t sgcWallFrameBase = 8;
 constexpr int32_t sgcWallFrames = 6 * 256;
-constexpr int32_t sgcChainSkill = 285;
 constexpr uint32_t sgcChainFilter = 0x3002;
 constexpr uint32_t sgcHitLanded = 0x1;
 constexpr std::array<std::array<int32_t, 2>, 4> sgcCrossOffsets = {{{0, 1}, {0, -1}, {1, 0}, {-1, 0}}};
@@ -119,7 +118,7 @@ int32_t sSkillsChainExplosionCallback(SGAMEDATA* ptGame, HUNIT hFound, HUNIT hCa
         return 0;
     }
     UnitSetTargetUnit(hCaster, hFound);
-    return sSrvDoFunc055(ptGame, hCaster, sgcChainSkill, nLevel);
+    return sSrvDoFunc055(ptGame, hCaster, SKILL_CORPSE_CHAIN, nLevel);
 }
 
 // The area callback's arguments come as (game, owner, unit found, level,
@@ -561,7 +560,7 @@ int32_t sSrvDoFunc141(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     SSKILLAREAEFFECT tEffect{};
     tEffect.filter = sgcChainFilter;
     tEffect.hOwner = hUnit;
-    tEffect.nSkill = sgcChainSkill;
+    tEffect.nSkill = SKILL_CORPSE_CHAIN;
     tEffect.nX = UnitGetPosX(hUnit);
     tEffect.nY = UnitGetPosY(hUnit);
     tEffect.nRadius = nLevel >= 1 ? SkillsMonstSaturate(static_cast<int64_t>(ptRow->nParam[4]) +

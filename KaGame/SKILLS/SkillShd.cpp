@@ -361,7 +361,6 @@ constexpr int32_t sgcFullShare = 128;
 constexpr int32_t sgcWeaponItemType = 45;
 constexpr int32_t sgcBodyRightHand = 4;
 constexpr int32_t sgcBodyLeftHand = 5;
-constexpr int32_t sgcRingSkill = 280;
 constexpr int32_t sgcRingPoints = 64;
 constexpr int32_t sgcRingFrameCap = 77;
 constexpr int32_t sgcRingPathType = 10;
@@ -600,7 +599,7 @@ void sCreateRing(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwSeed, int32_t nMissi
         }
         nStep = 1;
     }
-    const SSKILLSTATS* ptRingRow = DataTablesGetSkillStats(sgcRingSkill);
+    const SSKILLSTATS* ptRingRow = DataTablesGetSkillStats(SKILL_ROAMING_CINDERS);
     const int32_t nParam =
         ptRingRow != nullptr ? sSaturate(static_cast<int64_t>(ptRingRow->nParam[1]) + 1) : 1;
     SSEED tSeed{};

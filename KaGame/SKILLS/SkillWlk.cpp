@@ -866,7 +866,7 @@ int32_t sSrvDoFunc058(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     }
     SkillsDetachFromMonsterOwner(hTarget);
     EventRemoveUnitEvents(ptGame, hTarget, sgcEventPeriodic, 0);
-    SkillsSetRightSkill(hTarget, 0, SKILLS_OWN_SKILL);
+    SkillsSetRightSkill(hTarget, SKILL_PLAIN_BLOW, SKILLS_OWN_SKILL);
     PathRestoreMonsterCollision(hTarget, 0);
     SUnitWarpUnit(ptGame, hTarget, hRoom, tSpot.nX, tSpot.nY, 1, 0);
 

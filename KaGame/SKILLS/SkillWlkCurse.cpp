@@ -47,7 +47,6 @@ constexpr uint16_t sgcNoCurseMonster = 0x20;
 constexpr int32_t sgcWalkMode = 2;
 constexpr int32_t sgcHandlerKindState = 1;
 constexpr int32_t sgcEventClearCommand = 10;
-constexpr int32_t sgcItemCurseSkill = 71;
 constexpr int32_t sgcAlignMonsters = 0;
 constexpr int32_t sgcAlignTurned = 1;
 constexpr int32_t sgcTurnedTargetList = 9;
@@ -453,7 +452,7 @@ void SkillsRemoveAiCurseCallback(HUNIT hUnit, int32_t nState, SSTATLIST* ptList)
 
 void SkillsApplyItemCurse(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hTarget, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = DataTablesGetSkillStats(sgcItemCurseSkill);
+    const SSKILLSTATS* ptRow = DataTablesGetSkillStats(SKILL_COWERING_SIGN);
     if (ptGame == nullptr || hCaster == nullptr || ptRow == nullptr)
     {
         return;
@@ -462,10 +461,10 @@ void SkillsApplyItemCurse(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hTarget, int32
     tCurse.ptGame = ptGame;
     tCurse.hCaster = hCaster;
     tCurse.bAiCurse = 1;
-    tCurse.nSkill = sgcItemCurseSkill;
+    tCurse.nSkill = SKILL_COWERING_SIGN;
     tCurse.nSkillLevel = nLevel;
     tCurse.nDuration =
-        sAiCurseDuration(ptGame, sEval(hCaster, ptRow->nAuraLenCalc, sgcItemCurseSkill, nLevel));
+        sAiCurseDuration(ptGame, sEval(hCaster, ptRow->nAuraLenCalc, SKILL_COWERING_SIGN, nLevel));
     sFillCurseStats(&tCurse, ptRow, hCaster, 0);
     tCurse.nState = ptRow->nAuraTargetState;
     std::fill(std::begin(tCurse.nEvent), std::end(tCurse.nEvent), -1);

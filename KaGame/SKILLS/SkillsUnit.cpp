@@ -63,7 +63,7 @@ int32_t SkillsForceAttack(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget)
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
     SUnitSetMode(ptGame, hUnit, sgcNeutralMode);
     UnitSetUsedSkill(hUnit, nullptr);
-    HSKILL hAttack = SkillsGetSkillByIdAndOwner(hUnit, 0, sgcOwnSkill);
+    HSKILL hAttack = SkillsGetSkillByIdAndOwner(hUnit, SKILL_PLAIN_BLOW, sgcOwnSkill);
     if (UnitGetType(hUnit) == UNIT_PLAYER)
     {
         StartModeID(ptGame, hUnit, hAttack, sgcPlayerAttackMode, UnitGetType(hTarget), UnitGetId(hTarget), 1);

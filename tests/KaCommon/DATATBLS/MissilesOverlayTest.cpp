@@ -6,6 +6,7 @@
 
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/Overlay.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "support/BundledTables.h"
 #include "support/TableFolder.h"
 
@@ -21,8 +22,6 @@ constexpr int kEmberBurst = 1;
 constexpr int kEmberBolt = 2;
 constexpr int kVenomCloud = 3;
 constexpr int kSpiritLance = 4;
-constexpr int kKindledNockSkill = 11;
-constexpr int kCinderShotSkill = 47;
 
 class BundledMissilesTest : public ::testing::Test
 {
@@ -107,7 +106,7 @@ TEST_F(BundledMissilesTest, LookupsAndFormulaCellsAreResolved)
     EXPECT_EQ(ptBolt->nHitSubMissile[0], kEmberBurst);
     EXPECT_EQ(ptBolt->nHitSubMissile[1], -1);
     // A skill name resolves to its row; an empty name cell holds -1.
-    EXPECT_EQ(ptBolt->nSkill, kCinderShotSkill);
+    EXPECT_EQ(ptBolt->nSkill, SKILL_CINDER_SHOT);
     EXPECT_EQ(DataTablesGetMissileStats(kArrow)->nSkill, -1);
     EXPECT_EQ(ptBolt->nEType, 1);
     EXPECT_EQ(DataTablesGetMissileStats(kEmberBurst)->nProgOverlay, kEmberRing);
@@ -137,7 +136,7 @@ TEST(MissileFormulaReference, NamesResolveOnlyAsArgumentsOfTheirFunction)
         {"venom_cloud", 1, MISSFUNC_MISS, kVenomCloud, 1},
         {"lvl", 1, MISSFUNC_MISS, nLevelCode, 0},
         {"lvl", 0, -1, nLevelCode, 0},
-        {"Kindled Nock", 1, MISSFUNC_SKILL, kKindledNockSkill, 1},
+        {"Kindled Nock", 1, MISSFUNC_SKILL, SKILL_KINDLED_NOCK, 1},
         {"lvl", 1, MISSFUNC_MIN, nLevelCode, 0},
     };
     for (const auto& tCase : atCases)

@@ -1,15 +1,20 @@
 // Every row id the code names in RowIds.h is the row of that name in the
 // bundled tables: a state or stat constant is its row's name in capitals,
-// a monster class or missile constant its prefix and its row's name in
-// capitals; an object constant its row's name in words.
+// a monster class, missile or skill constant its prefix and its row's name
+// in capitals; an object constant its row's name in words.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "support/BundledTables.h"
+#include "support/TestSupport.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
 namespace RowIdsTestLocal
@@ -299,7 +304,7 @@ const std::vector<SNAMEDROW> kObjects = {
     {OBJECT_WAY_MARK, "ObjWayMark"},
 };
 
-// Monster classes and missiles: the constant is the prefix and the row's
+// Monster classes, missiles and skills: the constant is the prefix and the row's
 // name in capitals, each character other than a letter or digit as '_'.
 struct SRULEROW
 {
@@ -449,6 +454,109 @@ const std::vector<SRULEROW> kMissiles = {
     {MISSILE_LAST_LIGHT, "MISSILE_LAST_LIGHT"},
 };
 
+const std::vector<SRULEROW> kSkills = {
+    {SKILL_PLAIN_BLOW, "SKILL_PLAIN_BLOW"},
+    {SKILL_KICK, "SKILL_KICK"},
+    {SKILL_HURL, "SKILL_HURL"},
+    {SKILL_OFFHAND_HURL, "SKILL_OFFHAND_HURL"},
+    {SKILL_OFFHAND_SWEEP, "SKILL_OFFHAND_SWEEP"},
+    {SKILL_NEEDLE_DRAW, "SKILL_NEEDLE_DRAW"},
+    {SKILL_QUARRY_BRAND, "SKILL_QUARRY_BRAND"},
+    {SKILL_FALCONSIGHT, "SKILL_FALCONSIGHT"},
+    {SKILL_KINDLED_NOCK, "SKILL_KINDLED_NOCK"},
+    {SKILL_FORKED_LOOSE, "SKILL_FORKED_LOOSE"},
+    {SKILL_BRAMBLE_HAIL, "SKILL_BRAMBLE_HAIL"},
+    {SKILL_GHOST_BAIT, "SKILL_GHOST_BAIT"},
+    {SKILL_KESTREL_BOND, "SKILL_KESTREL_BOND"},
+    {SKILL_GUST_STRIDE, "SKILL_GUST_STRIDE"},
+    {SKILL_WISP_KEEPER, "SKILL_WISP_KEEPER"},
+    {SKILL_ELDER_PACK, "SKILL_ELDER_PACK"},
+    {SKILL_CRACKLE_STREAM, "SKILL_CRACKLE_STREAM"},
+    {SKILL_RING_OF_RIME, "SKILL_RING_OF_RIME"},
+    {SKILL_RIME_DART, "SKILL_RIME_DART"},
+    {SKILL_FLAME_CURTAIN, "SKILL_FLAME_CURTAIN"},
+    {SKILL_CINDER_SHOT, "SKILL_CINDER_SHOT"},
+    {SKILL_SOOT_SCREEN, "SKILL_SOOT_SCREEN"},
+    {SKILL_TRIAD_OF_WISPS, "SKILL_TRIAD_OF_WISPS"},
+    {SKILL_FOLD_STEP, "SKILL_FOLD_STEP"},
+    {SKILL_RIME_COCOON, "SKILL_RIME_COCOON"},
+    {SKILL_BRITTLE_SIGN, "SKILL_BRITTLE_SIGN"},
+    {SKILL_GRAVE_CALL, "SKILL_GRAVE_CALL"},
+    {SKILL_COWERING_SIGN, "SKILL_COWERING_SIGN"},
+    {SKILL_PYRE_TOLL, "SKILL_PYRE_TOLL"},
+    {SKILL_GLOAM_STRIDE, "SKILL_GLOAM_STRIDE"},
+    {SKILL_MURK_SIGN, "SKILL_MURK_SIGN"},
+    {SKILL_MUD_HULK, "SKILL_MUD_HULK"},
+    {SKILL_KNUCKLEBONE_RING, "SKILL_KNUCKLEBONE_RING"},
+    {SKILL_SLAG_HULK, "SKILL_SLAG_HULK"},
+    {SKILL_ANVIL_HULK, "SKILL_ANVIL_HULK"},
+    {SKILL_HULK_LORE, "SKILL_HULK_LORE"},
+    {SKILL_TOMB_CHORUS, "SKILL_TOMB_CHORUS"},
+    {SKILL_THRALL_SIGN, "SKILL_THRALL_SIGN"},
+    {SKILL_BANNER_OF_THE_OX, "SKILL_BANNER_OF_THE_OX"},
+    {SKILL_ASHEN_EDGE, "SKILL_ASHEN_EDGE"},
+    {SKILL_BANNER_OF_THUNDER, "SKILL_BANNER_OF_THUNDER"},
+    {SKILL_SALVING_LAMP, "SKILL_SALVING_LAMP"},
+    {SKILL_FRIGHT_STAMP, "SKILL_FRIGHT_STAMP"},
+    {SKILL_CRAG_HOP, "SKILL_CRAG_HOP"},
+    {SKILL_SCAVENGE_TONIC, "SKILL_SCAVENGE_TONIC"},
+    {SKILL_LEFT_AND_RIGHT, "SKILL_LEFT_AND_RIGHT"},
+    {SKILL_FALLING_HAMMER, "SKILL_FALLING_HAMMER"},
+    {SKILL_SPINNING_REAP, "SKILL_SPINNING_REAP"},
+    {SKILL_RISEN_ANEW, "SKILL_RISEN_ANEW"},
+    {SKILL_LATCH_ON, "SKILL_LATCH_ON"},
+    {SKILL_DORMANT_GAZE, "SKILL_DORMANT_GAZE"},
+    {SKILL_SEARING_BREATH, "SKILL_SEARING_BREATH"},
+    {SKILL_SCATTER, "SKILL_SCATTER"},
+    {SKILL_CALL_KIN, "SKILL_CALL_KIN"},
+    {SKILL_BURROW_LEAP, "SKILL_BURROW_LEAP"},
+    {SKILL_READ_GATE_LEDGER, "SKILL_READ_GATE_LEDGER"},
+    {SKILL_HOUND_SHAPE, "SKILL_HOUND_SHAPE"},
+    {SKILL_SAPWOOD_TOTEM, "SKILL_SAPWOOD_TOTEM"},
+    {SKILL_QUICKENING_HUNT, "SKILL_QUICKENING_HUNT"},
+    {SKILL_CALL_THE_PACK, "SKILL_CALL_THE_PACK"},
+    {SKILL_GRAVE_BRAMBLE, "SKILL_GRAVE_BRAMBLE"},
+    {SKILL_GNAWING_BITE, "SKILL_GNAWING_BITE"},
+    {SKILL_FROTHING_BITE, "SKILL_FROTHING_BITE"},
+    {SKILL_FLAME_FAN_TRAP, "SKILL_FLAME_FAN_TRAP"},
+    {SKILL_MIRROR_FIGHTER, "SKILL_MIRROR_FIGHTER"},
+    {SKILL_BURNING_HEEL, "SKILL_BURNING_HEEL"},
+    {SKILL_FROST_JAB, "SKILL_FROST_JAB"},
+    {SKILL_ROAMING_CINDERS, "SKILL_ROAMING_CINDERS"},
+    {SKILL_STALKER_POUNCE, "SKILL_STALKER_POUNCE"},
+    {SKILL_CORPSE_CHAIN, "SKILL_CORPSE_CHAIN"},
+    {SKILL_HERALD_SUMMONS, "SKILL_HERALD_SUMMONS"},
+    {SKILL_ARTILLERY_ROAR, "SKILL_ARTILLERY_ROAR"},
+    {SKILL_ARTILLERY_QUILL, "SKILL_ARTILLERY_QUILL"},
+    {SKILL_WISP_SPARKS, "SKILL_WISP_SPARKS"},
+    {SKILL_DEATH_BLOOM, "SKILL_DEATH_BLOOM"},
+    {SKILL_HUNTING_MAW, "SKILL_HUNTING_MAW"},
+    {SKILL_PORTAL_SEAL, "SKILL_PORTAL_SEAL"},
+    {SKILL_ARTILLERY_SPIT, "SKILL_ARTILLERY_SPIT"},
+    {SKILL_ARTILLERY_HOWL, "SKILL_ARTILLERY_HOWL"},
+    {SKILL_ARTILLERY_CHARGE, "SKILL_ARTILLERY_CHARGE"},
+    {SKILL_WARLORD_CLEAVE, "SKILL_WARLORD_CLEAVE"},
+    {SKILL_WARLORD_RALLY, "SKILL_WARLORD_RALLY"},
+    {SKILL_WARLORD_QUAKE, "SKILL_WARLORD_QUAKE"},
+    {SKILL_WARLORD_SLAM, "SKILL_WARLORD_SLAM"},
+};
+
+// Every SKILL_ constant of the header's source, by name: its number.
+std::map<std::string, int> sSkillConstantsOfHeader()
+{
+    std::ifstream tFile(katest::SourceDir() / "KaCommon/DATATBLS/RowIds.h");
+    std::stringstream tText;
+    tText << tFile.rdbuf();
+    const std::string sText = tText.str();
+    const std::regex tConstant(R"(constexpr int32_t (SKILL_[A-Z0-9_]+) = ([0-9]+);)");
+    std::map<std::string, int> mOut;
+    for (std::sregex_iterator it(sText.begin(), sText.end(), tConstant); it != std::sregex_iterator(); ++it)
+    {
+        mOut[(*it)[1].str()] = std::stoi((*it)[2].str());
+    }
+    return mOut;
+}
+
 // The names of the rows that differ from the expected ones, for the message.
 std::string sMismatches(const std::string& sTable, const std::vector<SNAMEDROW>& vRows)
 {
@@ -525,6 +633,23 @@ TEST(RowIdsRules, EachNamedMissileIsTheRowOfItsName)
 TEST(RowIdsRules, EachNamedMonsterClassIsTheRowOfItsName)
 {
     EXPECT_EQ(sRuleMismatches("monstats", "MONSTER_", kMonsters), "");
+}
+
+TEST(RowIdsRules, EachNamedSkillIsTheRowOfItsName)
+{
+    EXPECT_EQ(sRuleMismatches("skills", "SKILL_", kSkills), "");
+}
+
+// The skill table above holds every SKILL_ constant of the header, each
+// under its own name, so that no named skill row goes unchecked.
+TEST(RowIdsRules, EverySkillConstantIsChecked)
+{
+    std::map<std::string, int> mListed;
+    for (const SRULEROW& tRow : kSkills)
+    {
+        mListed[tRow.szConstant] = tRow.nId;
+    }
+    EXPECT_EQ(sSkillConstantsOfHeader(), mListed);
 }
 
 } // namespace RowIdsTestLocal

@@ -2,6 +2,7 @@
 // readers across positions, and the sequence of a unit's current skill.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Sequences.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "support/UnitRulesFixture.h"
@@ -106,10 +107,11 @@ TEST_F(UnitSequencesTest, APlayersSkillPlaysTheSequenceOfItsWeaponClass)
 {
     const HUNIT hPlayer = SkillUnit(UNIT_PLAYER, 0);
     EXPECT_EQ(DataTablesGetUnitSequence(hPlayer), nullptr); // no skill in use
-    const HSKILL hSkill = SkillsAddSkill(hPlayer, SKILL_ATTACK);
+    const HSKILL hSkill = SkillsAddSkill(hPlayer, SKILL_PLAIN_BLOW);
     ASSERT_NE(hSkill, nullptr);
     UnitSetUsedSkill(hPlayer, hSkill);
-    katest::ScopedRow<SSKILLSTATS> tSkill(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(SKILL_ATTACK)));
+    katest::ScopedRow<SSKILLSTATS> tSkill(
+        const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(SKILL_PLAIN_BLOW)));
     tSkill->nSeqNum = 0;
     EXPECT_EQ(DataTablesGetUnitSequence(hPlayer), nullptr);
     EXPECT_EQ(DataTablesGetUnitSequenceLength(hPlayer), 0);

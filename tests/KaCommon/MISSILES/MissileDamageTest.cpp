@@ -37,7 +37,6 @@ constexpr int kEmberBurst = 1;  // fire 2..6 (bands 1..6), ApplyMastery, HitShif
 constexpr int kVenomCloud = 3;  // poison 12..24 shifted by 4, ELen 50 + 5 / 3 / 1, SrcMissDmg 32
 constexpr int kSpiritLance = 4; // Holy 6, SrcDamage 255, percent miss('arrow'.par1) * 5
 constexpr int kStoneShard = 5;  // 4 + bands 2..6, percent lvl * 10, HitShift 8
-constexpr int kKindledNockSkill = 11;
 
 class MissileDamageTest : public ::testing::Test
 {
@@ -230,7 +229,7 @@ TEST_F(MissileDamageTest, MissileSkillRowsTakeTheMissilesSkill)
     const katest::ScopedRow<SMISSILESTATS> tLance(Row(kSpiritLance));
     tLance->dwFlags |= MISSILEFLAG_MISSILESKILL;
     const HUNIT hMissile = Missile(kSpiritLance);
-    MissileSetSkill(hMissile, kKindledNockSkill);
+    MissileSetSkill(hMissile, SKILL_KINDLED_NOCK);
     const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, hMissile);
     // Holy 6 marks two kinds; SrcDamage 255 carries no weapon share.
     EXPECT_EQ(tDamage.nWords[MDW_FLAGS], MISSILEDMG_HOLY2 | MISSILEDMG_HOLY4);

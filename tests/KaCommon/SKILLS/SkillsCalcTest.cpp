@@ -25,10 +25,7 @@ namespace SkillsCalcTestLocal
 namespace
 {
 
-constexpr int32_t kKick = 1;
-constexpr int32_t kPiercingShot = 6;
-constexpr int32_t kKeenEye = 10; // a passive skill with a passive state
-constexpr int32_t kFrostLance = 41;
+// SKILL_FALCONSIGHT: a passive skill with a passive state
 
 class SkillsCalcTest : public katest::UnitRulesTest
 {
@@ -57,7 +54,7 @@ protected:
         *pbIsRow = nPosition == 1 && (nFunction == nSkillFunction || nFunction == nSkillAtLevelFunction);
         if (*pbIsRow && sName == "Falconsight")
         {
-            return kKeenEye;
+            return SKILL_FALCONSIGHT;
         }
         const std::map<std::string, int> kCodes = {{"ln12", 0}, {"par3", 10}, {"lvl", 16}, {"clc4", 58}};
         const auto itCode = kCodes.find(sName);
@@ -91,17 +88,17 @@ TEST_F(SkillsCalcTest, DiminishingCurveAndLevelRatio)
     }
     EXPECT_EQ(SkillsCalcLevelRatio(1), 200 / 9);
     EXPECT_EQ(SkillsCalcLevelRatio(-8), 0); // no division by zero
-    katest::ScopedRow tRow(&Row(kPiercingShot));
+    katest::ScopedRow tRow(&Row(SKILL_NEEDLE_DRAW));
     tRow->nParam[2] = 0;
     tRow->nParam[3] = 100;
-    EXPECT_EQ(SkillsCalcParam34(20, kPiercingShot), 84);
-    EXPECT_EQ(SkillsCalcParam34(0, kPiercingShot), 0);
+    EXPECT_EQ(SkillsCalcParam34(20, SKILL_NEEDLE_DRAW), 84);
+    EXPECT_EQ(SkillsCalcParam34(0, SKILL_NEEDLE_DRAW), 0);
     EXPECT_EQ(SkillsCalcParam12(1, -1), 0);
 }
 
 TEST_F(SkillsCalcTest, DamageCurveAtLevelsOneAndTwenty)
 {
-    katest::ScopedRow tRow(&Row(kPiercingShot));
+    katest::ScopedRow tRow(&Row(SKILL_NEEDLE_DRAW));
     ClearNumbers(*tRow);
     tRow->nMinDam = 3;
     tRow->nMaxDam = 5;
@@ -114,13 +111,13 @@ TEST_F(SkillsCalcTest, DamageCurveAtLevelsOneAndTwenty)
     tRow->nHitShift = 8;
     HUNIT hUnit = SkillUnit(UNIT_PLAYER, CHARCLASS_RANGER);
     // Level 1 has no band share; level 20 has 7 x 1 + 8 x 2 + 4 x 3.
-    EXPECT_EQ(SkillsGetMinDamage(hUnit, kPiercingShot, 1, 0), 3 << 8);
-    EXPECT_EQ(SkillsGetMinDamage(hUnit, kPiercingShot, 20, 0), (3 + 7 + 16 + 12) << 8);
-    EXPECT_EQ(SkillsGetMaxDamage(hUnit, kPiercingShot, 20, 0), (5 + 2 * 35) << 8);
+    EXPECT_EQ(SkillsGetMinDamage(hUnit, SKILL_NEEDLE_DRAW, 1, 0), 3 << 8);
+    EXPECT_EQ(SkillsGetMinDamage(hUnit, SKILL_NEEDLE_DRAW, 20, 0), (3 + 7 + 16 + 12) << 8);
+    EXPECT_EQ(SkillsGetMaxDamage(hUnit, SKILL_NEEDLE_DRAW, 20, 0), (5 + 2 * 35) << 8);
     EXPECT_EQ(SkillsSumLevelBands(29, anBands), 7 + 16 + 18 + 24 + 5);
     // The damage formula adds its percent.
     tRow->nDmgSymPerCalc = Formula("50");
-    EXPECT_EQ(SkillsGetMinDamage(hUnit, kPiercingShot, 1, 0), (3 + 1) << 8);
+    EXPECT_EQ(SkillsGetMinDamage(hUnit, SKILL_NEEDLE_DRAW, 1, 0), (3 + 1) << 8);
     // An unknown skill gives 1 and 2.
     EXPECT_EQ(SkillsGetMinDamage(hUnit, -1, 1, 0), 1);
     EXPECT_EQ(SkillsGetMaxDamage(hUnit, 99999, 1, 0), 2);
@@ -135,73 +132,73 @@ TEST_F(SkillsCalcTest, KickDamageFromStrengthAndDexterity)
         int32_t nMin;
         int32_t nMax;
     } kCases[] = {{10, 5, 0, 0}, {40, 40, 3840, 5120}, {20, 20, 5 << 8, 6 << 8}};
-    ASSERT_TRUE(DataTablesTestSkillFlag(kKick, SKILLFLAG_KICK));
+    ASSERT_TRUE(DataTablesTestSkillFlag(SKILL_KICK, SKILLFLAG_KICK));
     for (const auto& tCase : kCases)
     {
         HUNIT hUnit = SkillUnit(UNIT_PLAYER, CHARCLASS_WARRIOR);
         StatsSetUnitStat(hUnit, STAT_STRENGTH, tCase.nStrength, 0);
         StatsSetUnitStat(hUnit, STAT_DEXTERITY, tCase.nDexterity, 0);
-        EXPECT_EQ(SkillsGetMinDamage(hUnit, kKick, 1, 1), tCase.nMin) << tCase.nStrength;
-        EXPECT_EQ(SkillsGetMaxDamage(hUnit, kKick, 1, 1), tCase.nMax) << tCase.nStrength;
+        EXPECT_EQ(SkillsGetMinDamage(hUnit, SKILL_KICK, 1, 1), tCase.nMin) << tCase.nStrength;
+        EXPECT_EQ(SkillsGetMaxDamage(hUnit, SKILL_KICK, 1, 1), tCase.nMax) << tCase.nStrength;
     }
     // Monsters kick by level, and a missing unit as a level-0 monster.
     HUNIT hMonster = SkillUnit(UNIT_MONSTER, 0);
     StatsSetUnitStat(hMonster, STAT_LEVEL, 8, 0);
-    EXPECT_EQ(SkillsGetMinDamage(hMonster, kKick, 1, 1), 6 << 8);
-    EXPECT_EQ(SkillsGetMaxDamage(nullptr, kKick, 1, 1), 0);
+    EXPECT_EQ(SkillsGetMinDamage(hMonster, SKILL_KICK, 1, 1), 6 << 8);
+    EXPECT_EQ(SkillsGetMaxDamage(nullptr, SKILL_KICK, 1, 1), 0);
 }
 
 TEST_F(SkillsCalcTest, ManaCostAndToHit)
 {
-    katest::ScopedRow tRow(&Row(kPiercingShot));
+    katest::ScopedRow tRow(&Row(SKILL_NEEDLE_DRAW));
     ClearNumbers(*tRow);
     tRow->nMana = 10;
     tRow->nLvlMana = 1;
     tRow->nManaShift = 8;
-    EXPECT_EQ(SkillsGetManaCost(kPiercingShot, 5), 14);
-    EXPECT_EQ(SkillsGetManaCostFixed(kPiercingShot, 5), 14 << 8);
+    EXPECT_EQ(SkillsGetManaCost(SKILL_NEEDLE_DRAW, 5), 14);
+    EXPECT_EQ(SkillsGetManaCostFixed(SKILL_NEEDLE_DRAW, 5), 14 << 8);
     tRow->nMana = -20;
-    EXPECT_EQ(SkillsGetManaCost(kPiercingShot, 5), 0);
+    EXPECT_EQ(SkillsGetManaCost(SKILL_NEEDLE_DRAW, 5), 0);
     EXPECT_EQ(SkillsGetManaCostFixed(-1, 5), 0);
     EXPECT_DEATH(SkillsGetManaCost(-1, 1), "ptSkill");
 
     tRow->nToHit = 10;
     tRow->nLevToHit = 5;
-    EXPECT_EQ(SkillsGetToHit(nullptr, kPiercingShot, 3), 20);
-    EXPECT_EQ(SkillsGetToHit(nullptr, kPiercingShot, 0), 0);
+    EXPECT_EQ(SkillsGetToHit(nullptr, SKILL_NEEDLE_DRAW, 3), 20);
+    EXPECT_EQ(SkillsGetToHit(nullptr, SKILL_NEEDLE_DRAW, 0), 0);
     tRow->nToHitCalc = Formula("lvl * 7");
-    EXPECT_EQ(SkillsGetToHit(nullptr, kPiercingShot, 3), 21);
+    EXPECT_EQ(SkillsGetToHit(nullptr, SKILL_NEEDLE_DRAW, 3), 21);
 }
 
 TEST_F(SkillsCalcTest, ElementalMinimumSkipsItsPercentAtOnePoint)
 {
-    katest::ScopedRow tRow(&Row(kFrostLance));
+    katest::ScopedRow tRow(&Row(SKILL_RIME_DART));
     ClearNumbers(*tRow);
     tRow->nEMin = 1;
     tRow->nEMax = 1;
     tRow->nEDmgSymPerCalc = Formula("100");
-    EXPECT_EQ(SkillsGetElemMinDamage(nullptr, kFrostLance, 1, 0), 1);
-    EXPECT_EQ(SkillsGetElemMaxDamage(nullptr, kFrostLance, 1, 0), 2);
-    EXPECT_EQ(SkillsGetElemMinDamage(nullptr, kFrostLance, 0, 0), 0);
+    EXPECT_EQ(SkillsGetElemMinDamage(nullptr, SKILL_RIME_DART, 1, 0), 1);
+    EXPECT_EQ(SkillsGetElemMaxDamage(nullptr, SKILL_RIME_DART, 1, 0), 2);
+    EXPECT_EQ(SkillsGetElemMinDamage(nullptr, SKILL_RIME_DART, 0, 0), 0);
     // The mastery of the element adds its percent.
     tRow->nEMin = 10;
     tRow->nHitShift = 8;
     tRow->nEType = ELEMTYPE_COLD;
     HUNIT hUnit = SkillUnit(UNIT_PLAYER, CHARCLASS_MAGE);
     StatsSetUnitStat(hUnit, STAT_COLD_MASTERY_PERCENT, 50, 0);
-    EXPECT_EQ(SkillsGetElemMinDamage(hUnit, kFrostLance, 1, 0), 20 << 8);
-    EXPECT_EQ(SkillsGetElemMinDamage(hUnit, kFrostLance, 1, 1), 30 << 8);
+    EXPECT_EQ(SkillsGetElemMinDamage(hUnit, SKILL_RIME_DART, 1, 0), 20 << 8);
+    EXPECT_EQ(SkillsGetElemMinDamage(hUnit, SKILL_RIME_DART, 1, 1), 30 << 8);
     // Durations with three bands and their percent.
     tRow->nELen = 100;
     tRow->nELevLen[0] = 10;
     tRow->nELevLen[1] = 20;
     tRow->nELenSymPerCalc = Formula("10");
-    EXPECT_EQ(SkillsGetElemLength(nullptr, kFrostLance, 9, 0), (100 + 70 + 20) * 110 / 100);
+    EXPECT_EQ(SkillsGetElemLength(nullptr, SKILL_RIME_DART, 9, 0), (100 + 70 + 20) * 110 / 100);
 }
 
 TEST_F(SkillsCalcTest, CalcCodesAtTheirEdges)
 {
-    katest::ScopedRow tRow(&Row(kPiercingShot));
+    katest::ScopedRow tRow(&Row(SKILL_NEEDLE_DRAW));
     ClearNumbers(*tRow);
     for (int i = 0; i < 8; ++i)
     {
@@ -222,24 +219,25 @@ TEST_F(SkillsCalcTest, CalcCodesAtTheirEdges)
     };
     for (const auto& tCase : kCases)
     {
-        EXPECT_EQ(SkillsGetCalcValue(nullptr, tCase.nCode, kPiercingShot, tCase.nLevel), tCase.nValue)
+        EXPECT_EQ(SkillsGetCalcValue(nullptr, tCase.nCode, SKILL_NEEDLE_DRAW, tCase.nLevel), tCase.nValue)
             << "code " << tCase.nCode << " level " << tCase.nLevel;
     }
     tRow->nParam[7] = 5; // code 7 at level 0 gives the smaller bound
-    EXPECT_EQ(SkillsGetCalcValue(nullptr, 7, kPiercingShot, 0), 5);
+    EXPECT_EQ(SkillsGetCalcValue(nullptr, 7, SKILL_NEEDLE_DRAW, 0), 5);
     EXPECT_EQ(SkillsGetCalcValue(nullptr, 16, -1, 5), 0);
     // The unit's level and the base level of its skill.
     HUNIT hUnit = SkillUnit(UNIT_PLAYER, CHARCLASS_RANGER);
     StatsSetUnitStat(hUnit, STAT_LEVEL, 12, 0);
-    SkillsSetLevel(hUnit, kPiercingShot, 4, 0, __FILE__, __LINE__);
-    EXPECT_EQ(SkillsGetCalcValue(hUnit, 40, kPiercingShot, 1), 12);
-    EXPECT_EQ(SkillsGetCalcValue(hUnit, 41, kPiercingShot, 1), 4);
-    EXPECT_EQ(SkillsGetCalcValue(nullptr, 40, kPiercingShot, 1), 0);
+    SkillsSetLevel(hUnit, SKILL_NEEDLE_DRAW, 4, 0, __FILE__, __LINE__);
+    EXPECT_EQ(SkillsGetCalcValue(hUnit, 40, SKILL_NEEDLE_DRAW, 1), 12);
+    EXPECT_EQ(SkillsGetCalcValue(hUnit, 41, SKILL_NEEDLE_DRAW, 1), 4);
+    EXPECT_EQ(SkillsGetCalcValue(nullptr, 40, SKILL_NEEDLE_DRAW, 1), 0);
 }
 
 TEST_F(SkillsCalcTest, MissileCodesReadTheDescriptionMissiles)
 {
-    auto* ptDesc = const_cast<SSKILLDESCSTATS*>(DataTablesGetSkillDescStats(Row(kPiercingShot).nSkillDesc));
+    auto* ptDesc =
+        const_cast<SSKILLDESCSTATS*>(DataTablesGetSkillDescStats(Row(SKILL_NEEDLE_DRAW).nSkillDesc));
     ASSERT_NE(ptDesc, nullptr);
     katest::ScopedRow tDesc(ptDesc);
     const SMISSILESTATS* ptMissile = DataTablesGetMissileStats(1);
@@ -247,112 +245,112 @@ TEST_F(SkillsCalcTest, MissileCodesReadTheDescriptionMissiles)
     tDesc->nDescMissile[0] = 1;
     tDesc->nDescMissile[1] = -1;
     tDesc->nDescMissile[2] = static_cast<int16_t>(sgtDataTables.nMissileStats);
-    EXPECT_EQ(SkillsGetCalcValue(nullptr, 35, kPiercingShot, 4),
+    EXPECT_EQ(SkillsGetCalcValue(nullptr, 35, SKILL_NEEDLE_DRAW, 4),
               ptMissile->nRange + 4 * ptMissile->nLevRange);
-    EXPECT_EQ(SkillsGetCalcValue(nullptr, 36, kPiercingShot, 4), 0);
-    EXPECT_EQ(SkillsGetCalcValue(nullptr, 37, kPiercingShot, 4), 0);
-    EXPECT_EQ(SkillsGetCalcValue(nullptr, 28, kPiercingShot, 0), 0);
-    EXPECT_EQ(SkillsGetCalcValue(nullptr, 28, kPiercingShot, 3), MissileGetElemLength(nullptr, 1, 3));
+    EXPECT_EQ(SkillsGetCalcValue(nullptr, 36, SKILL_NEEDLE_DRAW, 4), 0);
+    EXPECT_EQ(SkillsGetCalcValue(nullptr, 37, SKILL_NEEDLE_DRAW, 4), 0);
+    EXPECT_EQ(SkillsGetCalcValue(nullptr, 28, SKILL_NEEDLE_DRAW, 0), 0);
+    EXPECT_EQ(SkillsGetCalcValue(nullptr, 28, SKILL_NEEDLE_DRAW, 3), MissileGetElemLength(nullptr, 1, 3));
 }
 
 TEST_F(SkillsCalcTest, FormulasReferToOtherSkillsAndCodes)
 {
-    katest::ScopedRow tRow(&Row(kPiercingShot));
-    katest::ScopedRow tOther(&Row(kKeenEye));
+    katest::ScopedRow tRow(&Row(SKILL_NEEDLE_DRAW));
+    katest::ScopedRow tOther(&Row(SKILL_FALCONSIGHT));
     HUNIT hUnit = SkillUnit(UNIT_PLAYER, CHARCLASS_RANGER);
-    SkillsSetLevel(hUnit, kKeenEye, 3, 0, __FILE__, __LINE__);
+    SkillsSetLevel(hUnit, SKILL_FALCONSIGHT, 3, 0, __FILE__, __LINE__);
     tOther->nParam[0] = 100;
     tOther->nParam[1] = 1;
     // skill() reads the unit's own level of that skill.
     tRow->nCalc[1] = Formula("skill('Falconsight'.ln12)");
-    EXPECT_EQ(SkillsGetCalcValue(hUnit, 56, kPiercingShot, 9), 102);
+    EXPECT_EQ(SkillsGetCalcValue(hUnit, 56, SKILL_NEEDLE_DRAW, 9), 102);
     // sklvl(): the second code at the level the first gives; a first code
     // of 0 gives the second at level 0.
     tRow->nParam[2] = 0;
     tRow->nCalc[2] = Formula("sklvl('Falconsight'.par3.lvl)");
-    EXPECT_EQ(SkillsGetCalcValue(hUnit, 57, kPiercingShot, 9), 0);
+    EXPECT_EQ(SkillsGetCalcValue(hUnit, 57, SKILL_NEEDLE_DRAW, 9), 0);
     tRow->nParam[2] = 6;
-    EXPECT_EQ(SkillsGetCalcValue(hUnit, 57, kPiercingShot, 9), 6);
+    EXPECT_EQ(SkillsGetCalcValue(hUnit, 57, SKILL_NEEDLE_DRAW, 9), 6);
     // A formula that names itself ends instead of recursing forever.
     tRow->nCalc[3] = Formula("clc4 + 1");
-    EXPECT_GT(SkillsGetCalcValue(hUnit, 58, kPiercingShot, 1), 0);
+    EXPECT_GT(SkillsGetCalcValue(hUnit, 58, SKILL_NEEDLE_DRAW, 1), 0);
     // Positions outside the code give 0.
-    EXPECT_EQ(SkillsEvalCalc(hUnit, -1, kPiercingShot, 1), 0);
-    EXPECT_EQ(SkillsEvalCalc(hUnit, sgtDataTables.nSkillsCodeSize, kPiercingShot, 1), 0);
-    EXPECT_EQ(SkillsEvalDescCalc(hUnit, -1, kPiercingShot, 1), 0);
+    EXPECT_EQ(SkillsEvalCalc(hUnit, -1, SKILL_NEEDLE_DRAW, 1), 0);
+    EXPECT_EQ(SkillsEvalCalc(hUnit, sgtDataTables.nSkillsCodeSize, SKILL_NEEDLE_DRAW, 1), 0);
+    EXPECT_EQ(SkillsEvalDescCalc(hUnit, -1, SKILL_NEEDLE_DRAW, 1), 0);
 }
 
 TEST_F(SkillsCalcTest, PassiveStateLifecycle)
 {
-    katest::ScopedRow tRow(&Row(kKeenEye));
+    katest::ScopedRow tRow(&Row(SKILL_FALCONSIGHT));
     const int32_t nState = tRow->nPassiveState;
     ASSERT_GT(nState, 0);
     tRow->nPassiveStat[0] = STAT_ATTACK_RATING;
     tRow->nPassiveStat[1] = -1;
     tRow->nPassiveCalc[0] = Formula("lvl * 10");
     tRow->nPassiveIType = 0;
-    EXPECT_EQ(SkillsGetPassiveState(kKeenEye), nState);
-    EXPECT_EQ(SkillsGetPassiveState(kPiercingShot), 0);
+    EXPECT_EQ(SkillsGetPassiveState(SKILL_FALCONSIGHT), nState);
+    EXPECT_EQ(SkillsGetPassiveState(SKILL_NEEDLE_DRAW), 0);
 
     HUNIT hUnit = SkillUnit(UNIT_PLAYER, CHARCLASS_RANGER);
-    SkillsAddSkill(hUnit, kKeenEye);
+    SkillsAddSkill(hUnit, SKILL_FALCONSIGHT);
     SSTATLIST* ptList = StatsGetListByState(hUnit, nState);
     ASSERT_NE(ptList, nullptr);
     EXPECT_TRUE(StatsGetState(hUnit, nState));
     EXPECT_EQ(StatsGetListStat(ptList, STAT_ATTACK_RATING, 0), 10);
-    EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0), kKeenEye);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0), SKILL_FALCONSIGHT);
     EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_SKILL_LEVEL, 0), 1);
     EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_ATTACK_RATING, 0), 10);
 
     // A new level refreshes the list; the same level leaves it untouched.
-    SkillsAddSkill(hUnit, kKeenEye);
+    SkillsAddSkill(hUnit, SKILL_FALCONSIGHT);
     EXPECT_EQ(StatsGetListByState(hUnit, nState), ptList);
     EXPECT_EQ(StatsGetListStat(ptList, STAT_ATTACK_RATING, 0), 20);
     StatsSetListStat(ptList, STAT_ATTACK_RATING, 5, 0);
-    SkillsUpdatePassiveState(hUnit, kKeenEye);
+    SkillsUpdatePassiveState(hUnit, SKILL_FALCONSIGHT);
     EXPECT_EQ(StatsGetListStat(ptList, STAT_ATTACK_RATING, 0), 5);
     EXPECT_EQ(SkillsUpdateAllPassiveStates(hUnit), sgtDataTables.nPassiveStateSkills);
 
     // Bonus levels count.
     StatsSetUnitStat(hUnit, STAT_ALL_SKILL_LEVELS, 1, 0);
-    SkillsUpdatePassiveState(hUnit, kKeenEye);
+    SkillsUpdatePassiveState(hUnit, SKILL_FALCONSIGHT);
     EXPECT_EQ(StatsGetListStat(StatsGetListByState(hUnit, nState), STAT_ATTACK_RATING, 0), 30);
     StatsSetUnitStat(hUnit, STAT_ALL_SKILL_LEVELS, 0, 0);
 
     // Level 0 frees the list but keeps the state bit.
-    SkillsSetLevel(hUnit, kKeenEye, 0, 0, __FILE__, __LINE__);
+    SkillsSetLevel(hUnit, SKILL_FALCONSIGHT, 0, 0, __FILE__, __LINE__);
     EXPECT_EQ(StatsGetListByState(hUnit, nState), nullptr);
     EXPECT_TRUE(StatsGetState(hUnit, nState));
     EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_ATTACK_RATING, 0), 0);
 
     // The skill's aura state takes the list away as well.
-    SkillsSetLevel(hUnit, kKeenEye, 2, 0, __FILE__, __LINE__);
+    SkillsSetLevel(hUnit, SKILL_FALCONSIGHT, 2, 0, __FILE__, __LINE__);
     ASSERT_NE(StatsGetListByState(hUnit, nState), nullptr);
     tRow->nAuraState = STATE_BULWARK;
     StatsSetState(hUnit, STATE_BULWARK, 1);
-    SkillsUpdatePassiveState(hUnit, kKeenEye);
+    SkillsUpdatePassiveState(hUnit, SKILL_FALCONSIGHT);
     EXPECT_EQ(StatsGetListByState(hUnit, nState), nullptr);
     tRow->nAuraState = -1;
-    SkillsUpdatePassiveState(hUnit, kKeenEye);
+    SkillsUpdatePassiveState(hUnit, SKILL_FALCONSIGHT);
     ASSERT_NE(StatsGetListByState(hUnit, nState), nullptr);
 
     // Removing the skill clears the state and frees the list.
-    SkillsSetLevel(hUnit, kKeenEye, 0, 1, __FILE__, __LINE__);
+    SkillsSetLevel(hUnit, SKILL_FALCONSIGHT, 0, 1, __FILE__, __LINE__);
     EXPECT_EQ(StatsGetListByState(hUnit, nState), nullptr);
     EXPECT_FALSE(StatsGetState(hUnit, nState));
 }
 
 TEST_F(SkillsCalcTest, ItemTypeBonusFormulaByKind)
 {
-    katest::ScopedRow tRow(&Row(kPiercingShot));
+    katest::ScopedRow tRow(&Row(SKILL_NEEDLE_DRAW));
     tRow->nPassiveStat[0] = STAT_THROW_ITEMTYPE_ATTACK_RATING_PERCENT + 1;
     tRow->nPassiveCalc[0] = Formula("lvl + 40");
     tRow->nPassiveStat[1] = -1;
-    EXPECT_EQ(SkillsGetItemTypeBonusCalc(nullptr, kPiercingShot, 2, 1), 42);
-    EXPECT_EQ(SkillsGetItemTypeBonusCalc(nullptr, kPiercingShot, 2, 0), 0);
-    EXPECT_EQ(SkillsGetItemTypeBonusCalc(nullptr, kPiercingShot, 2, 3), 0);
-    EXPECT_EQ(SkillsGetItemTypeBonusCalc(nullptr, kPiercingShot, 0, 1), 0);
-    EXPECT_EQ(SkillsGetCalcValue(nullptr, 24, kPiercingShot, 2), 42);
+    EXPECT_EQ(SkillsGetItemTypeBonusCalc(nullptr, SKILL_NEEDLE_DRAW, 2, 1), 42);
+    EXPECT_EQ(SkillsGetItemTypeBonusCalc(nullptr, SKILL_NEEDLE_DRAW, 2, 0), 0);
+    EXPECT_EQ(SkillsGetItemTypeBonusCalc(nullptr, SKILL_NEEDLE_DRAW, 2, 3), 0);
+    EXPECT_EQ(SkillsGetItemTypeBonusCalc(nullptr, SKILL_NEEDLE_DRAW, 0, 1), 0);
+    EXPECT_EQ(SkillsGetCalcValue(nullptr, 24, SKILL_NEEDLE_DRAW, 2), 42);
 }
 
 // Every skill row that carries damage of its own (kicks aside) deals whole points from

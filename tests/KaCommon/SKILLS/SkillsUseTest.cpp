@@ -16,9 +16,9 @@
 namespace
 {
 
-constexpr int32_t kSkill = 6;      // a ranger skill that the tests reshape
-constexpr int32_t kHunterMark = 7; // requires kSkill
-constexpr int32_t kWindstep = 27;  // its delay formula is always above 0
+// SKILL_NEEDLE_DRAW: a ranger skill that the tests reshape
+// SKILL_QUARRY_BRAND: requires SKILL_NEEDLE_DRAW
+// SKILL_GUST_STRIDE: its delay formula is always above 0
 
 class SkillsUseTest : public katest::UnitRulesTest
 {
@@ -45,7 +45,7 @@ protected:
     HUNIT Ranger()
     {
         HUNIT hUnit = SkillUnit(UNIT_PLAYER, CHARCLASS_RANGER);
-        SkillsAddSkill(hUnit, SKILL_ATTACK);
+        SkillsAddSkill(hUnit, SKILL_PLAIN_BLOW);
         return hUnit;
     }
 
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(SkillsUseTest, ResultCodesInTheirOrder)
 {
-    katest::ScopedRow tRow(&Row(kSkill));
+    katest::ScopedRow tRow(&Row(SKILL_NEEDLE_DRAW));
     using FNSETUP = std::function<void(SSKILLSTATS&, HUNIT)>;
     const struct
     {
@@ -78,7 +78,7 @@ TEST_F(SkillsUseTest, ResultCodesInTheirOrder)
          [](SSKILLSTATS& tR, HUNIT hU)
          {
              tR.dwFlags[0] |= 1u << SKILLFLAG_AURA;
-             SkillsSetLevel(hU, kSkill, 0, 0, __FILE__, __LINE__);
+             SkillsSetLevel(hU, SKILL_NEEDLE_DRAW, 0, 0, __FILE__, __LINE__);
          },
          SKILLUSE_NO_LEVEL},
         {"aura before passive",
@@ -127,36 +127,36 @@ TEST_F(SkillsUseTest, ResultCodesInTheirOrder)
         {"delay",
          [](SSKILLSTATS& tR, HUNIT hU)
          {
-             tR.nDelay = Row(kWindstep).nDelay;
+             tR.nDelay = Row(SKILL_GUST_STRIDE).nDelay;
              StatsSetState(hU, STATE_COOLDOWN, 1);
          },
          SKILLUSE_DELAY},
-        {"delay formula without the state", [](SSKILLSTATS& tR, HUNIT) { tR.nDelay = Row(kWindstep).nDelay; },
-         SKILLUSE_OK},
+        {"delay formula without the state",
+         [](SSKILLSTATS& tR, HUNIT) { tR.nDelay = Row(SKILL_GUST_STRIDE).nDelay; }, SKILLUSE_OK},
     };
-    ASSERT_NE(Row(kWindstep).nDelay, SKILL_FORMULA_NONE);
+    ASSERT_NE(Row(SKILL_GUST_STRIDE).nDelay, SKILL_FORMULA_NONE);
     for (const auto& tCase : kCases)
     {
         SCOPED_TRACE(tCase.szName);
         Plain(*tRow);
         HUNIT hUnit = Ranger();
-        HSKILL hSkill = SkillsAddSkill(hUnit, kSkill);
+        HSKILL hSkill = SkillsAddSkill(hUnit, SKILL_NEEDLE_DRAW);
         tCase.pfnSetup(*tRow, hUnit);
         EXPECT_EQ(SkillsCheckUse(hUnit, hSkill), tCase.nCode);
     }
     Plain(*tRow);
     HUNIT hUnit = Ranger();
-    EXPECT_EQ(SkillsCheckUse(nullptr, SkillsAddSkill(hUnit, kSkill)), SKILLUSE_NO_LEVEL);
+    EXPECT_EQ(SkillsCheckUse(nullptr, SkillsAddSkill(hUnit, SKILL_NEEDLE_DRAW)), SKILLUSE_NO_LEVEL);
     EXPECT_DEATH(SkillsCheckUse(hUnit, nullptr), "ptSkill");
 }
 
 TEST_F(SkillsUseTest, AmmunitionRules)
 {
-    katest::ScopedRow tRow(&Row(SKILL_ATTACK));
+    katest::ScopedRow tRow(&Row(SKILL_PLAIN_BLOW));
     Plain(*tRow);
     tRow->nITypeA[0] = ITEMTYPE_WEAPON;
     HUNIT hUnit = Ranger();
-    HSKILL hSkill = SkillsGetSkillById(hUnit, SKILL_ATTACK);
+    HSKILL hSkill = SkillsGetSkillById(hUnit, SKILL_PLAIN_BLOW);
     HUNIT hBow = Hold(hUnit, "sbw", INVBODYLOC_RARM);
     // A bow with an empty other hand shoots only with magic arrows.
     EXPECT_EQ(SkillsCheckUse(hUnit, hSkill), SKILLUSE_NO_ITEM);
@@ -180,15 +180,15 @@ TEST_F(SkillsUseTest, AmmunitionRules)
 
 TEST_F(SkillsUseTest, ItemChargesOfAGrantedSkill)
 {
-    katest::ScopedRow tRow(&Row(kSkill));
+    katest::ScopedRow tRow(&Row(SKILL_NEEDLE_DRAW));
     Plain(*tRow);
     HUNIT hUnit = Ranger();
     HUNIT hAmulet = Item("amu");
     Wear(hUnit, hAmulet, INVBODYLOC_NECK);
     constexpr int32_t nLevel = 3;
-    const int32_t nParam = nLevel | kSkill << 6;
-    SkillsSetItemSkill(hUnit, hAmulet->dwUnitId, kSkill, nLevel, 5, 0);
-    HSKILL hSkill = SkillsGetSkillByIdAndOwner(hUnit, kSkill, hAmulet->dwUnitId);
+    const int32_t nParam = nLevel | SKILL_NEEDLE_DRAW << 6;
+    SkillsSetItemSkill(hUnit, hAmulet->dwUnitId, SKILL_NEEDLE_DRAW, nLevel, 5, 0);
+    HSKILL hSkill = SkillsGetSkillByIdAndOwner(hUnit, SKILL_NEEDLE_DRAW, hAmulet->dwUnitId);
     ASSERT_NE(hSkill, nullptr);
     StatsSetUnitStat(hAmulet, STAT_CHARGED_SKILL, 5 << 8, nParam);
     EXPECT_EQ(SkillsCheckUse(hUnit, hSkill), SKILLUSE_NO_ITEM);
@@ -198,35 +198,35 @@ TEST_F(SkillsUseTest, ItemChargesOfAGrantedSkill)
     SkillsSetItemSkillValue(hSkill, 0);
     EXPECT_EQ(SkillsCheckUse(hUnit, hSkill), SKILLUSE_NO_MANA);
     // A granting item that the inventory does not list passes the charges rule.
-    SkillsSetItemSkill(hUnit, 9999, kSkill, nLevel, 5, 0);
-    EXPECT_EQ(SkillsCheckUse(hUnit, SkillsGetSkillByIdAndOwner(hUnit, kSkill, 9999)), SKILLUSE_OK);
+    SkillsSetItemSkill(hUnit, 9999, SKILL_NEEDLE_DRAW, nLevel, 5, 0);
+    EXPECT_EQ(SkillsCheckUse(hUnit, SkillsGetSkillByIdAndOwner(hUnit, SKILL_NEEDLE_DRAW, 9999)), SKILLUSE_OK);
 }
 
 TEST_F(SkillsUseTest, PrerequisitesAndStatRequirements)
 {
-    katest::ScopedRow tRow(&Row(kHunterMark));
+    katest::ScopedRow tRow(&Row(SKILL_QUARRY_BRAND));
     tRow->dwFlags[0] |= 1u << SKILLFLAG_INGAME;
     tRow->nReqLevel = 3;
-    tRow->nReqSkill[0] = kSkill;
+    tRow->nReqSkill[0] = SKILL_NEEDLE_DRAW;
     tRow->nReqSkill[1] = tRow->nReqSkill[2] = -1;
     tRow->nReqStr = 20;
     tRow->nReqDex = tRow->nReqInt = tRow->nReqVit = 0;
     HUNIT hUnit = Ranger();
     StatsSetUnitStat(hUnit, STAT_LEVEL, 3, 0);
-    EXPECT_FALSE(SkillsCheckPrerequisites(hUnit, kHunterMark));
-    SkillsAddSkill(hUnit, kSkill);
-    EXPECT_TRUE(SkillsCheckPrerequisites(hUnit, kHunterMark));
+    EXPECT_FALSE(SkillsCheckPrerequisites(hUnit, SKILL_QUARRY_BRAND));
+    SkillsAddSkill(hUnit, SKILL_NEEDLE_DRAW);
+    EXPECT_TRUE(SkillsCheckPrerequisites(hUnit, SKILL_QUARRY_BRAND));
     // The next level asks for one more character level.
-    SkillsAddSkill(hUnit, kHunterMark);
-    EXPECT_FALSE(SkillsCheckPrerequisites(hUnit, kHunterMark));
+    SkillsAddSkill(hUnit, SKILL_QUARRY_BRAND);
+    EXPECT_FALSE(SkillsCheckPrerequisites(hUnit, SKILL_QUARRY_BRAND));
     EXPECT_FALSE(SkillsCheckPrerequisites(hUnit, -1));
-    EXPECT_FALSE(SkillsCheckStatRequirements(hUnit, kHunterMark));
+    EXPECT_FALSE(SkillsCheckStatRequirements(hUnit, SKILL_QUARRY_BRAND));
     StatsSetUnitStat(hUnit, STAT_LEVEL, 4, 0);
     StatsSetUnitStat(hUnit, STAT_STRENGTH, 20, 0);
-    EXPECT_TRUE(SkillsCheckStatRequirements(hUnit, kHunterMark));
+    EXPECT_TRUE(SkillsCheckStatRequirements(hUnit, SKILL_QUARRY_BRAND));
     HUNIT hUnskilled = SkillUnit(UNIT_PLAYER, 0);
     StatsSetUnitStat(hUnskilled, STAT_LEVEL, 3, 0);
-    EXPECT_DEATH(SkillsCheckPrerequisites(hUnskilled, kHunterMark), "ptSkills");
+    EXPECT_DEATH(SkillsCheckPrerequisites(hUnskilled, SKILL_QUARRY_BRAND), "ptSkills");
 }
 
 TEST_F(SkillsUseTest, DisguiseMonsterModesFallBack)
@@ -280,12 +280,12 @@ TEST_F(SkillsUseTest, RangedAttackMissileAndSmallReaders)
     EXPECT_EQ(SkillsGetRangedAttackMissile(Ranger(), &nValue), -1); // no bow
     EXPECT_EQ(SkillsGetRangedAttackMissile(nullptr, &nValue), 0);
 
-    EXPECT_EQ(SkillsGetCharClass(kSkill), CHARCLASS_RANGER);
+    EXPECT_EQ(SkillsGetCharClass(SKILL_NEEDLE_DRAW), CHARCLASS_RANGER);
     EXPECT_EQ(SkillsGetCharClass(-1), SKILLS_NO_CLASS);
     int32_t nClass = 0;
-    EXPECT_FALSE(SkillsGetCharClassEx(SKILL_ATTACK, &nClass));
+    EXPECT_FALSE(SkillsGetCharClassEx(SKILL_PLAIN_BLOW, &nClass));
     EXPECT_EQ(nClass, SKILLS_NO_CLASS);
-    EXPECT_DEATH(SkillsGetCharClassEx(kSkill, nullptr), "pnPlayerClass");
+    EXPECT_DEATH(SkillsGetCharClassEx(SKILL_NEEDLE_DRAW, nullptr), "pnPlayerClass");
     EXPECT_EQ(SkillsGetClassSkillCount(CHARCLASS_RANGER), DataTablesGetClassSkillCount(CHARCLASS_RANGER));
     EXPECT_EQ(SkillsGetClassSkill(7, 0), -1);
     EXPECT_EQ(SkillsGetClassSkill(CHARCLASS_RANGER, -1), -1);
@@ -295,25 +295,25 @@ TEST_F(SkillsUseTest, RangedAttackMissileAndSmallReaders)
 TEST_F(SkillsUseTest, ReseedAndFervorParameter)
 {
     HUNIT hUnit = Ranger();
-    HSKILL hSkill = SkillsAddSkill(hUnit, kSkill);
+    HSKILL hSkill = SkillsAddSkill(hUnit, SKILL_NEEDLE_DRAW);
     const uint32_t dwKey = (UNIT_PLAYER << 16) + hUnit->dwUnitId;
-    const uint64_t nFirst = SkillsReseedUnit(hUnit, 1, kSkill);
+    const uint64_t nFirst = SkillsReseedUnit(hUnit, 1, SKILL_NEEDLE_DRAW);
     EXPECT_EQ(static_cast<uint32_t>(nFirst), dwKey);
     EXPECT_EQ(static_cast<uint32_t>(nFirst >> 32), dwKey);
-    const uint64_t nSecond = SkillsReseedUnit(hUnit, 1, kSkill);
+    const uint64_t nSecond = SkillsReseedUnit(hUnit, 1, SKILL_NEEDLE_DRAW);
     EXPECT_EQ(static_cast<uint32_t>(nSecond >> 32), dwKey + 7);
     EXPECT_EQ(SkillsGetValueA(hSkill), static_cast<int32_t>(dwKey));
-    EXPECT_DEATH(SkillsReseedUnit(hUnit, 1, kHunterMark), "ptSkill");
+    EXPECT_DEATH(SkillsReseedUnit(hUnit, 1, SKILL_QUARRY_BRAND), "ptSkill");
 
-    katest::ScopedRow tRow(&Row(kSkill));
+    katest::ScopedRow tRow(&Row(SKILL_NEEDLE_DRAW));
     tRow->nParam[0] = 10;
-    EXPECT_EQ(SkillsGetState42Param(hUnit, kSkill), 0);
+    EXPECT_EQ(SkillsGetState42Param(hUnit, SKILL_NEEDLE_DRAW), 0);
     SSTATLIST* ptList = StatsAllocList(m_hPool, 0, 0, UNIT_PLAYER, hUnit->dwUnitId);
     StatsSetListState(ptList, STATE_FERVOR);
     StatsAttachList(hUnit, ptList, 1);
     StatsSetState(hUnit, STATE_FERVOR, 1);
     StatsSetListStat(ptList, STAT_DAMAGE_PERCENT, 40, 0);
-    EXPECT_EQ(SkillsGetState42Param(hUnit, kSkill), 50);
+    EXPECT_EQ(SkillsGetState42Param(hUnit, SKILL_NEEDLE_DRAW), 50);
     EXPECT_EQ(SkillsGetState42Param(hUnit, -1), 0);
 }
 

@@ -40,11 +40,10 @@ constexpr int32_t kCreeper = 8; // a plant: the prey stays where it is put
 constexpr LEVELID kAct1Town = 1;
 constexpr LEVELID kAct2Town = 40;
 constexpr int32_t kSummonDoFunc = 15; // a fighter with a limited life span
-constexpr int32_t kAncestralHunt = 35;
-constexpr int32_t kPostReach = 2;    // a character at its post stays this near
-constexpr int32_t kStoneShard = 5;   // the missile of the turning, the short shot and the volleys
-constexpr int32_t kThunderBolt = 11; // the missile of the hulk's ring
-constexpr int32_t kOutOfReach = 8;   // a caster this far off casts rather than strikes
+constexpr int32_t kPostReach = 2;     // a character at its post stays this near
+constexpr int32_t kStoneShard = 5;    // the missile of the turning, the short shot and the volleys
+constexpr int32_t kThunderBolt = 11;  // the missile of the hulk's ring
+constexpr int32_t kOutOfReach = 8;    // a caster this far off casts rather than strikes
 constexpr int32_t kLurcher = 10;
 constexpr uint32_t kCalledFlag = 0x4000000; // a monster a skill called: it gives no experience
 constexpr LEVELID kWalkerLevel = 86;
@@ -139,7 +138,7 @@ protected:
                 {
                     // The skill summons at the player's aim.
                     PathSetTargetPos(hPlayer->hPath, UnitGetPosX(hPlayer) + 3, UnitGetPosY(hPlayer));
-                    SkillsCallDoFunc(ptGame, hPlayer, kSummonDoFunc, kAncestralHunt, 1);
+                    SkillsCallDoFunc(ptGame, hPlayer, kSummonDoFunc, SKILL_ELDER_PACK, 1);
                 });
             return FindUnit(UNIT_MONSTER, tCase.nClass);
         case EPLACE::QUEST_ROOM:

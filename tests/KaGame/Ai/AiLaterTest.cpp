@@ -29,7 +29,6 @@ constexpr int32_t kStalkerRow = 136;
 constexpr int32_t kHunterRow = 137;
 constexpr int32_t kTimedMinionRow = 139;
 constexpr int32_t kPlainSkillRow = 141;
-constexpr int32_t kPounceSkill = 284;
 constexpr uint32_t kSkillStarted = 0x40;
 constexpr uint32_t kNoDrop = 0x20000;
 
@@ -176,7 +175,7 @@ TEST_F(AiLaterTest, TheStalkerPouncesOnlyAfterItsTargetStoodStillLongerThanAip2)
     SetAip({100, 2, 100, 0, 0, 0, 0, 0});
     HUNIT hTarget = PlayerAt(30, 60);
     HUNIT hUnit = Thinker(kStalkerRow);
-    SkillsSetLevel(hUnit, kPounceSkill, 1, 0, __FILE__, __LINE__);
+    SkillsSetLevel(hUnit, SKILL_STALKER_POUNCE, 1, 0, __FILE__, __LINE__);
     for (int32_t i = 0; i < 2; ++i)
     {
         Think(hUnit);

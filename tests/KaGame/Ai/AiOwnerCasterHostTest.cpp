@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
@@ -23,8 +24,8 @@ namespace
 
 constexpr LEVELID kField = 2;
 constexpr int32_t kSeed = 61;
-constexpr int32_t kWisps = 52;      // the mage's skill that calls three wisps
-constexpr int32_t kWispSkill = 292; // the skill the wisps cast
+// SKILL_TRIAD_OF_WISPS: the mage's skill that calls three wisps
+// SKILL_WISP_SPARKS: the skill the wisps cast
 constexpr int32_t kPlenty = 5000 << 8;
 constexpr int32_t kFrames = 400;
 constexpr uint8_t kSelectSkill = 60;
@@ -35,7 +36,7 @@ using AiOwnerCasterHostTest = katest::QuestHostFixture;
 
 TEST_F(AiOwnerCasterHostTest, EachWispSendsOutTheSparksOfItsSkill)
 {
-    const int32_t nSparks = DataTablesGetSkillStats(kWispSkill)->nSrvMissileA;
+    const int32_t nSparks = DataTablesGetSkillStats(SKILL_WISP_SPARKS)->nSrvMissileA;
     ASSERT_GE(nSparks, 0) << "the wisps' skill has a missile";
     FixSeed(kSeed);
     std::unique_ptr<katest::ScriptedClient> pClient;
@@ -46,12 +47,12 @@ TEST_F(AiOwnerCasterHostTest, EachWispSendsOutTheSparksOfItsSkill)
     WithGame(
         [&](SGAMEDATA*, HUNIT hPlayer)
         {
-            SkillsSetLevel(hPlayer, kWisps, 1, 0, __FILE__, __LINE__);
+            SkillsSetLevel(hPlayer, SKILL_TRIAD_OF_WISPS, 1, 0, __FILE__, __LINE__);
             nX = UnitGetPosX(hPlayer);
             nY = UnitGetPosY(hPlayer);
         });
     std::vector<uint8_t> vSelect(9, kSelectSkill);
-    SCmdPutDword(vSelect.data(), 1, static_cast<uint32_t>(kWisps));
+    SCmdPutDword(vSelect.data(), 1, static_cast<uint32_t>(SKILL_TRIAD_OF_WISPS));
     SCmdPutDword(vSelect.data(), 5, SKILLS_OWN_SKILL);
     SendGame(vSelect);
     Step(1);
@@ -60,7 +61,7 @@ TEST_F(AiOwnerCasterHostTest, EachWispSendsOutTheSparksOfItsSkill)
     SCmdPutWord(vCast.data(), 3, static_cast<uint32_t>(nY - 2));
     SendGame(vCast);
 
-    const int32_t nFirstWisp = DataTablesGetSkillStats(kWisps)->nSummon;
+    const int32_t nFirstWisp = DataTablesGetSkillStats(SKILL_TRIAD_OF_WISPS)->nSummon;
     std::set<uint32_t> tWisps;
     std::set<uint32_t> tCasters;
     for (int nFrame = 0; nFrame < kFrames && (tWisps.empty() || tCasters.size() < tWisps.size()); ++nFrame)

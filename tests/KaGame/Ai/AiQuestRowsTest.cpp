@@ -38,7 +38,6 @@ constexpr int32_t kTrioRow = 133;
 constexpr int32_t kWaveRow = 134;
 constexpr int32_t kExitSeekerRow = 138;
 constexpr int32_t kExitObject = 563;
-constexpr int32_t kWaveSkill = 286;
 
 class AiQuestRowsTest : public katest::AiRowFixture
 {
@@ -106,7 +105,7 @@ TEST_F(AiQuestRowsTest, AWaveMasterWithoutItsSummoningSkillSkipsTheWave)
     SkillsFreeList(hUnit);
     m_ptGame->dwFrame += 300;
     Think(hUnit);
-    EXPECT_EQ(SkillsGetSkillById(hUnit, kWaveSkill), nullptr);
+    EXPECT_EQ(SkillsGetSkillById(hUnit, SKILL_HERALD_SUMMONS), nullptr);
     EXPECT_EQ(Ai(hUnit)->nParam1, 1);
     EXPECT_EQ(Ai(hUnit)->nParam2, 0) << "no wave summoned, the next one is announced";
     EXPECT_EQ(Wait(hUnit), 100);
@@ -214,7 +213,6 @@ protected:
     }
     static constexpr std::array<int32_t, 3> kAltarClasses = {475, 474, 476};
     static constexpr int32_t kRitualWord = 20002;
-    static constexpr int32_t kSealSkill = 302;
     static constexpr uint32_t kSkillStarted = 0x40;
     katest::ScopedRow<SMONSTERSTATS> m_tCaptiveRow;
     katest::ScopedRow<SMONSTERSTATS> m_tWatcherRow;
@@ -251,7 +249,7 @@ TEST_F(AiQuestRowsActTest, TheWatcherKeepsItsRoomAndSealsOnceThePortalsAreGone)
     const HUNIT hWatcher = PlaceAt(UNIT_MONSTER, kMonsterClass, RoomOf(kAct5Town), hTown->tCoords.nX + 10,
                                    hTown->tCoords.nY + 10);
     AISetState(m_ptGame, hWatcher, SUnitGetAiControl(hWatcher), 0);
-    SkillsSetLevel(hWatcher, kSealSkill, 1, 0, __FILE__, __LINE__);
+    SkillsSetLevel(hWatcher, SKILL_PORTAL_SEAL, 1, 0, __FILE__, __LINE__);
     SDRLGROOM* ptRoom = UnitGetRoom(hWatcher)->ptDrlgRoom;
     AIThink(m_ptGame, hWatcher, 0, 0);
     EXPECT_EQ(EventGetUnitEventFrame(hWatcher, UNIT_EVENT_AI), static_cast<int32_t>(m_ptGame->dwFrame) + 25);

@@ -1032,14 +1032,14 @@ TEST_F(MissTableTest, AScatterOutOfAMissileAndTheAuraStateOfAnAlly)
 // on its last frame.
 TEST_F(MissTableTest, TheHealingCloudFeedsItsOwnerOnACorpse)
 {
-    constexpr int32_t kHealSkill = 124;
     const auto sFormula = [](const char* szText)
     {
         int32_t nPosition = -1;
         sDataTablesSkillsFormula(szText, &nPosition, 0);
         return nPosition;
     };
-    katest::ScopedRow<SSKILLSTATS> tSkill(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(kHealSkill)));
+    katest::ScopedRow<SSKILLSTATS> tSkill(
+        const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(SKILL_SALVING_LAMP)));
     tSkill->nCalc[0] = sFormula("0"); // no chance: only the last frame consumes
     tSkill->nCalc[1] = sFormula("3");
     tSkill->nCalc[2] = sFormula("0");

@@ -669,16 +669,16 @@ TEST_F(MonsterTest, TheWheelSurvivesAHandlerThatRemakesItsUnitsEvents)
 // on the frames its path moves it.
 TEST_F(MonsterTest, AWalkingMonsterFiresItsStatesMissiles)
 {
-    constexpr int32_t kStateSkill = 38;  // its missile fires from a state-13 list
-    constexpr int32_t kAheadSkill = 173; // the level of the missile ahead
-    const int32_t nStateMissile = DataTablesGetSkillStats(kStateSkill)->nSrvMissileA;
+    // SKILL_CRACKLE_STREAM: its missile fires from a state-13 list
+    // SKILL_SEARING_BREATH: the level of the missile ahead
+    const int32_t nStateMissile = DataTablesGetSkillStats(SKILL_CRACKLE_STREAM)->nSrvMissileA;
     ASSERT_GE(nStateMissile, 0);
     ASSERT_GT(sgtDataTables.nMissileStats, MISSILE_SEARING_TRAIL);
     HUNIT hMonster = Monster();
-    SkillsSetLevel(hMonster, kAheadSkill, 2, 0, __FILE__, __LINE__);
+    SkillsSetLevel(hMonster, SKILL_SEARING_BREATH, 2, 0, __FILE__, __LINE__);
     SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_MONSTER, UnitGetId(hMonster));
     StatsSetListState(ptList, STATE_STATEMISSILE);
-    StatsSetListStat(ptList, 350, kStateSkill, 0);
+    StatsSetListStat(ptList, 350, SKILL_CRACKLE_STREAM, 0);
     StatsSetListStat(ptList, 351, 3, 0);
     StatsAttachList(hMonster, ptList, 1);
     StatsSetState(hMonster, STATE_STATEMISSILE, 1);

@@ -40,8 +40,8 @@ using Damage = std::pair<int32_t, int32_t>;
 constexpr LEVELID kWildLevel = 2;
 constexpr int32_t kSeed = 4711;
 constexpr int32_t kFoeClass = 10;
-constexpr int32_t kSingleKick = 270;    // a kick with the boots' damage
-constexpr int32_t kOtherHandAttack = 5; // the other hand's basic attack
+// SKILL_BURNING_HEEL: a kick with the boots' damage
+// SKILL_OFFHAND_SWEEP: the other hand's basic attack
 constexpr int32_t kLife = 50000 << 8;
 constexpr int32_t kAttackRating = 5000;
 constexpr int32_t kLevel = 50;
@@ -214,8 +214,9 @@ protected:
 TEST_F(PlayerWeaponHostTest, KicksLeaveOnlyTheWieldedWeaponCounting)
 {
     Enter();
-    WithGame([&](SGAMEDATA*, HUNIT hPlayer) { ASSERT_NE(SkillsAddSkill(hPlayer, kSingleKick), nullptr); });
-    SendBytes(kSelectSkill, kSingleKick, SKILLS_OWN_SKILL);
+    WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+             { ASSERT_NE(SkillsAddSkill(hPlayer, SKILL_BURNING_HEEL), nullptr); });
+    SendBytes(kSelectSkill, SKILL_BURNING_HEEL, SKILLS_OWN_SKILL);
     Step(1);
     const int32_t nLifeBefore = FoeLife();
     std::set<std::pair<int32_t, Damage>> tSeen;
@@ -232,7 +233,7 @@ TEST_F(PlayerWeaponHostTest, KicksLeaveOnlyTheWieldedWeaponCounting)
         EXPECT_TRUE(Strike(kLeftSkillOnUnit, &tSeen));
         EXPECT_EQ(HandDamage(), kAxe) << "after attack " << nAttack;
     }
-    EXPECT_TRUE(tSeen.count({kSingleKick, kAxe}) != 0);
+    EXPECT_TRUE(tSeen.count({SKILL_BURNING_HEEL, kAxe}) != 0);
     EXPECT_TRUE(tSeen.count({0, kAxe}) != 0);
     for (const auto& [nSkill, tDamage] : tSeen)
     {
@@ -246,17 +247,17 @@ TEST_F(PlayerWeaponHostTest, KicksLeaveOnlyTheWieldedWeaponCounting)
 // own hand's weapon, never both, and a kick in between changes nothing.
 TEST_F(PlayerWeaponHostTest, TheOtherHandsAttackCountsTheOtherWeapon)
 {
-    katest::ScopedRow<SSKILLSTATS> tOther(&sgtDataTables.ptSkillStats[kOtherHandAttack]);
+    katest::ScopedRow<SSKILLSTATS> tOther(&sgtDataTables.ptSkillStats[SKILL_OFFHAND_SWEEP]);
     tOther->nWeapSel = 1;
     SetInGame(&*tOther);
     Enter();
     WithGame(
         [&](SGAMEDATA*, HUNIT hPlayer)
         {
-            ASSERT_NE(SkillsAddSkill(hPlayer, kOtherHandAttack), nullptr);
-            ASSERT_NE(SkillsAddSkill(hPlayer, kSingleKick), nullptr);
+            ASSERT_NE(SkillsAddSkill(hPlayer, SKILL_OFFHAND_SWEEP), nullptr);
+            ASSERT_NE(SkillsAddSkill(hPlayer, SKILL_BURNING_HEEL), nullptr);
         });
-    SendBytes(kSelectSkill, kSingleKick, SKILLS_OWN_SKILL);
+    SendBytes(kSelectSkill, SKILL_BURNING_HEEL, SKILLS_OWN_SKILL);
     Step(1);
     std::set<std::pair<int32_t, Damage>> tSeen;
     for (int nRound = 0; nRound < 3; ++nRound)
@@ -265,14 +266,14 @@ TEST_F(PlayerWeaponHostTest, TheOtherHandsAttackCountsTheOtherWeapon)
         Strike(kLeftSkillOnUnit, &tSeen);
         Strike(kRightSkillOnUnit, &tSeen);
     }
-    EXPECT_TRUE(tSeen.count({kOtherHandAttack, kSword}) != 0) << "the other hand's swing counts the sword";
+    EXPECT_TRUE(tSeen.count({SKILL_OFFHAND_SWEEP, kSword}) != 0) << "the other hand's swing counts the sword";
     EXPECT_TRUE(tSeen.count({0, kAxe}) != 0) << "the basic attack counts the axe";
-    EXPECT_TRUE(tSeen.count({kSingleKick, kAxe}) != 0) << "a kick ran";
+    EXPECT_TRUE(tSeen.count({SKILL_BURNING_HEEL, kAxe}) != 0) << "a kick ran";
     for (const auto& [nSkill, tDamage] : tSeen)
     {
         EXPECT_TRUE(tDamage == kAxe || tDamage == kSword)
             << "skill " << nSkill << " counts " << tDamage.first << "-" << tDamage.second;
-        if (nSkill == kSingleKick)
+        if (nSkill == SKILL_BURNING_HEEL)
         {
             EXPECT_EQ(tDamage, kAxe);
         }

@@ -22,7 +22,6 @@ namespace PlayerWeaponTestLocal
 namespace
 {
 
-constexpr int32_t kAttack = 0;
 constexpr uint32_t kOtherHandFlag = 0x2000;
 
 class PlayerWeaponTest : public katest::ItemsMoveFixture
@@ -49,10 +48,10 @@ protected:
                 ITEMSCursorToBody(m_ptGame, hPlayer, UnitGetId(m_hSword), INVBODYLOC_LARM, 1, &nCheat));
         }
         EXPECT_EQ(INVENTORYGetWieldedWeapon(hPlayer->ptInventory), m_hAxe);
-        m_hSkill = UnitFindSkill(hPlayer, kAttack);
+        m_hSkill = UnitFindSkill(hPlayer, SKILL_PLAIN_BLOW);
         if (m_hSkill == nullptr)
         {
-            m_hSkill = SkillsAddSkill(hPlayer, kAttack);
+            m_hSkill = SkillsAddSkill(hPlayer, SKILL_PLAIN_BLOW);
         }
         UnitSetUsedSkill(hPlayer, m_hSkill);
         return hPlayer;
@@ -70,7 +69,7 @@ protected:
         StatsAttachItemList(hPlayer, m_hSword, 0);
     }
 
-    katest::ScopedRow<SSKILLSTATS> m_tRow{&sgtDataTables.ptSkillStats[kAttack]};
+    katest::ScopedRow<SSKILLSTATS> m_tRow{&sgtDataTables.ptSkillStats[SKILL_PLAIN_BLOW]};
     HUNIT m_hAxe = nullptr;
     HUNIT m_hSword = nullptr;
     HSKILL m_hSkill = nullptr;

@@ -14,7 +14,6 @@
 namespace
 {
 
-constexpr int32_t kGolemSkill = 90;
 constexpr int32_t kSummonerClass = 2; // the class whose skills hold the golem
 
 class PlrLoadGolemTest : public katest::SaveFixture
@@ -28,7 +27,7 @@ protected:
         ClientSetPlayerUnit(ptClient, hPlayer);
         ClientSetUnitCached(ptClient);
         SUnitSetClient(hPlayer, ptClient);
-        SkillsSetLevel(hPlayer, kGolemSkill, 3, 0, __FILE__, __LINE__);
+        SkillsSetLevel(hPlayer, SKILL_ANVIL_HULK, 3, 0, __FILE__, __LINE__);
         StatsSetUnitStat(hPlayer, STAT_LEVEL, 20, 0);
         return hPlayer;
     }
@@ -40,7 +39,7 @@ protected:
         ITEMSSetItemLevel(hItem, 1);
         ITEMSSetItemFlag(hItem, ITEMFLAG_IDENTIFIED, 1);
         UnitSetTargetUnit(hPlayer, hItem);
-        SkillsSrvDo(m_ptGame, hPlayer, kGolemSkill, 3, 1, 0, 0);
+        SkillsSrvDo(m_ptGame, hPlayer, SKILL_ANVIL_HULK, 3, 1, 0, 0);
         return PlayerPetsGetFirstOfType(m_ptGame, hPlayer, PLAYER_PET_GOLEM, 0);
     }
 };

@@ -174,7 +174,7 @@ TEST_F(PlrModesTest, LeavingAMode)
         {"mode 18, seqinput 0, walk", PMODE_SEQUENCE, Setup::NoSeqInput, PMODE_WALK, false},
     };
     constexpr uint32_t dwEnd = 40;
-    SSKILLSTATS& tSkillRow = sgtDataTables.ptSkillStats[SKILL_ATTACK];
+    SSKILLSTATS& tSkillRow = sgtDataTables.ptSkillStats[SKILL_PLAIN_BLOW];
     const uint8_t nSeqInput = tSkillRow.nSeqInput;
     for (const Case& tCase : tCases)
     {
@@ -196,7 +196,7 @@ TEST_F(PlrModesTest, LeavingAMode)
         case Setup::SeqInput:
         case Setup::NoSeqInput:
             tSkillRow.nSeqInput = tCase.eSetup == Setup::SeqInput ? 1 : 0;
-            UnitSetUsedSkill(hPlayer, SkillsAddSkill(hPlayer, SKILL_ATTACK));
+            UnitSetUsedSkill(hPlayer, SkillsAddSkill(hPlayer, SKILL_PLAIN_BLOW));
             break;
         default:
             break;
@@ -261,13 +261,12 @@ TEST_F(PlrModesTest, AWalkEndsStanding)
 // list names, on the frames its path moves it.
 TEST_F(PlrModesTest, AWalkInStateThirteenFiresTheStatesMissile)
 {
-    constexpr int32_t kStateSkill = 38;
-    const int32_t nMissile = DataTablesGetSkillStats(kStateSkill)->nSrvMissileA;
+    const int32_t nMissile = DataTablesGetSkillStats(SKILL_CRACKLE_STREAM)->nSrvMissileA;
     ASSERT_GE(nMissile, 0);
     HUNIT hPlayer = Standing();
     SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_PLAYER, UnitGetId(hPlayer));
     StatsSetListState(ptList, STATE_STATEMISSILE);
-    StatsSetListStat(ptList, 350, kStateSkill, 0);
+    StatsSetListStat(ptList, 350, SKILL_CRACKLE_STREAM, 0);
     StatsSetListStat(ptList, 351, 2, 0);
     StatsAttachList(hPlayer, ptList, 1);
     StatsSetState(hPlayer, STATE_STATEMISSILE, 1);
@@ -345,7 +344,7 @@ TEST_F(PlrModesTest, AModeWithoutAStartChangesNothing)
                            {true, NUM_PLAYERMODES}};
     HUNIT hPlayer = Standing();
     HUNIT hMonster = Monster();
-    HSKILL hSkill = SkillsAddSkill(hPlayer, SKILL_ATTACK);
+    HSKILL hSkill = SkillsAddSkill(hPlayer, SKILL_PLAIN_BLOW);
     size_t nLines = 0;
     for (const Case& tCase : tCases)
     {
@@ -538,7 +537,7 @@ TEST_F(PlrModesTest, ASkillInUseDecidesWhatMayStart)
         {"next skill past the end", Skill::Plain, 0, 0, kSkill7, kSkill8, false, false, false, kSkill7},
         {"walk at the end", Skill::Plain, 0, 0, kSkill7, PMODE_WALK, true, false, false, kSkill7},
     };
-    SSKILLSTATS& tRow = sgtDataTables.ptSkillStats[SKILL_ATTACK];
+    SSKILLSTATS& tRow = sgtDataTables.ptSkillStats[SKILL_PLAIN_BLOW];
     const SSKILLSTATS tSaved = tRow;
     constexpr uint32_t dwInterruptBit = 1u << (SKILLFLAG_INTERRUPT % 32);
     for (const Case& tCase : tCases)
@@ -553,7 +552,7 @@ TEST_F(PlrModesTest, ASkillInUseDecidesWhatMayStart)
         }
         tRow.nSrvDoFunc = tCase.eSkill == Skill::Restarting ? 67 : 0;
         HUNIT hPlayer = Standing();
-        HSKILL hSkill = SkillsAddSkill(hPlayer, SKILL_ATTACK);
+        HSKILL hSkill = SkillsAddSkill(hPlayer, SKILL_PLAIN_BLOW);
         if (tCase.eSkill != Skill::None)
         {
             UnitSetUsedSkill(hPlayer, hSkill);
@@ -666,11 +665,10 @@ TEST_F(PlrModesTest, ASkillModeRunsItsSkillAndEndsStanding)
     // fires a server missile and costs mana, chosen as the right skill and
     // used at a point by the client's command 12 {x, y}.
     constexpr int32_t kMage = 1;
-    constexpr int32_t kMissileSkill = 47;
     constexpr uint8_t kRightSkillAtPoint = 12;
     HUNIT hPlayer = Standing(kMage);
-    SkillsAddSkill(hPlayer, kMissileSkill);
-    SkillsSetRightSkill(hPlayer, kMissileSkill, SKILLS_OWN_SKILL);
+    SkillsAddSkill(hPlayer, SKILL_CINDER_SHOT);
+    SkillsSetRightSkill(hPlayer, SKILL_CINDER_SHOT, SKILLS_OWN_SKILL);
     HSKILL hSkill = UnitGetRightSkill(hPlayer);
     StatsSetUnitStat(hPlayer, STAT_MANA, 100 * 256, 0);
     const int32_t nX = UnitGetPosX(hPlayer) + 3;

@@ -35,8 +35,6 @@ namespace
 
 constexpr int32_t kWalk = 2;
 constexpr int32_t kRun = 3;
-constexpr int32_t kAttack = 0;
-constexpr int32_t kOtherHandAttack = 5;
 constexpr int32_t kManaSkill = 6;
 constexpr int32_t kNotTownLevel = 2;
 constexpr int32_t kOtherActTown = 40;
@@ -111,9 +109,9 @@ protected:
         SUnitSetClient(hPlayer, ptClient);
         INVENTORYAlloc(hPlayer->hPool, hPlayer);
         hPlayer->ptSkillList = SkillsAllocList(hPlayer->hPool);
-        SkillsAddSkill(hPlayer, kAttack);
-        SkillsSetLeftSkill(hPlayer, kAttack, SKILLS_OWN_SKILL);
-        SkillsSetRightSkill(hPlayer, kAttack, SKILLS_OWN_SKILL);
+        SkillsAddSkill(hPlayer, SKILL_PLAIN_BLOW);
+        SkillsSetLeftSkill(hPlayer, SKILL_PLAIN_BLOW, SKILLS_OWN_SKILL);
+        SkillsSetRightSkill(hPlayer, SKILL_PLAIN_BLOW, SKILLS_OWN_SKILL);
         StatsSetUnitStat(hPlayer, STAT_STAMINA, 100 << 8, 0);
         UnitGetPlayerInfo(hPlayer)->dwLastPositionFrame = kNow;
         return hPlayer;
@@ -357,7 +355,7 @@ TEST_F(PlrMsgMoveTest, MeleeSkillOnAFarMonsterRunsFirstUnlessItMayNotMove)
         {
             EXPECT_EQ(UnitGetMode(hPlayer), kRun);
             EXPECT_EQ(ptInfo->bPendingInteract, 1);
-            EXPECT_EQ(ptInfo->nPendingAction, kAttack);
+            EXPECT_EQ(ptInfo->nPendingAction, SKILL_PLAIN_BLOW);
             EXPECT_EQ(ptInfo->nPendingTargetType, UNIT_MONSTER);
             EXPECT_EQ(ptInfo->dwPendingTargetId, UnitGetId(hMonster));
             // On arrival the skill starts.
@@ -384,7 +382,7 @@ TEST_F(PlrMsgMoveTest, MeleeSkillOnAFarMonsterRunsFirstUnlessItMayNotMove)
 // other hand's attack; without that skill it keeps the basic attack.
 TEST_F(PlrMsgMoveTest, TwoWeaponsAlternateHandsAndAMissingSecondAttackKeepsTheFirst)
 {
-    katest::ScopedRow<SSKILLSTATS> tRow(&sgtDataTables.ptSkillStats[kOtherHandAttack]);
+    katest::ScopedRow<SSKILLSTATS> tRow(&sgtDataTables.ptSkillStats[SKILL_OFFHAND_SWEEP]);
     SetSkillFlag(&*tRow, SKILLFLAG_INGAME, true);
     for (const bool bHasSecond : {true, false})
     {
@@ -393,7 +391,7 @@ TEST_F(PlrMsgMoveTest, TwoWeaponsAlternateHandsAndAMissingSecondAttackKeepsTheFi
         Wield(hPlayer, INVBODYLOC_RARM);
         Wield(hPlayer, INVBODYLOC_LARM);
         HSKILL hAttack = UnitGetLeftSkill(hPlayer);
-        HSKILL hSecond = bHasSecond ? SkillsAddSkill(hPlayer, kOtherHandAttack) : nullptr;
+        HSKILL hSecond = bHasSecond ? SkillsAddSkill(hPlayer, SKILL_OFFHAND_SWEEP) : nullptr;
         std::vector<HSKILL> vUsed;
         for (int i = 0; i < 3; ++i)
         {

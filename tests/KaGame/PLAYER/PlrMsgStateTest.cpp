@@ -29,7 +29,7 @@ namespace
 {
 
 constexpr int32_t kSkillPoints = 5;
-constexpr uint8_t kClassSkill = 6; // a skill of class 0 without a prerequisite
+// SKILL_NEEDLE_DRAW: a skill of class 0 without a prerequisite
 constexpr int32_t kTownNeutral = 5;
 
 std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> tBytes)
@@ -111,11 +111,11 @@ TEST_F(PlrMsgStateTest, SkillPointsOutsideTheTableOrTheClassAreRefused)
         int32_t nSkill;
         int32_t nAnswer;
         std::vector<uint8_t> vSent;
-    } tCases[] = {{1, 3, {}}, {97, 3, {}}, {kClassSkill + 1, 3, {}}, {kClassSkill, 2, {0x21}}};
+    } tCases[] = {{1, 3, {}}, {97, 3, {}}, {SKILL_NEEDLE_DRAW + 1, 3, {}}, {SKILL_NEEDLE_DRAW, 2, {0x21}}};
     for (const auto& tCase : tCases)
     {
-        SkillsSetLevel(m_hPlayer, kClassSkill, tCase.nSkill == kClassSkill ? kMaxLevel : 0, 1, __FILE__,
-                       __LINE__);
+        SkillsSetLevel(m_hPlayer, SKILL_NEEDLE_DRAW, tCase.nSkill == SKILL_NEEDLE_DRAW ? kMaxLevel : 0, 1,
+                       __FILE__, __LINE__);
         EXPECT_EQ(Send(Bytes({59, static_cast<uint8_t>(tCase.nSkill), 0})), tCase.nAnswer) << tCase.nSkill;
         EXPECT_EQ(SentIds(m_ptClient), tCase.vSent) << tCase.nSkill;
         EXPECT_EQ(StatsGetUnitBaseStat(m_hPlayer, kSkillPoints, 0), 3) << tCase.nSkill;
@@ -132,14 +132,14 @@ TEST_F(PlrMsgStateTest, ASkillPointRaisesAClassSkillAndTellsTheClient)
     StatsSetUnitStat(m_hPlayer, STAT_LEVEL, 50, 0);
     StatsSetUnitStat(m_hPlayer, kSkillPoints, 1, 0);
     SentIds(m_ptClient);
-    EXPECT_EQ(Send(Bytes({59, kClassSkill, 0})), 0);
-    HSKILL hSkill = SkillsGetSkillById(m_hPlayer, kClassSkill);
+    EXPECT_EQ(Send(Bytes({59, SKILL_NEEDLE_DRAW, 0})), 0);
+    HSKILL hSkill = SkillsGetSkillById(m_hPlayer, SKILL_NEEDLE_DRAW);
     ASSERT_NE(hSkill, nullptr);
     EXPECT_EQ(SkillsGetLevel(m_hPlayer, hSkill, 0), 1);
     EXPECT_EQ(StatsGetUnitBaseStat(m_hPlayer, kSkillPoints, 0), 0);
     EXPECT_EQ(SentIds(m_ptClient), std::vector<uint8_t>{0x21});
     // No point left: refused, the level kept.
-    EXPECT_EQ(Send(Bytes({59, kClassSkill, 0})), 2);
+    EXPECT_EQ(Send(Bytes({59, SKILL_NEEDLE_DRAW, 0})), 2);
     EXPECT_TRUE(SentIds(m_ptClient).empty());
     EXPECT_EQ(SkillsGetLevel(m_hPlayer, hSkill, 0), 1);
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/Items.h"
@@ -34,7 +35,6 @@ namespace
 {
 
 constexpr int32_t kRanger = 0;
-constexpr int32_t kVolley = 16; // Bramble Hail
 constexpr int32_t kArrow = 0;
 constexpr uint8_t kRightSkillOnUnit = 13;
 constexpr int32_t kFieldLevel = 2;
@@ -96,8 +96,8 @@ protected:
             EXPECT_TRUE(INVENTORYPlaceItemAtBodyLocation(hPlayer->ptInventory, hItem, nBodyLoc));
             ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(nBodyLoc));
         }
-        SkillsSetLevel(hPlayer, kVolley, 3, 0, __FILE__, __LINE__);
-        SkillsSetRightSkill(hPlayer, kVolley, SKILLS_OWN_SKILL);
+        SkillsSetLevel(hPlayer, SKILL_BRAMBLE_HAIL, 3, 0, __FILE__, __LINE__);
+        SkillsSetRightSkill(hPlayer, SKILL_BRAMBLE_HAIL, SKILLS_OWN_SKILL);
         StatsSetUnitStat(hPlayer, STAT_MAX_MANA, 100 * 256, 0);
         StatsSetUnitStat(hPlayer, STAT_MANA, 100 * 256, 0);
         StatsSetUnitStat(hPlayer, STAT_STAMINA, 100 * 256, 0);
@@ -130,8 +130,10 @@ protected:
             for (const katest::ServerCommand& vCommand : katest::TakeQueuedCommands(ptClient))
             {
                 // The skill as the other clients hear it: unit type, id, skill.
-                m_nSkillMessages +=
-                    vCommand.size() > 7 && vCommand[0] == SCMD_SKILLONUNIT && vCommand[6] == kVolley ? 1 : 0;
+                m_nSkillMessages += vCommand.size() > 7 && vCommand[0] == SCMD_SKILLONUNIT &&
+                                            vCommand[6] == SKILL_BRAMBLE_HAIL
+                                        ? 1
+                                        : 0;
             }
         }
     }

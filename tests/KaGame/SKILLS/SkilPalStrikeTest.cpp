@@ -22,13 +22,12 @@ namespace SkilPalStrikeTestLocal
 namespace
 {
 
-constexpr int32_t kStrikeSkill = 110; // Ashen Edge
 constexpr int32_t kLife = 6;
 
 class SkilPalStrikeTest : public katest::SkillClassFixture
 {
 protected:
-    SkilPalStrikeTest() : SkillClassFixture(kStrikeSkill) { m_ptGame->dwFrame = 100; }
+    SkilPalStrikeTest() : SkillClassFixture(SKILL_ASHEN_EDGE) { m_ptGame->dwFrame = 100; }
 
     int32_t Life(HUNIT hUnit) const { return StatsGetUnitStat(hUnit, kLife, 0); }
 

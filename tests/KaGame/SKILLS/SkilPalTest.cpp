@@ -19,7 +19,6 @@ namespace katest
 namespace
 {
 
-constexpr int32_t kOxBanner = 97;
 constexpr int32_t kStateBannerOx = 3;
 constexpr int32_t kStatDamagePercent = 27;
 constexpr uint32_t kFilterFoes = 0x8003;
@@ -27,7 +26,7 @@ constexpr uint32_t kFilterFoes = 0x8003;
 class SkilPalTest : public SkillClassFixture
 {
 protected:
-    SkilPalTest() : SkillClassFixture(kOxBanner)
+    SkilPalTest() : SkillClassFixture(SKILL_BANNER_OF_THE_OX)
     {
         Skill().nAuraState = kStateBannerOx;
         Skill().nAuraTargetState = kStateBannerOx;
@@ -48,7 +47,7 @@ protected:
         Use(1);
     }
 
-    int32_t Tick() { return sSrvDoFunc065(m_ptGame, m_hCaster, kOxBanner, 1); }
+    int32_t Tick() { return sSrvDoFunc065(m_ptGame, m_hCaster, SKILL_BANNER_OF_THE_OX, 1); }
     int32_t Left(HUNIT hUnit, int32_t nState)
     {
         SSTATLIST* ptList = StatsGetListByState(hUnit, nState);
@@ -106,7 +105,7 @@ TEST_F(SkilPalTest, TheStatesLastUntilOneFrameAfterTheNextTick)
 {
     HUNIT hFoe = Foe(3, 0);
     Tick();
-    const int32_t nNext = SkillsGetPeriodFrame(m_ptGame, m_hCaster, &Skill(), kOxBanner, 1);
+    const int32_t nNext = SkillsGetPeriodFrame(m_ptGame, m_hCaster, &Skill(), SKILL_BANNER_OF_THE_OX, 1);
     EXPECT_EQ(Left(m_hCaster, kStateBannerOx), nNext - static_cast<int32_t>(m_ptGame->dwFrame) + 1);
     EXPECT_EQ(Left(hFoe, kStateBannerOx), Left(m_hCaster, kStateBannerOx));
 }
@@ -188,7 +187,7 @@ TEST_F(SkilPalTest, AUnitAroundBearsTheTargetEventAsLongAsItsState)
         for (SUNITEVENT* ptEvent = hUnit->ptUnitEvents; ptEvent != nullptr; ptEvent = ptEvent->ptNext)
         {
             nCount += ptEvent->dwOwnerKind == kStateHandlers && ptEvent->dwOwnerId == kStateBannerOx &&
-                              ptEvent->bKind == kStruck && ptEvent->dwValueA == kOxBanner
+                              ptEvent->bKind == kStruck && ptEvent->dwValueA == SKILL_BANNER_OF_THE_OX
                           ? 1
                           : 0;
         }
@@ -198,10 +197,14 @@ TEST_F(SkilPalTest, AUnitAroundBearsTheTargetEventAsLongAsItsState)
     Tick();
     EXPECT_EQ(Handlers(hFoe), 1) << "once, however many ticks renew the state";
     EXPECT_EQ(Handlers(m_hCaster), 0) << "the caster's own reactions are its aura events";
-    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, kStateBannerOx, kOxBanner)->dwValueB, 1u);
-    sSrvDoFunc065(m_ptGame, m_hCaster, kOxBanner, 2);
+    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, kStateBannerOx, SKILL_BANNER_OF_THE_OX)
+                  ->dwValueB,
+              1u);
+    sSrvDoFunc065(m_ptGame, m_hCaster, SKILL_BANNER_OF_THE_OX, 2);
     EXPECT_EQ(Handlers(hFoe), 1);
-    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, kStateBannerOx, kOxBanner)->dwValueB, 2u)
+    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, kStateBannerOx, SKILL_BANNER_OF_THE_OX)
+                  ->dwValueB,
+              2u)
         << "the handler follows the aura's level";
 
     SSTATLIST* ptList = StatsGetListByState(hFoe, kStateBannerOx);
@@ -223,7 +226,8 @@ TEST_F(SkilPalTest, OnlyACorpseIsConsumedForLifeAndMana)
     StatsSetUnitStat(m_hCaster, STAT_LIFE, kFullLife - 10 * kPoint, 0);
     SetMana(m_hCaster, 50 * kPoint);
     HUNIT hFoe = Foe(3, 0);
-    EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kOxBanner, 1, 1), 0) << "a living monster";
+    EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, SKILL_BANNER_OF_THE_OX, 1, 1), 0)
+        << "a living monster";
     EXPECT_EQ(StatsGetUnitStat(m_hCaster, STAT_LIFE, 0), kFullLife - 10 * kPoint);
 
     ScopedRow<SMONSTERSTATS2> tDisplay(
@@ -231,12 +235,13 @@ TEST_F(SkilPalTest, OnlyACorpseIsConsumedForLifeAndMana)
     tDisplay->dwFlags |= 1u << MONSTATS2FLAG_CORPSESEL;
     UnitSetMode(hFoe, MONSTER_MODE_DEAD);
     ASSERT_NE(SkillsIsSelectableCorpse(hFoe), 0);
-    EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kOxBanner, 1, 0), 1);
+    EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, SKILL_BANNER_OF_THE_OX, 1, 0), 1);
     EXPECT_EQ(StatsGetUnitStat(m_hCaster, STAT_LIFE, 0), kFullLife - 7 * kPoint);
     EXPECT_EQ(Mana(m_hCaster), 54 * kPoint);
     EXPECT_NE(StatsGetState(hFoe, STATE_CONSUMED), 0);
     EXPECT_EQ(hFoe->dwFlags & 0x6, 0u);
-    EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kOxBanner, 1, 1), 0) << "consumed once";
+    EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, SKILL_BANNER_OF_THE_OX, 1, 1), 0)
+        << "consumed once";
 }
 
 } // namespace

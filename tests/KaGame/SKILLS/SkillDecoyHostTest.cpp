@@ -18,8 +18,6 @@ namespace
 
 using SkillDecoyHostTest = katest::QuestHostFixture;
 
-constexpr int32_t kDecoySkill = 17;
-
 TEST_F(SkillDecoyHostTest, ADecoyIsShownToItsCastersClientWithoutItems)
 {
     FixSeed(21);
@@ -31,12 +29,12 @@ TEST_F(SkillDecoyHostTest, ADecoyIsShownToItsCastersClientWithoutItems)
     WithGame(
         [&](SGAMEDATA*, HUNIT hPlayer)
         {
-            SkillsSetLevel(hPlayer, kDecoySkill, 1, 0, __FILE__, __LINE__);
+            SkillsSetLevel(hPlayer, SKILL_GHOST_BAIT, 1, 0, __FILE__, __LINE__);
             nX = UnitGetPosX(hPlayer);
             nY = UnitGetPosY(hPlayer);
         });
     std::vector<uint8_t> vSelect(9, 60);
-    SCmdPutDword(vSelect.data(), 1, kDecoySkill);
+    SCmdPutDword(vSelect.data(), 1, SKILL_GHOST_BAIT);
     SCmdPutDword(vSelect.data(), 5, 0xFFFFFFFFu);
     SendGame(vSelect);
     Step(2);

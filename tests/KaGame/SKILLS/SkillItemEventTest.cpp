@@ -22,7 +22,6 @@
 namespace
 {
 
-constexpr int32_t kOxBanner = 97;
 constexpr int32_t kItemPeriodic = 9;
 constexpr int32_t kStrike = 5; // the unit event kinds of a strike and of damage dealt
 constexpr int32_t kDealt = 6;
@@ -85,19 +84,19 @@ TEST_F(SkillItemEventTest, AnItemAuraTicksOnceAndStopsWithItsState)
 {
     HUNIT hUnit = Player();
     constexpr uint32_t kItem = 77;
-    SkillsStartItemAura(m_ptGame, hUnit, kItem, kOxBanner, 3);
-    SkillsStartItemAura(m_ptGame, hUnit, kItem, kOxBanner, 3);
+    SkillsStartItemAura(m_ptGame, hUnit, kItem, SKILL_BANNER_OF_THE_OX, 3);
+    SkillsStartItemAura(m_ptGame, hUnit, kItem, SKILL_BANNER_OF_THE_OX, 3);
     const std::vector<katest::UnitEvent> vTicks = Events(hUnit, {kItemPeriodic});
     ASSERT_EQ(vTicks.size(), 1U);
     EXPECT_EQ(vTicks[0].nData, static_cast<int32_t>(kItem));
-    EXPECT_EQ(vTicks[0].nValue, kOxBanner);
+    EXPECT_EQ(vTicks[0].nValue, SKILL_BANNER_OF_THE_OX);
     // A second item's aura of the same skill has its own tick.
-    SkillsStartItemAura(m_ptGame, hUnit, kItem + 1, kOxBanner, 1);
+    SkillsStartItemAura(m_ptGame, hUnit, kItem + 1, SKILL_BANNER_OF_THE_OX, 1);
     EXPECT_EQ(Events(hUnit, {kItemPeriodic}).size(), 2U);
 
-    const int32_t nState = Row(kOxBanner)->nAuraState;
+    const int32_t nState = Row(SKILL_BANNER_OF_THE_OX)->nAuraState;
     StatsSetState(hUnit, nState, 1);
-    SkillsStopItemAura(m_ptGame, hUnit, kItem, kOxBanner);
+    SkillsStopItemAura(m_ptGame, hUnit, kItem, SKILL_BANNER_OF_THE_OX);
     EXPECT_EQ(StatsGetState(hUnit, nState), 0);
     ASSERT_EQ(Events(hUnit, {kItemPeriodic}).size(), 1U);
     EXPECT_EQ(Events(hUnit, {kItemPeriodic})[0].nData, static_cast<int32_t>(kItem + 1));
@@ -273,8 +272,7 @@ TEST_F(SkillItemEventTest, BleedingFollowsTheLevelTable)
 TEST_F(SkillItemEventTest, AnItemCurseIsLevelledByTheDraw)
 {
     constexpr int32_t kCurseOnHit = 86;
-    constexpr int32_t kItemCurse = 71;
-    const int32_t nState = Row(kItemCurse)->nAuraTargetState;
+    const int32_t nState = Row(SKILL_COWERING_SIGN)->nAuraTargetState;
     ASSERT_GT(nState, 0);
     // A monster class whose AI a curse may switch, able to walk.
     katest::ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));

@@ -440,20 +440,19 @@ TEST_F(SkillItemTest, TheCubeOpensItsScreen)
 
 TEST_F(SkillItemTest, TheScrollSkillUsesTheFirstScrollOrChargedTome)
 {
-    constexpr int32_t kTomeOfPassage = 219;
     HUNIT hPlayer = Hero();
     HUNIT hEmpty = InGrid(hPlayer, "tbk");
     StatsSetUnitStat(hEmpty, STAT_QUANTITY, 0, 0);
-    EXPECT_EQ(SkillsCallDoFunc(m_ptGame, hPlayer, 113, kTomeOfPassage, 1), 0)
+    EXPECT_EQ(SkillsCallDoFunc(m_ptGame, hPlayer, 113, SKILL_READ_GATE_LEDGER, 1), 0)
         << "an empty tome is passed over";
     HUNIT hTome = InGrid(hPlayer, "tbk");
     StatsSetUnitStat(hTome, STAT_QUANTITY, 3, 0);
-    EXPECT_EQ(SkillsCallDoFunc(m_ptGame, hPlayer, 113, kTomeOfPassage, 1), 1);
+    EXPECT_EQ(SkillsCallDoFunc(m_ptGame, hPlayer, 113, SKILL_READ_GATE_LEDGER, 1), 1);
     EXPECT_EQ(StatsGetUnitStat(hTome, STAT_QUANTITY, 0), 2);
     EXPECT_EQ(StatsGetUnitStat(hEmpty, STAT_QUANTITY, 0), 0);
     EXPECT_NE(SUnitFindUnit(m_ptGame, UNIT_OBJECT, PlayerGetPortalId(hPlayer)), nullptr);
     // A scroll skill without its scroll does nothing.
-    EXPECT_EQ(SkillsCallDoFunc(m_ptGame, hPlayer, 113, kTomeOfPassage - 2, 1), 0);
+    EXPECT_EQ(SkillsCallDoFunc(m_ptGame, hPlayer, 113, SKILL_READ_GATE_LEDGER - 2, 1), 0);
 }
 
 } // namespace

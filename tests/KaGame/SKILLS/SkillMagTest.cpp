@@ -11,6 +11,7 @@
 
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/INVENTORY/Inventory.h"
@@ -388,7 +389,6 @@ TEST_F(SkillMagMonsterTest, ATripleSummonStandsAroundThePoint)
 namespace
 {
 
-constexpr int32_t kWall = 44;        // Flame Curtain, as bundled
 constexpr int32_t kWallMissile = 25; // ember_wall_segment
 constexpr int32_t kField = 2;
 constexpr int32_t kTown = 1;
@@ -396,7 +396,7 @@ constexpr int32_t kTown = 1;
 template <int32_t nLevel> class SkillMagWallAt : public katest::SkillClassFixture
 {
 protected:
-    SkillMagWallAt() : SkillClassFixture(kWall, UNIT_PLAYER, nLevel) {}
+    SkillMagWallAt() : SkillClassFixture(SKILL_FLAME_CURTAIN, UNIT_PLAYER, nLevel) {}
     int32_t Cast()
     {
         Use(1);

@@ -11,6 +11,7 @@
 
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/MISSILES/MissileServices.h"
 #include "KaGame/SKILLS/SkillsServices.h"
@@ -32,7 +33,6 @@ constexpr int32_t kBreathMissile = 21; // kiln_breath
 constexpr int32_t kSweepMissile = 22;  // claw_sweep
 constexpr int32_t kRingMissile = 23;   // square_ring_bolt
 constexpr int32_t kVolleyMissile = 24; // wandering_bolt
-constexpr int32_t kTripleSummon = 52;  // Triad of Wisps
 constexpr int32_t kEmberWisp = 21;
 constexpr uint32_t kSeed = 0x5EED;
 
@@ -97,7 +97,7 @@ TEST_F(SkillMonstFieldTest, TheFieldHoundsFireTheirMissileSkills)
 class SkillTripleSummonTest : public katest::SkillClassFixture
 {
 protected:
-    SkillTripleSummonTest() : SkillClassFixture(kTripleSummon) {}
+    SkillTripleSummonTest() : SkillClassFixture(SKILL_TRIAD_OF_WISPS) {}
 
     // (class, dx, dy, AI end frame) of the caster's pets, by class.
     std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> Pets(int32_t nX, int32_t nY) const

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "SkillClassFixture.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
@@ -15,7 +16,6 @@ namespace SkillRanTestLocal
 namespace
 {
 
-constexpr int32_t kVolleySkill = 16; // Bramble Hail
 constexpr int32_t kArrow = 0;
 constexpr int32_t kChargeState = 88; // a pgsv state
 constexpr int32_t kChargeStat = 333;
@@ -24,7 +24,7 @@ constexpr uint32_t kDataFlag = 0x2; // the missile flag of request flag 0x10000
 class SkillRanTest : public katest::SkillClassFixture
 {
 protected:
-    explicit SkillRanTest(int32_t eCaster = UNIT_MONSTER) : SkillClassFixture(kVolleySkill, eCaster)
+    explicit SkillRanTest(int32_t eCaster = UNIT_MONSTER) : SkillClassFixture(SKILL_BRAMBLE_HAIL, eCaster)
     {
         Skill().nSrvMissileA = kArrow;
         Skill().nSrvMissileB = kArrow;

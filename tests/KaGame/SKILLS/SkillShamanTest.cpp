@@ -28,7 +28,7 @@ namespace SkillShamanTestLocal
 namespace
 {
 
-constexpr int32_t kShapeSkill = 223;  // Hound Shape, a row the tests fill
+// SKILL_HOUND_SHAPE: a row the tests fill
 constexpr int32_t kShape = 20;        // shape_hound
 constexpr int32_t kStackState = 103;  // frenzied
 constexpr int32_t kTargetState = 117; // pinned
@@ -39,14 +39,14 @@ constexpr int32_t kAuraStat = 27;  // damage_percent
 constexpr int32_t kPoolLeft = 233; // spare stats
 constexpr int32_t kPoolSize = 234;
 constexpr int32_t kShownPercent = 84;
-constexpr int32_t kTenPerLevel = 140; // Left and Right: calc1 is lvl * 10
-constexpr int32_t kMissile = 6;       // scatter_bolt
+// SKILL_LEFT_AND_RIGHT: calc1 is lvl * 10
+constexpr int32_t kMissile = 6; // scatter_bolt
 constexpr int32_t kStateTick = 5;
 
 class SkillShamanTest : public katest::SkillClassFixture
 {
 protected:
-    SkillShamanTest() : SkillClassFixture(kShapeSkill)
+    SkillShamanTest() : SkillClassFixture(SKILL_HOUND_SHAPE)
     {
         for (int32_t& nCalc : Skill().nCalc)
         {
@@ -56,7 +56,7 @@ protected:
         Skill().nAuraTargetState = -1;
         Skill().nAuraLenCalc = Calc("500");
         Skill().nAuraStat[0] = kAuraStat;
-        Skill().nAuraStatCalc[0] = Row(kTenPerLevel)->nCalc[0];
+        Skill().nAuraStatCalc[0] = Row(SKILL_LEFT_AND_RIGHT)->nCalc[0];
     }
     int32_t Life(HUNIT hUnit) const { return StatsGetUnitStat(hUnit, STAT_LIFE, 0); }
 };

@@ -23,13 +23,13 @@ namespace SkillShdTestLocal
 namespace
 {
 
-constexpr int32_t kRingSkill = 262; // Flame Fan Trap: a ring at the target point
-constexpr int32_t kMissile = 6;     // scatter_bolt
+// SKILL_FLAME_FAN_TRAP: a ring at the target point
+constexpr int32_t kMissile = 6; // scatter_bolt
 
 class SkillShdTest : public katest::SkillClassFixture
 {
 protected:
-    SkillShdTest() : SkillClassFixture(kRingSkill)
+    SkillShdTest() : SkillClassFixture(SKILL_FLAME_FAN_TRAP)
     {
         Skill().nSrvMissileA = kMissile;
         Skill().nAuraRangeCalc = -1;

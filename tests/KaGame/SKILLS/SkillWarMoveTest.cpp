@@ -22,15 +22,15 @@ namespace SkillWarMoveTestLocal
 namespace
 {
 
-constexpr int32_t kLeapSkill = 146;   // Falling Hammer
-constexpr int32_t kSpinSkill = 153;   // Spinning Reap
-constexpr int32_t kChargeSkill = 132; // Crag Hop, used here as the charge
+// SKILL_CRAG_HOP: used here as the charge
 constexpr uint32_t kPlayerMask = 0x80;
 
 class SkillWarMoveTest : public katest::SkillClassFixture
 {
 protected:
-    SkillWarMoveTest() : SkillClassFixture(kLeapSkill), m_tSpin(Row(kSpinSkill)), m_tCharge(Row(kChargeSkill))
+    SkillWarMoveTest()
+        : SkillClassFixture(SKILL_FALLING_HAMMER), m_tSpin(Row(SKILL_SPINNING_REAP)),
+          m_tCharge(Row(SKILL_CRAG_HOP))
     {
         Skill().nSrvStFunc = 40;
         Skill().nSrvDoFunc = 77;
@@ -66,7 +66,7 @@ protected:
     std::pair<int32_t, int32_t> StartLeap(HSKILL hSkill)
     {
         PathSetTargetPos(m_hCaster->hPath, m_nX + 30, m_nY);
-        EXPECT_EQ(sSrvStFunc40(m_ptGame, m_hCaster, kLeapSkill, 1), 1);
+        EXPECT_EQ(sSrvStFunc40(m_ptGame, m_hCaster, SKILL_FALLING_HAMMER, 1), 1);
         return {SkillsGetValueA(hSkill), SkillsGetTargetType(hSkill)};
     }
 
@@ -85,12 +85,12 @@ TEST_F(SkillWarMoveTest, APlayersLeapKeepsHisModeGoingAndEndsIt)
     StartLeap(hSkill);
     EventAddUnitEvent(m_ptGame, m_hCaster, UNIT_EVENT_MODE_END, static_cast<int32_t>(m_ptGame->dwFrame) + 5,
                       0, 0);
-    EXPECT_EQ(sSrvDoFunc077(m_ptGame, m_hCaster, kLeapSkill, 1), 1);
+    EXPECT_EQ(sSrvDoFunc077(m_ptGame, m_hCaster, SKILL_FALLING_HAMMER, 1), 1);
     EXPECT_EQ(SkillsGetFlags(hSkill), 0x1101u);
     EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_MODE_END), 0) << "the leap runs until it lands";
 
     SkillsSetFlags(hSkill, 0);
-    EXPECT_EQ(sSrvDoFunc077(m_ptGame, m_hCaster, kLeapSkill, 1), 1);
+    EXPECT_EQ(sSrvDoFunc077(m_ptGame, m_hCaster, SKILL_FALLING_HAMMER, 1), 1);
     EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_MODE_END),
               static_cast<int32_t>(m_ptGame->dwFrame) + 1)
         << "a leap with nothing to run ends the mode";
@@ -111,14 +111,14 @@ TEST_F(SkillWarMoveTest, ALeapHoldsItsSpotWithinRangeUntilItArrives)
     EXPECT_NE(StatsGetState(m_hCaster, STATE_CHARGING), 0);
     EXPECT_EQ(SkillsGetFlags(hSkill), 0x80u);
 
-    EXPECT_EQ(sSrvDoFunc077(m_ptGame, m_hCaster, kLeapSkill, 1), 1);
+    EXPECT_EQ(sSrvDoFunc077(m_ptGame, m_hCaster, SKILL_FALLING_HAMMER, 1), 1);
     EXPECT_EQ(SkillsGetFlags(hSkill), 0x1101u);
     EXPECT_EQ(PathGetCollisionMask(m_hCaster->hPath), 0u) << "the runner passes through units";
     for (int32_t i = 0; i < 200 && SkillsGetFlags(hSkill) != 0x200u; ++i)
     {
         SUnitStepUnit(m_ptGame, m_hCaster);
         ++m_ptGame->dwFrame;
-        EXPECT_EQ(sSrvDoFunc077(m_ptGame, m_hCaster, kLeapSkill, 1), 1);
+        EXPECT_EQ(sSrvDoFunc077(m_ptGame, m_hCaster, SKILL_FALLING_HAMMER, 1), 1);
     }
     EXPECT_EQ(SkillsGetFlags(hSkill), 0x200u);
     EXPECT_EQ(UnitGetPosX(m_hCaster), nX);
@@ -158,7 +158,7 @@ TEST_F(SkillWarMoveTest, EveryEndOfAMoveGivesItsSpotBack)
         ASSERT_TRUE(Reserved(nX, nY));
         if (tCase.bMoving)
         {
-            sSrvDoFunc077(m_ptGame, m_hCaster, kLeapSkill, 1);
+            sSrvDoFunc077(m_ptGame, m_hCaster, SKILL_FALLING_HAMMER, 1);
         }
         switch (tCase.eEnd)
         {
@@ -192,16 +192,16 @@ TEST_F(SkillWarMoveTest, EveryEndOfAMoveGivesItsSpotBack)
 // end it at once.
 TEST_F(SkillWarMoveTest, ASpinningRunTakesItsSpotOnlyWhenItRuns)
 {
-    const HSKILL hSkill = Learn(kSpinSkill);
+    const HSKILL hSkill = Learn(SKILL_SPINNING_REAP);
     const HUNIT hNear = Foe(1, 0);
     UnitSetTargetUnit(m_hCaster, hNear);
-    EXPECT_EQ(sSrvStFunc38(m_ptGame, m_hCaster, kSpinSkill, 1), 1);
+    EXPECT_EQ(sSrvStFunc38(m_ptGame, m_hCaster, SKILL_SPINNING_REAP, 1), 1);
     EXPECT_EQ(SkillsGetFlags(hSkill), 0u);
     EXPECT_FALSE(Unstoppable());
 
     UnitSetTargetUnit(m_hCaster, nullptr);
     PathSetTargetPos(m_hCaster->hPath, m_nX + 8, m_nY);
-    ASSERT_EQ(sSrvStFunc38(m_ptGame, m_hCaster, kSpinSkill, 1), 1);
+    ASSERT_EQ(sSrvStFunc38(m_ptGame, m_hCaster, SKILL_SPINNING_REAP, 1), 1);
     const int32_t nX = SkillsGetValueA(hSkill);
     const int32_t nY = SkillsGetTargetType(hSkill);
     EXPECT_TRUE(Reserved(nX, nY));
@@ -210,7 +210,7 @@ TEST_F(SkillWarMoveTest, ASpinningRunTakesItsSpotOnlyWhenItRuns)
     EXPECT_EQ(PathGetBlockingMask(m_hCaster->hPath), 0x401u);
 
     SkillsSetTargetType(hSkill, 0);
-    EXPECT_EQ(sSrvDoFunc076(m_ptGame, m_hCaster, kSpinSkill, 1), 0);
+    EXPECT_EQ(sSrvDoFunc076(m_ptGame, m_hCaster, SKILL_SPINNING_REAP, 1), 0);
     EXPECT_FALSE(Unstoppable());
     EXPECT_EQ(SkillsGetFlags(hSkill), 0u);
     EXPECT_EQ(StatsGetState(m_hCaster, STATE_CHARGING), 0) << "the end message clears it";
@@ -227,13 +227,13 @@ TEST_F(SkillWarMoveTest, ASpinningRunTakesItsSpotOnlyWhenItRuns)
 // A run whose state is refused gives back its spot and states.
 TEST_F(SkillWarMoveTest, ARefusedSpinningRunKeepsNothing)
 {
-    const HSKILL hSkill = Learn(kSpinSkill);
+    const HSKILL hSkill = Learn(SKILL_SPINNING_REAP);
     m_tSpin->nAuraState = 112;
     m_tSpin->nAuraLenCalc = Calc("50");
     // The state of the same skill at a higher level: the request is refused.
-    ASSERT_NE(SkillsApplySkillState(m_hCaster, m_hCaster, kSpinSkill, 5, -1, 112, nullptr), nullptr);
+    ASSERT_NE(SkillsApplySkillState(m_hCaster, m_hCaster, SKILL_SPINNING_REAP, 5, -1, 112, nullptr), nullptr);
     PathSetTargetPos(m_hCaster->hPath, m_nX + 8, m_nY);
-    EXPECT_EQ(sSrvStFunc38(m_ptGame, m_hCaster, kSpinSkill, 1), 0);
+    EXPECT_EQ(sSrvStFunc38(m_ptGame, m_hCaster, SKILL_SPINNING_REAP, 1), 0);
     const int32_t nLast = PathGetNumSteps(m_hCaster->hPath);
     ASSERT_GT(nLast, 0);
     SPATHPOINT* ptSteps = nullptr;
@@ -250,10 +250,10 @@ TEST_F(SkillWarMoveTest, ARefusedSpinningRunKeepsNothing)
 // nothing. Classic games strike on every call.
 TEST_F(SkillWarMoveTest, TheSpinningRunStrikesBySchedule)
 {
-    const HSKILL hSkill = Learn(kSpinSkill);
+    const HSKILL hSkill = Learn(SKILL_SPINNING_REAP);
     Foe(2, 0);
     PathSetTargetPos(m_hCaster->hPath, m_nX + 8, m_nY + 4);
-    ASSERT_EQ(sSrvStFunc38(m_ptGame, m_hCaster, kSpinSkill, 1), 1);
+    ASSERT_EQ(sSrvStFunc38(m_ptGame, m_hCaster, SKILL_SPINNING_REAP, 1), 1);
     for (const uint32_t dwExpansion : {1u, 0u})
     {
         m_ptGame->dwExpansion = dwExpansion;
@@ -262,7 +262,7 @@ TEST_F(SkillWarMoveTest, TheSpinningRunStrikesBySchedule)
         for (int32_t i = 0; i < 25; ++i)
         {
             const uint32_t dwBefore = SkillsGetFlags(hSkill);
-            EXPECT_EQ(sSrvDoFunc076(m_ptGame, m_hCaster, kSpinSkill, 1), 1);
+            EXPECT_EQ(sSrvDoFunc076(m_ptGame, m_hCaster, SKILL_SPINNING_REAP, 1), 1);
             if (((SkillsGetFlags(hSkill) ^ dwBefore) & 0x2000u) != 0)
             {
                 vStruck.push_back(i);
@@ -285,10 +285,10 @@ TEST_F(SkillWarMoveTest, TheSpinningRunStrikesBySchedule)
 // range + 4, or nothing.
 TEST_F(SkillWarMoveTest, AChargeWithoutItsTargetStrikesTheNearestEnemyOrNothing)
 {
-    const HSKILL hSkill = Learn(kChargeSkill);
+    const HSKILL hSkill = Learn(SKILL_CRAG_HOP);
     const HUNIT hFar = Foe(12, 0);
     UnitSetTargetUnit(m_hCaster, hFar);
-    ASSERT_EQ(sSrvStFunc41(m_ptGame, m_hCaster, kChargeSkill, 1), 1);
+    ASSERT_EQ(sSrvStFunc41(m_ptGame, m_hCaster, SKILL_CRAG_HOP, 1), 1);
     EXPECT_EQ(SkillsGetFlags(hSkill), 0x1080u);
     EXPECT_TRUE(Reserved(SkillsGetValueA(hSkill), SkillsGetTargetType(hSkill)));
     SkillsEndMovement(m_ptGame, m_hCaster);
@@ -296,10 +296,10 @@ TEST_F(SkillWarMoveTest, AChargeWithoutItsTargetStrikesTheNearestEnemyOrNothing)
     UnitSetTargetUnit(m_hCaster, nullptr);
     SkillsSetFlags(hSkill, 0x200);
     SkillsSetTargetId(hSkill, 6);
-    EXPECT_EQ(sSrvDoFunc078(m_ptGame, m_hCaster, kChargeSkill, 1), 0) << "nobody within reach";
+    EXPECT_EQ(sSrvDoFunc078(m_ptGame, m_hCaster, SKILL_CRAG_HOP, 1), 0) << "nobody within reach";
     EXPECT_EQ(SkillsGetTargetId(hSkill), 6u);
     const HUNIT hNear = Foe(2, 1);
-    EXPECT_EQ(sSrvDoFunc078(m_ptGame, m_hCaster, kChargeSkill, 1), 1);
+    EXPECT_EQ(sSrvDoFunc078(m_ptGame, m_hCaster, SKILL_CRAG_HOP, 1), 1);
     EXPECT_EQ(SkillsGetTargetId(hSkill), static_cast<uint32_t>(UnitGetType(hNear)));
     EXPECT_EQ(static_cast<uint32_t>(SkillsGetValueB(hSkill)), UnitGetId(hNear));
 }
@@ -318,11 +318,11 @@ TEST_F(SkillWarMoveTest, AMonstersLeapStrikesFirstAndTheBouncingClassJumpsOff)
         StatsAllocUnitList(hLeaper, 0, nullptr, nullptr);
     }
     const HUNIT hTarget = m_hCaster; // the player the monster leaps at
-    SkillsSetLevel(hLeaper, kLeapSkill, 1, 0, __FILE__, __LINE__);
-    const HSKILL hSkill = SkillsGetSkillByIdAndOwner(hLeaper, kLeapSkill, SKILLS_OWN_SKILL);
+    SkillsSetLevel(hLeaper, SKILL_FALLING_HAMMER, 1, 0, __FILE__, __LINE__);
+    const HSKILL hSkill = SkillsGetSkillByIdAndOwner(hLeaper, SKILL_FALLING_HAMMER, SKILLS_OWN_SKILL);
     UnitSetUsedSkill(hLeaper, hSkill);
     UnitSetTargetUnit(hLeaper, hTarget);
-    ASSERT_EQ(sSrvStFunc40(m_ptGame, hLeaper, kLeapSkill, 1), 1);
+    ASSERT_EQ(sSrvStFunc40(m_ptGame, hLeaper, SKILL_FALLING_HAMMER, 1), 1);
     const int32_t nX = SkillsGetValueA(hSkill);
     const int32_t nY = SkillsGetTargetType(hSkill);
     EXPECT_LE(std::abs(nY - (m_nY - 6)), 3) << "past the target, as far as the leaper stood before it";
@@ -333,12 +333,12 @@ TEST_F(SkillWarMoveTest, AMonstersLeapStrikesFirstAndTheBouncingClassJumpsOff)
     EXPECT_EQ(CollisionCheckMaskWithPattern(hRoom, nX, nY, nPattern, kPlayerMask), 0u);
     EXPECT_EQ(SkillsGetTargetId(hSkill), static_cast<uint32_t>(UNIT_PLAYER));
 
-    EXPECT_EQ(sSrvDoFunc077(m_ptGame, hLeaper, kLeapSkill, 1), 1);
+    EXPECT_EQ(sSrvDoFunc077(m_ptGame, hLeaper, SKILL_FALLING_HAMMER, 1), 1);
     for (int32_t i = 0; i < 200 && (SkillsGetFlags(hSkill) & 0x100u) != 0; ++i)
     {
         SUnitStepUnit(m_ptGame, hLeaper);
         ++m_ptGame->dwFrame;
-        sSrvDoFunc077(m_ptGame, hLeaper, kLeapSkill, 1);
+        sSrvDoFunc077(m_ptGame, hLeaper, SKILL_FALLING_HAMMER, 1);
     }
     EXPECT_EQ(SkillsGetFlags(hSkill), 0x1u) << "it bounces";
     EXPECT_EQ(StatsGetState(hLeaper, STATE_UNINTERRUPTABLE), 0);

@@ -19,17 +19,16 @@
 namespace
 {
 
-constexpr int32_t kPotionSkill = 138; // Scavenge Tonic
-constexpr int32_t kStackState = 103;  // frenzied
-constexpr int32_t kSelfState = 112;   // stunguard
-constexpr int32_t kAuraStat = 27;     // damage_percent
-constexpr int32_t kTenPerLevel = 140; // Left and Right: calc1 is lvl * 10
+constexpr int32_t kStackState = 103; // frenzied
+constexpr int32_t kSelfState = 112;  // stunguard
+constexpr int32_t kAuraStat = 27;    // damage_percent
+// SKILL_LEFT_AND_RIGHT: calc1 is lvl * 10
 
 class SkillWarTest : public katest::SkillClassFixture
 {
 protected:
     SkillWarTest()
-        : SkillClassFixture(kPotionSkill),
+        : SkillClassFixture(SKILL_SCAVENGE_TONIC),
           m_tDisplay(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)))
     {
         m_tDisplay->dwFlags |= 1u << MONSTATS2FLAG_SOFT | 1u << MONSTATS2FLAG_CORPSESEL;
@@ -163,7 +162,7 @@ TEST_F(SkillWarTest, AStackingStateCountsLandedBlowsUpToTheLevel)
 {
     Skill().nAuraState = kStackState;
     Skill().nAuraStat[0] = kAuraStat;
-    Skill().nAuraStatCalc[0] = Row(kTenPerLevel)->nCalc[0];
+    Skill().nAuraStatCalc[0] = Row(SKILL_LEFT_AND_RIGHT)->nCalc[0];
     Skill().nAuraLenCalc = Calc("50");
     const HSKILL hSkill = Use(3);
     SkillsSetValueA(hSkill, 0);
@@ -213,7 +212,7 @@ TEST_F(SkillWarTest, AnAuraStateCarriesTheCastersStatsForItsLength)
 {
     Skill().nAuraState = kSelfState;
     Skill().nAuraStat[0] = kAuraStat;
-    Skill().nAuraStatCalc[0] = Row(kTenPerLevel)->nCalc[0];
+    Skill().nAuraStatCalc[0] = Row(SKILL_LEFT_AND_RIGHT)->nCalc[0];
     Skill().nAuraLenCalc = Calc("30");
     const HUNIT hAlly = Foe(3, 3);
     Use(2);
@@ -267,19 +266,19 @@ TEST_F(SkillWarTest, ACorpseBurstsByItsSize)
 // guardian comes in mode 8 with state 150 at level calc2.
 TEST_F(SkillWarTest, TwoSummonsLevelTheirPetsByCalc2)
 {
-    constexpr int32_t kHawkSkill = 21;                      // calc2: lvl
-    constexpr int32_t kGuardianSkill = 30;                  // calc2: lvl + 2
+    // SKILL_KESTREL_BOND: calc2: lvl
+    // SKILL_WISP_KEEPER: calc2: lvl + 2
     PathSetTargetPos(m_hCaster->hPath, m_nX + 4, m_nY + 4); // summons come at the aim point
-    SkillsSetLevel(m_hCaster, kHawkSkill, 4, 0, __FILE__, __LINE__);
-    SkillsSetLevel(m_hCaster, kGuardianSkill, 3, 0, __FILE__, __LINE__);
+    SkillsSetLevel(m_hCaster, SKILL_KESTREL_BOND, 4, 0, __FILE__, __LINE__);
+    SkillsSetLevel(m_hCaster, SKILL_WISP_KEEPER, 3, 0, __FILE__, __LINE__);
     const size_t nBefore = m_tSeenMonsters.size();
-    ASSERT_EQ(sSrvDoFunc114(m_ptGame, m_hCaster, kHawkSkill, 4), 1);
+    ASSERT_EQ(sSrvDoFunc114(m_ptGame, m_hCaster, SKILL_KESTREL_BOND, 4), 1);
     const HUNIT hHawk = NewMonster();
     ASSERT_NE(hHawk, nullptr);
     EXPECT_EQ(StatsGetUnitStat(hHawk, 12, 0), 4);
     EXPECT_EQ(hHawk->dwFlags & 0x4, 0u);
     EXPECT_EQ(StatsGetUnitStat(hHawk, 74, 0), 0);
-    ASSERT_EQ(sSrvDoFunc115(m_ptGame, m_hCaster, kGuardianSkill, 3), 1);
+    ASSERT_EQ(sSrvDoFunc115(m_ptGame, m_hCaster, SKILL_WISP_KEEPER, 3), 1);
     const HUNIT hGuardian = NewMonster();
     ASSERT_NE(hGuardian, nullptr);
     EXPECT_EQ(StatsGetUnitStat(hGuardian, 12, 0), 5);

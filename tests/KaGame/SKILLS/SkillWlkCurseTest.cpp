@@ -30,7 +30,7 @@ namespace
 
 using katest::ScopedRow;
 
-constexpr int32_t kCurseSkill = 71; // Cowering Sign: an AI curse of state 23
+// SKILL_COWERING_SIGN: an AI curse of state 23
 constexpr int32_t kPlainState = 29;
 constexpr int32_t kWalkMode = 2;
 constexpr uint32_t kCursable = 0x2 | 0x4 | 0x8;
@@ -60,7 +60,7 @@ protected:
         tCurse.ptGame = m_ptGame;
         tCurse.hCaster = hCaster;
         tCurse.bAiCurse = bAiCurse;
-        tCurse.nSkill = kCurseSkill;
+        tCurse.nSkill = SKILL_COWERING_SIGN;
         tCurse.nSkillLevel = 1;
         tCurse.nDuration = 100;
         std::fill(std::begin(tCurse.nStat), std::end(tCurse.nStat), -1);
@@ -119,7 +119,7 @@ TEST_F(SkillWlkCurseTest, AnAreaCurseLastsByItsKindAndSetsTheAiState)
         bool bDivided;
         int32_t nAiState;
     };
-    ScopedRow<SSKILLSTATS> tSkill(Row(kCurseSkill));
+    ScopedRow<SSKILLSTATS> tSkill(Row(SKILL_COWERING_SIGN));
     m_ptGame->bDifficulty = 1;
     const int32_t nDivisor = DataTablesGetDifficultyLevel(1)->nAiCurseDivisor;
     ASSERT_GT(nDivisor, 1);
@@ -129,8 +129,8 @@ TEST_F(SkillWlkCurseTest, AnAreaCurseLastsByItsKindAndSetsTheAiState)
         HUNIT hCaster = Player();
         HUNIT hVictim = Victim();
         UnitSetTargetUnit(hCaster, hVictim);
-        const int32_t nLength = SkillsEvalCalc(hCaster, tSkill->nAuraLenCalc, kCurseSkill, 1);
-        EXPECT_EQ(sSrvDoFunc030(m_ptGame, hCaster, kCurseSkill, 1), 1);
+        const int32_t nLength = SkillsEvalCalc(hCaster, tSkill->nAuraLenCalc, SKILL_COWERING_SIGN, 1);
+        EXPECT_EQ(sSrvDoFunc030(m_ptGame, hCaster, SKILL_COWERING_SIGN, 1), 1);
         SSTATLIST* ptList = StatsGetListByState(hVictim, tCase.nState);
         ASSERT_NE(ptList, nullptr) << tCase.nState;
         EXPECT_EQ(StatsGetListExpireFrame(ptList) - Now(), tCase.bDivided ? nLength / nDivisor : nLength);
@@ -299,17 +299,16 @@ TEST_F(SkillWlkCurseTest, ASlowingHitIsCappedByTheVictim)
 // ends.
 TEST_F(SkillWlkCurseTest, ATakeOverLastsUntilItsStateEnds)
 {
-    constexpr int32_t kTakeOver = 95; // Dominion
-    const SSKILLSTATS* ptRow = Row(kTakeOver);
+    const SSKILLSTATS* ptRow = Row(SKILL_THRALL_SIGN);
     HUNIT hCaster = Player();
     HUNIT hVictim = Victim();
     UnitSetTargetUnit(hCaster, hVictim);
-    EXPECT_EQ(sSrvDoFunc061(m_ptGame, hCaster, kTakeOver, 1), 1);
+    EXPECT_EQ(sSrvDoFunc061(m_ptGame, hCaster, SKILL_THRALL_SIGN, 1), 1);
     SSTATLIST* ptList = StatsGetListByState(hVictim, ptRow->nAuraTargetState);
     ASSERT_NE(ptList, nullptr);
     EXPECT_EQ(StatsGetAlignment(hVictim), 1);
     EXPECT_EQ(StatsGetListStat(ptList, ptRow->nAuraStat[1], 0),
-              SkillsEvalCalc(hCaster, ptRow->nAuraStatCalc[1], kTakeOver, 1));
+              SkillsEvalCalc(hCaster, ptRow->nAuraStatCalc[1], SKILL_THRALL_SIGN, 1));
     EXPECT_EQ(StatsGetListStat(ptList, ptRow->nAuraStat[0], 0), 0) << "the first stat is not taken";
     EXPECT_EQ(hVictim->uTypeData.ptMonsterData->nAiCommand, 3);
     const int32_t nEnd = StatsGetListExpireFrame(ptList);
@@ -330,9 +329,9 @@ TEST_F(SkillWlkCurseTest, AnAttackerOfACursedUnitGainsLife)
 {
     HUNIT hCaster = Player();
     HUNIT hCursed = Victim();
-    SSKILLCURSE tCurse = Curse(hCaster, 0, Row(kCurseSkill)->nAuraTargetState);
+    SSKILLCURSE tCurse = Curse(hCaster, 0, Row(SKILL_COWERING_SIGN)->nAuraTargetState);
     ASSERT_EQ(SkillsCurseUnitCallback(hCursed, &tCurse), 1);
-    const int32_t nGain = SkillsEvalCalc(hCaster, Row(kCurseSkill)->nCalc[0], kCurseSkill, 1);
+    const int32_t nGain = SkillsEvalCalc(hCaster, Row(SKILL_COWERING_SIGN)->nCalc[0], SKILL_COWERING_SIGN, 1);
     ASSERT_GT(nGain, 0);
     struct Case
     {
@@ -347,13 +346,14 @@ TEST_F(SkillWlkCurseTest, AnAttackerOfACursedUnitGainsLife)
         StatsSetUnitStat(hAttacker, STAT_LIFE, tCase.nLife, 0);
         SDAMAGE tDamage{};
         tDamage.nPhysical = 20 * kPoint;
-        EXPECT_EQ(sEventFunc05(m_ptGame, 0, hCursed, hAttacker, &tDamage, kCurseSkill, 1), 1);
+        EXPECT_EQ(sEventFunc05(m_ptGame, 0, hCursed, hAttacker, &tDamage, SKILL_COWERING_SIGN, 1), 1);
         EXPECT_EQ(StatsGetUnitStat(hAttacker, STAT_LIFE, 0), tCase.nExpected);
     }
     SDAMAGE tNone{};
-    EXPECT_EQ(sEventFunc05(m_ptGame, 0, hCursed, Player(), &tNone, kCurseSkill, 1), 0)
+    EXPECT_EQ(sEventFunc05(m_ptGame, 0, hCursed, Player(), &tNone, SKILL_COWERING_SIGN, 1), 0)
         << "no physical damage";
-    EXPECT_EQ(sEventFunc05(m_ptGame, 0, Victim(), Player(), &tNone, kCurseSkill, 1), 0) << "not cursed";
+    EXPECT_EQ(sEventFunc05(m_ptGame, 0, Victim(), Player(), &tNone, SKILL_COWERING_SIGN, 1), 0)
+        << "not cursed";
 }
 
 // Life steal shared with the owner: the owner takes its Param3 share first,
@@ -372,14 +372,14 @@ TEST_F(SkillWlkCurseTest, StolenLifeIsSharedWithTheOwner)
     SUnitSetAlignment(hVictim, 0, 0);
     SDAMAGE tDamage{};
     tDamage.nPhysical = 100 * kPoint;
-    ASSERT_EQ(sEventFunc23(m_ptGame, 0, hPet, hVictim, &tDamage, kCurseSkill, 1), 1);
-    const int32_t nSteal = 100 * kPoint * SkillsCalcParam12(1, kCurseSkill) / 100;
-    const int32_t nOwnerShare = nSteal * Row(kCurseSkill)->nParam[2] / 100;
+    ASSERT_EQ(sEventFunc23(m_ptGame, 0, hPet, hVictim, &tDamage, SKILL_COWERING_SIGN, 1), 1);
+    const int32_t nSteal = 100 * kPoint * SkillsCalcParam12(1, SKILL_COWERING_SIGN) / 100;
+    const int32_t nOwnerShare = nSteal * Row(SKILL_COWERING_SIGN)->nParam[2] / 100;
     EXPECT_EQ(StatsGetUnitStat(hPet, STAT_LIFE, 0), 100 * kPoint);
     EXPECT_EQ(StatsGetUnitStat(hOwner, STAT_LIFE, 0), 100 * kPoint + nSteal - kPoint);
     EXPECT_GT(nOwnerShare, 0);
     SUnitSetAlignment(hVictim, ALIGNMENT_GOOD, 0);
-    EXPECT_EQ(sEventFunc23(m_ptGame, 0, hPet, hVictim, &tDamage, kCurseSkill, 1), 0) << "alignment";
+    EXPECT_EQ(sEventFunc23(m_ptGame, 0, hPet, hVictim, &tDamage, SKILL_COWERING_SIGN, 1), 0) << "alignment";
 }
 
 } // namespace

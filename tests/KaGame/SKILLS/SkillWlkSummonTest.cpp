@@ -31,10 +31,10 @@ namespace
 
 using katest::ScopedRow;
 
-constexpr int32_t kRaiseThrall = 68; // DO31, class 363
-constexpr int32_t kMudHulk = 77;     // DO56, pet type golem, at most one
-constexpr int32_t kVeinHulk = 331;   // DO56, the same pet type
-constexpr int32_t kAnvilHulk = 90;   // DO57, the item golem
+// SKILL_GRAVE_CALL: DO31, class 363
+// SKILL_MUD_HULK: DO56, pet type golem, at most one
+constexpr int32_t kVeinHulk = 331; // DO56, the same pet type
+// SKILL_ANVIL_HULK: DO57, the item golem
 constexpr int32_t kGolemPetType = 3;
 constexpr uint32_t kSummonedFlag = 0x80000000u;
 
@@ -96,9 +96,9 @@ protected:
 TEST_F(SkillWlkSummonTest, AGolemIsLevelledOwnedAndKeptAlone)
 {
     HUNIT hCaster = Caster(20);
-    ASSERT_EQ(PetMax(hCaster, kMudHulk, 5), 1);
+    ASSERT_EQ(PetMax(hCaster, SKILL_MUD_HULK, 5), 1);
     std::vector<HUNIT> vGolems;
-    for (const int32_t nSkill : {kMudHulk, kMudHulk, kVeinHulk})
+    for (const int32_t nSkill : {SKILL_MUD_HULK, SKILL_MUD_HULK, kVeinHulk})
     {
         SCOPED_TRACE(nSkill);
         const int32_t nClass = Row(nSkill)->nSummon;
@@ -131,10 +131,10 @@ TEST_F(SkillWlkSummonTest, ARaisedThrallTakesTheCorpsesPlaceUnderTheMaximum)
 {
     constexpr int32_t kLevel = 1;
     HUNIT hCaster = Caster(10);
-    const int32_t nMax = PetMax(hCaster, kRaiseThrall, kLevel);
+    const int32_t nMax = PetMax(hCaster, SKILL_GRAVE_CALL, kLevel);
     ASSERT_GE(nMax, 1);
-    const int32_t nClass = Row(kRaiseThrall)->nSummon;
-    const int32_t nPetType = Row(kRaiseThrall)->nPetType;
+    const int32_t nClass = Row(SKILL_GRAVE_CALL)->nSummon;
+    const int32_t nPetType = Row(SKILL_GRAVE_CALL)->nPetType;
     for (int32_t i = 0; i <= nMax; ++i)
     {
         HUNIT hCorpse = Corpse();
@@ -142,8 +142,8 @@ TEST_F(SkillWlkSummonTest, ARaisedThrallTakesTheCorpsesPlaceUnderTheMaximum)
         const int32_t nX = UnitGetPosX(hCorpse);
         const int32_t nY = UnitGetPosY(hCorpse);
         UnitSetTargetUnit(hCaster, hCorpse);
-        ASSERT_EQ(sSrvStFunc15(m_ptGame, hCaster, kRaiseThrall, kLevel), 1);
-        ASSERT_EQ(sSrvDoFunc031(m_ptGame, hCaster, kRaiseThrall, kLevel), 1) << i;
+        ASSERT_EQ(sSrvStFunc15(m_ptGame, hCaster, SKILL_GRAVE_CALL, kLevel), 1);
+        ASSERT_EQ(sSrvDoFunc031(m_ptGame, hCaster, SKILL_GRAVE_CALL, kLevel), 1) << i;
         EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_MONSTER, dwCorpseId), nullptr) << "the corpse is used up";
         HUNIT hThrall = nullptr;
         for (HUNIT hUnit : Living(nClass))
@@ -164,44 +164,44 @@ TEST_F(SkillWlkSummonTest, ARaisedThrallTakesTheCorpsesPlaceUnderTheMaximum)
 // item left lying.
 TEST_F(SkillWlkSummonTest, AnItemOnTheGroundBecomesAGolemWearingIt)
 {
-    ASSERT_EQ(Row(kAnvilHulk)->nSummon, MONSTER_FORGED_COLOSSUS);
+    ASSERT_EQ(Row(SKILL_ANVIL_HULK)->nSummon, MONSTER_FORGED_COLOSSUS);
     HUNIT hCaster = Caster(20);
     HUNIT hItem = Place(UNIT_ITEM, katest::ItemIndex("hax"), 0, 3);
     ITEMSSetItemQuality(hItem, ITEMQUALITY_NORMAL);
     ITEMSSetItemLevel(hItem, 1);
     ITEMSSetItemFlag(hItem, 0x10, 1);
     UnitSetTargetUnit(hCaster, hItem);
-    ASSERT_EQ(sSrvStFunc20(m_ptGame, hCaster, kAnvilHulk, 1), 1);
+    ASSERT_EQ(sSrvStFunc20(m_ptGame, hCaster, SKILL_ANVIL_HULK, 1), 1);
     {
         ScopedRow<SMONSTERSTATS> tGolem(
             const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_FORGED_COLOSSUS)));
         tGolem->dwFlags &= ~(1u << MONSTATSFLAG_INVENTORY);
-        EXPECT_EQ(sSrvDoFunc057(m_ptGame, hCaster, kAnvilHulk, 1), 0);
+        EXPECT_EQ(sSrvDoFunc057(m_ptGame, hCaster, SKILL_ANVIL_HULK, 1), 0);
         EXPECT_TRUE(Living(MONSTER_FORGED_COLOSSUS).empty());
-        EXPECT_EQ(sSrvStFunc20(m_ptGame, hCaster, kAnvilHulk, 1), 1) << "still lying";
+        EXPECT_EQ(sSrvStFunc20(m_ptGame, hCaster, SKILL_ANVIL_HULK, 1), 1) << "still lying";
     }
-    ASSERT_EQ(sSrvDoFunc057(m_ptGame, hCaster, kAnvilHulk, 1), 1);
+    ASSERT_EQ(sSrvDoFunc057(m_ptGame, hCaster, SKILL_ANVIL_HULK, 1), 1);
     HUNIT hGolem = PlayerPetsGetFirstOfType(m_ptGame, hCaster, kGolemPetType, 0);
     ASSERT_NE(hGolem, nullptr);
-    EXPECT_EQ(UnitGetClass(hGolem), Row(kAnvilHulk)->nSummon);
+    EXPECT_EQ(UnitGetClass(hGolem), Row(SKILL_ANVIL_HULK)->nSummon);
     EXPECT_EQ(AIGetOwner(hGolem), hCaster);
     EXPECT_EQ(UnitGetRoom(hItem), nullptr) << "the item left the ground";
     ASSERT_NE(hGolem->ptInventory, nullptr);
     EXPECT_EQ(INVENTORYGetFirstItem(hGolem->ptInventory), hItem);
     EXPECT_EQ(Stat(hGolem, STAT_LEVEL), 16) << "1 + 20 * 3 / 4";
-    EXPECT_EQ(sSrvStFunc20(m_ptGame, hCaster, kAnvilHulk, 1), 0) << "worn, no longer on the ground";
+    EXPECT_EQ(sSrvStFunc20(m_ptGame, hCaster, SKILL_ANVIL_HULK, 1), 0) << "worn, no longer on the ground";
 }
 
 // A point summon stands exactly on the point without the summoned flag, owned
 // by the caster; a ring of twelve follows its first as leader.
 TEST_F(SkillWlkSummonTest, APointSummonAndARingOfTwelve)
 {
-    ScopedRow<SSKILLSTATS> tSkill(Row(kMudHulk));
+    ScopedRow<SSKILLSTATS> tSkill(Row(SKILL_MUD_HULK));
     tSkill->nSrvMissileA = -1;
     tSkill->nPetType = 0; // listed nowhere: the ring's twelve all stay
     const int32_t nClass = tSkill->nSummon;
     HUNIT hCaster = Caster(20);
-    ASSERT_EQ(sSrvDoFunc060(m_ptGame, hCaster, kMudHulk, 1), 1);
+    ASSERT_EQ(sSrvDoFunc060(m_ptGame, hCaster, SKILL_MUD_HULK, 1), 1);
     std::vector<HUNIT> vOne = Living(nClass);
     ASSERT_EQ(vOne.size(), 1u);
     EXPECT_EQ(UnitGetPosX(vOne[0]), PointX());
@@ -210,7 +210,7 @@ TEST_F(SkillWlkSummonTest, APointSummonAndARingOfTwelve)
     EXPECT_EQ(AIGetOwner(vOne[0]), hCaster);
     SUnitFreeUnit(m_ptGame, vOne[0]);
 
-    ASSERT_EQ(sSrvDoFunc062(m_ptGame, hCaster, kMudHulk, 1), 1);
+    ASSERT_EQ(sSrvDoFunc062(m_ptGame, hCaster, SKILL_MUD_HULK, 1), 1);
     const std::vector<HUNIT> vRing = Living(nClass);
     ASSERT_EQ(vRing.size(), 12u);
     int32_t nLeaders = 0;

@@ -37,9 +37,8 @@ using katest::ScopedRow;
 
 constexpr int32_t kGoreColossus = 290;
 constexpr int32_t kGolemPetType = 3;
-constexpr int32_t kReviveSkill = 92; // Tomb Chorus
-constexpr int32_t kCurseSkill = 71;  // Cowering Sign: life percent in calc1
-constexpr int32_t kEventStat = 78;   // a stat with an item event
+// SKILL_COWERING_SIGN: life percent in calc1
+constexpr int32_t kEventStat = 78; // a stat with an item event
 constexpr int32_t kFilledEventSlot = 4;
 
 class SkillWlkTest : public katest::SkillsFixture
@@ -227,7 +226,7 @@ TEST_F(SkillWlkTest, TheGoreColossusSharesItsOwnersHealing)
 // with the stat.
 TEST_F(SkillWlkTest, APetStatHasOneItemHandlerThatGoesWithIt)
 {
-    ScopedRow<SSKILLSTATS> tSkill(Row(kCurseSkill));
+    ScopedRow<SSKILLSTATS> tSkill(Row(SKILL_COWERING_SIGN));
     ScopedRow<SSTATSDESC> tDesc(const_cast<SSTATSDESC*>(DataTablesGetStatsDesc(kEventStat)));
     tDesc->nItemEventFunc1 = kFilledEventSlot;
     tSkill->nPassiveStat[0] = kEventStat;
@@ -237,10 +236,10 @@ TEST_F(SkillWlkTest, APetStatHasOneItemHandlerThatGoesWithIt)
                             MONMODE_NEUTRAL, -1, 0);
     ASSERT_NE(hPet, nullptr);
     const auto dwKey = static_cast<uint32_t>(StatsMakeKey(kEventStat, 0));
-    ASSERT_EQ(SkillsInitPet(m_ptGame, hOwner, hPet, kCurseSkill, 3, 1), 1);
+    ASSERT_EQ(SkillsInitPet(m_ptGame, hOwner, hPet, SKILL_COWERING_SIGN, 3, 1), 1);
     ASSERT_NE(Stat(hPet, kEventStat), 0);
     EXPECT_EQ(ItemHandlers(hPet, dwKey), 1);
-    ASSERT_EQ(SkillsInitPet(m_ptGame, hOwner, hPet, kCurseSkill, 3, 1), 1);
+    ASSERT_EQ(SkillsInitPet(m_ptGame, hOwner, hPet, SKILL_COWERING_SIGN, 3, 1), 1);
     EXPECT_EQ(ItemHandlers(hPet, dwKey), 1) << "a second set-up adds none";
     StatsSetUnitStat(hPet, kEventStat, 0, 0);
     EXPECT_EQ(ItemHandlers(hPet, dwKey), 0);
@@ -254,9 +253,10 @@ TEST_F(SkillWlkTest, APetGetsItsSkillsLifePercent)
     HUNIT hPet = Monster();
     StatsSetUnitStat(hPet, STAT_MAX_LIFE, 200 * kPoint, 0);
     StatsSetUnitStat(hPet, STAT_LIFE, 3 * kPoint, 0);
-    const int32_t nPercent = SkillsEvalCalc(hOwner, Row(kCurseSkill)->nCalc[0], kCurseSkill, 3);
+    const int32_t nPercent =
+        SkillsEvalCalc(hOwner, Row(SKILL_COWERING_SIGN)->nCalc[0], SKILL_COWERING_SIGN, 3);
     ASSERT_GT(nPercent, 0);
-    ASSERT_EQ(SkillsInitPet(m_ptGame, hOwner, hPet, kCurseSkill, 3, 1), 1);
+    ASSERT_EQ(SkillsInitPet(m_ptGame, hOwner, hPet, SKILL_COWERING_SIGN, 3, 1), 1);
     const int32_t nExpected = 200 * kPoint + 200 * kPoint * nPercent / 100;
     EXPECT_EQ(Stat(hPet, STAT_MAX_LIFE), nExpected);
     EXPECT_EQ(Stat(hPet, STAT_LIFE), nExpected);
@@ -270,12 +270,12 @@ TEST_F(SkillWlkTest, ARevivedMonsterFollowsItsReviverOrNothingChanges)
     StatsSetUnitStat(hCaster, STAT_LEVEL, 30, 0);
     HUNIT hCorpse = Corpse();
     UnitSetTargetUnit(hCaster, hCorpse);
-    ASSERT_EQ(sSrvStFunc21(m_ptGame, hCaster, kReviveSkill, 1), 1);
+    ASSERT_EQ(sSrvStFunc21(m_ptGame, hCaster, SKILL_TOMB_CHORUS, 1), 1);
 
     BlockRooms(true);
     const uint32_t dwFlags = hCorpse->dwFlags;
     const int32_t nLife = Stat(hCorpse, STAT_LIFE);
-    EXPECT_EQ(sSrvDoFunc058(m_ptGame, hCaster, kReviveSkill, 1), 0);
+    EXPECT_EQ(sSrvDoFunc058(m_ptGame, hCaster, SKILL_TOMB_CHORUS, 1), 0);
     EXPECT_EQ(UnitGetMode(hCorpse), MONSTER_MODE_DEAD);
     EXPECT_EQ(hCorpse->dwFlags, dwFlags);
     EXPECT_EQ(Stat(hCorpse, STAT_LIFE), nLife);
@@ -283,7 +283,7 @@ TEST_F(SkillWlkTest, ARevivedMonsterFollowsItsReviverOrNothingChanges)
     EXPECT_EQ(StatsGetState(hCorpse, STATE_REVIVED), 0);
 
     BlockRooms(false);
-    EXPECT_EQ(sSrvDoFunc058(m_ptGame, hCaster, kReviveSkill, 1), 1);
+    EXPECT_EQ(sSrvDoFunc058(m_ptGame, hCaster, SKILL_TOMB_CHORUS, 1), 1);
     EXPECT_FALSE(SUnitIsDead(hCorpse));
     EXPECT_NE(StatsGetState(hCorpse, STATE_REVIVED), 0);
     EXPECT_EQ(StatsGetAlignment(hCorpse), ALIGNMENT_GOOD);
@@ -297,8 +297,8 @@ TEST_F(SkillWlkTest, ARevivedMonsterFollowsItsReviverOrNothingChanges)
 // a corpse above the caster's level hits for its share of the levels.
 TEST_F(SkillWlkTest, ACorpseExplosionHitsByDistanceAndLevel)
 {
-    constexpr int32_t kExplosion = 72; // Pyre Toll: radius ln56, 60 .. 100 percent, half fire
-    ScopedRow<SSKILLSTATS> tSkill(Row(kExplosion));
+    // SKILL_PYRE_TOLL: radius ln56, 60 .. 100 percent, half fire
+    ScopedRow<SSKILLSTATS> tSkill(Row(SKILL_PYRE_TOLL));
     tSkill->nCalc[1] = tSkill->nCalc[0]; // no draw
     struct Case
     {
@@ -317,8 +317,8 @@ TEST_F(SkillWlkTest, ACorpseExplosionHitsByDistanceAndLevel)
         HUNIT hEdge = Target(nX, nY + 3);
         HUNIT hFar = Target(nX + 9, nY);
         UnitSetTargetUnit(hCaster, hCorpse);
-        ASSERT_EQ(sSrvStFunc17(m_ptGame, hCaster, kExplosion, 3), 1);
-        EXPECT_EQ(sSrvDoFunc055(m_ptGame, hCaster, kExplosion, 3), 1);
+        ASSERT_EQ(sSrvStFunc17(m_ptGame, hCaster, SKILL_PYRE_TOLL, 3), 1);
+        EXPECT_EQ(sSrvDoFunc055(m_ptGame, hCaster, SKILL_PYRE_TOLL, 3), 1);
         EXPECT_NE(StatsGetState(hCorpse, STATE_EXPLODED), 0);
         const int32_t nNear = kFullLife - Stat(hNear, STAT_LIFE);
         const int32_t nEdge = kFullLife - Stat(hEdge, STAT_LIFE);
@@ -330,7 +330,7 @@ TEST_F(SkillWlkTest, ACorpseExplosionHitsByDistanceAndLevel)
         SMONSCALEDSTATS tScaled{};
         DataTablesGetScaledMonStats(kMonsterClass, 0, 0, tCase.nCorpseLevel, MONSCALED_LIFE, &tScaled);
         const int64_t nShare = static_cast<int64_t>(tScaled.nMinHP + tScaled.nMaxHP) * 128 *
-                               SkillsEvalCalc(hCaster, tSkill->nCalc[0], kExplosion, 3) / 100;
+                               SkillsEvalCalc(hCaster, tSkill->nCalc[0], SKILL_PYRE_TOLL, 3) / 100;
         EXPECT_NEAR(nNear, nShare * tCase.nCasterLevel / tCase.nCorpseLevel, 2) << tCase.nCorpseLevel;
         SUnitFreeUnit(m_ptGame, hNear);
         SUnitFreeUnit(m_ptGame, hEdge);
@@ -342,20 +342,20 @@ TEST_F(SkillWlkTest, ACorpseExplosionHitsByDistanceAndLevel)
 // skill does nothing and answers 1.
 TEST_F(SkillWlkTest, ACorpseMissileUsesTheCorpse)
 {
-    ScopedRow<SSKILLSTATS> tSkill(Row(kCurseSkill));
+    ScopedRow<SSKILLSTATS> tSkill(Row(SKILL_COWERING_SIGN));
     HUNIT hCaster = Player();
     HUNIT hCorpse = Corpse();
     UnitSetTargetUnit(hCaster, hCorpse);
     tSkill->nSrvMissileA = -1;
-    EXPECT_EQ(sSrvDoFunc063(m_ptGame, hCaster, kCurseSkill, 1), 1);
+    EXPECT_EQ(sSrvDoFunc063(m_ptGame, hCaster, SKILL_COWERING_SIGN, 1), 1);
     EXPECT_EQ(StatsGetState(hCorpse, STATE_CORPSECLAIMED), 0);
     tSkill->nSrvMissileA = kMissileClass;
     const int32_t nMissiles = MissileCount();
-    EXPECT_EQ(sSrvDoFunc063(m_ptGame, hCaster, kCurseSkill, 1), 1);
+    EXPECT_EQ(sSrvDoFunc063(m_ptGame, hCaster, SKILL_COWERING_SIGN, 1), 1);
     EXPECT_NE(StatsGetState(hCorpse, STATE_CORPSECLAIMED), 0);
     EXPECT_GT(MissileCount(), nMissiles);
     UnitSetTargetUnit(hCaster, Monster());
-    EXPECT_EQ(sSrvDoFunc063(m_ptGame, hCaster, kCurseSkill, 1), 0) << "a living monster";
+    EXPECT_EQ(sSrvDoFunc063(m_ptGame, hCaster, SKILL_COWERING_SIGN, 1), 0) << "a living monster";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/MISSILES/MissileServices.h"
@@ -89,12 +90,11 @@ TEST_F(SkillsCostTest, TicksFallOnSharedFrames)
 
 TEST_F(SkillsCostTest, ARightSkillTickStopsOnDeselection)
 {
-    constexpr int32_t kAura = 97;
     HUNIT hPlayer = Player();
-    Arm(hPlayer, kAura);
+    Arm(hPlayer, SKILL_BANNER_OF_THE_OX);
     SkillsAddSkill(hPlayer, 0);
-    SkillsSetRightSkill(hPlayer, kAura, SKILLS_OWN_SKILL);
-    ASSERT_EQ(SkillsSchedulePeriodic(m_ptGame, hPlayer, kAura, 1, 1), 1);
+    SkillsSetRightSkill(hPlayer, SKILL_BANNER_OF_THE_OX, SKILLS_OWN_SKILL);
+    ASSERT_EQ(SkillsSchedulePeriodic(m_ptGame, hPlayer, SKILL_BANNER_OF_THE_OX, 1, 1), 1);
     EXPECT_NE(EventGetUnitEventFrame(hPlayer, 8), 0);
     SkillsPeriodicEvent(m_ptGame, hPlayer, -1, 0);
     EXPECT_NE(EventGetUnitEventFrame(hPlayer, 8), 0) << "rescheduled";

@@ -88,7 +88,6 @@ constexpr int32_t kMissileList = 4; // the game's unit lists: missiles
 constexpr int32_t kClasses = 7;
 constexpr const char* kThrowingAxe = "tax";
 constexpr const char* kHandAxe = "hax"; // the warrior's first weapon
-constexpr int32_t kHoundShape = 223;
 constexpr int32_t kDifficulties = 3;
 constexpr int32_t kPingFrames = 250; // a long watch pings the host now and then
 constexpr int32_t kLengthSlack = 3;  // frames between a state's start and the look that first sees it
@@ -885,7 +884,7 @@ protected:
         if (tCase.eSetup == Setup::HoundShape)
         {
             // The form is taken beside the caster, before the monster comes.
-            Select(kHoundShape);
+            Select(SKILL_HOUND_SHAPE);
             Step(1);
             SendSpotUse(m_nHomeX + 1, m_nHomeY);
             Frames(30);
@@ -1063,8 +1062,7 @@ protected:
     // west of him, for an aura of his side to reach; its id.
     static uint32_t SummonAlly(SGAMEDATA* ptGame, HUNIT hPlayer)
     {
-        constexpr int32_t kHulkSkill = 77;
-        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(kHulkSkill);
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(SKILL_MUD_HULK);
         if (ptRow == nullptr)
         {
             return 0;
@@ -1667,7 +1665,6 @@ TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterR
 TEST_F(SkillsEveryClassSkillTest, AShapedShamanStrikesAndLeavesTheShapeByUsingItAgain)
 {
     constexpr uint8_t kShaman = 5;
-    constexpr int32_t kPlainBlow = 0;
     struct SShape
     {
         int32_t nSkill;
@@ -1676,7 +1673,7 @@ TEST_F(SkillsEveryClassSkillTest, AShapedShamanStrikesAndLeavesTheShapeByUsingIt
     FixSeed(37);
     PlayLearntCharacter(kShaman, 0);
     ASSERT_FALSE(HasFatalFailure());
-    for (const SShape tShape : {SShape{kHoundShape, 20}, SShape{226, 26}})
+    for (const SShape tShape : {SShape{SKILL_HOUND_SHAPE, 20}, SShape{226, 26}})
     {
         SCOPED_TRACE(testing::Message() << "shape skill " << tShape.nSkill);
         const auto fnShaped = [&]
@@ -1703,7 +1700,7 @@ TEST_F(SkillsEveryClassSkillTest, AShapedShamanStrikesAndLeavesTheShapeByUsingIt
                 m_dwMonster = UnitGetId(hMonster);
                 m_nMonsterLife = StatsGetUnitStat(hMonster, STAT_LIFE, 0);
             });
-        Select(kPlainBlow);
+        Select(SKILL_PLAIN_BLOW);
         Step(1);
         bool bHurt = false;
         for (int nTry = 0; nTry < 10 && !bHurt; ++nTry)

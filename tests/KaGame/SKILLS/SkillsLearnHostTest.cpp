@@ -57,9 +57,9 @@ TEST_F(SkillsLearnHostRules, EveryClassLearnsAllItsClassSkillsThroughTheClient)
 TEST_F(SkillsLearnHostTest, AWeaponSkillWaitsForTheStrengthItNeeds)
 {
     constexpr uint8_t kWarrior = 4;
-    constexpr int32_t kLeap = 132; // a second-tier weapon skill without prerequisites
+    // SKILL_CRAG_HOP: a second-tier weapon skill without prerequisites
     constexpr uint8_t kAddStatPoint = 58;
-    const int32_t nNeeded = DataTablesGetSkillStats(kLeap)->nReqStr;
+    const int32_t nNeeded = DataTablesGetSkillStats(SKILL_CRAG_HOP)->nReqStr;
     std::unique_ptr<katest::ScriptedClient> pClient;
     JoinGame("Strength", "Lifter", &pClient, kWarrior);
     GrowPlayer(false);
@@ -70,7 +70,7 @@ TEST_F(SkillsLearnHostTest, AWeaponSkillWaitsForTheStrengthItNeeds)
             nStrength = StatsGetUnitStat(hPlayer, STAT_STRENGTH, 0);
             StatsSetUnitStat(hPlayer, STAT_UNSPENT_STAT_POINTS, nNeeded, 0);
             // A client asks for no point the server refuses (a refusal ends its game).
-            EXPECT_EQ(SkillsCheckStatRequirements(hPlayer, kLeap), 0);
+            EXPECT_EQ(SkillsCheckStatRequirements(hPlayer, SKILL_CRAG_HOP), 0);
         });
     ASSERT_GT(nNeeded, nStrength) << "the class starts below the skill's strength";
     for (; nStrength < nNeeded; ++nStrength)
@@ -80,7 +80,7 @@ TEST_F(SkillsLearnHostTest, AWeaponSkillWaitsForTheStrengthItNeeds)
         SendGame(vCommand);
         Step(1);
     }
-    EXPECT_TRUE(SpendPoint(kLeap)) << "with the strength spent from stat points";
+    EXPECT_TRUE(SpendPoint(SKILL_CRAG_HOP)) << "with the strength spent from stat points";
     Leave();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/TestSupport.h"
@@ -23,7 +24,7 @@ namespace
 {
 
 constexpr uint8_t kMage = 1;
-constexpr int32_t kRing = 39;           // Ring of Rime: a ring of missiles around the caster
+// SKILL_RING_OF_RIME: a ring of missiles around the caster
 constexpr LEVELID kEdgeLevel = 8;       // a maze level whose rooms start at x = 0
 constexpr int32_t kRingRadius = 30;     // the ring's points lie this far from its centre
 constexpr int32_t kNearEdge = 12;       // the caster stands this near x = 0
@@ -81,7 +82,7 @@ TEST_F(SkillsRingEdgeHostTest, ARingCastAtTheMapsEdgeGivesEveryMissileAPath)
     JoinGame("Edge", "Ringer", &m_pClient, kMage);
     GrowPlayer();
     const std::vector<int32_t> vOrder = LearningOrder(kMage);
-    ASSERT_NE(std::find(vOrder.begin(), vOrder.end(), kRing), vOrder.end());
+    ASSERT_NE(std::find(vOrder.begin(), vOrder.end(), SKILL_RING_OF_RIME), vOrder.end());
     for (const int32_t nSkill : vOrder)
     {
         ASSERT_TRUE(SpendPoint(nSkill)) << "skill " << nSkill;
@@ -102,7 +103,7 @@ TEST_F(SkillsRingEdgeHostTest, ARingCastAtTheMapsEdgeGivesEveryMissileAPath)
     ASSERT_LT(nX, kRingRadius) << "points of the ring lie past the edge";
 
     katest::LogCapture tLog;
-    Select(kRing);
+    Select(SKILL_RING_OF_RIME);
     Step(1);
     std::vector<uint8_t> vUse(5, kUseAtSpot);
     SCmdPutWord(vUse.data(), 1, static_cast<uint32_t>(nX));

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "SkillsFixture.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/UNITS/Units.h"
@@ -20,11 +21,11 @@ using katest::TestCharts;
 using katest::UnitEvent;
 
 constexpr int32_t kSkillPoints = 5;
-constexpr int32_t kAura = 97;       // an aura of the bundled table
-constexpr int32_t kPlainSkill = 6;  // a class skill without an aura
-constexpr int32_t kPeriodic = 8;    // the unit event kind of the right skill's ticks
-constexpr int32_t kRightTick = -1;  // its data
-constexpr int32_t kGolemSkill = 87; // a skill of the golem pet type
+// SKILL_BANNER_OF_THE_OX: an aura of the bundled table
+// SKILL_NEEDLE_DRAW: a class skill without an aura
+constexpr int32_t kPeriodic = 8;   // the unit event kind of the right skill's ticks
+constexpr int32_t kRightTick = -1; // its data
+// SKILL_SLAG_HULK: a skill of the golem pet type
 constexpr int32_t kGolemType = 3;
 
 class SkillsSelectTest : public katest::SkillsFixture
@@ -67,7 +68,7 @@ protected:
     {
         return SkillsGetType(UnitGetRightSkill(hUnit), __FILE__, __LINE__);
     }
-    static int32_t AuraState() { return Row(kAura)->nAuraState; }
+    static int32_t AuraState() { return Row(SKILL_BANNER_OF_THE_OX)->nAuraState; }
 
     SCLIENT* m_ptClient = nullptr;
     uint32_t m_dwClientId = 0;
@@ -75,22 +76,22 @@ protected:
 
 TEST_F(SkillsSelectTest, ASkillPointOfAnEmptyCostFormulaCostsOne)
 {
-    ScopedRow tRow(Row(kPlainSkill));
+    ScopedRow tRow(Row(SKILL_NEEDLE_DRAW));
     tRow->nSkPoints = -1;
     HUNIT hPlayer = Player();
-    EXPECT_FALSE(SkillsSpendSkillPoint(hPlayer, kPlainSkill));
-    EXPECT_EQ(SkillsGetSkillById(hPlayer, kPlainSkill), nullptr);
+    EXPECT_FALSE(SkillsSpendSkillPoint(hPlayer, SKILL_NEEDLE_DRAW));
+    EXPECT_EQ(SkillsGetSkillById(hPlayer, SKILL_NEEDLE_DRAW), nullptr);
     StatsSetUnitStat(hPlayer, kSkillPoints, 1, 0);
-    EXPECT_TRUE(SkillsSpendSkillPoint(hPlayer, kPlainSkill));
-    HSKILL hSkill = SkillsGetSkillById(hPlayer, kPlainSkill);
+    EXPECT_TRUE(SkillsSpendSkillPoint(hPlayer, SKILL_NEEDLE_DRAW));
+    HSKILL hSkill = SkillsGetSkillById(hPlayer, SKILL_NEEDLE_DRAW);
     ASSERT_NE(hSkill, nullptr);
     EXPECT_EQ(SkillsGetLevel(hPlayer, hSkill, 0), 1);
     EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, kSkillPoints, 0), 0);
     // The bundled cost formula of the same skill: one point a level too.
-    tRow->nSkPoints = Row(kPlainSkill + 1)->nSkPoints;
+    tRow->nSkPoints = Row(SKILL_NEEDLE_DRAW + 1)->nSkPoints;
     ASSERT_NE(tRow->nSkPoints, -1);
     StatsSetUnitStat(hPlayer, kSkillPoints, 2, 0);
-    EXPECT_TRUE(SkillsSpendSkillPoint(hPlayer, kPlainSkill));
+    EXPECT_TRUE(SkillsSpendSkillPoint(hPlayer, SKILL_NEEDLE_DRAW));
     EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, kSkillPoints, 0), 1);
     EXPECT_FALSE(SkillsSpendSkillPoint(hPlayer, 9999));
     EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, kSkillPoints, 0), 1);
@@ -100,13 +101,13 @@ TEST_F(SkillsSelectTest, SkillFiveAndSkillsWithoutALevelAreNeverSelected)
 {
     HUNIT hPlayer = PlayerWithClient();
     SkillsSetLevel(hPlayer, 5, 1, 0, __FILE__, __LINE__);
-    SkillsSetLevel(hPlayer, kAura, 1, 0, __FILE__, __LINE__);
-    SkillsSetLevel(hPlayer, kAura, 0, 0, __FILE__, __LINE__); // kept at level 0
-    ASSERT_NE(SkillsGetSkillById(hPlayer, kAura), nullptr);
+    SkillsSetLevel(hPlayer, SKILL_BANNER_OF_THE_OX, 1, 0, __FILE__, __LINE__);
+    SkillsSetLevel(hPlayer, SKILL_BANNER_OF_THE_OX, 0, 0, __FILE__, __LINE__); // kept at level 0
+    ASSERT_NE(SkillsGetSkillById(hPlayer, SKILL_BANNER_OF_THE_OX), nullptr);
     Selections();
     const int32_t nLeft = SkillsGetType(UnitGetLeftSkill(hPlayer), __FILE__, __LINE__);
     const int32_t nRight = RightSkill(hPlayer);
-    for (const int32_t nSkill : {5, kAura, 9999})
+    for (const int32_t nSkill : {5, SKILL_BANNER_OF_THE_OX, 9999})
     {
         for (const BOOL bLeft : {0, 1})
         {
@@ -122,39 +123,39 @@ TEST_F(SkillsSelectTest, SkillFiveAndSkillsWithoutALevelAreNeverSelected)
 
 TEST_F(SkillsSelectTest, ARightAuraKeepsItsStateAndTicksUntilAnotherRightSkill)
 {
-    ScopedRow tRow(Row(kAura));
-    SetFlag(Row(kAura), SKILLFLAG_IMMEDIATE, false);
+    ScopedRow tRow(Row(SKILL_BANNER_OF_THE_OX));
+    SetFlag(Row(SKILL_BANNER_OF_THE_OX), SKILLFLAG_IMMEDIATE, false);
     HUNIT hPlayer = PlayerWithClient();
-    SkillsSetLevel(hPlayer, kAura, 1, 0, __FILE__, __LINE__);
-    SkillsSetLevel(hPlayer, kPlainSkill, 1, 0, __FILE__, __LINE__);
+    SkillsSetLevel(hPlayer, SKILL_BANNER_OF_THE_OX, 1, 0, __FILE__, __LINE__);
+    SkillsSetLevel(hPlayer, SKILL_NEEDLE_DRAW, 1, 0, __FILE__, __LINE__);
     Selections();
     // The left hand carries no aura.
-    SkillsSetActiveSkill(hPlayer, 1, kAura, SKILLS_OWN_SKILL);
-    EXPECT_EQ(Selections(), (std::vector<std::pair<uint8_t, uint16_t>>{{1, kAura}}));
+    SkillsSetActiveSkill(hPlayer, 1, SKILL_BANNER_OF_THE_OX, SKILLS_OWN_SKILL);
+    EXPECT_EQ(Selections(), (std::vector<std::pair<uint8_t, uint16_t>>{{1, SKILL_BANNER_OF_THE_OX}}));
     EXPECT_FALSE(StatsGetState(hPlayer, AuraState()));
 
-    SkillsSetActiveSkill(hPlayer, 0, kAura, SKILLS_OWN_SKILL);
-    EXPECT_EQ(Selections(), (std::vector<std::pair<uint8_t, uint16_t>>{{0, kAura}}));
-    EXPECT_EQ(RightSkill(hPlayer), kAura);
+    SkillsSetActiveSkill(hPlayer, 0, SKILL_BANNER_OF_THE_OX, SKILLS_OWN_SKILL);
+    EXPECT_EQ(Selections(), (std::vector<std::pair<uint8_t, uint16_t>>{{0, SKILL_BANNER_OF_THE_OX}}));
+    EXPECT_EQ(RightSkill(hPlayer), SKILL_BANNER_OF_THE_OX);
     ASSERT_TRUE(StatsGetState(hPlayer, AuraState()));
     SSTATLIST* ptList = StatsGetListByState(hPlayer, AuraState());
     ASSERT_NE(ptList, nullptr);
-    EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0), kAura);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0), SKILL_BANNER_OF_THE_OX);
     EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_SKILL_LEVEL, 0), 1);
     ASSERT_EQ(Events(hPlayer, {kPeriodic}).size(), 1U);
     EXPECT_EQ(Events(hPlayer, {kPeriodic})[0].nData, kRightTick);
 
     // Selected again at a higher level: a fresh list and still one tick.
-    SkillsSetLevel(hPlayer, kAura, 3, 0, __FILE__, __LINE__);
-    SkillsSetActiveSkill(hPlayer, 0, kAura, SKILLS_OWN_SKILL);
+    SkillsSetLevel(hPlayer, SKILL_BANNER_OF_THE_OX, 3, 0, __FILE__, __LINE__);
+    SkillsSetActiveSkill(hPlayer, 0, SKILL_BANNER_OF_THE_OX, SKILLS_OWN_SKILL);
     ptList = StatsGetListByState(hPlayer, AuraState());
     ASSERT_NE(ptList, nullptr);
     EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_SKILL_LEVEL, 0), 3);
     EXPECT_EQ(Events(hPlayer, {kPeriodic}).size(), 1U);
 
     // A right skill without an aura ends the aura's state, list and ticks.
-    SkillsSetActiveSkill(hPlayer, 0, kPlainSkill, SKILLS_OWN_SKILL);
-    EXPECT_EQ(RightSkill(hPlayer), kPlainSkill);
+    SkillsSetActiveSkill(hPlayer, 0, SKILL_NEEDLE_DRAW, SKILLS_OWN_SKILL);
+    EXPECT_EQ(RightSkill(hPlayer), SKILL_NEEDLE_DRAW);
     EXPECT_FALSE(StatsGetState(hPlayer, AuraState()));
     EXPECT_EQ(StatsGetListByState(hPlayer, AuraState()), nullptr);
     EXPECT_TRUE(Events(hPlayer, {kPeriodic}).empty());
@@ -163,12 +164,12 @@ TEST_F(SkillsSelectTest, ARightAuraKeepsItsStateAndTicksUntilAnotherRightSkill)
 TEST_F(SkillsSelectTest, AnImmediateAuraActsAtOnceAndTicks)
 {
     TestCharts tCharts;
-    ScopedRow tRow(Row(kAura));
+    ScopedRow tRow(Row(SKILL_BANNER_OF_THE_OX));
     tRow->nSrvDoFunc = TestCharts::kSlot;
     ASSERT_TRUE((tRow->dwFlags[SKILLFLAG_IMMEDIATE / 32] >> (SKILLFLAG_IMMEDIATE % 32)) & 1);
     HUNIT hMonster = Monster();
-    SkillsSetLevel(hMonster, kAura, 2, 0, __FILE__, __LINE__);
-    SkillsSetActiveSkill(hMonster, 0, kAura, SKILLS_OWN_SKILL);
+    SkillsSetLevel(hMonster, SKILL_BANNER_OF_THE_OX, 2, 0, __FILE__, __LINE__);
+    SkillsSetActiveSkill(hMonster, 0, SKILL_BANNER_OF_THE_OX, SKILLS_OWN_SKILL);
     EXPECT_EQ(TestCharts::sm_nDoCalls, 1);
     EXPECT_EQ(StatsGetListByState(hMonster, AuraState()), nullptr);
     EXPECT_EQ(Events(hMonster, {kPeriodic}).size(), 1U);
@@ -177,15 +178,15 @@ TEST_F(SkillsSelectTest, AnImmediateAuraActsAtOnceAndTicks)
 TEST_F(SkillsSelectTest, GivenSkillsSetOrAddLevels)
 {
     HUNIT hMonster = Monster();
-    SkillsGiveSkill(hMonster, kPlainSkill, 3, 0);
-    SkillsGiveSkill(hMonster, kPlainSkill, 2, 1);
-    HSKILL hSkill = SkillsGetSkillById(hMonster, kPlainSkill);
+    SkillsGiveSkill(hMonster, SKILL_NEEDLE_DRAW, 3, 0);
+    SkillsGiveSkill(hMonster, SKILL_NEEDLE_DRAW, 2, 1);
+    HSKILL hSkill = SkillsGetSkillById(hMonster, SKILL_NEEDLE_DRAW);
     ASSERT_NE(hSkill, nullptr);
     EXPECT_EQ(SkillsGetLevel(hMonster, hSkill, 0), 5);
     SkillsGiveSkill(hMonster, 9999, 1, 0);
-    EXPECT_TRUE(SkillsIsClassSkill(Player(), kPlainSkill));
-    EXPECT_FALSE(SkillsIsClassSkill(Player(), kAura));
-    EXPECT_FALSE(SkillsIsClassSkill(hMonster, kPlainSkill));
+    EXPECT_TRUE(SkillsIsClassSkill(Player(), SKILL_NEEDLE_DRAW));
+    EXPECT_FALSE(SkillsIsClassSkill(Player(), SKILL_BANNER_OF_THE_OX));
+    EXPECT_FALSE(SkillsIsClassSkill(hMonster, SKILL_NEEDLE_DRAW));
     EXPECT_FALSE(SkillsIsClassSkill(Player(), 9999));
 }
 
@@ -193,22 +194,22 @@ TEST_F(SkillsSelectTest, ThePetMaximumFollowsTheLearntSkillsOfItsType)
 {
     HUNIT hPlayer = Player();
     PlayerPetsInit(m_ptGame, hPlayer);
-    ASSERT_EQ(Row(kGolemSkill)->nPetType, kGolemType);
+    ASSERT_EQ(Row(SKILL_SLAG_HULK)->nPetType, kGolemType);
     const SPETTYPESTATS* ptType = DataTablesGetPetTypeStats(kGolemType);
     ASSERT_NE(ptType, nullptr);
     ASSERT_GT(ptType->nSkillCount, 0);
     // None of the type's skills learnt: the maximum is 0, no pet is kept.
-    SkillsUpdatePetMax(m_ptGame, hPlayer, kGolemSkill);
+    SkillsUpdatePetMax(m_ptGame, hPlayer, SKILL_SLAG_HULK);
     HUNIT hGolem = Monster();
     PlayerPetsAddSummon(m_ptGame, hPlayer, hGolem, kGolemType, 1);
-    SkillsUpdatePetMax(m_ptGame, hPlayer, kGolemSkill);
+    SkillsUpdatePetMax(m_ptGame, hPlayer, SKILL_SLAG_HULK);
     EXPECT_EQ(PlayerPetsGetPetType(hPlayer, UnitGetId(hGolem)), 0);
     // Learnt: at least one.
-    SkillsSetLevel(hPlayer, kGolemSkill, 1, 0, __FILE__, __LINE__);
-    SkillsUpdatePetMax(m_ptGame, hPlayer, kGolemSkill);
+    SkillsSetLevel(hPlayer, SKILL_SLAG_HULK, 1, 0, __FILE__, __LINE__);
+    SkillsUpdatePetMax(m_ptGame, hPlayer, SKILL_SLAG_HULK);
     HUNIT hSecond = Monster();
     PlayerPetsAddSummon(m_ptGame, hPlayer, hSecond, kGolemType, 1);
-    SkillsUpdatePetMax(m_ptGame, hPlayer, kGolemSkill);
+    SkillsUpdatePetMax(m_ptGame, hPlayer, SKILL_SLAG_HULK);
     EXPECT_EQ(PlayerPetsGetPetType(hPlayer, UnitGetId(hSecond)), kGolemType);
     PlayerPetsFree(m_ptGame, hPlayer);
 }

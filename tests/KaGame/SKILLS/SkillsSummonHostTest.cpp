@@ -38,9 +38,6 @@ constexpr uint8_t kMage = 1;
 constexpr uint8_t kWarlock = 2;
 constexpr uint8_t kShaman = 5;
 constexpr uint8_t kShade = 6;
-constexpr int32_t kGolemSkill = 77;
-constexpr int32_t kSpiritSkill = 227;
-constexpr int32_t kWolvesSkill = 229;
 constexpr LEVELID kLevel = 9; // its warp room's tile leads into level 10
 constexpr LEVELID kLevelBeside = 10;
 constexpr int32_t kSeed = 11;
@@ -242,14 +239,14 @@ struct SUMMONCASE
     int32_t nNear; // how far from a standing owner the pet's row lets it rest
 };
 constexpr SUMMONCASE kFollowers[] = {
-    {kWarlock, kGolemSkill, "golem (companion)", kFewSubtiles},
+    {kWarlock, SKILL_MUD_HULK, "golem (companion)", kFewSubtiles},
     {kRanger, 30, "spirit (companion)", kFewSubtiles},
     {kRanger, 21, "familiar", kFewSubtiles},
     {kShade, 268, "fighter that learns its owner's skills", kFewSubtiles},
-    {kShaman, kWolvesSkill, "wolves (skill-choosing)", kFewSubtiles},
+    {kShaman, SKILL_CALL_THE_PACK, "wolves (skill-choosing)", kFewSubtiles},
     {kWarlock, 93, "shade (mimic)", kFewSubtiles},
     // These rest where the owner's trail or their guard distance leaves them.
-    {kShaman, kSpiritSkill, "spirit (support)", kRestApart},
+    {kShaman, SKILL_SAPWOOD_TOTEM, "spirit (support)", kRestApart},
     {kShaman, 244, "spirit (warping)", kRestApart},
     {kShaman, 238, "bear (guardian)", kRestApart},
 };
@@ -345,10 +342,10 @@ TEST_F(SkillsSummonHostTest, TheSummonsOfTheOtherPetRowsServeOnTheirRows)
 // it used and a burst springs from it in its owner's name, hurting the foe.
 TEST_F(SkillsSummonHostTest, TheVineBurstsACorpseBesideAFoe)
 {
-    constexpr int32_t kVineSkill = 232;
     constexpr int32_t kFoeKind = 25;
     std::unique_ptr<katest::ScriptedClient> pClient;
-    const std::vector<uint32_t> vPets = JoinAndSummon("Vine", "Grower", kShaman, kVineSkill, &pClient);
+    const std::vector<uint32_t> vPets =
+        JoinAndSummon("Vine", "Grower", kShaman, SKILL_GRAVE_BRAMBLE, &pClient);
     ASSERT_FALSE(vPets.empty()) << "the vine came out";
     uint32_t dwFoe = 0;
     uint32_t dwCorpse = 0;
@@ -402,10 +399,10 @@ TEST_F(SkillsSummonHostTest, SummonsGetTheSkillsAndModifierTheirSkillLists)
     ASSERT_TRUE(WarpTo(kLevel));
     constexpr int32_t kSkillLevel = 3;
 
-    const SSKILLSTATS* ptSpirit = DataTablesGetSkillStats(kSpiritSkill);
+    const SSKILLSTATS* ptSpirit = DataTablesGetSkillStats(SKILL_SAPWOOD_TOTEM);
     const int32_t nGiven = ptSpirit->nSumSkill[0];
     ASSERT_GT(nGiven, 0);
-    Summon(kSpiritSkill, kSkillLevel);
+    Summon(SKILL_SAPWOOD_TOTEM, kSkillLevel);
     const std::vector<uint32_t> vSpirits = PetsOf(ptSpirit->nSummon);
     ASSERT_EQ(vSpirits.size(), 1u);
     WithGame(
@@ -420,9 +417,9 @@ TEST_F(SkillsSummonHostTest, SummonsGetTheSkillsAndModifierTheirSkillLists)
                 << "the aura is its right skill";
         });
 
-    const SSKILLSTATS* ptWolves = DataTablesGetSkillStats(kWolvesSkill);
+    const SSKILLSTATS* ptWolves = DataTablesGetSkillStats(SKILL_CALL_THE_PACK);
     ASSERT_GT(ptWolves->nSumUMod, 0);
-    Summon(kWolvesSkill, 1);
+    Summon(SKILL_CALL_THE_PACK, 1);
     const std::vector<uint32_t> vWolves = PetsOf(ptWolves->nSummon);
     ASSERT_FALSE(vWolves.empty());
     WithGame(
