@@ -69,12 +69,10 @@ protected:
 
     void Pin(uint32_t dwSeed) { m_hCaster->tSeed = SSEED{dwSeed, kSeedHigh}; }
 
-    // A hostile monster (dx, dy) from the caster with plenty of life.
-    HUNIT Foe(int32_t nDX, int32_t nDY)
+    // A monster of the class at (x, y) on the side given, with plenty of life.
+    HUNIT PlaceMonster(int32_t nClass, int32_t nX, int32_t nY, int32_t eAlignment)
     {
-        const int32_t nX = m_nX + nDX;
-        const int32_t nY = m_nY + nDY;
-        HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, nX, nY, m_ptGame,
+        HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, nClass, nX, nY, m_ptGame,
                                      CollisionFindRoomAt(Room(0), nX, nY), SUNIT_ALLOC_PLACE, 1, 0);
         EXPECT_NE(hUnit, nullptr);
         if (hUnit == nullptr)
@@ -86,11 +84,13 @@ protected:
             StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
         }
         hUnit->dwFlags |= 0x2 | 0x4 | 0x8;
-        SUnitSetAlignment(hUnit, 0, 0);
+        SUnitSetAlignment(hUnit, eAlignment, 0);
         StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kFullLife, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, kFullLife, 0);
         return hUnit;
     }
+    // A hostile monster (dx, dy) from the caster with plenty of life.
+    HUNIT Foe(int32_t nDX, int32_t nDY) { return PlaceMonster(kMonsterClass, m_nX + nDX, m_nY + nDY, 0); }
 
     // The caster uses the skill at the level, aiming at the unit.
     HSKILL Use(int32_t nLevel, HUNIT hTarget = nullptr)

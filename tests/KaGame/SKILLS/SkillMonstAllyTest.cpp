@@ -44,25 +44,7 @@ protected:
     }
     static int32_t Life(HUNIT hUnit) { return StatsGetUnitStat(hUnit, STAT_LIFE, 0); }
     // A monster of a class a rally strengthens, on the caster's side.
-    HUNIT Ally(int32_t nX, int32_t nY)
-    {
-        HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, kRallyClass, nX, nY, m_ptGame,
-                                     CollisionFindRoomAt(Room(0), nX, nY), SUNIT_ALLOC_PLACE, 1, 0);
-        EXPECT_NE(hUnit, nullptr);
-        if (hUnit == nullptr)
-        {
-            return nullptr;
-        }
-        if (hUnit->ptStatList == nullptr)
-        {
-            StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
-        }
-        hUnit->dwFlags |= 0xE;
-        SUnitSetAlignment(hUnit, ALIGNMENT_GOOD, 0);
-        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kFullLife, 0);
-        StatsSetUnitStat(hUnit, STAT_LIFE, kFullLife, 0);
-        return hUnit;
-    }
+    HUNIT Ally(int32_t nX, int32_t nY) { return PlaceMonster(kRallyClass, nX, nY, ALIGNMENT_GOOD); }
     // The caster rallies the allies around its own position.
     void Rally()
     {
