@@ -30,7 +30,7 @@ namespace
 
 // SKILL_HOUND_SHAPE: a row the tests fill
 constexpr int32_t kShape = 20;        // shape_hound
-constexpr int32_t kStackState = 103;  // frenzied
+constexpr int32_t kStackState = 103;  // rising_fury
 constexpr int32_t kTargetState = 117; // pinned
 constexpr int32_t kRepeatState = 125; // spare125
 constexpr int32_t kPoolState = 78;    // spare78

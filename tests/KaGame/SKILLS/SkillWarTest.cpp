@@ -19,7 +19,7 @@
 namespace
 {
 
-constexpr int32_t kStackState = 103; // frenzied
+constexpr int32_t kStackState = 103; // rising_fury
 constexpr int32_t kSelfState = 112;  // stunguard
 constexpr int32_t kAuraStat = 27;    // damage_percent
 // SKILL_LEFT_AND_RIGHT: calc1 is lvl * 10
