@@ -138,6 +138,9 @@ constexpr std::array<uint8_t, 16> sMakeHighMonsterModeFlags()
     return anFlags;
 }
 constexpr std::array<uint8_t, 16> sgcMonsterModeFlagsHigh = sMakeHighMonsterModeFlags();
+// The first class of the second table: a boundary between classes, not a
+// use of that row.
+constexpr int32_t sgcSecondMonsterTableClass = 410;
 
 // Start frames of a player's attack by weapon class number (0 none .. 13)
 // and character class.
@@ -346,8 +349,8 @@ uint8_t sUnitGetModeFlags(const SUNITLOOK& tLook)
     {
         return 0;
     }
-    uint8_t nFlags =
-        tLook.nClass < MONSTER_BOG_SPRINTER ? sgcMonsterModeFlags[nMode] : sgcMonsterModeFlagsHigh[nMode];
+    uint8_t nFlags = tLook.nClass < sgcSecondMonsterTableClass ? sgcMonsterModeFlags[nMode]
+                                                               : sgcMonsterModeFlagsHigh[nMode];
     const SMONSTERSTATS* ptRow = DataTablesGetMonStats(tLook.nClass);
     if (ptRow != nullptr && DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_NPC))
     {
