@@ -1,7 +1,9 @@
 #pragma once
-// The rows the rules read by number: stats, states and item types, and the
-// flags of stat lists. Our tables hold a fitting row at each of these
-// numbers; add an id here, named for what the row is, before a rule uses it.
+// The rows the rules read by number, one name each (and the flags of stat
+// lists). Each constant is its kind's prefix and the name its row has in its
+// table, as the section says; the rules test RowIdsRules reads every constant
+// here, however it is written, and fails on one that is not its row's. Add
+// the row's name here before the code uses its number.
 #include <cstdint>
 
 // ---------------------------------------------------------------------------
@@ -325,12 +327,13 @@ constexpr int32_t MISSILE_FURNACE_WANDER =
 constexpr int32_t MISSILE_LAST_LIGHT = 625;
 
 // ---------------------------------------------------------------------------
-// Item types (rows of the item types table)
+// Item types (rows of the item types table; each name is its row's name there
+// in capitals)
 // ---------------------------------------------------------------------------
 constexpr int32_t ITEMTYPE_SHIELD = 2;
 constexpr int32_t ITEMTYPE_BODY_ARMOR = 3;
 constexpr int32_t ITEMTYPE_GOLD = 4;
-constexpr int32_t ITEMTYPE_EAR = 7;
+constexpr int32_t ITEMTYPE_PLAYER_EAR = 7;
 constexpr int32_t ITEMTYPE_CHARM = 13;
 constexpr int32_t ITEMTYPE_BOOTS = 15;
 constexpr int32_t ITEMTYPE_GLOVES = 16;
@@ -338,14 +341,14 @@ constexpr int32_t ITEMTYPE_TOME = 18;
 constexpr int32_t ITEMTYPE_BELT = 19;
 constexpr int32_t ITEMTYPE_GEM = 20;
 constexpr int32_t ITEMTYPE_SCROLL = 22;
-constexpr int32_t ITEMTYPE_SCEPTER = 24;
+constexpr int32_t ITEMTYPE_SCEPTRE = 24;
 constexpr int32_t ITEMTYPE_WAND = 25;
 constexpr int32_t ITEMTYPE_STAFF = 26;
 constexpr int32_t ITEMTYPE_BOW = 27;
 constexpr int32_t ITEMTYPE_CROSSBOW = 35;
 constexpr int32_t ITEMTYPE_HELM = 37;
 constexpr int32_t ITEMTYPE_THROWING_POTION = 38;
-constexpr int32_t ITEMTYPE_QUEST = 39;
+constexpr int32_t ITEMTYPE_QUEST_ITEM = 39;
 constexpr int32_t ITEMTYPE_BODY_PART = 40;
 constexpr int32_t ITEMTYPE_WEAPON = 45;
 constexpr int32_t ITEMTYPE_MELEE_WEAPON = 46;
@@ -581,7 +584,9 @@ constexpr uint32_t STATLIST_DISABLED = 0x40000000; // only stats without `damage
 constexpr uint32_t STATLIST_UNITFORM = 0x80000000; // the record is an SSTATLISTEX
 
 // ---------------------------------------------------------------------------
-// Elemental types (rows of the "elemtypes" code list)
+// Elemental types (rows of the "elemtypes" code list, each named by the word
+// for its code: shck LIGHTNING, arc MAGIC, frst COLD, tox POISON, lfdr, mndr
+// and stdr the drains, daze STUN, blaz BURNING, ice FREEZE)
 // ---------------------------------------------------------------------------
 constexpr int32_t ELEMTYPE_FIRE = 1;
 constexpr int32_t ELEMTYPE_LIGHTNING = 2;

@@ -438,7 +438,8 @@ void sReadQualityData(SITEMREADER& rtReader, bool bShown)
                     sSuffixId(rtReader, ITEMSStreamRead(rtReader, ITEMS_STREAM_AFFIX_BITS));
             }
         }
-        if (ITEMSStreamIsA(ptItemStats, ITEMTYPE_BODY_PART) && !ITEMSStreamIsA(ptItemStats, ITEMTYPE_EAR))
+        if (ITEMSStreamIsA(ptItemStats, ITEMTYPE_BODY_PART) &&
+            !ITEMSStreamIsA(ptItemStats, ITEMTYPE_PLAYER_EAR))
         {
             ptItemData->nFileIndex = static_cast<int32_t>(ITEMSStreamRead(rtReader, 10));
         }

@@ -437,7 +437,7 @@ void sItemsInitNormal(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate)
     {
         switch (ITEMSGetType(hItem))
         {
-        case ITEMTYPE_EAR:
+        case ITEMTYPE_PLAYER_EAR:
             ITEMSSetFileIndex(hItem, sOwnerClass(ptCreate));
             ITEMSSetItemFlag(hItem, ITEMFLAG_EAR, 1);
             break;
@@ -468,7 +468,7 @@ void sItemsInitNormal(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate)
     {
         ITEMSSetFileIndex(hItem, sOwnerClass(ptCreate));
     }
-    if (ITEMSIsA(hItem, ITEMTYPE_EAR))
+    if (ITEMSIsA(hItem, ITEMTYPE_PLAYER_EAR))
     {
         ITEMSSetFileIndex(hItem, sOwnerClass(ptCreate));
         ITEMSSetItemFlag(hItem, ITEMFLAG_EAR, 1);
