@@ -704,9 +704,9 @@ void BM_AiShareOfAFrameInATownOf20Npcs(benchmark::State& tState)
     {
         tTown.Player(n, 14, 18);
     }
-    // Quest 1 has begun: the herbwife is marked for every player.
-    QUESTSGetQuestInfo(ptGame, 1)->bInGame = 1;
-    QUESTSGetQuestInfo(ptGame, 1)->bState = 1;
+    // The clearing quest has begun: the herbwife is marked for every player.
+    QUESTSGetQuestInfo(ptGame, QUESTID_A1_CLEARING)->bInGame = 1;
+    QUESTSGetQuestInfo(ptGame, QUESTID_A1_CLEARING)->bState = 1;
     size_t nNext = 0;
     int32_t nFrames = 0;
     for (auto _ : tState)
@@ -739,7 +739,7 @@ void BM_GreetingSearchOverFortyQuests(benchmark::State& tState)
     SGAMEDATA* ptGame = tTown.Game();
     HUNIT hNpc = tTown.Place(UNIT_MONSTER, 148, 4, 10, 10);
     tTown.Player(4, 13, 10);
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 1);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A1_CLEARING);
     pQuest->bInGame = 1;
     pQuest->bState = 1;
     int32_t nQuests = 0;

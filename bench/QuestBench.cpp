@@ -99,7 +99,9 @@ void BM_SendAllStatus(benchmark::State& tState)
     ClientSetUnitCached(ptClient);
     SUnitSetClient(hPlayer, ptClient);
     QUESTSPlayerEnterGame(ptGame, hPlayer, 0);
-    for (int32_t nId : {1, 2, 3, 4, 5, 6, 8, 9, 10})
+    for (int32_t nId :
+         {QUESTID_A1_CLEARING, QUESTID_A1_BOSS, QUESTID_A1_RETURNED_ITEM, QUESTID_A1_STONES, QUESTID_A1_GUARD,
+          QUESTID_A1_LAST, QUESTID_A2_BOOK, QUESTID_A2_ITEMS, QUESTID_A2_CHEST})
     {
         QUESTSGetQuestInfo(ptGame, nId)->bStatus = 2;
     }
@@ -471,11 +473,11 @@ void BM_JoinWithFortyItems(benchmark::State& tState)
 }
 BENCHMARK(BM_JoinWithFortyItems);
 
-// Quest 9's own step of the join: counting the carrier's quest parts.
+// The act-2 items quest's own step of the join: counting the carrier's quest parts.
 void BM_PartCountOnJoinWithFortyItems(benchmark::State& tState)
 {
     SCarrierGame tCarrier;
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(tCarrier.ptGame, 9);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(tCarrier.ptGame, QUESTID_A2_ITEMS);
     SQUESTPARAM tParam{};
     tParam.ptGame = tCarrier.ptGame;
     tParam.eCallback = QUESTCALLBACK_PLAYERJOINEDGAME;
@@ -526,7 +528,7 @@ void BM_EnvironmentSwitchToEightClients(benchmark::State& tState)
         vClients.push_back(ptClient);
     }
     QUESTSGetHead(ptGame)->bPickedSet = 1;
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 10);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A2_CHEST);
     HUNIT hChest = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, 0, 40);
     SOBJECTINITPARAM tParam{ptGame, hChest, tGame.Rooms()[0], nullptr, nullptr, 0, 0};
     int nSwitches = 0;
@@ -579,7 +581,7 @@ void BM_RitualHooksOutsideTheLevel(benchmark::State& tState)
 BENCHMARK(BM_RitualHooksOutsideTheLevel);
 
 // An act-3 level of sixteen rooms with forty monsters: each placement asks
-// quest 18 (whose target is already taken) and quest 19 (out of the set).
+// the figurine quest (whose target is already taken) and the hunt (out of the set).
 void BM_Act3PlacementHooks(benchmark::State& tState)
 {
     constexpr int32_t kAct3 = 2;
@@ -599,7 +601,7 @@ void BM_Act3PlacementHooks(benchmark::State& tState)
     }
     QUESTSGetHead(ptGame)->bPickedSet = 1;
     QUESTSUniqueSpawned(ptGame, vMonsters[0]);
-    QUESTSGetQuestInfo(ptGame, 19)->bInGame = 0;
+    QUESTSGetQuestInfo(ptGame, QUESTID_A3_HUNT)->bInGame = 0;
     for (auto _ : tState)
     {
         for (const HUNIT hMonster : vMonsters)

@@ -15,6 +15,7 @@
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Monsters/Monsters.h"
+#include "KaCommon/QuestRecord/QuestIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/Units.h"
@@ -262,32 +263,32 @@ void sSuperUniqueQuestSetUp(SGAMEDATA* ptGame, HUNIT hBoss, int32_t nKey)
     {
     case 6:
         StatsSetState(hBoss, STATE_CORPSECLAIMED, 1);
-        QUESTSAttachUnitToQuest(ptGame, hBoss, 5);
+        QUESTSAttachUnitToQuest(ptGame, hBoss, QUESTID_A1_GUARD);
         break;
     case 26:
     case 27:
     case 29:
-        QUESTSAttachUnitToQuest(ptGame, hBoss, 19);
+        QUESTSAttachUnitToQuest(ptGame, hBoss, QUESTID_A3_HUNT);
         break;
     case 36:
     case 37:
     case 38:
-        QUESTSAttachUnitToQuest(ptGame, hBoss, 23);
+        QUESTSAttachUnitToQuest(ptGame, hBoss, QUESTID_A4_LAST);
         break;
     case 39:
-        QUESTSAttachUnitToQuest(ptGame, hBoss, 4);
+        QUESTSAttachUnitToQuest(ptGame, hBoss, QUESTID_A1_STONES);
         break;
     case 42:
         StatsSetState(hBoss, STATE_CORPSECLAIMED, 1);
-        QUESTSAttachUnitToQuest(ptGame, hBoss, 31);
+        QUESTSAttachUnitToQuest(ptGame, hBoss, QUESTID_A5_HUNT);
         break;
     case 43:
     case 44:
     case 45:
-        QUESTSAttachUnitToQuest(ptGame, hBoss, 35);
+        QUESTSAttachUnitToQuest(ptGame, hBoss, QUESTID_A5_RITUAL);
         break;
     case 60:
-        QUESTSAttachUnitToQuest(ptGame, hBoss, 34);
+        QUESTSAttachUnitToQuest(ptGame, hBoss, QUESTID_A5_PORTAL);
         break;
     default:
         break;

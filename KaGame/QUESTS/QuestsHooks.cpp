@@ -57,29 +57,29 @@ struct SQUESTOBJECTHOOKROW
 // Classes 131 and 189 have their own branches below.
 constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
     {26, sgcNoQuest, A1Q4CageOpened},
-    {122, 11, A2Q4PlacePassage},
-    {268, 4, A1Q4DropGold},
-    {341, 20, A3Q6SecondObjectEvent},
-    {367, 16, A3Q2LinkedRestore},
-    {371, 5, A1Q5TargetObjectEvent},
-    {376, 24, A4Q3WorkObjectDrops},
+    {122, QUESTID_A2_PASSAGE, A2Q4PlacePassage},
+    {268, QUESTID_A1_STONES, A1Q4DropGold},
+    {341, QUESTID_A3_LAST, A3Q6SecondObjectEvent},
+    {367, QUESTID_A3_ITEMS, A3Q2LinkedRestore},
+    {371, QUESTID_A1_GUARD, A1Q5TargetObjectEvent},
+    {376, QUESTID_A4_STONE, A4Q3WorkObjectDrops},
     {459, sgcNoQuest, A5Q4PortalHook},
     {460, sgcNoQuest, A5Q3MarkerHook},
     {461, sgcNoQuest, A5Q3PeddlerHook},
-    {474, 35, A5Q5AltarHook},
-    {475, 35, A5Q5AltarHook},
+    {474, QUESTID_A5_RITUAL, A5Q5AltarHook},
+    {475, QUESTID_A5_RITUAL, A5Q5AltarHook},
 }};
-constexpr SQUESTOBJECTHOOKROW sgcObjectHook476 = {476, 35, A5Q5AltarHook};
+constexpr SQUESTOBJECTHOOKROW sgcObjectHook476 = {476, QUESTID_A5_RITUAL, A5Q5AltarHook};
 
 // The exit objects (class 189) by where they stand.
-constexpr PFNQUESTOBJECTHOOK sgcExitHookAct1 = A1Q4ExitObjectStep; // quest 4
-constexpr PFNQUESTOBJECTHOOK sgcExitHookHold = A5Q3ExitHook;       // quest 33: level 109, 113 and above
-constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = A5Q2ExitHook;      // quest 32
+constexpr PFNQUESTOBJECTHOOK sgcExitHookAct1 = A1Q4ExitObjectStep; // QUESTID_A1_STONES
+constexpr PFNQUESTOBJECTHOOK sgcExitHookHold = A5Q3ExitHook;  // QUESTID_A5_PRISONER: level 109, 113 and above
+constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = A5Q2ExitHook; // QUESTID_A5_CAPTIVES
 
 // The shrine-like object of class 131: opens, and wakes a guard or a quest.
 constexpr int32_t sgcAltarGuardLevel = 76;
 constexpr int32_t sgcAltarQuestLevel = 108;
-constexpr PFNQUESTOBJECTHOOK sgcAltarHook = A4Q2MarkerHook; // quest 23
+constexpr PFNQUESTOBJECTHOOK sgcAltarHook = A4Q2MarkerHook; // QUESTID_A4_LAST
 
 // Calls a row's hook: with its quest when the row names one that exists.
 void sCallObjectHook(SGAMEDATA* ptGame, int32_t nQuest, PFNQUESTOBJECTHOOK pfnHook, HUNIT hObject)
@@ -124,15 +124,15 @@ void sExitHook(SGAMEDATA* ptGame, HUNIT hObject)
     const int32_t nLevel = sUnitLevel(hObject);
     if (DrlgGetActNum(nLevel) == 0)
     {
-        sCallObjectHook(ptGame, 4, sgcExitHookAct1, hObject);
+        sCallObjectHook(ptGame, QUESTID_A1_STONES, sgcExitHookAct1, hObject);
     }
     else if (nLevel == 109 || nLevel >= 113)
     {
-        sCallObjectHook(ptGame, 33, sgcExitHookHold, hObject);
+        sCallObjectHook(ptGame, QUESTID_A5_PRISONER, sgcExitHookHold, hObject);
     }
     else
     {
-        sCallObjectHook(ptGame, 32, sgcExitHookOther, hObject);
+        sCallObjectHook(ptGame, QUESTID_A5_CAPTIVES, sgcExitHookOther, hObject);
     }
 }
 
@@ -149,14 +149,14 @@ struct SQUESTOBJECTINITROW
     BOOL bOpenWithout; // without the quest (or its script) the object opens
 };
 
-constexpr SQUESTOBJECTINITROW sgcInit07 = {4, A1Q4InitCage, 1};
-constexpr SQUESTOBJECTINITROW sgcInit15 = {3, A1Q3InitObject, 1};
-constexpr SQUESTOBJECTINITROW sgcInit18 = {11, A2Q4NpcObjectInitEarly, 0};
-constexpr SQUESTOBJECTINITROW sgcInit19 = {11, A2Q4NpcObjectInitLate, 0};
-constexpr SQUESTOBJECTINITROW sgcInit20 = {10, A2Q3ChestInit, 1};
-// Without quest 15 this object opens like the others (it cannot wait for a
+constexpr SQUESTOBJECTINITROW sgcInit07 = {QUESTID_A1_STONES, A1Q4InitCage, 1};
+constexpr SQUESTOBJECTINITROW sgcInit15 = {QUESTID_A1_RETURNED_ITEM, A1Q3InitObject, 1};
+constexpr SQUESTOBJECTINITROW sgcInit18 = {QUESTID_A2_PASSAGE, A2Q4NpcObjectInitEarly, 0};
+constexpr SQUESTOBJECTINITROW sgcInit19 = {QUESTID_A2_PASSAGE, A2Q4NpcObjectInitLate, 0};
+constexpr SQUESTOBJECTINITROW sgcInit20 = {QUESTID_A2_CHEST, A2Q3ChestInit, 1};
+// Without the scholar's book quest this object opens like the others (it cannot wait for a
 // quest that is not in the game).
-constexpr SQUESTOBJECTINITROW sgcInit23 = {15, A3Q1ChestInit, 1};
+constexpr SQUESTOBJECTINITROW sgcInit23 = {QUESTID_A3_BOOK, A3Q1ChestInit, 1};
 
 void sObjectInit(const SQUESTOBJECTINITROW& tRow, SOBJECTINITPARAM* ptParam)
 {
@@ -212,11 +212,11 @@ constexpr int32_t sgcEntryLevels = 133;
 constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sMakeEntryChart()
 {
     std::array<SQUESTENTRYROW, sgcEntryLevels> tChart{};
-    tChart[73] = {13, 0, sLevel73Closed};
-    tChart[100] = {19, 0, A3Q5IsLevel100Closed};
-    tChart[118] = {35, 120, A5Q5IsEntryBlocked};
-    tChart[128] = {35, 120, A5Q5IsEntryBlocked};
-    tChart[132] = {36, 0, A5Q6IsEntryBlocked};
+    tChart[73] = {QUESTID_A2_LAST, 0, sLevel73Closed};
+    tChart[100] = {QUESTID_A3_HUNT, 0, A3Q5IsLevel100Closed};
+    tChart[118] = {QUESTID_A5_RITUAL, 120, A5Q5IsEntryBlocked};
+    tChart[128] = {QUESTID_A5_RITUAL, 120, A5Q5IsEntryBlocked};
+    tChart[132] = {QUESTID_A5_LAST, 0, A5Q6IsEntryBlocked};
     return tChart;
 }
 constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sgcEntryChart = sMakeEntryChart();
@@ -235,8 +235,8 @@ struct SQUESTUSEROW
 };
 
 constexpr std::array<SQUESTUSEROW, 2> sgcUseItems = {{
-    {KaCode("bkd "), 4, A1Q4UseBook},
-    {KaCode("trs "), 13, A2Q6UseItem},
+    {KaCode("bkd "), QUESTID_A1_STONES, A1Q4UseBook},
+    {KaCode("trs "), QUESTID_A2_LAST, A2Q6UseItem},
 }};
 
 // ---------------------------------------------------------------------------
@@ -455,7 +455,7 @@ void QUESTSObjectOperated(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevelId, HU
         return;
     }
     // The act-3 travel object stands in its level; the other travel objects
-    // open quest 20's objects.
+    // open the objects of the act-3 last quest.
     if (nLevelId != sgcTravelLevelAct3)
     {
         A3Q6ObjectsOpen(ptGame, hObject);
@@ -473,7 +473,7 @@ void QUESTSPresetObjectPlaced(SGAMEDATA* ptGame, HUNIT hUnit, SPRESETPATH* ptScr
     {
         return;
     }
-    // Classes 459 and 461 go to quest 33's script, 543 to quest 31's.
+    // Classes 459 and 461 go to the prisoner quest's script, 543 to the act-5 hunt's.
     for (const SQUESTPRESETROW& tRow : sgcPresetObjects)
     {
         if (tRow.nClass == UnitGetClass(hUnit) && tRow.pfnHook != nullptr)
@@ -521,7 +521,7 @@ void QUESTSUnitDeactivated(SGAMEDATA* ptGame, HUNIT hUnit)
         return;
     }
     SQUESTINFO* pQuest = hUnit->ptQuestLinks->pQuest;
-    if (pQuest == nullptr || pQuest->eFilter != 20 || !pQuest->bActive)
+    if (pQuest == nullptr || pQuest->eFilter != QUESTINDEX_A3_FIGURINE || !pQuest->bActive)
     {
         return;
     }

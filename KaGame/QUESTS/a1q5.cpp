@@ -90,7 +90,7 @@ int32_t A1Q5UpdatePlayerStatus(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
     if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) ||
         sFlag(ptGame, hPlayer, QUESTFLAG_SAW_COMPLETED))
     {
-        QUESTSSendQuestStatus(ptGame, hPlayer, 5);
+        QUESTSSendQuestStatus(ptGame, hPlayer, QUESTID_A1_GUARD);
     }
     return 0;
 }

@@ -175,7 +175,7 @@ protected:
         SOBJECTINITPARAM tInit = InitRequest(PlaceAt(UNIT_OBJECT, 1, RoomOf(kGroupLevel), nX, nY));
         A5Q2ObjInitFunc62(&tInit);
         const HUNIT hJailer = PlaceAt(UNIT_MONSTER, kJailer, RoomOf(kGroupLevel), nX, nY + 1);
-        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hJailer, 32));
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hJailer, QUESTID_A5_CAPTIVES));
         UnitSetMode(hJailer, 12);
         QUESTSMonsterKilled(m_ptGame, hJailer, hPlayer);
         std::vector<HUNIT> vGroup;
@@ -204,7 +204,7 @@ protected:
         const HUNIT hRitual = PlaceAt(UNIT_OBJECT, 1, RoomOf(kRitualLevel), tCentre.nX, tCentre.nY + 6);
         SOBJECTINITPARAM tInit = InitRequest(hRitual);
         A5Q5ObjInitFunc72(&tInit);
-        Quest(35)->bState = 3;
+        Quest(QUESTID_A5_RITUAL)->bState = 3;
         const HUNIT hPlayer = Act5Player(kRitualLevel);
         UnitSetMode(hRitual, 0);
         SOBJECTPARAM tParam = OperateRequest(hRitual, hPlayer);
@@ -221,7 +221,7 @@ protected:
 
 TEST_F(AiQuestRowsActTest, ACaptiveOfAGroupThatExitedVanishesAtItsNextThink)
 {
-    Quest(32)->bState = 2;
+    Quest(QUESTID_A5_CAPTIVES)->bState = 2;
     const HUNIT hPlayer = Act5Player(kGroupLevel);
     const std::vector<HUNIT> vGroup = FreedGroup(hPlayer);
     ASSERT_GE(vGroup.size(), 2u);

@@ -89,7 +89,7 @@ TEST_F(QuestsCallersTest, AWarpTileIntoAQuestGatedLevelTakesThePlayerThereOnlyWh
     EXPECT_TRUE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kAct2Town, kGatedLevel));
     SUnitUseWarpTile(m_ptGame, hPlayer, hTile);
     EXPECT_EQ(LevelOf(hPlayer), kAct2Town);
-    Quest(13)->bInGame = 0;
+    Quest(QUESTID_A2_LAST)->bInGame = 0;
     EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kAct2Town, kGatedLevel));
     SUnitUseWarpTile(m_ptGame, hPlayer, hTile);
     EXPECT_EQ(LevelOf(hPlayer), kGatedLevel);

@@ -80,7 +80,7 @@ TEST_F(QuestsEventsTest, AKillReachesTheMonstersActiveQuestsWithTheCreditedPlaye
     {
         m_vCalls.clear();
         HUNIT hMonster = LinkedMonster(4);
-        QUESTSAttachUnitToQuest(m_ptGame, hMonster, 8);
+        QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A2_BOOK);
         QUESTSMonsterKilled(m_ptGame, hMonster, tCase.hKiller);
         EXPECT_EQ(m_vCalls,
                   (std::vector<QuestCall>{{8, QUESTCALLBACK_MONSTERKILLED, hMonster, tCase.hCredited, 0, 0},
@@ -91,7 +91,7 @@ TEST_F(QuestsEventsTest, AKillReachesTheMonstersActiveQuestsWithTheCreditedPlaye
 
 TEST_F(QuestsEventsTest, SomeKillsReachInactiveQuestsToo)
 {
-    Quest(4)->bActive = 0;
+    Quest(QUESTID_A1_STONES)->bActive = 0;
     struct SCASE
     {
         int32_t nClass;
@@ -128,8 +128,8 @@ TEST_F(QuestsEventsTest, LinksAreMadeOnceAndOnlyToQuestsThatExist)
 {
     katest::LogCapture tLog;
     HUNIT hMonster = Monster();
-    EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 4));
-    EXPECT_FALSE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 4));
+    EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A1_STONES));
+    EXPECT_FALSE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A1_STONES));
     EXPECT_FALSE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 30));
     EXPECT_FALSE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 41));
     EXPECT_EQ(tLog.Count("Invalid questinfo for item"), 2u);
@@ -151,7 +151,7 @@ TEST_F(QuestsEventsTest, ItemMovesReachTheItemsActiveQuests)
     // The items row names quest 4: creating the item linked it.
     QUESTSItemPickedUp(m_ptGame, hPlayer, hItem);
     QUESTSItemDropped(m_ptGame, hPlayer, hItem);
-    Quest(4)->bActive = 0;
+    Quest(QUESTID_A1_STONES)->bActive = 0;
     QUESTSItemPickedUp(m_ptGame, hPlayer, hItem);
     EXPECT_EQ(m_vCalls, (std::vector<QuestCall>{{4, QUESTCALLBACK_ITEMPICKEDUP, hItem, hPlayer, 0, 0},
                                                 {4, QUESTCALLBACK_ITEMDROPPED, hItem, hPlayer, 0, 0}}));
@@ -169,7 +169,7 @@ TEST_F(QuestsEventsTest, LeavingWithQuestItemsRaisesTheirQuestThenEveryQuest)
         ASSERT_TRUE(INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hItem, 0, 0, 0)) << szCode;
         vItems.push_back(hItem);
     }
-    Quest(4)->bActive = 0;
+    Quest(QUESTID_A1_STONES)->bActive = 0;
     QUESTSPlayerLeaveGame(m_ptGame, hPlayer);
     const std::vector<QuestCall> vDropped = CallsOf(QUESTCALLBACK_PLAYERDROPPEDWITHQUESTITEM);
     ASSERT_EQ(vDropped.size(), 2u);
@@ -201,7 +201,7 @@ TEST_F(QuestsEventsTest, NpcTalksReachTheQuestsOfThePlayersAct)
     SCLIENT* ptClient = nullptr;
     HUNIT hPlayer = PlayerWithClient(&ptClient);
     HUNIT hNpc = Npc();
-    Quest(4)->bActive = 0;
+    Quest(QUESTID_A1_STONES)->bActive = 0;
     MonsterAINpcInteractStart(m_ptGame, hPlayer, hNpc, Talkers(hNpc), 0);
     EXPECT_EQ(CallsOf(QUESTCALLBACK_NPCACTIVATE),
               (std::vector<QuestCall>{{4, QUESTCALLBACK_NPCACTIVATE, hNpc, hPlayer, 0, 0},
@@ -389,11 +389,11 @@ TEST_F(QuestsEventsTest, TheChainWalkIsCutWhenItClosesOnItself)
     EXPECT_EQ(tLog.Count("QUESTSSequenceFollow"), 1u);
     EXPECT_EQ(Head()->nSequenceDepth, 0);
     // A chain that ends answers its last step; one that runs out answers FALSE.
-    Quest(0)->nNextQuest = 30;
+    Quest(QUESTID_A1_WELCOME)->nNextQuest = 30;
     s_nSteps = 0;
     EXPECT_EQ(QUESTSSequenceStep(m_ptGame, 8), 0);
     EXPECT_EQ(s_nSteps, 3);
-    Quest(0)->pSequence = &QuestsEventsTest::RecordStep;
+    Quest(QUESTID_A1_WELCOME)->pSequence = &QuestsEventsTest::RecordStep;
     EXPECT_EQ(QUESTSSequenceStep(m_ptGame, 8), 1);
 }
 

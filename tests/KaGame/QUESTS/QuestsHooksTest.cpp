@@ -53,7 +53,7 @@ TEST_F(QuestsHooksTest, LevelEntryIsOpenWhileNoScriptGatesALevel)
 {
     // Level 73's script closes it only while its quest is in the set; level
     // 100 stays closed until quest 19's gate opens (its own test).
-    Quest(13)->bInGame = 0;
+    Quest(QUESTID_A2_LAST)->bInGame = 0;
     struct Case
     {
         int32_t nFrom;
@@ -245,7 +245,7 @@ TEST_F(QuestsHooksTest, CreditGoesToPlayersWhoHadNoCreditYet)
 TEST_F(QuestsHooksTest, LeaveHandlersDropThePlayerFromTheQuest)
 {
     const HUNIT hPlayer = Player();
-    SQUESTINFO* pQuest = Quest(4);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_STONES);
     SQUESTPARAM tParam{};
     tParam.ptGame = m_ptGame;
     tParam.hPlayer = hPlayer;

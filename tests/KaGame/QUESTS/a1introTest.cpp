@@ -20,7 +20,7 @@ TEST_F(A1IntroTest, TheIntroductionMarksTheHerbwifeUntilHeard)
     Talk(hPlayer, hNpc);
     Word(hPlayer, hNpc, 12);
     EXPECT_TRUE(PlayerIntroTest(m_ptGame, hPlayer, 148));
-    SQUESTINFO* pIntro = Quest(37);
+    SQUESTINFO* pIntro = Quest(QUEST_FIRST_INTRO_ID);
     EXPECT_FALSE(pIntro->pActiveFilter(pIntro, 148, hPlayer, Record(hPlayer), hNpc))
         << "heard; quest 1 itself still offers its work";
     EXPECT_TRUE(Marked(hPlayer, hNpc));
@@ -49,7 +49,7 @@ TEST_F(A1IntroTest, TheBardMarksOnlyWhileQuestOneIsOpenInTheGame)
     EXPECT_FALSE(Marked(hPlayer, hNpc));
 
     const HUNIT hOther = PlayerIn(kTown);
-    Quest(1)->bInGame = 0;
+    Quest(QUESTID_A1_CLEARING)->bInGame = 0;
     EXPECT_FALSE(Marked(hOther, hNpc)) << "quest 1 left the set";
 }
 

@@ -31,7 +31,8 @@ protected:
         {
             HUNIT hMonster = MonsterIn(kLevel);
             // The bundled level row links the monsters placed in it.
-            EXPECT_FALSE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 1)) << "linked already";
+            EXPECT_FALSE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A1_CLEARING))
+                << "linked already";
             vMonsters.push_back(hMonster);
             ++m_ptRegion->nLiveCount;
         }
@@ -52,7 +53,7 @@ protected:
 
 TEST_F(A1Q1Test, TheClearingIsAcceptedPlayedFinishedAndRewardedOnce)
 {
-    SQUESTINFO* pQuest = Quest(1);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
     const HUNIT hNpc = Npc(148);
     const HUNIT hPlayer = PlayerIn(kTown);
     EXPECT_EQ(pQuest->bState, 1);
@@ -107,7 +108,7 @@ TEST_F(A1Q1Test, TheClearingIsAcceptedPlayedFinishedAndRewardedOnce)
 
 TEST_F(A1Q1Test, TheLastKillBeforeEveryRoomWasPopulatedDoesNotClear)
 {
-    SQUESTINFO* pQuest = Quest(1);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
     const HUNIT hFighter = PlayerIn(kLevel);
     std::vector<HUNIT> vMonsters = Spawn(2);
     Kill(vMonsters[0], hFighter);
@@ -125,7 +126,7 @@ TEST_F(A1Q1Test, TheLastKillBeforeEveryRoomWasPopulatedDoesNotClear)
 // no client has seen yet, so the last kill does not clear it.
 TEST_F(A1Q1Test, ANoSpawnRoomPopulatedFirstDoesNotStandInForARoomNotYetPopulated)
 {
-    SQUESTINFO* pQuest = Quest(1);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
     const HUNIT hFighter = PlayerIn(kLevel);
     SDRLGROOM* ptExit = DungeonGetRoomDrlgRoom(m_vRooms[RoomOf(kLevel)]);
     ASSERT_NE(ptExit, nullptr);
@@ -145,7 +146,7 @@ TEST_F(A1Q1Test, ANoSpawnRoomPopulatedFirstDoesNotStandInForARoomNotYetPopulated
 
 TEST_F(A1Q1Test, ALevelWithoutItsRegionIsNotCleared)
 {
-    SQUESTINFO* pQuest = Quest(1);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
     const HUNIT hFighter = PlayerIn(kLevel);
     const std::vector<HUNIT> vMonsters = Spawn(1);
     PopulateAllRooms();
@@ -158,7 +159,7 @@ TEST_F(A1Q1Test, ALevelWithoutItsRegionIsNotCleared)
 
 TEST_F(A1Q1Test, WordsWithoutTheirGuardChangeNothing)
 {
-    SQUESTINFO* pQuest = Quest(1);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
     const HUNIT hNpc = Npc(148);
     const HUNIT hPlayer = PlayerIn(kTown);
     Word(hPlayer, hNpc, 64);
@@ -173,7 +174,7 @@ TEST_F(A1Q1Test, WordsWithoutTheirGuardChangeNothing)
 
 TEST_F(A1Q1Test, ALeavingPlayerLeavesBothLists)
 {
-    SQUESTINFO* pQuest = Quest(1);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
     const HUNIT hFighter = PlayerIn(kLevel);
     const HUNIT hOther = PlayerIn(kLevel);
     const std::vector<HUNIT> vMonsters = Spawn(3);

@@ -16,20 +16,20 @@ protected:
     // Quest 1 done in this game: the chain opens quest 2.
     void OpenQuest()
     {
-        Quest(1)->bState = 5;
+        Quest(QUESTID_A1_CLEARING)->bState = 5;
         QUESTSSequenceStep(m_ptGame, 1);
     }
     HUNIT Boss()
     {
         HUNIT hBoss = MonsterIn(kLevel);
-        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 2));
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A1_BOSS));
         return hBoss;
     }
 };
 
 TEST_F(A1Q2Test, TheChainOpensTheQuestAndLevel17BeforeThatChangesNothing)
 {
-    SQUESTINFO* pQuest = Quest(2);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_BOSS);
     const HUNIT hPlayer = PlayerIn(kLevel);
     ChangeLevel(hPlayer, kTown, kLevel);
     EXPECT_EQ(pQuest->bState, 0);
@@ -40,7 +40,7 @@ TEST_F(A1Q2Test, TheChainOpensTheQuestAndLevel17BeforeThatChangesNothing)
 
 TEST_F(A1Q2Test, TheBossCreditsThePlayersNearItAndSkipsOneWithoutARoom)
 {
-    SQUESTINFO* pQuest = Quest(2);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_BOSS);
     OpenQuest();
     const HUNIT hNear = PlayerIn(kLevel);
     const HUNIT hFar = PlayerIn(kTown);
@@ -71,7 +71,7 @@ TEST_F(A1Q2Test, TheBossCreditsThePlayersNearItAndSkipsOneWithoutARoom)
 
 TEST_F(A1Q2Test, TheRewardWordActsOnceAndOnlyWithItsGuard)
 {
-    SQUESTINFO* pQuest = Quest(2);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_BOSS);
     OpenQuest();
     const HUNIT hNpc = Npc(150);
     const HUNIT hPlayer = PlayerIn(kTown);

@@ -53,7 +53,7 @@ protected:
 
 TEST_F(A1Q3Test, TheObjectDropsTheItemOnlyForALevelEightPlayer)
 {
-    SQUESTINFO* pQuest = Quest(3);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_RETURNED_ITEM);
     OpenQuest();
     EXPECT_EQ(pQuest->bState, 1);
     const HUNIT hObject = Object();
@@ -80,7 +80,7 @@ TEST_F(A1Q3Test, TheObjectDropsTheItemOnlyForALevelEightPlayer)
 
 TEST_F(A1Q3Test, TheDeliveryCreditsTheBearerAndHisGrownPartyMembers)
 {
-    SQUESTINFO* pQuest = Quest(3);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_RETURNED_ITEM);
     OpenQuest();
     pQuest->bState = 4;
     const HUNIT hNpc = Npc(154);
@@ -119,7 +119,7 @@ TEST_F(A1Q3Test, TheDeliveryCreditsTheBearerAndHisGrownPartyMembers)
 
 TEST_F(A1Q3Test, WhenTheLastCarrierLeavesEveryoneSeesStatusThree)
 {
-    SQUESTINFO* pQuest = Quest(3);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_RETURNED_ITEM);
     OpenQuest();
     const HUNIT hObject = Object();
     const HUNIT hPlayer = PlayerIn(kObjectLevel);

@@ -88,7 +88,7 @@ protected:
 
 TEST_F(A1Q4Test, ScrollBookStonesCageCaptiveAndRing)
 {
-    SQUESTINFO* pQuest = Quest(4);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_STONES);
     OpenQuest();
     EXPECT_EQ(pQuest->bState, 1);
     const HUNIT hNpc = Npc(148);
@@ -176,7 +176,7 @@ TEST_F(A1Q4Test, TheRingOfTheHardestDifficulty)
 
 TEST_F(A1Q4Test, TheWordsOfTheScrollAndTheBookNeedTheirGuards)
 {
-    SQUESTINFO* pQuest = Quest(4);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_STONES);
     OpenQuest();
     const HUNIT hNpc = Npc(148);
     const HUNIT hPlayer = PlayerIn(kTown);
@@ -204,7 +204,7 @@ TEST_F(A1Q4Test, BooklessTouchesHintEverySixtyFourthTime)
         EXPECT_EQ(hPlayer->wEventCode, bHint ? 39 : 0) << "touch " << nTouch;
     }
     hAdvanced->wEventCode = 0;
-    Quest(4);
+    Quest(QUESTID_A1_STONES);
     for (int32_t nTouch = 130; nTouch <= 193; ++nTouch)
     {
         Operate(A1Q4ObjOperateFunc09, hStone, hAdvanced);
@@ -214,7 +214,7 @@ TEST_F(A1Q4Test, BooklessTouchesHintEverySixtyFourthTime)
 
 TEST_F(A1Q4Test, TheLastScrollLeavingBeforeTheStonesClosesTheScrollObjectAgain)
 {
-    SQUESTINFO* pQuest = Quest(4);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_STONES);
     OpenQuest();
     const HUNIT hPlayer = PlayerIn(kStoneLevel);
     const HUNIT hScrollObject = Object(30, kStoneLevel, A1Q4ObjInitFunc09);

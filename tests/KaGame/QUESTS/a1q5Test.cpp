@@ -29,7 +29,7 @@ protected:
         uint32_t anTargets[8];
         uint16_t wTargets;
     };
-    const SA1Q5VIEW* Data() { return static_cast<const SA1Q5VIEW*>(Quest(5)->pData); }
+    const SA1Q5VIEW* Data() { return static_cast<const SA1Q5VIEW*>(Quest(QUESTID_A1_GUARD)->pData); }
 
     HUNIT QuestObject(int32_t nLevel)
     {
@@ -48,7 +48,7 @@ protected:
     void KillBoss(HUNIT hKiller)
     {
         HUNIT hBoss = MonsterIn(kKillLevel);
-        ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 5));
+        ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A1_GUARD));
         QUESTSMonsterKilled(m_ptGame, hBoss, hKiller);
     }
     int32_t CountMonsters(int32_t nClass)
@@ -81,7 +81,7 @@ protected:
 
 TEST_F(A1Q5Test, TheObjectSpeaksAndItsReplyOpensTheQuest)
 {
-    SQUESTINFO* pQuest = Quest(5);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_GUARD);
     const HUNIT hObject = QuestObject(20);
     EXPECT_EQ(UnitGetMode(hObject), 0);
     const HUNIT hPlayer = PlayerIn(20);
@@ -97,7 +97,7 @@ TEST_F(A1Q5Test, TheObjectSpeaksAndItsReplyOpensTheQuest)
 
 TEST_F(A1Q5Test, LevelsTwentyThenTwentyFiveMoveTheQuestOn)
 {
-    SQUESTINFO* pQuest = Quest(5);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_GUARD);
     const HUNIT hPlayer = PlayerIn(20);
     ChangeLevel(hPlayer, 19, 20);
     EXPECT_EQ(pQuest->bState, 2);
@@ -109,7 +109,7 @@ TEST_F(A1Q5Test, LevelsTwentyThenTwentyFiveMoveTheQuestOn)
 
 TEST_F(A1Q5Test, TheKillCreditsLevelTwentyFiveAndTheFirstReportRunsTheChain)
 {
-    SQUESTINFO* pQuest = Quest(5);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_GUARD);
     const HUNIT hHere = PlayerIn(kKillLevel);
     const HUNIT hAway = PlayerIn(20);
     const HUNIT hFriend = PlayerIn(kTown);
@@ -135,7 +135,7 @@ TEST_F(A1Q5Test, TheKillCreditsLevelTwentyFiveAndTheFirstReportRunsTheChain)
     EXPECT_FALSE(pQuest->pActiveFilter(pQuest, 155, hHere, Record(hHere), hElder));
     EXPECT_FALSE(pQuest->pActiveFilter(pQuest, 147, hHere, Record(hHere), hElder));
 
-    SQUESTINFO* pQuest3 = Quest(3);
+    SQUESTINFO* pQuest3 = Quest(QUESTID_A1_RETURNED_ITEM);
     ASSERT_EQ(pQuest3->bState, 0);
     Talk(hHere, hSmith);
     Word(hHere, hSmith, 144);
@@ -180,7 +180,7 @@ TEST_F(A1Q5Test, AWardStoneRetriesABlockedGuardEveryTenFrames)
         ASSERT_EQ(CollisionCheckMask(hRoom, nX, nY, COLLISION_WALL), 0u);
         CollisionSetMask(hRoom, nX, nY, COLLISION_WALL);
     }
-    ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 5));
+    ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A1_GUARD));
     QUESTSMonsterKilled(m_ptGame, hBoss, PlayerIn(kKillLevel));
     const HUNIT hStone =
         SUnitAllocUnit(UNIT_OBJECT, kWardStone, nStoneX, nStoneY, m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 0, 0);

@@ -20,7 +20,7 @@ protected:
     HUNIT KillBoss(HUNIT hKiller)
     {
         HUNIT hBoss = MonsterIn(kKillLevel);
-        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 6));
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A1_LAST));
         QUESTSMonsterKilled(m_ptGame, hBoss, hKiller);
         return hBoss;
     }
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(A1Q6Test, TwoChainStepsOpenTheQuestOnceAndFreeBothTimers)
 {
-    SQUESTINFO* pQuest = Quest(6);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_LAST);
     QUESTSSequenceStep(m_ptGame, 6);
     QUESTSSequenceStep(m_ptGame, 6);
     RunTimers(20);
@@ -54,7 +54,7 @@ TEST_F(A1Q6Test, TwoChainStepsOpenTheQuestOnceAndFreeBothTimers)
 
 TEST_F(A1Q6Test, LevelThirtyFourIsQuietAndThirtySevenTellsEveryone)
 {
-    SQUESTINFO* pQuest = Quest(6);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_LAST);
     Open();
     const HUNIT hNpc = Npc(265);
     const HUNIT hPlayer = PlayerIn(kTown);
@@ -72,7 +72,7 @@ TEST_F(A1Q6Test, LevelThirtyFourIsQuietAndThirtySevenTellsEveryone)
 
 TEST_F(A1Q6Test, TheKillCreditsDropsAndTheTimerEndsWithStatusThree)
 {
-    SQUESTINFO* pQuest = Quest(6);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_LAST);
     Open();
     const HUNIT hKiller = PlayerIn(kKillLevel);
     const HUNIT hWitness = PlayerIn(kKillLevel);
@@ -97,7 +97,7 @@ TEST_F(A1Q6Test, TheKillCreditsDropsAndTheTimerEndsWithStatusThree)
 
 TEST_F(A1Q6Test, TheElderFinishesACreditedPlayerAndTheWordNeedsItsGuard)
 {
-    SQUESTINFO* pQuest = Quest(6);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_LAST);
     Open();
     const HUNIT hNpc = Npc(155);
     const HUNIT hStranger = PlayerIn(kTown);
@@ -125,7 +125,7 @@ TEST_F(A1Q6Test, TheElderFinishesACreditedPlayerAndTheWordNeedsItsGuard)
 
 TEST_F(A1Q6Test, TravelToTheNextActAfterTheKillFinishesTheQuest)
 {
-    SQUESTINFO* pQuest = Quest(6);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_LAST);
     Open();
     const HUNIT hHero = PlayerIn(kKillLevel);
     KillBoss(hHero);

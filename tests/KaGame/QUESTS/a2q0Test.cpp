@@ -39,7 +39,7 @@ TEST_F(A2Q0Test, EachCharacterGreetsOnceWithItsFavouredClassVariant)
     };
     // Quest 8 not yet opened: the physician's first quest talk is not a
     // greeting.
-    Quest(8)->bState = 0;
+    Quest(QUESTID_A2_BOOK)->bState = 0;
     // One player of each character class (a game holds eight clients).
     std::map<int32_t, HUNIT> tPlayers;
     for (const SCase& tCase : tCases)
@@ -68,7 +68,7 @@ TEST_F(A2Q0Test, EachCharacterGreetsOnceWithItsFavouredClassVariant)
     EXPECT_FALSE(PlayerIntroTest(m_ptGame, hOther, 199));
     Say(hOther, hSeller, 204);
     EXPECT_TRUE(PlayerIntroTest(m_ptGame, hOther, 199));
-    SQUESTINFO* pIntro = Quest(38);
+    SQUESTINFO* pIntro = Quest(QUEST_FIRST_INTRO_ID + 1);
     EXPECT_FALSE(pIntro->pActiveFilter(pIntro, 199, hOther, Record(hOther), hSeller));
 }
 
@@ -132,7 +132,7 @@ TEST_F(A2Q0Test, TheKeeperSpeaksWithoutTheRescueQuestOrItsData)
     const HUNIT hKeeper = Act2Npc(kKeeper);
     const HUNIT hWitness = Act2Player();
     SetFlag(hWitness, 4, 14);
-    SQUESTINFO* pRescue = Quest(4);
+    SQUESTINFO* pRescue = Quest(QUESTID_A1_STONES);
     // A record of quest 4 without the script's data, as a game whose rescue
     // quest was made by another init has it.
     void* pData = pRescue->pData;

@@ -27,7 +27,7 @@ protected:
     HUNIT LinkedMonster()
     {
         HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kKillLevel));
-        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 8));
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A2_BOOK));
         return hMonster;
     }
     // The first player of a new game enters with the flags of his record.
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(A2Q1Test, FromTheTalkToTheRewardWithOneBookPerEarningPlayer)
 {
-    SQUESTINFO* pQuest = Quest(8);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_BOOK);
     const HUNIT hNpc = Act2Npc(kPhysician);
     // Three players stand where the monster will die (one of them already
     // holds a book), the fourth in town.
@@ -110,7 +110,7 @@ TEST_F(A2Q1Test, FromTheTalkToTheRewardWithOneBookPerEarningPlayer)
 
 TEST_F(A2Q1Test, AKillOutsideTheSetAndARewardWordWithoutItsFlagChangeNothing)
 {
-    SQUESTINFO* pQuest = Quest(8);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_BOOK);
     const HUNIT hNpc = Act2Npc(kPhysician);
     const HUNIT hPlayer = Act2Player(0, kKillLevel);
     pQuest->bInGame = 0;
@@ -130,7 +130,7 @@ TEST_F(A2Q1Test, AKillOutsideTheSetAndARewardWordWithoutItsFlagChangeNothing)
 
 TEST_F(A2Q1Test, TheRaiserMovesTheQuestOnlyInItsLevelAndBroadcastsOnce)
 {
-    SQUESTINFO* pQuest = Quest(8);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_BOOK);
     const HUNIT hPlayer = Act2Player();
     SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);
     const HUNIT hInTown = Act2Npc(kMonsterClass);
@@ -178,7 +178,7 @@ TEST_F(A2Q1Test, TheFirstPlayersRecordSetsTheGame)
             GiveItem(hPlayer, "ass");
         }
         StartGame(hPlayer);
-        const SQUESTINFO* pQuest = Quest(8);
+        const SQUESTINFO* pQuest = Quest(QUESTID_A2_BOOK);
         const size_t nCase = static_cast<size_t>(&tCase - tCases);
         EXPECT_EQ(pQuest->bInGame, tCase.bInGame) << nCase;
         EXPECT_EQ(pQuest->bState, tCase.bState) << nCase;
@@ -200,7 +200,7 @@ TEST_F(A2Q1Test, AClosedQuestWithTheRewardDuePassesTheRewardOn)
     const HUNIT hNpc = Act2Npc(kPhysician);
     const HUNIT hPlayer = FirstPlayer({1, 15});
     StartGame(hPlayer);
-    const SQUESTINFO* pQuest = Quest(8);
+    const SQUESTINFO* pQuest = Quest(QUESTID_A2_BOOK);
     EXPECT_EQ(pQuest->bInGame, 0);
     EXPECT_EQ(pQuest->bState, 0);
     EXPECT_TRUE(Marked(hPlayer, hNpc)) << "the reward is still due";

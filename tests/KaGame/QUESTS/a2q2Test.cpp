@@ -39,7 +39,7 @@ class A2Q2Test : public katest::Act2Fixture
 protected:
     A2Q2Test() { RemakeQuests(); }
 
-    SQUESTINFO* Quest9() { return Quest(9); }
+    SQUESTINFO* Quest9() { return Quest(QUESTID_A2_ITEMS); }
     SA2Q2DATA* Data() { return A2Q2GetData(m_ptGame); }
     uint8_t Status(HUNIT hPlayer)
     {

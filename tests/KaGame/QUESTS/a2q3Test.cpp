@@ -75,7 +75,7 @@ protected:
 
 TEST_F(A2Q3Test, FromTheDelayedSwitchThroughTheChestToTheReward)
 {
-    SQUESTINFO* pQuest = Quest(10);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_CHEST);
     const HUNIT hElder = Act2Npc(177);
     const HUNIT hPhysician = Act2Npc(176);
     const HUNIT hOpener = Act2Player(0);
@@ -147,7 +147,7 @@ TEST_F(A2Q3Test, FromTheDelayedSwitchThroughTheChestToTheReward)
 
 TEST_F(A2Q3Test, ARewardedCarrierIsRefusedAndAChestOutsideTheSetOnlyDrops)
 {
-    SQUESTINFO* pQuest = Quest(10);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_CHEST);
     const HUNIT hCarrier = Act2Player(0, kChestLevel);
     const HUNIT hOther = Act2Player(1, kChestLevel);
     SetFlag(hCarrier, QUESTINDEX_A2_CHEST, 0);
@@ -170,7 +170,7 @@ TEST_F(A2Q3Test, ARewardedCarrierIsRefusedAndAChestOutsideTheSetOnlyDrops)
 
 TEST_F(A2Q3Test, TheSwitchWaitsForTheActToBeCreated)
 {
-    SQUESTINFO* pQuest = Quest(10);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_CHEST);
     const HUNIT hPlayer = Act2Player();
     SetFlag(hPlayer, QUESTINDEX_A2_CHEST, 2);
     SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);

@@ -44,7 +44,7 @@ protected:
         RemakeQuests();
     }
 
-    SQUESTINFO* Q() { return Quest(11); }
+    SQUESTINFO* Q() { return Quest(QUESTID_A2_PASSAGE); }
     HUNIT Object(int32_t nClass, int32_t nLevel, int32_t nDx = 20, int32_t nDy = 10, int32_t nMode = 0)
     {
         const HROOM hRoom = Room(RoomOf(nLevel));
@@ -239,7 +239,7 @@ TEST_F(A2Q4Test, TheEarlyMageIsTakenFromTheClientsThatSeeItOnce)
 
 TEST_F(A2Q4Test, TheLateMarkerBringsTheGuideAndTheMageOnce)
 {
-    Quest(13)->bState = 2;
+    Quest(QUESTID_A2_LAST)->bState = 2;
     const HUNIT hMarker = Object(kMarkerClass, kWildLevel);
     Init(QUESTSObjInitFunc19, hMarker);
     Init(QUESTSObjInitFunc19, hMarker);

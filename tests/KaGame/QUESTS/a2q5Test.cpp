@@ -27,7 +27,7 @@ protected:
     HUNIT LinkedMonster()
     {
         HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kKillLevel));
-        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 12));
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A2_TOMB));
         return hMonster;
     }
     static bool Has(const std::vector<uint8_t>& vIds, uint8_t bId)
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(A2Q5Test, FromTheRaiserToTheRewardAtTheTownCharacters)
 {
-    SQUESTINFO* pQuest = Quest(12);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_TOMB);
     const HUNIT hCaptain = Act2Npc(198);
     const HUNIT hElder = Act2Npc(177);
     const HUNIT hNear = Act2Player(0, kKillLevel);
@@ -103,7 +103,7 @@ TEST_F(A2Q5Test, FromTheRaiserToTheRewardAtTheTownCharacters)
 
 TEST_F(A2Q5Test, AKillOutsideTheSetOnlyTellsEveryone)
 {
-    SQUESTINFO* pQuest = Quest(12);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_TOMB);
     const HUNIT hNear = Act2Player(0, kKillLevel);
     const HUNIT hAway = Act2Player(1);
     pQuest->bInGame = 0;
@@ -127,8 +127,8 @@ TEST_F(A2Q5Test, TheFirstPlayerWithFlagTwoResumesTheQuest)
     SetFlag(hPlayer, QUESTINDEX_A2_TOMB, 2);
     Head()->bPickedSet = 0;
     QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
-    EXPECT_EQ(Quest(12)->bState, 1);
-    EXPECT_EQ(Quest(12)->bStatus, 2);
+    EXPECT_EQ(Quest(QUESTID_A2_TOMB)->bState, 1);
+    EXPECT_EQ(Quest(QUESTID_A2_TOMB)->bStatus, 2);
 }
 
 } // namespace

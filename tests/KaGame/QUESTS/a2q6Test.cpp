@@ -37,7 +37,7 @@ class A2Q6Test : public katest::Act2Fixture
 protected:
     A2Q6Test() : Act2Fixture({kAct2Town, kSocketLevel, kChamberLevel}) { RemakeQuests(); }
 
-    SQUESTINFO* Q() { return Quest(13); }
+    SQUESTINFO* Q() { return Quest(QUESTID_A2_LAST); }
     // An object of the class in the level's room at an offset from its corner.
     HUNIT Object(int32_t nClass, int32_t nLevel, int32_t nDx = 20, int32_t nDy = 10, int32_t nMode = 0)
     {
@@ -214,7 +214,7 @@ TEST_F(A2Q6Test, TheKillTheServantsPortalAndTheClosingTalks)
     EXPECT_FALSE(Marked(hHunter, hServant));
 
     HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kChamberLevel));
-    ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 13));
+    ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A2_LAST));
     SentIds(UnitGetClient(hAway, __FILE__, __LINE__));
     QUESTSMonsterKilled(m_ptGame, hMonster, hHunter);
     EXPECT_EQ(Q()->bState, 3);

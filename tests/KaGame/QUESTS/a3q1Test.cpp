@@ -53,7 +53,7 @@ protected:
 
 TEST_F(A3Q1Test, FromTheTalkToTheStatRewardOfEveryPlayerInTheAct)
 {
-    SQUESTINFO* pQuest = Quest(15);
+    SQUESTINFO* pQuest = Quest(QUESTID_A3_BOOK);
     const HUNIT hScholar = Act3Npc(kScholar);
     const HUNIT hBearer = Act3Player();
     const HUNIT hFriend = Act3Player(kChestLevel);
@@ -135,7 +135,7 @@ TEST_F(A3Q1Test, TheLastCarrierLeavingShowsTheBookLostUntilACarrierJoins)
 
         QUESTSPlayerEnterGame(m_ptGame, hCarrier, 0);
         EXPECT_EQ(StatusOf(15, hOther), 1) << int{bType};
-        EXPECT_EQ(Quest(15)->bStatus, 2);
+        EXPECT_EQ(Quest(QUESTID_A3_BOOK)->bStatus, 2);
     }
 }
 

@@ -75,7 +75,7 @@ TEST_F(A3Q2Test, TheCarriedPartsGiveTheStatus)
 
 TEST_F(A3Q2Test, TheCaptainTalksAboutEachItemOnce)
 {
-    SQUESTINFO* pQuest = Quest(16);
+    SQUESTINFO* pQuest = Quest(QUESTID_A3_ITEMS);
     const HUNIT hCaptain = Act3Npc(kCaptain);
     const HUNIT hPlayer = Act3Player(kLevel);
     Say(hPlayer, hCaptain, 458); // the act's greeting heard
@@ -146,7 +146,7 @@ TEST_F(A3Q2Test, PickingUpTheRestoredFlailSendsNoMessageAndShowsStatusSeven)
 {
     const HUNIT hPlayer = Act3Player(kLevel);
     QUESTSItemPickedUp(m_ptGame, hPlayer, GiveItem(hPlayer, "qf2"));
-    EXPECT_EQ(Quest(16)->bStatus, 7);
+    EXPECT_EQ(Quest(QUESTID_A3_ITEMS)->bStatus, 7);
 }
 
 TEST_F(A3Q2Test, TheLeverOpensTheLinkedDoor)

@@ -86,7 +86,7 @@ TEST_F(A3Q3Test, TheBossCalledUpByTheBossPointsRoomDropsTheDagger)
     BossPoint();
     ASSERT_EQ(Bosses().size(), 1u) << "the room of the boss point calls him up";
     KillBossAndTakeDagger(hPlayer);
-    EXPECT_EQ(Quest(17)->bState, 4);
+    EXPECT_EQ(Quest(QUESTID_A3_DAGGER)->bState, 4);
     EXPECT_EQ(hPlayer->wEventCode, 65);
     RunTimers(10);
     EXPECT_EQ(Bosses().size(), 1u) << "the timer calls up no second boss";
@@ -119,7 +119,7 @@ TEST_F(A3Q3Test, TheRingAndTheHirelingInEitherOrderCompleteTheQuest)
         ChangeLevel(hPlayer, kAct3Town, kLevel);
         EXPECT_TRUE(Marked(hPlayer, hSmith));
         Say(hPlayer, hSmith, 571);
-        EXPECT_EQ(Quest(17)->bStatus, 2);
+        EXPECT_EQ(Quest(QUESTID_A3_DAGGER)->bStatus, 2);
         EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_DAGGER, 3));
 
         Operate(A3Q3ObjOperateFunc31, Act3Object(kAltar, kLevel), hPlayer);
@@ -133,7 +133,7 @@ TEST_F(A3Q3Test, TheRingAndTheHirelingInEitherOrderCompleteTheQuest)
         Say(hPlayer, hShaman, 587);
         EXPECT_EQ(ITEMSFindPlayerItemByCode(m_ptGame, hPlayer, kDagger), nullptr);
         EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_DAGGER, 6));
-        EXPECT_EQ(Quest(17)->bState, 5);
+        EXPECT_EQ(Quest(QUESTID_A3_DAGGER)->bState, 5);
         SUNITPOINT tPoint{};
         EXPECT_TRUE(A3Q3GetNpcPoint(m_ptGame, &tPoint)) << "the shaman walks once the talk ends";
 

@@ -48,7 +48,7 @@ protected:
 
 TEST_F(A3Q4Test, TheFirstUniqueIsTheTargetAndItsFigurineIsExchangedForTheReward)
 {
-    SQUESTINFO* pQuest = Quest(18);
+    SQUESTINFO* pQuest = Quest(QUESTID_A3_FIGURINE);
     const HUNIT hPlayer = Act3Player(kLevel);
     const HUNIT hCaptain = Act3Npc(245);
     const HUNIT hScholar = Act3Npc(264);

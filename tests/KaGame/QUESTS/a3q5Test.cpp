@@ -45,7 +45,7 @@ protected:
 
 TEST_F(A3Q5Test, TheTalkAndTheHuntWhereEachNewTargetIsOneMoreKill)
 {
-    SQUESTINFO* pQuest = Quest(19);
+    SQUESTINFO* pQuest = Quest(QUESTID_A3_HUNT);
     const HUNIT hPlayer = Act3Player(kTalkLevel);
     const HUNIT hShaman = Act3Npc(255);
     ChangeLevel(hPlayer, 81, kTalkLevel);

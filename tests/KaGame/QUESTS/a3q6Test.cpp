@@ -30,14 +30,14 @@ protected:
     HUNIT LinkedMonster()
     {
         HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kLastLevel) + 1);
-        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 20));
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A3_LAST));
         return hMonster;
     }
 };
 
 TEST_F(A3Q6Test, TheLastKillCreditsAndPaysEachNewlyCreditedPlayerOnce)
 {
-    SQUESTINFO* pQuest = Quest(20);
+    SQUESTINFO* pQuest = Quest(QUESTID_A3_LAST);
     const HUNIT hShaman = Act3Npc(255);
     const HUNIT hKiller = Act3Player(kLastLevel);
     const HUNIT hNear = Act3Player(kLastLevel);
@@ -93,7 +93,7 @@ TEST_F(A3Q6Test, TheLastKillCreditsAndPaysEachNewlyCreditedPlayerOnce)
 
 TEST_F(A3Q6Test, AKillWhileOutOfTheSetCreditsNobody)
 {
-    SQUESTINFO* pQuest = Quest(20);
+    SQUESTINFO* pQuest = Quest(QUESTID_A3_LAST);
     pQuest->bInGame = 0;
     const HUNIT hKiller = Act3Player(kLastLevel);
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hKiller);

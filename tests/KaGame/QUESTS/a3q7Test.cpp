@@ -68,8 +68,8 @@ TEST_F(A3Q7Test, TheArrivalCreditsEveryPlayerInTheActOnce)
     A3Q7NpcReachedPoint(m_ptGame, hWalker);
     RunTimers(6);
     EXPECT_EQ(Objects(kMarker), nMarkers) << "a report after the arrival does nothing";
-    EXPECT_EQ(Quest(28)->eFilter, QUESTINDEX_A3_GUIDE);
-    EXPECT_EQ(Quest(28)->bStatus, 0) << "quest 14's status byte stays its own";
+    EXPECT_EQ(Quest(QUESTID_A3_WALKER)->eFilter, QUESTINDEX_A3_GUIDE);
+    EXPECT_EQ(Quest(QUESTID_A3_WALKER)->bStatus, 0) << "the guide's status byte stays its own";
 }
 
 // The walker's think with its target 10 away: a first walk to his point,

@@ -40,8 +40,8 @@ TEST_F(A4Q0Test, QuestTwentyOneSpeaksOnceAndThenLosesItsMark)
     EXPECT_TRUE(Flag(hPlayer, 24, 0));
     const std::vector<uint16_t> vAfter = Offered(hPlayer, hNpc);
     EXPECT_EQ(std::find(vAfter.begin(), vAfter.end(), 664), vAfter.end());
-    EXPECT_EQ(Quest(21)->bState, 0);
-    EXPECT_EQ(Quest(21)->bStatus, 0);
+    EXPECT_EQ(Quest(QUESTID_A4_FIRST_WORD)->bState, 0);
+    EXPECT_EQ(Quest(QUESTID_A4_FIRST_WORD)->bStatus, 0);
 }
 
 TEST_F(A4Q0Test, QuestTwentyNineFollowsTheWorkAndTheEndOfTheGame)
@@ -75,7 +75,7 @@ TEST_F(A4Q0Test, QuestTwentyNineFollowsTheWorkAndTheEndOfTheGame)
         {
             // The boss of quest 23 dies away from the player: the game is over.
             const HUNIT hBoss = Act4Npc(243, 104);
-            ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 23));
+            ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A4_LAST));
             QUESTSMonsterKilled(m_ptGame, hBoss, nullptr);
         }
         const std::vector<uint16_t> vTexts = Offered(hPlayer, hNpc);
@@ -110,7 +110,7 @@ class A4Q0GreetingTest : public A4Q0Test, public testing::WithParamInterface<Gre
 TEST_P(A4Q0GreetingTest, TheActFiveGreetingsAndTheCaptainsWordStartQuestThirtyOne)
 {
     const GreetingCase& tCase = GetParam();
-    SQUESTINFO* pSiege = Quest(31);
+    SQUESTINFO* pSiege = Quest(QUESTID_A5_HUNT);
     ASSERT_NE(pSiege, nullptr);
     pSiege->bState = 0;
     pSiege->bInGame = 1;
@@ -143,7 +143,7 @@ TEST_F(A4Q0Test, TheCaptainsWordLeavesQuestThirtyOneOutsideTheSetOrPastItsStart)
     for (const auto& [bInGame, bState] : {std::pair{0, 0}, std::pair{1, 2}})
     {
         RemakeQuests();
-        SQUESTINFO* pSiege = Quest(31);
+        SQUESTINFO* pSiege = Quest(QUESTID_A5_HUNT);
         pSiege->bInGame = static_cast<uint8_t>(bInGame);
         pSiege->bState = static_cast<uint8_t>(bState);
         Say(Act5Player(0), hNpc, 20037);

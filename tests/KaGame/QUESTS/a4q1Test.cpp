@@ -36,14 +36,14 @@ protected:
     HUNIT LinkedMonster()
     {
         HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kKillLevel));
-        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 22));
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A4_CAPTAIN));
         return hMonster;
     }
 };
 
 TEST_F(A4Q1Test, FromTheTalkToTwoSkillPointsForEachPlayerWhoTookPart)
 {
-    SQUESTINFO* pQuest = Quest(22);
+    SQUESTINFO* pQuest = Quest(QUESTID_A4_CAPTAIN);
     const HUNIT hCaptain = Act4Npc(kCaptain);
     const HUNIT hFirst = Act4Player(kKillLevel);
     const HUNIT hSecond = Act4Player(kKillLevel, 1);
@@ -97,25 +97,25 @@ TEST_F(A4Q1Test, FromTheTalkToTwoSkillPointsForEachPlayerWhoTookPart)
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_EQ(pQuest->bStatus, 13);
     EXPECT_TRUE(GameFlag(QUESTINDEX_A4_CAPTAIN, 13));
-    EXPECT_EQ(Quest(24)->bState, 1) << "the chain passed to quest 24";
+    EXPECT_EQ(Quest(QUESTID_A4_STONE)->bState, 1) << "the chain passed on";
 
     // The word again gives nothing; a second player later gets his points
     // without the chain or the broadcast again.
     Say(hFirst, hCaptain, 676);
     EXPECT_EQ(StatsGetUnitBaseStat(hFirst, kSkillPoints, 0), 2);
-    Quest(24)->bState = 0;
+    Quest(QUESTID_A4_STONE)->bState = 0;
     pQuest->bStatus = 4;
     Say(hSecond, hCaptain, 676);
     EXPECT_EQ(StatsGetUnitBaseStat(hSecond, kSkillPoints, 0), 2);
     EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A4_CAPTAIN, 0));
-    EXPECT_EQ(Quest(24)->bState, 0);
+    EXPECT_EQ(Quest(QUESTID_A4_STONE)->bState, 0);
     EXPECT_EQ(pQuest->bStatus, 4);
     EXPECT_EQ(StatsGetUnitBaseStat(hAway, kSkillPoints, 0), 0);
 }
 
 TEST_F(A4Q1Test, AKillOutsideTheSetArmsTheTimerButGrantsNothing)
 {
-    SQUESTINFO* pQuest = Quest(22);
+    SQUESTINFO* pQuest = Quest(QUESTID_A4_CAPTAIN);
     const HUNIT hPlayer = Act4Player(kKillLevel);
     pQuest->bInGame = 0;
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hPlayer);
@@ -188,7 +188,7 @@ TEST_F(A4Q1Test, TheToldSpiritLeavesAtItsThinkOnceAlone)
 
 TEST_F(A4Q1Test, TheRaiserMovesTheStatusToTwoOnce)
 {
-    SQUESTINFO* pQuest = Quest(22);
+    SQUESTINFO* pQuest = Quest(QUESTID_A4_CAPTAIN);
     A4Q1AiRaiseStatus(m_ptGame);
     EXPECT_EQ(pQuest->bStatus, 2);
     pQuest->bStatus = 3;

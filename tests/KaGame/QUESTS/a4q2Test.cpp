@@ -95,7 +95,7 @@ protected:
     void KillLinked(HUNIT hKiller)
     {
         const HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, CentreRoom());
-        ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 23));
+        ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A4_LAST));
         QUESTSMonsterKilled(m_ptGame, hMonster, hKiller);
     }
     void InitSpawnPoint()
@@ -299,7 +299,7 @@ TEST_F(A4Q2Test, TheBossesDeathEndsAClassicGameOnTheClockAfterTheTimerWalk)
 
     QUESTSMonsterKilled(m_ptGame, hBoss, hNear);
     EXPECT_TRUE(A4Q2TestTradeLock(m_ptGame, hNear)) << "trade locks at the death";
-    EXPECT_EQ(Quest(23)->bStatus, 13);
+    EXPECT_EQ(Quest(QUESTID_A4_LAST)->bStatus, 13);
     for (const int nFlag : {0, 13, 6, 7})
     {
         EXPECT_TRUE(Flag(hNear, QUESTINDEX_A4_LAST, nFlag)) << nFlag;
@@ -341,7 +341,7 @@ TEST_F(A4Q2Test, TradeLocksWithoutTheQuestOrAfterTheEnd)
 {
     const HUNIT hPlayer = Act4Player();
     EXPECT_FALSE(A4Q2TestTradeLock(m_ptGame, hPlayer));
-    Quest(23)->pData = nullptr;
+    Quest(QUESTID_A4_LAST)->pData = nullptr;
     EXPECT_TRUE(A4Q2TestTradeLock(m_ptGame, hPlayer)) << "a classic game without the quest";
     EXPECT_FALSE(A4Q2IsSpawnBlocked(m_ptGame));
     m_ptGame->dwExpansion = 1;
@@ -353,7 +353,7 @@ TEST_F(A4Q2ExpansionTest, TheBossesDeathSavesOnlyAndTheCaptainOpensThePortal)
     SCLIENT* ptClient = nullptr;
     const HUNIT hNear = Act4Player(kAct4Last, 0, &ptClient);
     const HUNIT hBoss = Place(UNIT_MONSTER, MONSTER_ASH_LORD, CentreRoom());
-    ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 23));
+    ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A4_LAST));
     QUESTSMonsterKilled(m_ptGame, hBoss, hNear);
     EXPECT_FALSE(A4Q2TestTradeLock(m_ptGame, hNear));
     EXPECT_TRUE(Flag(hNear, QUESTINDEX_A4_LAST, 0));

@@ -99,7 +99,7 @@ protected:
 
 TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
 {
-    SQUESTINFO* pQuest = Quest(24);
+    SQUESTINFO* pQuest = Quest(QUESTID_A4_STONE);
     pQuest->bState = 1;
     const HUNIT hSmith = Act4Npc(kSmith);
     const HUNIT hFirst = Act4Player(kLevel);
@@ -166,12 +166,12 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
     Say(hFirst, hSmith, 680);
     EXPECT_TRUE(Flag(hFirst, QUESTINDEX_A4_STONE, 0));
     EXPECT_EQ(pQuest->bState, 5);
-    EXPECT_EQ(Quest(23)->bState, 1) << "the chain passed to quest 23";
+    EXPECT_EQ(Quest(QUESTID_A4_LAST)->bState, 1) << "the chain passed on";
 }
 
 TEST_F(A4Q3Test, StrikesCountPerGameAndTheObjectComesBackInItsMode)
 {
-    SQUESTINFO* pQuest = Quest(24);
+    SQUESTINFO* pQuest = Quest(QUESTID_A4_STONE);
     pQuest->bState = 1;
     const HUNIT hFirst = Act4Player(kLevel);
     const HUNIT hSecond = Act4Player(kLevel, 1);
@@ -188,20 +188,20 @@ TEST_F(A4Q3Test, StrikesCountPerGameAndTheObjectComesBackInItsMode)
     // Made again (its room reloaded): in its stored mode; out of the set: 3.
     EXPECT_EQ(UnitGetMode(Act4Object(kWorkObject, kLevel)), 3);
     RemakeQuests();
-    Quest(24)->bInGame = 0;
+    Quest(QUESTID_A4_STONE)->bInGame = 0;
     EXPECT_EQ(UnitGetMode(Act4Object(kWorkObject, kLevel)), 3);
     const HUNIT hFresh = Act4Object(kWorkObject, kLevel);
     SOBJECTINITPARAM tInit{};
     tInit.ptGame = m_ptGame;
     tInit.hObject = hFresh;
-    Quest(24)->bInGame = 1;
+    Quest(QUESTID_A4_STONE)->bInGame = 1;
     A4Q3ObjInitFunc48(&tInit);
     EXPECT_EQ(UnitGetMode(hFresh), 0);
 }
 
 TEST_F(A4Q3ExpansionTest, TheLastWaveIsFollowedByOneRune)
 {
-    SQUESTINFO* pQuest = Quest(24);
+    SQUESTINFO* pQuest = Quest(QUESTID_A4_STONE);
     pQuest->bState = 1;
     const HUNIT hStriker = Act4Player(kLevel);
     const HUNIT hObject = OpenedObject(hStriker);

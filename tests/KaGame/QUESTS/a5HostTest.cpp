@@ -81,7 +81,7 @@ TEST_F(A5HostTest, AClientTakesQuestThirtyFourFromTheTalkToTheKill)
     // The town's camp made the runesmith.
     EXPECT_NE(FindUnit(UNIT_MONSTER, 511, kTown), 0u);
     SetFlag(37, 0);
-    WithGame([&](SGAMEDATA* ptGame, HUNIT) { QUESTSGetQuestInfo(ptGame, 34)->bState = 1; });
+    WithGame([&](SGAMEDATA* ptGame, HUNIT) { QUESTSGetQuestInfo(ptGame, QUESTID_A5_PORTAL)->bState = 1; });
 
     const uint32_t dwChronicler = SpawnBeside(kChronicler, 0);
     ASSERT_TRUE(TalkTo(dwChronicler));

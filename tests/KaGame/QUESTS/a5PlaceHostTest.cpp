@@ -240,7 +240,7 @@ TEST_F(A5PlaceHostTest, AJailersDeathFreesTheCaptivesOfThePenBesideHim)
 
     int32_t nRemaining = 0;
     WithGame([&](SGAMEDATA* ptGame, HUNIT)
-             { nRemaining = A5Q2CountRemaining(QUESTSGetQuestInfo(ptGame, 32)); });
+             { nRemaining = A5Q2CountRemaining(QUESTSGetQuestInfo(ptGame, QUESTID_A5_CAPTIVES)); });
     uint32_t dwJailer = 0;
     WithGame(
         [&](SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -261,7 +261,7 @@ TEST_F(A5PlaceHostTest, AJailersDeathFreesTheCaptivesOfThePenBesideHim)
             HUNIT hJailer = SUnitFindUnit(ptGame, UNIT_MONSTER, dwJailer);
             QUESTSMonsterKilled(ptGame, hJailer, hPlayer);
             QUESTSMonsterKilled(ptGame, hJailer, hPlayer);
-            EXPECT_EQ(A5Q2CountRemaining(QUESTSGetQuestInfo(ptGame, 32)), nRemaining - 5)
+            EXPECT_EQ(A5Q2CountRemaining(QUESTSGetQuestInfo(ptGame, QUESTID_A5_CAPTIVES)), nRemaining - 5)
                 << "five freed, each once";
         });
     Leave();

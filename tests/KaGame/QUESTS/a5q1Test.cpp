@@ -55,7 +55,7 @@ protected:
 
 TEST_F(A5Q1Test, FromTheTalkToTheKillAndOneReward)
 {
-    SQUESTINFO* pQuest = Quest(31);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_HUNT);
     SCLIENT* ptClient = nullptr;
     const HUNIT hHunter = Act5Player(kHuntLevel, 0, &ptClient);
     const HUNIT hTown = Act5Player();
@@ -91,7 +91,7 @@ TEST_F(A5Q1Test, FromTheTalkToTheKillAndOneReward)
     Say(hHunter, hGiver, 20090);
     EXPECT_TRUE(Flag(hHunter, QUESTINDEX_A5_HUNT, 5));
     EXPECT_EQ(pQuest->bState, 5);
-    EXPECT_EQ(Quest(32)->bState, 1) << "the chain passed to quest 32";
+    EXPECT_EQ(Quest(QUESTID_A5_CAPTIVES)->bState, 1) << "the chain passed on";
     A5Q1Deactivate(m_ptGame, hHunter);
     EXPECT_TRUE(Flag(hHunter, QUESTINDEX_A5_HUNT, 0));
     EXPECT_FALSE(Flag(hHunter, QUESTINDEX_A5_HUNT, 1));
@@ -108,7 +108,7 @@ TEST_F(A5Q1Test, EnteringTheHuntBeforeTheQuestStartedChangesNothing)
 {
     const HUNIT hPlayer = Act5Player(kHuntLevel);
     ChangeLevel(hPlayer, kAct5Town, kHuntLevel);
-    EXPECT_EQ(Quest(31)->bState, 0);
+    EXPECT_EQ(Quest(QUESTID_A5_HUNT)->bState, 0);
     EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A5_HUNT, 2));
 }
 

@@ -76,7 +76,7 @@ protected:
         const size_t nRoom =
             tAt.nX < Room(RoomOf(kLevel) + 1)->tCoords.nX ? RoomOf(kLevel) : RoomOf(kLevel) + 1;
         const HUNIT hJailer = PlaceAt(UNIT_MONSTER, kJailer, nRoom, tAt.nX, tAt.nY + 1);
-        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hJailer, 32));
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hJailer, QUESTID_A5_CAPTIVES));
         UnitSetMode(hJailer, kDeathMode);
         QUESTSMonsterKilled(m_ptGame, hJailer, hKiller);
         return hJailer;
@@ -90,7 +90,7 @@ protected:
 
 TEST_F(A5Q2Test, TheGroupsAreMadeOnceAndJailerDeathsFreeEachCaptiveOnce)
 {
-    SQUESTINFO* pQuest = Quest(32);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_CAPTIVES);
     const HUNIT hMarshal = TownNpc(kMarshal);
     const HUNIT hPlayer = Act5Player(kLevel);
     pQuest->bState = 1;
@@ -151,7 +151,7 @@ class A5Q2RewardTest : public A5Q2Test, public ::testing::WithParamInterface<std
 TEST_P(A5Q2RewardTest, TheMarshalGivesItemsByTheCountFreed)
 {
     const auto [nFreed, nItems] = GetParam();
-    SQUESTINFO* pQuest = Quest(32);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_CAPTIVES);
     const HUNIT hMarshal = TownNpc(kMarshal);
     const HUNIT hPlayer = Act5Player(kLevel);
     pQuest->bState = 3;
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(ByFreed, A5Q2RewardTest,
 
 TEST_F(A5Q2Test, TheFifthLostCaptiveFailsTheQuestOnce)
 {
-    SQUESTINFO* pQuest = Quest(32);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_CAPTIVES);
     const HUNIT hPlayer = Act5Player(kLevel);
     const HUNIT hAway = Act5Player();
     MakeGroups();

@@ -55,7 +55,7 @@ protected:
 
 TEST_F(A5Q3Test, TheHealerGivesOneThawingItemWhileNoneIsCarried)
 {
-    SQUESTINFO* pQuest = Quest(33);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_PRISONER);
     const HUNIT hHealer = TownNpc(kHealer);
     const HUNIT hFirst = Act5Player();
     const HUNIT hSecond = Act5Player();
@@ -71,7 +71,7 @@ TEST_F(A5Q3Test, TheHealerGivesOneThawingItemWhileNoneIsCarried)
 
 TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
 {
-    SQUESTINFO* pQuest = Quest(33);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_PRISONER);
     // The peddler stands at his object until the players advance.
     const HUNIT hPeddlerSpot = Place(UNIT_OBJECT, 1, RoomOf(kAct5Town));
     SOBJECTINITPARAM tSpot = InitRequest(hPeddlerSpot);
@@ -106,7 +106,7 @@ TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
     RunTimers(2);
     ASSERT_EQ(Monsters(kPrisoner).size(), 1u) << "second run: the prisoner stands";
     EXPECT_EQ(UnitGetRoom(hPrison), nullptr);
-    EXPECT_EQ(Quest(34)->bState, 1) << "the chain passed to quest 34";
+    EXPECT_EQ(Quest(QUESTID_A5_PORTAL)->bState, 1) << "the chain passed on";
 
     // The prisoner's exit opens where he stood and he leaves through it.
     const HUNIT hPrisoner = Monsters(kPrisoner).front();
@@ -266,7 +266,7 @@ TEST_F(A5Q3Test, TheClassItemComesFromTheTierOfTheDifficulty)
 
 TEST_F(A5Q3Test, ReachingLevel123BeforeThePrisonOpensClosesTheQuest)
 {
-    SQUESTINFO* pQuest = Quest(33);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_PRISONER);
     const HUNIT hPlayer = Act5Player();
     pQuest->bState = 3;
     ChangeLevel(hPlayer, 122, 123);

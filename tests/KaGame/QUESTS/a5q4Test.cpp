@@ -46,7 +46,7 @@ protected:
 
 TEST_F(A5Q4Test, FromTheSmithsTalkToTheKillAndTheReward)
 {
-    SQUESTINFO* pQuest = Quest(34);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_PORTAL);
     const HUNIT hSmith = TownNpc(kSmith);
     const HUNIT hHero = Act5Player();
     const HUNIT hNewcomer = Act5Player();
@@ -110,14 +110,14 @@ TEST_F(A5Q4Test, TheNpcPortalNeedsTheQuestsRequestAndTheRaiserRaisesOnce)
     const int32_t nBefore = Portals();
     A5Q4OpenNpcPortal(m_ptGame, hSmith);
     EXPECT_EQ(Portals(), nBefore) << "no request";
-    Quest(34)->pData = nullptr;
+    Quest(QUESTID_A5_PORTAL)->pData = nullptr;
     A5Q4OpenNpcPortal(m_ptGame, hSmith);
     A5Q4AiRaiseStatus(m_ptGame);
     EXPECT_EQ(Portals(), nBefore);
-    EXPECT_EQ(Quest(34)->bStatus, 0) << "a quest of another making is left alone";
+    EXPECT_EQ(Quest(QUESTID_A5_PORTAL)->bStatus, 0) << "a quest of another making is left alone";
     RemakeQuests();
     A5Q4AiRaiseStatus(m_ptGame);
-    EXPECT_EQ(Quest(34)->bStatus, 3);
+    EXPECT_EQ(Quest(QUESTID_A5_PORTAL)->bStatus, 3);
 }
 
 } // namespace

@@ -78,7 +78,7 @@ protected:
 
 TEST_F(A5Q5Test, TheRitualStartsWithoutPortalsResetsOnOneAndIsWonByThreeDeaths)
 {
-    SQUESTINFO* pQuest = Quest(35);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_RITUAL);
     PlaceAltars();
     const HUNIT hPlayer = Act5Player(kRitualLevel);
     SetLevel(hPlayer, 25);
@@ -142,7 +142,7 @@ TEST_F(A5Q5Test, TheRitualStartsWithoutPortalsResetsOnOneAndIsWonByThreeDeaths)
     EXPECT_TRUE(Flag(hWeak, QUESTINDEX_A5_RITUAL, 14));
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_EQ(pQuest->bStatus, 13);
-    EXPECT_EQ(Quest(36)->bState, 2) << "the chain passed to quest 36";
+    EXPECT_EQ(Quest(QUESTID_A5_LAST)->bState, 2) << "the chain passed on";
     EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kRitualLevel, 118));
 
     // A portal opened after the win is not counted, and its removal takes
@@ -167,7 +167,7 @@ TEST_F(A5Q5Test, TheGateOfLevels118And128HoldsOnlyFromLevel120BeforeTheWin)
         EXPECT_EQ(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, tCase.nFrom, tCase.nTo) != 0, tCase.bBlocked)
             << tCase.nFrom << " -> " << tCase.nTo;
     }
-    Quest(35)->bInGame = 0;
+    Quest(QUESTID_A5_RITUAL)->bInGame = 0;
     EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, 120, 118)) << "not in this game's set";
 }
 

@@ -64,9 +64,9 @@ TEST_F(A5Q6Test, TheLastLevelOpensOnlyOnceTheWayIsFree)
     EXPECT_TRUE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kGate, kLast));
     SUnitUseWarpTile(m_ptGame, hPlayer, hTile);
     EXPECT_EQ(LevelOf(hPlayer), kGate) << "closed";
-    Quest(36)->bState = 2;
+    Quest(QUESTID_A5_LAST)->bState = 2;
     A5Q6AiRaiseStatus(m_ptGame);
-    EXPECT_EQ(Quest(36)->bStatus, 3);
+    EXPECT_EQ(Quest(QUESTID_A5_LAST)->bStatus, 3);
     EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kGate, kLast));
     SUnitUseWarpTile(m_ptGame, hPlayer, hTile);
     EXPECT_EQ(LevelOf(hPlayer), kLast);
@@ -76,7 +76,7 @@ TEST_F(A5Q6Test, TheKillPaysEachCreditedPlayerAndSavesAfterTheRaiser)
 {
     SetDifficulty(2);
     RemakeQuests();
-    SQUESTINFO* pQuest = Quest(36);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_LAST);
     std::vector<HUNIT> vIn;
     for (int32_t i = 0; i < 3; ++i)
     {
@@ -109,7 +109,7 @@ TEST_F(A5Q6Test, TheKillPaysEachCreditedPlayerAndSavesAfterTheRaiser)
 
 TEST_F(A5Q6Test, AKillWithoutAKillerCreditsNobodyButEndsTheQuest)
 {
-    SQUESTINFO* pQuest = Quest(36);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_LAST);
     const HUNIT hPlayer = Act5Player(kLast);
     const int32_t nMissiles = Count(kMissiles, MISSILE_LAST_LIGHT);
     QUESTSMonsterKilled(m_ptGame, Linked(36, kMonsterClass, kLast), nullptr);
