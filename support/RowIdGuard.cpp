@@ -334,10 +334,11 @@ std::string RowWordsInCapitals(const std::string& sRow, const std::string& sLead
 }
 
 SROWIDKIND TableRowKind(const std::string& sPrefix, const std::string& sTable, const std::string& sColumn,
-                        const std::function<std::string(const std::string&)>& fnRule)
+                        const std::function<std::string(const std::string&)>& fnRule,
+                        const std::string& sKeyColumn)
 {
     return {sPrefix, sTable + " (" + sColumn + ")",
-            [sPrefix, sTable, sColumn, fnRule](int64_t nId) -> std::optional<SROWNAME>
+            [sPrefix, sTable, sColumn, fnRule, sKeyColumn](int64_t nId) -> std::optional<SROWNAME>
             {
                 static std::map<std::string, BundledTableText> smTables;
                 auto itTable = smTables.find(sTable);
@@ -352,8 +353,13 @@ SROWIDKIND TableRowKind(const std::string& sPrefix, const std::string& sTable, c
                 {
                     return std::nullopt;
                 }
-                const std::string sRow =
-                    BundledTableText::Cell(tText.vRows[static_cast<size_t>(nId)], nColumn);
+                const std::vector<std::string>& vRow = tText.vRows[static_cast<size_t>(nId)];
+                if (!sKeyColumn.empty() &&
+                    BundledTableText::Cell(vRow, tText.Column(sKeyColumn)) != std::to_string(nId))
+                {
+                    return std::nullopt;
+                }
+                const std::string sRow = BundledTableText::Cell(vRow, nColumn);
                 return SROWNAME{sRow, sPrefix + fnRule(sRow)};
             }};
 }

@@ -52,9 +52,11 @@ struct SROWIDKIND
 };
 
 // A kind whose rows are the lines of a bundled table: row n is id n, named by
-// its cell of the column through the rule.
+// its cell of the column through the rule. With a key column, row n is id n
+// only where that column holds n too (a table keyed twice).
 SROWIDKIND TableRowKind(const std::string& sPrefix, const std::string& sTable, const std::string& sColumn,
-                        const std::function<std::string(const std::string&)>& fnRule);
+                        const std::function<std::string(const std::string&)>& fnRule,
+                        const std::string& sKeyColumn = "");
 
 // The naming rules: the name in capitals, each character other than a letter
 // or a digit as '_' ("Body Armor": BODY_ARMOR); a name of capitalised words

@@ -569,6 +569,31 @@ constexpr int32_t MONSTER_WITH_ITEMS[] = {MONSTER_FORGED_COLOSSUS, MONSTER_TWIN_
                                           MONSTER_TWIN_CLAW_PROWLER};
 
 // ---------------------------------------------------------------------------
+// Superuniques (rows of the superuniques table, whose hcIdx is the row's
+// number; each name is SUPERUNIQUE_ and its row's Superunique in capitals)
+// ---------------------------------------------------------------------------
+constexpr int32_t SUPERUNIQUE_BRAMBLE_QUEEN = 0;
+constexpr int32_t SUPERUNIQUE_WARDEN_06 = 6;  // the guard quest's boss: guards its home, kept when stored
+constexpr int32_t SUPERUNIQUE_WARDEN_10 = 10; // comes with a crowd of its own
+constexpr int32_t SUPERUNIQUE_BOG_SEER = 26;  // 26, 27 and 29: the act-3 hunt's three
+constexpr int32_t SUPERUNIQUE_REED_WARLOCK = 27;
+constexpr int32_t SUPERUNIQUE_MIRE_SAGE = 29;
+constexpr int32_t SUPERUNIQUE_CINDER_HERALD = 36; // 36 to 38: the act-4 last quest's marker guards
+constexpr int32_t SUPERUNIQUE_ASH_ORACLE = 37;    // always draws the fixed aura
+constexpr int32_t SUPERUNIQUE_SLAG_MARSHAL = 38;
+constexpr int32_t SUPERUNIQUE_WARDEN_39 = 39; // the stones quest's boss
+constexpr int32_t SUPERUNIQUE_WARDEN_42 = 42; // the act-5 hunt's target
+constexpr int32_t SUPERUNIQUE_WARDEN_43 = 43; // 43 to 45: the ritual's altar guards
+constexpr int32_t SUPERUNIQUE_WARDEN_44 = 44;
+constexpr int32_t SUPERUNIQUE_WARDEN_45 = 45;
+constexpr int32_t SUPERUNIQUE_WARDEN_60 = 60; // the prisoner quest's boss
+constexpr int32_t SUPERUNIQUE_WARDEN_61 = 61; // 61 to 65: the wave master's waves
+constexpr int32_t SUPERUNIQUE_WARDEN_62 = 62;
+constexpr int32_t SUPERUNIQUE_WARDEN_63 = 63;
+constexpr int32_t SUPERUNIQUE_WARDEN_64 = 64;
+constexpr int32_t SUPERUNIQUE_WARDEN_65 = 65;
+
+// ---------------------------------------------------------------------------
 // Flags of stat lists
 // ---------------------------------------------------------------------------
 constexpr uint32_t STATLIST_KEEP = 0x1;  // kept by StatsFreeAttachedLists

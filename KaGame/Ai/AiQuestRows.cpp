@@ -39,7 +39,9 @@ namespace
 
 constexpr int32_t sgcModeCast = 10;
 constexpr int32_t sgcWaves = 5;
-constexpr std::array<int32_t, sgcWaves> sgcWaveSuperUniques = {61, 62, 63, 64, 65};
+constexpr std::array<int32_t, sgcWaves> sgcWaveSuperUniques = {SUPERUNIQUE_WARDEN_61, SUPERUNIQUE_WARDEN_62,
+                                                               SUPERUNIQUE_WARDEN_63, SUPERUNIQUE_WARDEN_64,
+                                                               SUPERUNIQUE_WARDEN_65};
 constexpr int32_t sgcExitSearch = 25;
 constexpr int32_t sgcFriendRange = 64;
 constexpr int32_t sgcSearchKindFriends = 3;

@@ -25,7 +25,6 @@ namespace
 {
 
 constexpr int32_t EVENT_MODIFIER_TIMER = 7;
-constexpr int32_t SUPERUNIQUE_FIXED_AURA = 37;
 constexpr int32_t FIXED_AURA_ROW = 5;
 constexpr uint32_t NO_MONSTER_DATA_SEED = 5382;
 
@@ -455,7 +454,7 @@ SMONUNIQUEAURA MonUniquePickAura(HUNIT hMonster)
     SeedInit(&tSeed, ptData != nullptr ? ptData->wNameSeed : NO_MONSTER_DATA_SEED);
     int32_t nRow = static_cast<int32_t>(SeedRandomRange(&tSeed, nRows));
     if (ptData != nullptr && (ptData->wFlags & MONFLAG_SUPERUNIQUE) != 0 &&
-        ptData->wSuperUniqueId == SUPERUNIQUE_FIXED_AURA)
+        ptData->wSuperUniqueId == SUPERUNIQUE_ASH_ORACLE)
     {
         nRow = FIXED_AURA_ROW;
     }

@@ -39,7 +39,6 @@ constexpr int32_t sgcCaptain = 367;
 constexpr int32_t sgcFirstSwitch = 392;
 constexpr int32_t sgcSwitches = 5;
 constexpr int32_t sgcMarkers = 3;
-constexpr int32_t sgcFirstSuperUnique = 36;
 constexpr int32_t sgcSpawnRuns = 10;
 constexpr int32_t sgcMarkerRetry = 10;
 constexpr uint32_t sgcSaveMs = 75000;
@@ -441,7 +440,7 @@ void A4Q2MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     ++ptData->nLinkedKills;
     const int32_t nRow = MonsterGetSuperUniqueIdIfSet(hMonster);
     const SSUPERUNIQUESTATS* ptRow = nRow >= 0 ? DataTablesGetSuperUnique(nRow) : nullptr;
-    const int32_t nBit = ptRow != nullptr ? ptRow->nHcIdx - sgcFirstSuperUnique : -1;
+    const int32_t nBit = ptRow != nullptr ? ptRow->nHcIdx - SUPERUNIQUE_CINDER_HERALD : -1;
     if (nBit >= 0 && nBit < sgcMarkers)
     {
         ptData->bSuperUniquesDead = static_cast<uint8_t>(ptData->bSuperUniquesDead | (1u << nBit));
@@ -817,7 +816,8 @@ void A4Q2MarkerHook(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hObject)
             continue;
         }
         // The superunique of fixed index 36 + k, by its row.
-        const int32_t nRow = sgtDataTables.pwSuperUniqueLookup[static_cast<size_t>(sgcFirstSuperUnique + k)];
+        const int32_t nRow =
+            sgtDataTables.pwSuperUniqueLookup[static_cast<size_t>(SUPERUNIQUE_CINDER_HERALD + k)];
         const SQUESTSPAWNAT tRowAt = {nX, nY, MONPRESET_SUPERUNIQUE, nRow};
         if (nRow == SUPERUNIQUE_NONE || QUESTSSpawnMonsterAt(ptGame, hObject, tRowAt) == nullptr)
         {

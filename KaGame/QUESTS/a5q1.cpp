@@ -25,7 +25,6 @@ constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcIntroNpc = 513;
 constexpr int32_t sgcWordIntro = 20077;
 constexpr int32_t sgcWordReward = 20090;
-constexpr int32_t sgcSuperUnique = 42;
 constexpr uint32_t sgcQuestUnitFlags = 0x01000000 | 0x02000000;
 constexpr uint16_t sgcEventCredited = 80;
 constexpr uint8_t sgcNoticeKilled = 15;
@@ -427,7 +426,7 @@ void A5Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit)
     }
     const int32_t nRow = MonsterGetSuperUniqueIdIfSet(hUnit);
     const SSUPERUNIQUESTATS* ptRow = nRow >= 0 ? DataTablesGetSuperUnique(nRow) : nullptr;
-    if (ptRow != nullptr && ptRow->nHcIdx == sgcSuperUnique)
+    if (ptRow != nullptr && ptRow->nHcIdx == SUPERUNIQUE_WARDEN_42)
     {
         sBroadcast(pQuest, 2);
     }

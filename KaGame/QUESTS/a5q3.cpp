@@ -39,7 +39,6 @@ namespace
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcPeddler = 514;
-constexpr int32_t sgcBossSuperUnique = 60;
 constexpr int32_t sgcWordIntro = 20116;
 constexpr int32_t sgcWordItem = 20127;
 constexpr int32_t sgcWordPrisoner = 20131;
@@ -1189,7 +1188,7 @@ void A5Q3ObjInitFunc69(SOBJECTINITPARAM* ptParam)
     {
         return;
     }
-    const int32_t nRow = sgtDataTables.pwSuperUniqueLookup[sgcBossSuperUnique];
+    const int32_t nRow = sgtDataTables.pwSuperUniqueLookup[SUPERUNIQUE_WARDEN_60];
     if (nRow == SUPERUNIQUE_NONE || ptParam->hRoom == nullptr)
     {
         return;

@@ -44,7 +44,8 @@ constexpr uint8_t sgcNoticeAltarDead = 18;
 // By altar slot: the altar's class, its superunique's fixed index and the
 // monster class whose death counts for it.
 constexpr std::array<int32_t, sgcAltars> sgcAltarClass = {475, 474, 476};
-constexpr std::array<int32_t, sgcAltars> sgcAltarSuperUnique = {43, 45, 44};
+constexpr std::array<int32_t, sgcAltars> sgcAltarSuperUnique = {SUPERUNIQUE_WARDEN_43, SUPERUNIQUE_WARDEN_45,
+                                                                SUPERUNIQUE_WARDEN_44};
 constexpr std::array<int32_t, sgcAltars> sgcAltarMonster = {541, 542, 540};
 // The monster classes of the spawn slots, for stored inactive ones.
 

@@ -56,7 +56,6 @@ constexpr int32_t sgcShrineSubClass = 0x1;
 constexpr int32_t sgcWellSubClass = 0x20;
 
 // Monster classes with stored AI values.
-constexpr int32_t sgcSuperUniqueGuard = 6;
 constexpr int32_t sgcSpawnBlockedLevel = 108;
 
 constexpr uint32_t sgcSpawnFlags = 0x62;
@@ -188,7 +187,7 @@ bool sIsGuard(HUNIT hUnit)
 {
     return UnitGetClass(hUnit) == MONSTER_DROWNED_MATRON || UnitGetClass(hUnit) == MONSTER_ASH_LORD ||
            (MonsterTestFlags(hUnit, MONFLAG_SUPERUNIQUE) &&
-            MonsterGetSuperUniqueId(hUnit) == sgcSuperUniqueGuard);
+            MonsterGetSuperUniqueId(hUnit) == SUPERUNIQUE_WARDEN_06);
 }
 
 // The class-specific values a monster's AI keeps across storing.

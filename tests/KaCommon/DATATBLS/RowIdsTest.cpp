@@ -97,7 +97,7 @@ const std::vector<katest::SROWIDKIND>& sKinds()
         katest::TableRowKind("ITEMTYPE_", "itemtypes", "name", RowNameInCapitals),
         katest::TableRowKind("ELEMTYPE_", "elemtypes", "code", sElementWord),
         katest::TableRowKind("LEVEL_", "levels", "Name", RowNameInCapitals),
-        katest::TableRowKind("SUPERUNIQUE_", "superuniques", "Superunique", RowNameInCapitals),
+        katest::TableRowKind("SUPERUNIQUE_", "superuniques", "Superunique", RowNameInCapitals, "hcIdx"),
         {"QUESTID_", "the quest chart (Id)", [](int64_t n) { return sQuestRow(n, true, "QUESTID_"); }},
         {"QUESTINDEX_", "the quest chart (record)",
          [](int64_t n) { return sQuestRow(n, false, "QUESTINDEX_"); }},

@@ -71,7 +71,8 @@ TEST_F(AiQuestRowsTest, TheWaveMasterCallsFiveWavesThenChangesClass)
     const uint32_t dwId = UnitGetId(hUnit);
     // The waves' superuniques: the bundled rows of the first, second, fourth
     // and fifth waves have no message, so those go on unannounced.
-    const SSUPERUNIQUESTATS* ptFirst = DataTablesGetSuperUnique(sgtDataTables.pwSuperUniqueLookup[61]);
+    const SSUPERUNIQUESTATS* ptFirst =
+        DataTablesGetSuperUnique(sgtDataTables.pwSuperUniqueLookup[SUPERUNIQUE_WARDEN_61]);
     ASSERT_NE(ptFirst, nullptr);
     EXPECT_LT(ptFirst->nMonSound, 0);
     std::vector<int32_t> vWaves;

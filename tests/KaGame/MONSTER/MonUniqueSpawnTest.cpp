@@ -33,7 +33,6 @@ namespace
 
 using katest::ScopedRow;
 
-constexpr int32_t kSuperUnique = 0;
 constexpr uint32_t kNewId = 0xFFFFFFFFu;
 
 class MonUniqueSpawnTest : public katest::ServerUnitFixture
@@ -95,9 +94,12 @@ protected:
     {
         const HROOM hRoom = Room(1);
         return MonUniqueSpawnSuperUnique(m_ptGame, hRoom, hRoom->tCoords.nX + 20, hRoom->tCoords.nY + 20,
-                                         kSuperUnique);
+                                         SUPERUNIQUE_BRAMBLE_QUEEN);
     }
-    SSUPERUNIQUESTATS* SuperRow() const { return &sgptDataTables->ptSuperUniqueStats[kSuperUnique]; }
+    SSUPERUNIQUESTATS* SuperRow() const
+    {
+        return &sgptDataTables->ptSuperUniqueStats[SUPERUNIQUE_BRAMBLE_QUEEN];
+    }
 
     std::vector<std::unique_ptr<ScopedRow<SMONUMODSTATS>>> m_vRows;
 };
@@ -183,7 +185,7 @@ TEST_F(MonUniqueSpawnTest, SuperUniqueSpawnsOncePerGameUnlessItStacks)
     tRow->nStacks = 0;
     HUNIT hBoss = SpawnSuperUnique();
     ASSERT_NE(hBoss, nullptr);
-    EXPECT_EQ(MonsterGetSuperUniqueId(hBoss), kSuperUnique);
+    EXPECT_EQ(MonsterGetSuperUniqueId(hBoss), SUPERUNIQUE_BRAMBLE_QUEEN);
     EXPECT_TRUE(HasAll(hBoss, MONFLAG_SUPERUNIQUE | MONFLAG_UNIQUE | MONFLAG_COUNTED_BOSS));
     EXPECT_EQ(Slots(hBoss).back(), 22); // every superunique carries it
     EXPECT_EQ(SpawnSuperUnique(), nullptr);
@@ -392,7 +394,7 @@ TEST_F(MonUniqueSpawnTest, RestoredBossKeepsItsIdAndIsSearchedAroundItsPoint)
     EXPECT_EQ(UnitGetId(hBoss), 4242u);
     EXPECT_NE(std::make_pair(UnitGetPosX(hBoss), UnitGetPosY(hBoss)), std::make_pair(nX, nY));
     EXPECT_EQ(MonsterGetNameSeed(hBoss), 0x1234);
-    EXPECT_EQ(MonsterGetSuperUniqueId(hBoss), 42);
+    EXPECT_EQ(MonsterGetSuperUniqueId(hBoss), SUPERUNIQUE_WARDEN_42);
     EXPECT_TRUE(HasAll(hBoss, MONFLAG_UNIQUE | MONFLAG_CHAMPION | MONFLAG_SUPERUNIQUE));
     EXPECT_EQ(Slots(hBoss), (std::vector<int32_t>{5, 30}));
     EXPECT_TRUE(MonstersWith(MONFLAG_MINION).empty());

@@ -160,7 +160,7 @@ TEST_F(MonUniqueTest, AuraFixedSuperuniqueAndLowLevel)
 {
     HUNIT hSuper = Boss(60);
     Data(hSuper)->wFlags |= MONFLAG_SUPERUNIQUE;
-    Data(hSuper)->wSuperUniqueId = 37;
+    Data(hSuper)->wSuperUniqueId = SUPERUNIQUE_ASH_ORACLE;
     for (uint16_t wSeed : {0, 1, 2, 3, 77})
     {
         Data(hSuper)->wNameSeed = wSeed;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Stats/Stats.h"
@@ -192,7 +193,7 @@ TEST_F(QuestWalkHostTest, QuestThirtyOneFromTheRunesmithToTheSocketService)
     EXPECT_EQ(StepSeeingStatus(50, 31), 2) << "the hunted one's think tells of it";
     EXPECT_EQ(QuestState(31), 3);
     EXPECT_TRUE(Flag(kIndex, 3));
-    const uint32_t dwHunted = FindSuperUnique(42, kField);
+    const uint32_t dwHunted = FindSuperUnique(SUPERUNIQUE_WARDEN_42, kField);
     ASSERT_NE(dwHunted, 0u);
     KillAtHand(dwHunted);
     EXPECT_EQ(StepSeeingStatus(2, 31), 3);

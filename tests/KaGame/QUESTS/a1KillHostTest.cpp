@@ -26,7 +26,6 @@ namespace A1KillHostTestLocal
 namespace
 {
 
-constexpr int32_t kQuest5Boss = 6; // the superunique index quest 5's boss has
 constexpr LEVELID kTown = 1;
 constexpr LEVELID kClearLevel = 8;
 constexpr uint8_t kLeftSkillOnUnit = 6;
@@ -383,7 +382,7 @@ TEST_F(A1KillHostTest, EachKillQuestsBossStandsInItsLevelForEverySeed)
         int32_t nQuest;
     } atBosses[] = {
         {17, 108, 108, 267, -1, 2},
-        {25, 1095, 1098, -1, sgtDataTables.pwSuperUniqueLookup[kQuest5Boss], 5},
+        {25, 1095, 1098, -1, sgtDataTables.pwSuperUniqueLookup[SUPERUNIQUE_WARDEN_06], 5},
         {37, 1240, 1243, 156, -1, 6},
     };
     for (const int32_t nSeed : {4242, 17, 90210})

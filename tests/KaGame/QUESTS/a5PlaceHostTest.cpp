@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/Level.h"
@@ -191,7 +192,7 @@ TEST_F(A5PlaceHostTest, EveryQuestObjectOfTheActsLevelsIsMadeInItsLevel)
         }
         ASSERT_TRUE(WarpBeside(rtPlace.eLevelId, rtPlace.eType, rtPlace.nClass));
         const uint32_t dwId = rtPlace.nClass == nSuperUnique42
-                                  ? FindSuperUnique(42, rtPlace.eLevelId)
+                                  ? FindSuperUnique(SUPERUNIQUE_WARDEN_42, rtPlace.eLevelId)
                                   : FindUnit(rtPlace.eType, rtPlace.nClass, rtPlace.eLevelId);
         EXPECT_NE(dwId, 0u) << "made with its room";
     }
@@ -208,7 +209,7 @@ TEST_F(A5PlaceHostTest, TheBossesOfQuestsThirtyOneAndThirtyFourStandInTheirLevel
     ASSERT_TRUE(WarpTo(110));
     const int32_t nSuperUnique42 = DataTablesGetCombinedMonsterIndex(MONPRESET_SUPERUNIQUE, 42);
     ASSERT_TRUE(WarpBeside(110, UNIT_MONSTER, nSuperUnique42, 6));
-    const uint32_t dwHunted = FindSuperUnique(42, 110);
+    const uint32_t dwHunted = FindSuperUnique(SUPERUNIQUE_WARDEN_42, 110);
     ASSERT_NE(dwHunted, 0u);
     Kill(UNIT_MONSTER, dwHunted);
     EXPECT_TRUE(Flag(35, 13)) << "quest 31: the client beside the kill took part";
@@ -218,7 +219,7 @@ TEST_F(A5PlaceHostTest, TheBossesOfQuestsThirtyOneAndThirtyFourStandInTheirLevel
     ASSERT_TRUE(WarpTo(121));
     EXPECT_EQ(QuestState(33), 6) << "closed by reaching level 121";
     ASSERT_TRUE(WarpBeside(121, UNIT_OBJECT, 479));
-    const uint32_t dwBoss = FindSuperUnique(60, 121);
+    const uint32_t dwBoss = FindSuperUnique(SUPERUNIQUE_WARDEN_60, 121);
     ASSERT_NE(dwBoss, 0u) << "the boss mark called up its superunique";
     Kill(UNIT_MONSTER, dwBoss);
     EXPECT_EQ(QuestState(34), 4);
@@ -342,14 +343,14 @@ TEST_F(A5PlaceHostTest, TheRitualStonesWordCallsUpTheSuperuniquesOfTheThreeAltar
     EXPECT_EQ(ObjectMode(dwStone), 1);
     SendWord(kNoNpc, 20002);
     Step(60);
-    for (const int32_t nRow : {43, 44, 45})
+    for (const int32_t nRow : {SUPERUNIQUE_WARDEN_43, SUPERUNIQUE_WARDEN_44, SUPERUNIQUE_WARDEN_45})
     {
         EXPECT_NE(FindSuperUnique(nRow, 120), 0u) << "superunique " << nRow;
     }
     EXPECT_EQ(ObjectMode(FindUnit(UNIT_OBJECT, 474, 120)), 4) << "the altar called its monster";
 
     // Their three deaths win the ritual: its mark stands, and the last quest starts.
-    for (const int32_t nRow : {43, 44, 45})
+    for (const int32_t nRow : {SUPERUNIQUE_WARDEN_43, SUPERUNIQUE_WARDEN_44, SUPERUNIQUE_WARDEN_45})
     {
         Kill(UNIT_MONSTER, FindSuperUnique(nRow, 120));
     }
@@ -398,7 +399,7 @@ TEST_F(A5PlaceHostTest, TheWayBackToLevel118HoldsUntilTheRitualIsWon)
     Operate(FindUnit(UNIT_OBJECT, 481, 120), 5);
     SendWord(kNoNpc, 20002);
     Step(60);
-    for (const int32_t nRow : {43, 44, 45})
+    for (const int32_t nRow : {SUPERUNIQUE_WARDEN_43, SUPERUNIQUE_WARDEN_44, SUPERUNIQUE_WARDEN_45})
     {
         const uint32_t dwWarden = FindSuperUnique(nRow, 120);
         ASSERT_NE(dwWarden, 0u) << "superunique " << nRow;
@@ -444,8 +445,7 @@ TEST_F(A5PlaceHostTest, TheSummitGateTakesTheClientToTheLastLevelOnceTheWayIsFre
 TEST_F(A5PlaceHostTest, TheSummitHeraldFreesTheWayAfterItsWaves)
 {
     constexpr int32_t kHerald = 543;
-    constexpr int32_t kShade = 559;    // the herald's last form
-    constexpr int32_t kFirstWave = 61; // superunique rows 61 to 65, one a wave
+    constexpr int32_t kShade = 559; // the herald's last form
     constexpr int kWaves = 5;
     EnterActFive("Summit herald");
     ASSERT_TRUE(WarpTo(131));
@@ -459,7 +459,7 @@ TEST_F(A5PlaceHostTest, TheSummitHeraldFreesTheWayAfterItsWaves)
         Step(25);
         for (int nWave = 0; nWave < kWaves; ++nWave)
         {
-            bWaveCame[nWave] = bWaveCame[nWave] || FindSuperUnique(kFirstWave + nWave, 131) != 0;
+            bWaveCame[nWave] = bWaveCame[nWave] || FindSuperUnique(SUPERUNIQUE_WARDEN_61 + nWave, 131) != 0;
         }
         KillAllBut(131, kHerald, kShade);
         nChangedAt = nChangedAt < 0 && FindUnit(UNIT_MONSTER, kShade, 131) != 0 ? nSecond : nChangedAt;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -21,7 +22,6 @@ namespace
 
 constexpr int32_t kGiver = 511;
 constexpr int32_t kHuntLevel = 110;
-constexpr int32_t kSuperUnique = 42;
 
 bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
 {
@@ -69,11 +69,11 @@ TEST_F(A5Q1Test, FromTheTalkToTheKillAndOneReward)
     ChangeLevel(hHunter, kAct5Town, kHuntLevel);
     EXPECT_EQ(pQuest->bState, 3);
 
-    // The superunique of index 42 is linked to the quest at its spawn; it
-    // raises the status as it thinks, other indexes do not.
-    A5Q1AiRaiseStatus(m_ptGame, SuperUnique(kSuperUnique + 1));
+    // The hunt's superunique is linked to the quest at its spawn; it raises
+    // the status as it thinks, other superuniques do not.
+    A5Q1AiRaiseStatus(m_ptGame, SuperUnique(SUPERUNIQUE_WARDEN_43));
     EXPECT_EQ(pQuest->bStatus, 1);
-    const HUNIT hBoss = SuperUnique(kSuperUnique);
+    const HUNIT hBoss = SuperUnique(SUPERUNIQUE_WARDEN_42);
     A5Q1AiRaiseStatus(m_ptGame, hBoss);
     EXPECT_EQ(pQuest->bStatus, 2);
 
