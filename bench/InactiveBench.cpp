@@ -4,6 +4,7 @@
 
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaGame/GAME/Game.h"
@@ -17,7 +18,6 @@
 namespace
 {
 
-constexpr int32_t kMonsterClass = 2;
 constexpr int32_t kChestClass = 0;
 
 // The tables with the monster and the chest kept when their room goes.
@@ -25,7 +25,7 @@ class Room
 {
 public:
     Room()
-        : m_tRow2(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass))),
+        : m_tRow2(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL))),
           m_tChest(const_cast<SOBJECTDATA*>(DataTablesGetObjectData(kChestClass))), m_tGame(1, 1)
     {
         m_tRow2->nRestore = 2;
@@ -54,7 +54,7 @@ public:
         };
         for (int i = 0; i < 20; ++i)
         {
-            fnPlace(UNIT_MONSTER, kMonsterClass, 1);
+            fnPlace(UNIT_MONSTER, MONSTER_THRALL, 1);
         }
         for (int i = 0; i < 10; ++i)
         {

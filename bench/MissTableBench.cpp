@@ -27,7 +27,6 @@ namespace
 {
 
 constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
 constexpr int kMissiles = 100;
 constexpr int kHitEvery = 10;
 constexpr int32_t kSpawned = 5; // the row the handlers spawn: plain flight
@@ -48,7 +47,7 @@ std::vector<HUNIT> sMissiles(SGAMEDATA* ptGame)
 
 HUNIT sMonster(SGAMEDATA* ptGame, HROOM hRoom, int32_t nDX, int32_t nDY)
 {
-    HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, hRoom->tCoords.nX + nDX,
+    HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + nDX,
                                  hRoom->tCoords.nY + nDY, ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
     StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
     StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 1000000 * 256, 0);

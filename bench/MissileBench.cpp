@@ -23,7 +23,6 @@ namespace
 {
 
 constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
 constexpr int kMissiles = 1000;
 constexpr int kMonstersPerRoom = 6;
 
@@ -62,7 +61,7 @@ void BM_MissilesFlyOneFrame(benchmark::State& tState)
         for (int nMonster = 0; nMonster < kMonstersPerRoom; ++nMonster)
         {
             HUNIT hUnit =
-                SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, hRoom->tCoords.nX + 5 + 5 * nMonster,
+                SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 5 + 5 * nMonster,
                                hRoom->tCoords.nY + 8 + 4 * nMonster, ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
             StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
             StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 1000000 * 256, 0);

@@ -7,6 +7,7 @@
 
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/PLAYER/PlayerServices.h"
@@ -19,7 +20,6 @@ namespace
 {
 
 constexpr int32_t kPlayerModeNeutral = 1;
-constexpr int32_t kMonsterClass = 2;
 
 uint32_t sCode(const char* szCode)
 {
@@ -76,7 +76,7 @@ void BM_FollowOwnerTwentyPets(benchmark::State& tState)
     for (int n = 0; n < 20; ++n)
     {
         HUNIT hPet =
-            SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, hRoom->tCoords.nX + 1 + n % 10,
+            SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 1 + n % 10,
                            hRoom->tCoords.nY + 1 + n / 10 * 3, ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
         if (n == 0)
         {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -60,7 +61,7 @@ void BM_KillOfAnUnlinkedMonster(benchmark::State& tState)
     SGAMEDATA* ptGame = tGame.Game();
     const HROOM hRoom = tGame.Rooms()[0];
     HUNIT hPlayer = sPlace(ptGame, hRoom, UNIT_PLAYER, 0, 4);
-    HUNIT hMonster = sPlace(ptGame, hRoom, UNIT_MONSTER, 2, 10);
+    HUNIT hMonster = sPlace(ptGame, hRoom, UNIT_MONSTER, MONSTER_THRALL, 10);
     for (auto _ : tState)
     {
         QUESTSMonsterKilled(ptGame, hMonster, hPlayer);
@@ -153,7 +154,10 @@ struct SClearingLevel
             ptRegion->nKillCount = 0;
         }
     }
-    HUNIT Monster(size_t nRoom) { return sPlace(ptGame, tGame.Rooms()[nRoom], UNIT_MONSTER, 2, 4); }
+    HUNIT Monster(size_t nRoom)
+    {
+        return sPlace(ptGame, tGame.Rooms()[nRoom], UNIT_MONSTER, MONSTER_THRALL, 4);
+    }
 };
 
 void BM_ClearingQuestKillIn400Rooms(benchmark::State& tState)
@@ -234,8 +238,8 @@ void BM_FreeSpotInACrowdedRoom(benchmark::State& tState)
     const int32_t nY = hRoom->tCoords.nY + 40;
     for (int32_t i = 0; i < 20; ++i)
     {
-        SUnitAllocUnit(UNIT_MONSTER, 2, nX - 8 + 4 * (i % 5), nY - 6 + 4 * (i / 5), ptGame, hRoom,
-                       SUNIT_ALLOC_PLACE, 1, 0);
+        SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, nX - 8 + 4 * (i % 5), nY - 6 + 4 * (i / 5), ptGame,
+                       hRoom, SUNIT_ALLOC_PLACE, 1, 0);
     }
     for (auto _ : tState)
     {
@@ -259,15 +263,15 @@ void BM_BossDeathAmongFortyMonsters(benchmark::State& tState)
     std::vector<HUNIT> vCrowd;
     for (int32_t i = 0; i < 40; ++i)
     {
-        HUNIT hUnit = sPlace(ptGame, vRooms[static_cast<size_t>(i) % vRooms.size()], UNIT_MONSTER, 2,
-                             2 + 3 * (i / 4 % 10));
+        HUNIT hUnit = sPlace(ptGame, vRooms[static_cast<size_t>(i) % vRooms.size()], UNIT_MONSTER,
+                             MONSTER_THRALL, 2 + 3 * (i / 4 % 10));
         if (hUnit != nullptr)
         {
             hUnit->dwFlags |= UNITFLAG_FINDCLASSA | UNITFLAG_FINDCLASSB;
             vCrowd.push_back(hUnit);
         }
     }
-    HUNIT hBoss = sPlace(ptGame, vRooms[0], UNIT_MONSTER, 2, 20);
+    HUNIT hBoss = sPlace(ptGame, vRooms[0], UNIT_MONSTER, MONSTER_THRALL, 20);
     for (auto _ : tState)
     {
         QuestsFXKillAroundWide(ptGame, hBoss);
@@ -336,9 +340,9 @@ public:
         {
             const HROOM hRoom = m_vRooms[static_cast<size_t>(i) % m_vRooms.size()];
             const int32_t nSpot = i / static_cast<int32_t>(m_vRooms.size());
-            if (HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, 2, hRoom->tCoords.nX + 2 + 3 * (nSpot % 6),
-                                             hRoom->tCoords.nY + 2 + 3 * (nSpot / 6), m_ptGame, hRoom,
-                                             SUNIT_ALLOC_PLACE, 1, 0))
+            if (HUNIT hUnit = SUnitAllocUnit(
+                    UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 2 + 3 * (nSpot % 6),
+                    hRoom->tCoords.nY + 2 + 3 * (nSpot / 6), m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0))
             {
                 SUnitSetAlignment(hUnit, 0, 0);
             }
@@ -596,8 +600,8 @@ void BM_Act3PlacementHooks(benchmark::State& tState)
     std::vector<HUNIT> vMonsters;
     for (int32_t i = 0; i < 40; ++i)
     {
-        vMonsters.push_back(
-            sPlace(ptGame, vRooms[static_cast<size_t>(i % 16)], UNIT_MONSTER, 2, 2 + (i / 16) * 4));
+        vMonsters.push_back(sPlace(ptGame, vRooms[static_cast<size_t>(i % 16)], UNIT_MONSTER, MONSTER_THRALL,
+                                   2 + (i / 16) * 4));
     }
     QUESTSGetHead(ptGame)->bPickedSet = 1;
     QUESTSUniqueSpawned(ptGame, vMonsters[0]);

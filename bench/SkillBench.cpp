@@ -27,7 +27,6 @@ namespace
 {
 
 constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
 constexpr int kPlayers = 8;
 constexpr int kMonsters = 50;
 
@@ -57,7 +56,7 @@ void BM_SkillFrame(benchmark::State& tState)
     {
         const bool bPlayer = i < kPlayers;
         vUnits.push_back(sUnit(ptGame, vRooms[static_cast<size_t>(i) % vRooms.size()],
-                               bPlayer ? UNIT_PLAYER : UNIT_MONSTER, bPlayer ? 0 : kMonsterClass, i));
+                               bPlayer ? UNIT_PLAYER : UNIT_MONSTER, bPlayer ? 0 : MONSTER_THRALL, i));
     }
     for (auto _ : tState)
     {
@@ -92,7 +91,7 @@ void BM_DriverDoStep(benchmark::State& tState)
     const katest::BundledTables tTables;
     katest::UnitGame tGame(1, 1, 8, kWildLevel);
     SGAMEDATA* ptGame = tGame.Game();
-    HUNIT hMonster = sUnit(ptGame, tGame.Rooms()[0], UNIT_MONSTER, kMonsterClass, 0);
+    HUNIT hMonster = sUnit(ptGame, tGame.Rooms()[0], UNIT_MONSTER, MONSTER_THRALL, 0);
     katest::ScopedRow<SSKILLSTATS> tRow(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(SKILL_CINDER_SHOT)));
     tRow->nSrvMissile = -1;
     tRow->nSrvDoFunc = kSlot;
@@ -113,7 +112,7 @@ void BM_DirectHandlerCall(benchmark::State& tState)
     const katest::BundledTables tTables;
     katest::UnitGame tGame(1, 1, 8, kWildLevel);
     SGAMEDATA* ptGame = tGame.Game();
-    HUNIT hMonster = sUnit(ptGame, tGame.Rooms()[0], UNIT_MONSTER, kMonsterClass, 0);
+    HUNIT hMonster = sUnit(ptGame, tGame.Rooms()[0], UNIT_MONSTER, MONSTER_THRALL, 0);
     PTSKILLDOFUNC pfnHandler = sHandler;
     benchmark::DoNotOptimize(pfnHandler);
     for (auto _ : tState)

@@ -25,8 +25,6 @@ namespace
 {
 
 constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
-constexpr int32_t kRallied = 142;
 constexpr int32_t kLevel = 3;
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
@@ -50,7 +48,7 @@ struct SWorld
         const HROOM hRoom = tGame.Rooms()[4];
         for (int32_t i = 0; i < kMonsters; ++i)
         {
-            HUNIT hMonster = Make(hRoom, UNIT_MONSTER, i % 5 == 0 ? kRallied : kMonsterClass,
+            HUNIT hMonster = Make(hRoom, UNIT_MONSTER, i % 5 == 0 ? MONSTER_HORDE_BRUTE : MONSTER_THRALL,
                                   2 + 3 * (i % 10), 14 + 3 * (i / 10));
             for (const int32_t nSkill : kSkills)
             {

@@ -26,7 +26,6 @@ namespace
 {
 
 constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
 constexpr int32_t kFrothing = 156; // the strike's target state
 constexpr int32_t kLevel = 5;
 constexpr int32_t kPlayers = 8;
@@ -48,7 +47,7 @@ struct SWorld
         SGAMEDATA* ptGame = tGame.Game();
         for (int32_t i = 0; i < kMonsters; ++i)
         {
-            HUNIT hMonster = Make(hRoom, UNIT_MONSTER, kMonsterClass, 2 + 3 * (i % 10), 14 + 3 * (i / 10));
+            HUNIT hMonster = Make(hRoom, UNIT_MONSTER, MONSTER_THRALL, 2 + 3 * (i % 10), 14 + 3 * (i / 10));
             hMonster->dwFlags |= 0x2 | 0x4 | 0x8;
             vMonsters.push_back(hMonster);
         }
@@ -66,7 +65,7 @@ struct SWorld
             vPlayers.push_back(hPlayer);
             for (int32_t n = 0; n < kPetsEach; ++n)
             {
-                HUNIT hPet = Make(hRoom, UNIT_MONSTER, kMonsterClass, 4 + 4 * i, 4 + 2 * n);
+                HUNIT hPet = Make(hRoom, UNIT_MONSTER, MONSTER_THRALL, 4 + 4 * i, 4 + 2 * n);
                 SUnitSetAlignment(hPet, ALIGNMENT_GOOD, 0);
                 AISetOwner(ptGame, hPet, UnitGetId(hPlayer), UNIT_PLAYER, 0, 0);
                 SkillsSetLevel(hPet, SKILL_GNAWING_BITE, kLevel, 0, __FILE__, __LINE__);

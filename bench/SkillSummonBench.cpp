@@ -30,7 +30,6 @@ namespace
 {
 
 constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
 constexpr int32_t kCurseSlot = 30;
 constexpr int32_t kCurseState = 23;
 constexpr int32_t kStateEndEvent = 12; // the timer that ends a timed state
@@ -63,7 +62,7 @@ void sSpawnPets(benchmark::State& tState, bool bSetUp)
         {
             HUNIT hPet =
                 MonSpawnAt(ptGame, hRoom, hRoom->tCoords.nX + 4 + 3 * (i % 10),
-                           hRoom->tCoords.nY + 4 + 3 * (i / 10 % 10), kMonsterClass, MONMODE_NEUTRAL, 4, 0);
+                           hRoom->tCoords.nY + 4 + 3 * (i / 10 % 10), MONSTER_THRALL, MONMODE_NEUTRAL, 4, 0);
             if (hPet == nullptr)
             {
                 continue;
@@ -106,8 +105,8 @@ void BM_CurseOn50(benchmark::State& tState)
 {
     katest::BundledTables tTables;
     katest::UnitGame tGame(3, 3, 8, kWildLevel);
-    auto* ptClass = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
-    auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass));
+    auto* ptClass = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
+    auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL));
     ptClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
     ptDisplay->dwModes |= 1u << 2;
     const HROOM hRoom = tGame.Rooms()[4];
@@ -116,7 +115,7 @@ void BM_CurseOn50(benchmark::State& tState)
     std::vector<HUNIT> vFoes;
     for (int i = 0; i < 50; ++i)
     {
-        HUNIT hFoe = sMake(tGame, hRoom, UNIT_MONSTER, kMonsterClass, 6 + 3 * (i % 10), 8 + 3 * (i / 10));
+        HUNIT hFoe = sMake(tGame, hRoom, UNIT_MONSTER, MONSTER_THRALL, 6 + 3 * (i % 10), 8 + 3 * (i / 10));
         SUnitSetAlignment(hFoe, ALIGNMENT_EVIL, 0);
         hFoe->dwFlags |= 0x2 | 0x4 | 0x8;
         vFoes.push_back(hFoe);
@@ -205,7 +204,7 @@ void BM_SummonPetsOfAPlayer(benchmark::State& tState)
         for (const auto& [nX, nY] : tSummons.vPoints)
         {
             SSKILLSUMMONREQUEST tRequest{
-                SUMMON_AT_POINT, tSummons.hOwner, kMonsterClass, 0, 1, nX, nY, kPetType, kPets};
+                SUMMON_AT_POINT, tSummons.hOwner, MONSTER_THRALL, 0, 1, nX, nY, kPetType, kPets};
             if (HUNIT hPet = SkillsSummonPet(ptGame, &tRequest))
             {
                 vPets.push_back(hPet);
@@ -236,7 +235,7 @@ void BM_PlainSpawnsAtTheSamePoints(benchmark::State& tState)
         for (const auto& [nX, nY] : tSummons.vPoints)
         {
             HROOM hRoom = CollisionFindRoomAt(UnitGetRoom(tSummons.hOwner), nX, nY);
-            if (HUNIT hMonster = MonSpawnAt(ptGame, hRoom, nX, nY, kMonsterClass, 1, -1, 0x42))
+            if (HUNIT hMonster = MonSpawnAt(ptGame, hRoom, nX, nY, MONSTER_THRALL, 1, -1, 0x42))
             {
                 vMonsters.push_back(hMonster);
             }

@@ -376,7 +376,8 @@ bool sTakeUnit(const SPRESETUNIT* ptUnit, SSEED* ptSeed)
     if (ptUnit->eType == UNIT_MONSTER)
     {
         const int32_t nPlaces = sgtDataTables.nMonsterStats + DataTablesGetSuperUniqueCount();
-        if (nClass == 204 || nClass == 205 || nClass == 371 || nClass == 372)
+        if (nClass == MONSTER_RESERVED204 || nClass == MONSTER_RESERVED205 || nClass == MONSTER_RESERVED371 ||
+            nClass == MONSTER_RESERVED372)
         {
             return SeedNextRandom(ptSeed) % 3 == 0;
         }

@@ -3,6 +3,7 @@
 // neighbours, so an edge tile exists once and a neighbour's walls and corners
 // merge with it; door walls and warp cells make preset units; warps keep lit
 // versions of their tiles. Also the room lifecycle of tile files and tiles.
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgRoomTile.h"
 
 #include "KaCommon/DRLG/DrlgOutdoor.h"
@@ -70,23 +71,40 @@ struct SDOORUNIT
     int32_t nDY;
 };
 constexpr SDOORUNIT sgcDoorUnits[] = {
-    {7, 0, 1, UNIT_OBJECT, 14, 5, 0},   {7, 0, 0, UNIT_OBJECT, 13, 0, 5},
-    {5, 0, 1, UNIT_OBJECT, 16, 0, 0},   {5, 0, 0, UNIT_OBJECT, 15, 0, 0},
-    {6, 0, 1, UNIT_OBJECT, 27, 5, -2},  {4, 0, 1, UNIT_OBJECT, 24, 1, 2},
-    {4, 0, 0, UNIT_OBJECT, 23, 0, 0},   {4, 3, 1, UNIT_OBJECT, 25, 1, 0},
-    {1, 2, 0, UNIT_OBJECT, 62, 0, 3},   {1, 2, 1, UNIT_OBJECT, 63, 3, 0},
-    {0, 0, 1, UNIT_OBJECT, 16, 0, 0},   {0, 0, 0, UNIT_OBJECT, 64, 0, 0},
-    {2, 0, 1, UNIT_OBJECT, 47, 5, 0},   {0, 1, 1, UNIT_OBJECT, 291, 2, 0},
-    {0, 1, 0, UNIT_OBJECT, 290, 0, 2},  {5, 0, 1, UNIT_OBJECT, 293, 2, 0},
-    {4, 0, 0, UNIT_OBJECT, 292, 0, 2},  {0, 0, 1, UNIT_OBJECT, 295, 2, 0},
-    {0, 0, 0, UNIT_OBJECT, 294, 0, 2},  {2, 4, 1, UNIT_OBJECT, 92, 1, 0},
-    {2, 1, 0, UNIT_OBJECT, 91, 0, 2},   {0, 1, 1, UNIT_OBJECT, 229, 0, 0},
-    {0, 1, 0, UNIT_OBJECT, 230, 0, 0},  {3, 3, 0, UNIT_OBJECT, 449, -2, 4},
-    {2, 1, 0, UNIT_MONSTER, 435, 1, 2}, {2, 1, 1, UNIT_MONSTER, 435, 2, 1},
-    {2, 6, 0, UNIT_MONSTER, 435, 1, 1}, {2, 2, 0, UNIT_MONSTER, 433, 0, 1},
-    {2, 3, 1, UNIT_MONSTER, 432, 1, 0}, {26, 0, 0, UNIT_MONSTER, 434, 0, 1},
-    {2, 4, 1, UNIT_MONSTER, 524, 0, 0}, {2, 4, 0, UNIT_MONSTER, 525, 0, 0},
-    {29, 0, 1, UNIT_OBJECT, 60, 2, 0},  {29, 0, 0, UNIT_OBJECT, 60, 0, 2},
+    {7, 0, 1, UNIT_OBJECT, 14, 5, 0},
+    {7, 0, 0, UNIT_OBJECT, 13, 0, 5},
+    {5, 0, 1, UNIT_OBJECT, 16, 0, 0},
+    {5, 0, 0, UNIT_OBJECT, 15, 0, 0},
+    {6, 0, 1, UNIT_OBJECT, 27, 5, -2},
+    {4, 0, 1, UNIT_OBJECT, 24, 1, 2},
+    {4, 0, 0, UNIT_OBJECT, 23, 0, 0},
+    {4, 3, 1, UNIT_OBJECT, 25, 1, 0},
+    {1, 2, 0, UNIT_OBJECT, 62, 0, 3},
+    {1, 2, 1, UNIT_OBJECT, 63, 3, 0},
+    {0, 0, 1, UNIT_OBJECT, 16, 0, 0},
+    {0, 0, 0, UNIT_OBJECT, 64, 0, 0},
+    {2, 0, 1, UNIT_OBJECT, 47, 5, 0},
+    {0, 1, 1, UNIT_OBJECT, 291, 2, 0},
+    {0, 1, 0, UNIT_OBJECT, 290, 0, 2},
+    {5, 0, 1, UNIT_OBJECT, 293, 2, 0},
+    {4, 0, 0, UNIT_OBJECT, 292, 0, 2},
+    {0, 0, 1, UNIT_OBJECT, 295, 2, 0},
+    {0, 0, 0, UNIT_OBJECT, 294, 0, 2},
+    {2, 4, 1, UNIT_OBJECT, 92, 1, 0},
+    {2, 1, 0, UNIT_OBJECT, 91, 0, 2},
+    {0, 1, 1, UNIT_OBJECT, 229, 0, 0},
+    {0, 1, 0, UNIT_OBJECT, 230, 0, 0},
+    {3, 3, 0, UNIT_OBJECT, 449, -2, 4},
+    {2, 1, 0, UNIT_MONSTER, MONSTER_BONE_STEED, 1, 2},
+    {2, 1, 1, UNIT_MONSTER, MONSTER_BONE_STEED, 2, 1},
+    {2, 6, 0, UNIT_MONSTER, MONSTER_BONE_STEED, 1, 1},
+    {2, 2, 0, UNIT_MONSTER, MONSTER_EMBER_PILLAR, 0, 1},
+    {2, 3, 1, UNIT_MONSTER, MONSTER_STONE_PILLAR, 1, 0},
+    {26, 0, 0, UNIT_MONSTER, MONSTER_STOCKADE_JAILER, 0, 1},
+    {2, 4, 1, UNIT_MONSTER, MONSTER_RESERVED524, 0, 0},
+    {2, 4, 0, UNIT_MONSTER, MONSTER_RESERVED525, 0, 0},
+    {29, 0, 1, UNIT_OBJECT, 60, 2, 0},
+    {29, 0, 0, UNIT_OBJECT, 60, 0, 2},
 };
 // The first and last door row of each level that has door units.
 struct SDOORRANGE

@@ -49,8 +49,6 @@ constexpr int32_t sgcSearchKindCaller = 1;
 constexpr uint16_t sgcEventCodeSighted = 16;
 constexpr uint8_t sgcMarkOn = 1;
 // The trio's classes.
-constexpr int32_t sgcLeaper = 540;
-constexpr int32_t sgcCaster = 541;
 // Wave flags of nParam2.
 constexpr int32_t sgcWaveAnnounced = 0x1;
 constexpr int32_t sgcWaveSummoned = 0x2;
@@ -363,13 +361,13 @@ void AITrioThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nClass = UnitGetClass(hUnit);
     // A class outside the trio waits like the trio instead of never thinking
     // again.
-    if ((nClass != sgcLeaper && nClass != sgcCaster && nClass != MONSTER_MIRE_WARDEN) ||
+    if ((nClass != MONSTER_PIT_JUMPER && nClass != MONSTER_PIT_WARDEN && nClass != MONSTER_MIRE_WARDEN) ||
         A5Q5TestPortalsNotGone(ptGame))
     {
         AIIdle(ptGame, hUnit, 25);
         return;
     }
-    if (nClass == sgcLeaper)
+    if (nClass == MONSTER_PIT_JUMPER)
     {
         sTrioLeaperThink(ptGame, hUnit, ptParms);
         return;
@@ -380,7 +378,7 @@ void AITrioThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, 25);
         return;
     }
-    if (nClass == sgcCaster)
+    if (nClass == MONSTER_PIT_WARDEN)
     {
         sTrioCasterThink(ptGame, hUnit, ptParms, hTarget);
     }

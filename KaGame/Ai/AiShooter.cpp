@@ -35,9 +35,6 @@ constexpr uint32_t sgcCursedListFlag = 32;
 constexpr int32_t sgcHostileReach = 1024;
 constexpr int32_t sgcAllyReach = 2500;
 constexpr int32_t sgcWoundedLimit = 75;
-constexpr int32_t sgcGuardianBase = 310;
-constexpr int32_t sgcKinBaseA = 453;
-constexpr int32_t sgcKinBaseB = 461;
 // The component byte row 74 tests before its first skill.
 constexpr int32_t sgcRow74Component = 10;
 constexpr int32_t sgcRow74ComponentBelow = 4;
@@ -210,7 +207,7 @@ HUNIT AISearchGuardian(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUse
 {
     auto* ptRecord = static_cast<SAISEARCHNEAREST*>(pUserData);
     if (hCandidate == hSearcher || !AIIsMonster(hCandidate) || MonsterIsDead(hCandidate) != 0 ||
-        (hCandidate->dwFlags & sgcUnitFlagCorpse) == 0 || AIGetBaseId(hCandidate) != sgcGuardianBase ||
+        (hCandidate->dwFlags & sgcUnitFlagCorpse) == 0 || AIGetBaseId(hCandidate) != MONSTER_RESERVED310 ||
         StatsIsSameAlignment(hSearcher, hCandidate) == 0 || StatsGetAlignment(hCandidate) != 0)
     {
         return nullptr;
@@ -247,7 +244,8 @@ HUNIT AICountKin(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     auto* pnCount = static_cast<int32_t*>(pUserData);
     if (hCandidate != hSearcher && AIIsMonster(hCandidate) && MonsterIsDead(hCandidate) == 0 &&
-        (AIGetBaseId(hCandidate) == sgcKinBaseA || AIGetBaseId(hCandidate) == sgcKinBaseB) &&
+        (AIGetBaseId(hCandidate) == MONSTER_SHIFTING_HUSK ||
+         AIGetBaseId(hCandidate) == MONSTER_RESERVED461) &&
         StatsGetAlignment(hCandidate) == 0)
     {
         ++*pnCount;

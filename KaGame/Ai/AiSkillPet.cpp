@@ -324,7 +324,8 @@ HUNIT AISkillPetSearchCallback(SGAMEDATA* ptGame, HUNIT hPet, HUNIT hOther, void
     if (AIIsMonster(hOther) && StatsIsSameAlignment(hPet, hOther) != 0)
     {
         const int32_t nBase = AIGetBaseId(hOther);
-        if (nBase == 410 || nBase == 411 || nBase == 412 || nBase == 413 || nBase == 415 || nBase == 416)
+        if (nBase == MONSTER_BOG_SPRINTER || nBase == MONSTER_RESERVED411 || nBase == MONSTER_RESERVED412 ||
+            nBase == MONSTER_RESERVED413 || nBase == MONSTER_RESERVED415 || nBase == MONSTER_RESERVED416)
         {
             ++ptSearch->nTrapCount;
             return nullptr;

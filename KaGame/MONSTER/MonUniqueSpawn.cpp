@@ -309,9 +309,10 @@ void sSuperUniqueSpawnSetUp(SGAMEDATA* ptGame, HUNIT hBoss, int32_t nHcIdx)
         const int32_t nCount = 2 + static_cast<int32_t>(SeedNextRandom(&hBoss->tSeed) % 5);
         for (int32_t nIndex = 0; nIndex < nCount; ++nIndex)
         {
-            MonSpawnAtUnit(ptGame, hBoss, 4, MONMODE_NEUTRAL, 4, SPAWN_NEW_ID);
+            MonSpawnAtUnit(ptGame, hBoss, MONSTER_MUD_COLOSSUS, MONMODE_NEUTRAL, 4, SPAWN_NEW_ID);
         }
-        for (const int32_t nClass : {276, 382, 385, 389})
+        for (const int32_t nClass :
+             {MONSTER_RESERVED276, MONSTER_RESERVED382, MONSTER_RESERVED385, MONSTER_RESERVED389})
         {
             MonSpawnAtUnit(ptGame, hBoss, nClass, MONMODE_NEUTRAL, 4, SPAWN_NEW_ID);
         }
@@ -327,18 +328,18 @@ void sSuperUniqueSpawnSetUp(SGAMEDATA* ptGame, HUNIT hBoss, int32_t nHcIdx)
         QUESTSSuperUniqueSpawned(ptGame, hBoss);
         break;
     case SUPERUNIQUE_WARDEN_42:
-        MonSpawnMinionsOf(ptGame, hBoss, 453, MONMODE_NEUTRAL, 20, 20, 0);
+        MonSpawnMinionsOf(ptGame, hBoss, MONSTER_SHIFTING_HUSK, MONMODE_NEUTRAL, 20, 20, 0);
         sSuperUniqueQuestSetUp(ptGame, hBoss, nHcIdx);
         QUESTSSuperUniqueSpawned(ptGame, hBoss);
         break;
     case SUPERUNIQUE_WARDEN_60:
         AISetOwner(ptGame, hBoss, UnitGetId(hBoss), AI_OWNER_MONSTER, 1, 0);
-        MonSpawnMinionsOf(ptGame, hBoss, MonsterGetLevelVariant(UnitGetRoom(hBoss), 453), MONMODE_NEUTRAL, 10,
-                          20, SPAWN_NEW_ID);
+        MonSpawnMinionsOf(ptGame, hBoss, MonsterGetLevelVariant(UnitGetRoom(hBoss), MONSTER_SHIFTING_HUSK),
+                          MONMODE_NEUTRAL, 10, 20, SPAWN_NEW_ID);
         sSuperUniqueQuestSetUp(ptGame, hBoss, nHcIdx);
         break;
     case SUPERUNIQUE_WARDEN_62:
-        MonSpawnMinionsOf(ptGame, hBoss, 634, MONMODE_NEUTRAL, 20, 10, SPAWN_NEW_ID);
+        MonSpawnMinionsOf(ptGame, hBoss, MONSTER_RESERVED634, MONMODE_NEUTRAL, 20, 10, SPAWN_NEW_ID);
         break;
     default:
         sSuperUniqueQuestSetUp(ptGame, hBoss, nHcIdx);

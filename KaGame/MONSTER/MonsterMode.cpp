@@ -58,8 +58,6 @@ constexpr int32_t EVENT_OVERHEAD = 6;
 constexpr int32_t EVENT_SKILLTIMER = 8;
 constexpr int32_t EVENT_ITEMSKILLTIMER = 9;
 
-constexpr int32_t BASE_KNOCKBACK_FAR = 78;
-constexpr int32_t BASE_EXTRA_MISSILES = 63;
 constexpr uint32_t sgcExtraMissileSeed = 0x53454953;
 
 // {moves, stands, moves when the class's column for the mode is set}.
@@ -264,7 +262,7 @@ void sActionHit(SGAMEDATA* ptGame, HUNIT hUnit, bool bMoving)
                                    ? StatsGetUnitStat(hUnit, STAT_LEVEL, 0)
                                    : (ptLevel != nullptr ? ptLevel->nMonsterSkillBonus : 0) + 1;
         const HUNIT hMissile = SkillsCreateMissile(ptGame, nMissile, hUnit, 0, nLevel, 0, 0, 0, 0, 0);
-        if (hMissile != nullptr && MonsterGetBaseId(hUnit) == BASE_EXTRA_MISSILES)
+        if (hMissile != nullptr && MonsterGetBaseId(hUnit) == MONSTER_RESERVED63)
         {
             sFireExtraMissiles(ptGame, hUnit, nMissile, ptGame->bDifficulty);
         }
@@ -841,7 +839,7 @@ int32_t MonModeStartAction(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam)
         const bool bSteps = hUnit->hPath != nullptr && PathGetNumSteps(hUnit->hPath) > 0;
         if (!bSteps)
         {
-            if (MonsterGetBaseId(hUnit) != 110)
+            if (MonsterGetBaseId(hUnit) != MONSTER_RESERVED110)
             {
                 return 0;
             }
@@ -912,10 +910,12 @@ int32_t MonModeEndAction(SGAMEDATA* ptGame, HUNIT hUnit, int32_t)
     const int32_t eMode = hUnit->nMode;
     const SMONSTERSTATS* ptRow = sRow(hUnit);
     const int32_t nBase = MonsterGetBaseId(hUnit);
-    const bool bThinkNow = ptRow != nullptr && ptRow->nSplEndGeneric != 0 &&
-                           ((nBase == 110 && eMode == 8) || (nBase == 118 && eMode == 2) ||
-                            (nBase == 136 && (eMode == 10 || eMode == 11)) || nBase == 230 || nBase == 231 ||
-                            (nBase == 247 && eMode == 14) || nBase == 403);
+    const bool bThinkNow =
+        ptRow != nullptr && ptRow->nSplEndGeneric != 0 &&
+        ((nBase == MONSTER_RESERVED110 && eMode == 8) || (nBase == MONSTER_RESERVED118 && eMode == 2) ||
+         (nBase == MONSTER_RESERVED136 && (eMode == 10 || eMode == 11)) || nBase == MONSTER_RESERVED230 ||
+         nBase == MONSTER_RESERVED231 || (nBase == MONSTER_RESERVED247 && eMode == 14) ||
+         nBase == MONSTER_NEST_SKITTER);
     if (bThinkNow)
     {
         sRunAiNow(ptGame, hUnit);
@@ -975,7 +975,7 @@ int32_t MonModeStartKnockback(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam)
     if (hUnit->hPath != nullptr)
     {
         PathSetType(hUnit->hPath, PATHTYPE_KNOCKBACK);
-        PathSetDistance(hUnit->hPath, MonsterGetBaseId(hUnit) == BASE_KNOCKBACK_FAR ? 10 : 5);
+        PathSetDistance(hUnit->hPath, MonsterGetBaseId(hUnit) == MONSTER_CRAG_LEAPER ? 10 : 5);
         PathUpdate(hUnit->hPath, hUnit, 0);
     }
     return sStartAsMode(ptGame, ptParam, MONMODE_KNOCKBACK);
@@ -1004,7 +1004,7 @@ int32_t MonModeEndKnockback(SGAMEDATA* ptGame, HUNIT hUnit, int32_t)
         sScheduleAi(ptGame, hUnit, nNow + 1);
         return 1;
     }
-    if (MonsterGetBaseId(hUnit) == BASE_KNOCKBACK_FAR)
+    if (MonsterGetBaseId(hUnit) == MONSTER_CRAG_LEAPER)
     {
         sScheduleAi(ptGame, hUnit, nNow + (StatsGetState(hUnit, STATE_STUNNED) ? 45 : 15));
         return 1;

@@ -102,22 +102,22 @@ void sTrapMonster(SOBJECTPARAM* ptParam, int32_t nClass)
 
 void sObjTrapFunc01(SOBJECTPARAM* ptParam)
 {
-    sTrapMonster(ptParam, 330);
+    sTrapMonster(ptParam, MONSTER_RESERVED330);
 }
 
 void sObjTrapFunc02(SOBJECTPARAM* ptParam)
 {
-    sTrapMonster(ptParam, 326);
+    sTrapMonster(ptParam, MONSTER_VAULT_GUARDIAN);
 }
 
 void sObjTrapFunc03(SOBJECTPARAM* ptParam)
 {
-    sTrapMonster(ptParam, 329);
+    sTrapMonster(ptParam, MONSTER_RESERVED329);
 }
 
 void sObjTrapFunc04(SOBJECTPARAM* ptParam)
 {
-    sTrapMonster(ptParam, 369);
+    sTrapMonster(ptParam, MONSTER_RESERVED369);
 }
 
 HUNIT sTrapObject(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, int32_t nY)

@@ -244,9 +244,6 @@ constexpr std::array<SQUESTUSEROW, 2> sgcUseItems = {{
 // ---------------------------------------------------------------------------
 
 // The act travel: the town characters and level it starts from, and the quest items it takes.
-constexpr int32_t sgcTravelNpcAct1 = 155;
-constexpr int32_t sgcTravelNpcAct2 = 210;
-constexpr int32_t sgcTravelNpcAct4 = 367;
 constexpr int32_t sgcTravelLevelAct3 = 102;
 constexpr uint32_t sgcTravelItemsAct2[] = {KaCode("msf "), KaCode("vip ")};
 constexpr uint32_t sgcTravelItemsAct3[] = {KaCode("qey "), KaCode("qhr "), KaCode("qbr "), KaCode("qf1 "),
@@ -585,13 +582,13 @@ void QUESTSNpcActTravel(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t, i
     }
     switch (UnitGetClass(hNpc))
     {
-    case sgcTravelNpcAct1:
+    case MONSTER_VILLAGE_ELDER:
         sTravelFromAct1(ptGame, hPlayer, hRecord);
         break;
-    case sgcTravelNpcAct2:
+    case MONSTER_PALACE_GUARD:
         sTravelFromAct2(ptGame, hPlayer, hRecord);
         break;
-    case sgcTravelNpcAct4:
+    case MONSTER_GATE_KEEPER:
         sTravelFromAct4(ptGame, hPlayer, hRecord);
         break;
     default:

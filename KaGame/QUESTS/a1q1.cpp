@@ -29,11 +29,26 @@ struct SA1Q1DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
-    {{{148, 64, 0}}, 1},
-    {{{148, 65, 2}, {155, 70, 2}, {147, 69, 2}, {150, 66, 2}, {154, 67, 2}}, 5},
-    {{{150, 72, 2}, {155, 75, 2}, {154, 73, 2}, {148, 71, 2}, {147, 74, 2}}, 5},
-    {{{150, 77, 2}, {155, 80, 2}, {154, 78, 2}, {148, 76, 0}, {147, 79, 2}}, 5},
-    {{{155, 80, 2}, {154, 78, 2}, {147, 79, 2}}, 3},
+    {{{MONSTER_HERBWIFE, 64, 0}}, 1},
+    {{{MONSTER_HERBWIFE, 65, 2},
+      {MONSTER_VILLAGE_ELDER, 70, 2},
+      {MONSTER_TRINKET_SELLER, 69, 2},
+      {MONSTER_WATCH_CAPTAIN, 66, 2},
+      {MONSTER_TOWN_SMITH, 67, 2}},
+     5},
+    {{{MONSTER_WATCH_CAPTAIN, 72, 2},
+      {MONSTER_VILLAGE_ELDER, 75, 2},
+      {MONSTER_TOWN_SMITH, 73, 2},
+      {MONSTER_HERBWIFE, 71, 2},
+      {MONSTER_TRINKET_SELLER, 74, 2}},
+     5},
+    {{{MONSTER_WATCH_CAPTAIN, 77, 2},
+      {MONSTER_VILLAGE_ELDER, 80, 2},
+      {MONSTER_TOWN_SMITH, 78, 2},
+      {MONSTER_HERBWIFE, 76, 0},
+      {MONSTER_TRINKET_SELLER, 79, 2}},
+     5},
+    {{{MONSTER_VILLAGE_ELDER, 80, 2}, {MONSTER_TOWN_SMITH, 78, 2}, {MONSTER_TRINKET_SELLER, 79, 2}}, 3},
 }};
 
 SA1Q1DATA* sData(SQUESTINFO* pQuest)

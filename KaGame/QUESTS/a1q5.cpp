@@ -47,10 +47,34 @@ struct SA1Q5DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
-    {{{265, 131, 2}, {154, 129, 2}, {148, 130, 2}, {155, 132, 2}, {150, 133, 2}, {147, 128, 2}}, 6},
-    {{{150, 134, 2}, {155, 136, 2}, {154, 137, 2}, {148, 138, 2}, {265, 135, 2}, {147, 139, 2}}, 6},
-    {{{150, 140, 0}, {155, 141, 0}, {265, 145, 0}, {154, 144, 0}, {148, 143, 0}, {147, 142, 0}}, 6},
-    {{{150, 140, 2}, {155, 141, 2}, {265, 145, 2}, {154, 144, 2}, {148, 143, 2}, {147, 142, 2}}, 6},
+    {{{MONSTER_FREED_SCOUT, 131, 2},
+      {MONSTER_TOWN_SMITH, 129, 2},
+      {MONSTER_HERBWIFE, 130, 2},
+      {MONSTER_VILLAGE_ELDER, 132, 2},
+      {MONSTER_WATCH_CAPTAIN, 133, 2},
+      {MONSTER_TRINKET_SELLER, 128, 2}},
+     6},
+    {{{MONSTER_WATCH_CAPTAIN, 134, 2},
+      {MONSTER_VILLAGE_ELDER, 136, 2},
+      {MONSTER_TOWN_SMITH, 137, 2},
+      {MONSTER_HERBWIFE, 138, 2},
+      {MONSTER_FREED_SCOUT, 135, 2},
+      {MONSTER_TRINKET_SELLER, 139, 2}},
+     6},
+    {{{MONSTER_WATCH_CAPTAIN, 140, 0},
+      {MONSTER_VILLAGE_ELDER, 141, 0},
+      {MONSTER_FREED_SCOUT, 145, 0},
+      {MONSTER_TOWN_SMITH, 144, 0},
+      {MONSTER_HERBWIFE, 143, 0},
+      {MONSTER_TRINKET_SELLER, 142, 0}},
+     6},
+    {{{MONSTER_WATCH_CAPTAIN, 140, 2},
+      {MONSTER_VILLAGE_ELDER, 141, 2},
+      {MONSTER_FREED_SCOUT, 145, 2},
+      {MONSTER_TOWN_SMITH, 144, 2},
+      {MONSTER_HERBWIFE, 143, 2},
+      {MONSTER_TRINKET_SELLER, 142, 2}},
+     6},
     {{}, 0},
 }};
 
@@ -237,7 +261,7 @@ uint8_t A1Q5ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
 {
     const SA1Q5DATA* ptData = sData(pQuest);
     return hPlayer != nullptr && A1ArrayHas(ptData->anToReport, ptData->wToReport, UnitGetId(hPlayer)) &&
-                   nNpcClass != 155 && nNpcClass != 147
+                   nNpcClass != MONSTER_VILLAGE_ELDER && nNpcClass != MONSTER_TRINKET_SELLER
                ? 1
                : 0;
 }

@@ -33,7 +33,6 @@ constexpr int32_t sgcDesertLevel = 46;
 constexpr int32_t sgcChamberLevel = 73;
 constexpr int32_t sgcLastLevel = 74;
 constexpr int32_t sgcFirstTomb = 66;
-constexpr int32_t sgcCaptain = 210;
 constexpr int32_t sgcWordStart = 430;
 constexpr int32_t sgcWordBack = 442;
 constexpr int32_t sgcWordEnd = 450;
@@ -100,56 +99,62 @@ struct STOWNTALK
     int32_t nWord;
 };
 constexpr std::array<STOWNTALK, 6> sgcTownTalks = {{
-    {175, 7, 446},
-    {176, 6, 445},
-    {177, 8, 449},
-    {178, 11, 447},
-    {202, 9, 444},
-    {244, 10, 452},
+    {MONSTER_DESERT_WARDEN, 7, 446},
+    {MONSTER_FIELD_PHYSICIAN, 6, 445},
+    {MONSTER_APOTHECARY, 8, 449},
+    {MONSTER_CARAVAN_SMITH, 11, 447},
+    {MONSTER_SPICE_TRADER, 9, 444},
+    {MONSTER_OASIS_KEEPER, 10, 452},
 }};
 
 constexpr std::array<SQUESTNPCTEXTROW, 8> sgcTexts = {{
-    {{{201, 430, 1}}, 1},
-    {{{176, 434, 2},
-      {175, 433, 2},
-      {198, 441, 2},
-      {199, 432, 2},
-      {201, 431, 2},
-      {177, 439, 2},
-      {202, 438, 2},
-      {244, 440, 2},
-      {210, 436, 2},
-      {200, 435, 2},
-      {178, 437, 2}},
+    {{{MONSTER_CARAVAN_GUIDE, 430, 1}}, 1},
+    {{{MONSTER_FIELD_PHYSICIAN, 434, 2},
+      {MONSTER_DESERT_WARDEN, 433, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 441, 2},
+      {MONSTER_DICE_MERCHANT, 432, 2},
+      {MONSTER_CARAVAN_GUIDE, 431, 2},
+      {MONSTER_APOTHECARY, 439, 2},
+      {MONSTER_SPICE_TRADER, 438, 2},
+      {MONSTER_OASIS_KEEPER, 440, 2},
+      {MONSTER_PALACE_GUARD, 436, 2},
+      {MONSTER_CARAVAN_MASTER, 435, 2},
+      {MONSTER_CARAVAN_SMITH, 437, 2}},
      11},
-    {{{251, 302, 1}}, 1},
-    {{{176, 445, 2},
-      {175, 446, 2},
-      {198, 451, 2},
-      {199, 443, 2},
-      {177, 449, 2},
-      {201, 442, 1},
-      {251, 302, 1},
-      {202, 444, 2},
-      {244, 452, 2},
-      {210, 450, 2},
-      {200, 448, 2},
-      {178, 447, 2}},
+    {{{MONSTER_TOMB_SERVANT, 302, 1}}, 1},
+    {{{MONSTER_FIELD_PHYSICIAN, 445, 2},
+      {MONSTER_DESERT_WARDEN, 446, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 451, 2},
+      {MONSTER_DICE_MERCHANT, 443, 2},
+      {MONSTER_APOTHECARY, 449, 2},
+      {MONSTER_CARAVAN_GUIDE, 442, 1},
+      {MONSTER_TOMB_SERVANT, 302, 1},
+      {MONSTER_SPICE_TRADER, 444, 2},
+      {MONSTER_OASIS_KEEPER, 452, 2},
+      {MONSTER_PALACE_GUARD, 450, 2},
+      {MONSTER_CARAVAN_MASTER, 448, 2},
+      {MONSTER_CARAVAN_SMITH, 447, 2}},
      12},
-    {{{176, 445, 2},
-      {175, 446, 2},
-      {198, 451, 2},
-      {199, 443, 2},
-      {177, 449, 2},
-      {201, 442, 2},
-      {251, 302, 1},
-      {202, 444, 2},
-      {244, 452, 2},
-      {200, 448, 2},
-      {178, 447, 2}},
+    {{{MONSTER_FIELD_PHYSICIAN, 445, 2},
+      {MONSTER_DESERT_WARDEN, 446, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 451, 2},
+      {MONSTER_DICE_MERCHANT, 443, 2},
+      {MONSTER_APOTHECARY, 449, 2},
+      {MONSTER_CARAVAN_GUIDE, 442, 2},
+      {MONSTER_TOMB_SERVANT, 302, 1},
+      {MONSTER_SPICE_TRADER, 444, 2},
+      {MONSTER_OASIS_KEEPER, 452, 2},
+      {MONSTER_CARAVAN_MASTER, 448, 2},
+      {MONSTER_CARAVAN_SMITH, 447, 2}},
      11},
-    {{{210, 450, 1}}, 1},
-    {{{176, 445, 1}, {175, 446, 1}, {177, 449, 1}, {202, 444, 1}, {244, 452, 1}, {178, 447, 1}}, 6},
+    {{{MONSTER_PALACE_GUARD, 450, 1}}, 1},
+    {{{MONSTER_FIELD_PHYSICIAN, 445, 1},
+      {MONSTER_DESERT_WARDEN, 446, 1},
+      {MONSTER_APOTHECARY, 449, 1},
+      {MONSTER_SPICE_TRADER, 444, 1},
+      {MONSTER_OASIS_KEEPER, 452, 1},
+      {MONSTER_CARAVAN_SMITH, 447, 1}},
+     6},
     {{}, 0},
 }};
 
@@ -269,7 +274,7 @@ uint8_t A2Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
             return 1;
         }
         return fnFlag(QUESTFLAG_A2_LAST_PORTAL) ? 1 : 0;
-    case sgcCaptain:
+    case MONSTER_PALACE_GUARD:
         return fnFlag(QUESTFLAG_A2_LAST_BACK) ? 1 : 0;
     case MONSTER_TOMB_SERVANT:
         return pQuest->bInGame && ptData->bKilled && !ptData->bPortalMade ? 1 : 0;
@@ -311,7 +316,7 @@ void A2Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_LAST_BACK))
     {
-        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nNpc == sgcCaptain ? 5 : 4);
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nNpc == MONSTER_PALACE_GUARD ? 5 : 4);
         return;
     }
     if (QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)))
@@ -498,7 +503,7 @@ void A2Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
         return;
     }
-    if (nNpc == sgcCaptain && nWord == sgcWordEnd)
+    if (nNpc == MONSTER_PALACE_GUARD && nWord == sgcWordEnd)
     {
         if (!sFlag(ptGame, hPlayer, QUESTFLAG_A2_LAST_BACK))
         {

@@ -35,7 +35,6 @@ constexpr int32_t sgcAct = 3;
 constexpr int32_t sgcTown = 103;
 constexpr int32_t sgcLevel = 108;
 constexpr int32_t sgcNextLevel = 109;
-constexpr int32_t sgcCaptain = 367;
 constexpr int32_t sgcFirstSwitch = 392;
 constexpr int32_t sgcSwitches = 5;
 constexpr int32_t sgcMarkers = 3;
@@ -89,12 +88,12 @@ struct SA4Q2DATA
 constexpr uint8_t sgcAllSuperUniques = (1u << sgcMarkers) - 1;
 
 constexpr std::array<SQUESTNPCTEXTROW, 7> sgcTexts = {{
-    {{{sgcCaptain, 681, 1}}, 1},
-    {{{sgcCaptain, 683, 2}, {MONSTER_SKY_WARDEN, 682, 2}}, 2},
-    {{{sgcCaptain, 684, 1}, {MONSTER_SKY_WARDEN, 685, 1}}, 2},
-    {{{sgcCaptain, 684, 2}, {MONSTER_SKY_WARDEN, 685, 2}}, 2},
-    {{{sgcCaptain, 20000, 1}, {MONSTER_SKY_WARDEN, 20001, 1}}, 2},
-    {{{sgcCaptain, 20000, 2}, {MONSTER_SKY_WARDEN, 20001, 2}}, 2},
+    {{{MONSTER_GATE_KEEPER, 681, 1}}, 1},
+    {{{MONSTER_GATE_KEEPER, 683, 2}, {MONSTER_SKY_WARDEN, 682, 2}}, 2},
+    {{{MONSTER_GATE_KEEPER, 684, 1}, {MONSTER_SKY_WARDEN, 685, 1}}, 2},
+    {{{MONSTER_GATE_KEEPER, 684, 2}, {MONSTER_SKY_WARDEN, 685, 2}}, 2},
+    {{{MONSTER_GATE_KEEPER, 20000, 1}, {MONSTER_SKY_WARDEN, 20001, 1}}, 2},
+    {{{MONSTER_GATE_KEEPER, 20000, 2}, {MONSTER_SKY_WARDEN, 20001, 2}}, 2},
     {{}, 0},
 }};
 
@@ -461,7 +460,7 @@ uint8_t A4Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     const auto fnFlag = [&](int nFlag)
     { return QuestRecordGetFlag(hRecord, QUESTINDEX_A4_LAST, nFlag) != 0; };
     const bool bExpansion = sExpansion(pQuest->ptGame);
-    if (nNpcClass == sgcCaptain)
+    if (nNpcClass == MONSTER_GATE_KEEPER)
     {
         if (!fnFlag(QUESTFLAG_COMPLETED) && !fnFlag(QUESTFLAG_CLOSED) && pQuest->bState == 1)
         {
@@ -527,7 +526,7 @@ void A4Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (pqParam->nArg1 == sgcCaptain)
+    if (pqParam->nArg1 == MONSTER_GATE_KEEPER)
     {
         switch (pqParam->nArg2)
         {
@@ -580,7 +579,7 @@ void A4Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         const bool bCaptainTalk = sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_CAPTAIN_TALK);
         const bool bSmithTalk = sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_SMITH_TALK);
-        if ((bCaptainTalk && nNpc == sgcCaptain) || (bSmithTalk && nNpc == MONSTER_SKY_WARDEN))
+        if ((bCaptainTalk && nNpc == MONSTER_GATE_KEEPER) || (bSmithTalk && nNpc == MONSTER_SKY_WARDEN))
         {
             fnRegister(2);
             return;
@@ -595,7 +594,7 @@ void A4Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         if (bSmithTalk)
         {
-            if (nNpc == sgcCaptain)
+            if (nNpc == MONSTER_GATE_KEEPER)
             {
                 fnRegister(3);
             }
@@ -610,7 +609,7 @@ void A4Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         if (!sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_HEARD_CAPTAIN))
         {
-            fnRegister(nNpc == sgcCaptain ? 4 : 5);
+            fnRegister(nNpc == MONSTER_GATE_KEEPER ? 4 : 5);
         }
         if (!sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_HEARD_SMITH))
         {
@@ -632,7 +631,8 @@ void A4Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A4Q2NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA4Q2DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit != nullptr && UnitGetClass(pqParam->hUnit) == sgcCaptain && ptData->bIntroPending != 0)
+    if (pqParam->hUnit != nullptr && UnitGetClass(pqParam->hUnit) == MONSTER_GATE_KEEPER &&
+        ptData->bIntroPending != 0)
     {
         sBroadcast(pQuest, 1, 1);
         ptData->bIntroPending = 0;

@@ -22,7 +22,6 @@ namespace
 
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
-constexpr int32_t sgcIntroNpc = 513;
 constexpr int32_t sgcWordIntro = 20077;
 constexpr int32_t sgcWordReward = 20090;
 constexpr uint32_t sgcQuestUnitFlags = 0x01000000 | 0x02000000;
@@ -42,32 +41,32 @@ struct SA5Q1DATA
 constexpr std::array<SQUESTNPCTEXTROW, 8> sgcTexts = {{
     {{{MONSTER_RUNESMITH, 20077, 0}}, 1},
     {{{MONSTER_RUNESMITH, 20078, 2},
-      {520, 20079, 2},
-      {512, 20080, 2},
-      {513, 20081, 2},
-      {514, 20082, 2},
-      {515, 20083, 2}},
+      {MONSTER_HOLD_STEWARD, 20079, 2},
+      {MONSTER_CHRONICLER, 20080, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20081, 2},
+      {MONSTER_PEDDLER, 20082, 2},
+      {MONSTER_SHIELD_MARSHAL, 20083, 2}},
      6},
     {{{MONSTER_RUNESMITH, 20084, 2},
-      {520, 20085, 2},
-      {512, 20086, 2},
-      {513, 20087, 2},
-      {514, 20088, 2},
-      {515, 20089, 2}},
+      {MONSTER_HOLD_STEWARD, 20085, 2},
+      {MONSTER_CHRONICLER, 20086, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20087, 2},
+      {MONSTER_PEDDLER, 20088, 2},
+      {MONSTER_SHIELD_MARSHAL, 20089, 2}},
      6},
     {{{MONSTER_RUNESMITH, 20090, 0},
-      {520, 20091, 2},
-      {512, 20092, 2},
-      {513, 20093, 2},
-      {514, 20094, 2},
-      {515, 20095, 2}},
+      {MONSTER_HOLD_STEWARD, 20091, 2},
+      {MONSTER_CHRONICLER, 20092, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20093, 2},
+      {MONSTER_PEDDLER, 20094, 2},
+      {MONSTER_SHIELD_MARSHAL, 20095, 2}},
      6},
     {{{MONSTER_RUNESMITH, 20090, 2},
-      {520, 20091, 2},
-      {512, 20092, 2},
-      {513, 20093, 2},
-      {514, 20094, 2},
-      {515, 20095, 2}},
+      {MONSTER_HOLD_STEWARD, 20091, 2},
+      {MONSTER_CHRONICLER, 20092, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20093, 2},
+      {MONSTER_PEDDLER, 20094, 2},
+      {MONSTER_SHIELD_MARSHAL, 20095, 2}},
      6},
     {{}, 0},
     {{}, 0},
@@ -397,7 +396,8 @@ void A5Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         pQuest->bStatus = 1;
         pQuest->bState = 2;
     }
-    else if (PlayerIntroTest(ptGame, hPlayer, sgcIntroNpc) && pQuest->bState == 0 && pQuest->bInGame != 0)
+    else if (PlayerIntroTest(ptGame, hPlayer, MONSTER_MOUNTAIN_HEALER) && pQuest->bState == 0 &&
+             pQuest->bInGame != 0)
     {
         pQuest->bState = 1;
     }

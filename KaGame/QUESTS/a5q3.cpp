@@ -38,7 +38,6 @@ namespace
 
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
-constexpr int32_t sgcPeddler = 514;
 constexpr int32_t sgcWordIntro = 20116;
 constexpr int32_t sgcWordItem = 20127;
 constexpr int32_t sgcWordPrisoner = 20131;
@@ -103,12 +102,38 @@ struct SA5Q3DATA
 
 constexpr std::array<SQUESTNPCTEXTROW, 7> sgcTexts = {{
     {{{MONSTER_MOUNTAIN_HEALER, 20116, 0}}, 1},
-    {{{511, 20119, 2}, {520, 20118, 2}, {513, 20117, 2}, {514, 20120, 2}, {515, 20121, 2}}, 5},
-    {{{511, 20124, 2}, {520, 20123, 2}, {513, 20122, 2}, {514, 20125, 2}, {515, 20126, 2}}, 5},
-    {{{511, 20129, 2}, {520, 20128, 2}, {527, 20131, 0}, {513, 20127, 0}, {515, 20130, 2}}, 5},
-    {{{511, 20129, 2}, {520, 20128, 2}, {515, 20130, 2}}, 3},
-    {{{511, 20134, 2}, {520, 20133, 2}, {512, 20136, 0}, {513, 20132, 0}, {515, 20135, 2}}, 5},
-    {{{511, 20134, 2}, {520, 20133, 2}, {512, 20136, 2}, {513, 20132, 2}, {515, 20135, 2}}, 5},
+    {{{MONSTER_RUNESMITH, 20119, 2},
+      {MONSTER_HOLD_STEWARD, 20118, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20117, 2},
+      {MONSTER_PEDDLER, 20120, 2},
+      {MONSTER_SHIELD_MARSHAL, 20121, 2}},
+     5},
+    {{{MONSTER_RUNESMITH, 20124, 2},
+      {MONSTER_HOLD_STEWARD, 20123, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20122, 2},
+      {MONSTER_PEDDLER, 20125, 2},
+      {MONSTER_SHIELD_MARSHAL, 20126, 2}},
+     5},
+    {{{MONSTER_RUNESMITH, 20129, 2},
+      {MONSTER_HOLD_STEWARD, 20128, 2},
+      {MONSTER_CHAINED_PRISONER, 20131, 0},
+      {MONSTER_MOUNTAIN_HEALER, 20127, 0},
+      {MONSTER_SHIELD_MARSHAL, 20130, 2}},
+     5},
+    {{{MONSTER_RUNESMITH, 20129, 2}, {MONSTER_HOLD_STEWARD, 20128, 2}, {MONSTER_SHIELD_MARSHAL, 20130, 2}},
+     3},
+    {{{MONSTER_RUNESMITH, 20134, 2},
+      {MONSTER_HOLD_STEWARD, 20133, 2},
+      {MONSTER_CHRONICLER, 20136, 0},
+      {MONSTER_MOUNTAIN_HEALER, 20132, 0},
+      {MONSTER_SHIELD_MARSHAL, 20135, 2}},
+     5},
+    {{{MONSTER_RUNESMITH, 20134, 2},
+      {MONSTER_HOLD_STEWARD, 20133, 2},
+      {MONSTER_CHRONICLER, 20136, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20132, 2},
+      {MONSTER_SHIELD_MARSHAL, 20135, 2}},
+     5},
 }};
 
 constexpr std::array<int32_t, 7> sgcRowByState = {-1, 0, 1, 2, 3, 4, 5};
@@ -338,7 +363,7 @@ void sMoveTownCharacters(SQUESTINFO* pQuest)
         }
         else
         {
-            SUnitInactiveRemoveClass(ptGame, UNIT_MONSTER, sgcPeddler, sgcAct);
+            SUnitInactiveRemoveClass(ptGame, UNIT_MONSTER, MONSTER_PEDDLER, sgcAct);
         }
         ptData->bNpc514Present = 0;
     }
@@ -1172,8 +1197,8 @@ void A5Q3ObjInitFunc68(SOBJECTINITPARAM* ptParam)
     {
         return;
     }
-    if (const HUNIT hNpc =
-            QUESTSSpawnMonsterNear(ptParam->ptGame, ptParam->nX, ptParam->nY, ptParam->hRoom, 1, sgcPeddler))
+    if (const HUNIT hNpc = QUESTSSpawnMonsterNear(ptParam->ptGame, ptParam->nX, ptParam->nY, ptParam->hRoom,
+                                                  1, MONSTER_PEDDLER))
     {
         ptData->dwNpc514Id = UnitGetId(hNpc);
         ptData->bNpc514Present = 1;

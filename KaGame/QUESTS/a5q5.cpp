@@ -46,7 +46,8 @@ constexpr uint8_t sgcNoticeAltarDead = 18;
 constexpr std::array<int32_t, sgcAltars> sgcAltarClass = {475, 474, 476};
 constexpr std::array<int32_t, sgcAltars> sgcAltarSuperUnique = {SUPERUNIQUE_WARDEN_43, SUPERUNIQUE_WARDEN_45,
                                                                 SUPERUNIQUE_WARDEN_44};
-constexpr std::array<int32_t, sgcAltars> sgcAltarMonster = {541, 542, 540};
+constexpr std::array<int32_t, sgcAltars> sgcAltarMonster = {MONSTER_PIT_WARDEN, MONSTER_MIRE_WARDEN,
+                                                            MONSTER_PIT_JUMPER};
 // The monster classes of the spawn slots, for stored inactive ones.
 
 // The experience of the win, by difficulty.
@@ -79,22 +80,42 @@ struct SA5Q5DATA
 
 constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
     {{{MONSTER_SHIELD_MARSHAL, 20153, 0}}, 1},
-    {{{511, 20157, 2}, {520, 20155, 2}, {513, 20158, 2}, {515, 20154, 2}, {512, 20156, 2}}, 5},
-    {{{511, 20162, 2}, {520, 20160, 2}, {512, 20161, 2}, {513, 20163, 2}, {515, 20159, 2}}, 5},
-    {{{511, 20167, 2}, {520, 20165, 2}, {512, 20166, 2}, {513, 20168, 2}, {515, 20164, 2}}, 5},
-    {{{537, 20002, 0}, {538, 20002, 0}, {539, 20002, 0}}, 3},
-    {{{511, 20167, 0}, {520, 20165, 0}, {512, 20166, 0}, {513, 20168, 0}, {515, 20164, 0}}, 5},
+    {{{MONSTER_RUNESMITH, 20157, 2},
+      {MONSTER_HOLD_STEWARD, 20155, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20158, 2},
+      {MONSTER_SHIELD_MARSHAL, 20154, 2},
+      {MONSTER_CHRONICLER, 20156, 2}},
+     5},
+    {{{MONSTER_RUNESMITH, 20162, 2},
+      {MONSTER_HOLD_STEWARD, 20160, 2},
+      {MONSTER_CHRONICLER, 20161, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20163, 2},
+      {MONSTER_SHIELD_MARSHAL, 20159, 2}},
+     5},
+    {{{MONSTER_RUNESMITH, 20167, 2},
+      {MONSTER_HOLD_STEWARD, 20165, 2},
+      {MONSTER_CHRONICLER, 20166, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20168, 2},
+      {MONSTER_SHIELD_MARSHAL, 20164, 2}},
+     5},
+    {{{MONSTER_PIT_KEEPER, 20002, 0}, {MONSTER_RESERVED538, 20002, 0}, {MONSTER_PIT_STEWARD, 20002, 0}}, 3},
+    {{{MONSTER_RUNESMITH, 20167, 0},
+      {MONSTER_HOLD_STEWARD, 20165, 0},
+      {MONSTER_CHRONICLER, 20166, 0},
+      {MONSTER_MOUNTAIN_HEALER, 20168, 0},
+      {MONSTER_SHIELD_MARSHAL, 20164, 0}},
+     5},
 }};
 
 constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
 
 // The town characters' words after the win and the flags they set.
 constexpr std::array<SA5TOWNTALK, 5> sgcTalks = {{
-    {511, 20167, 5},
-    {520, 20165, 6},
-    {512, 20166, 7},
-    {513, 20168, 8},
-    {515, 20164, 9},
+    {MONSTER_RUNESMITH, 20167, 5},
+    {MONSTER_HOLD_STEWARD, 20165, 6},
+    {MONSTER_CHRONICLER, 20166, 7},
+    {MONSTER_MOUNTAIN_HEALER, 20168, 8},
+    {MONSTER_SHIELD_MARSHAL, 20164, 9},
 }};
 
 SA5Q5DATA* sData(SQUESTINFO* pQuest)
@@ -388,7 +409,7 @@ void A5Q5NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (nNpc >= 537 && nNpc <= 539 && sData(pQuest)->bRitualStarted == 0)
+    if (nNpc >= MONSTER_PIT_KEEPER && nNpc <= MONSTER_PIT_STEWARD && sData(pQuest)->bRitualStarted == 0)
     {
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
     }

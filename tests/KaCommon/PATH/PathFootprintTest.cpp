@@ -22,11 +22,10 @@
 namespace
 {
 
-constexpr int32_t kKestrel = 0;      // display row of size 1
-constexpr int32_t kSpiritWarden = 1; // size 2
-constexpr int32_t kMudColossus = 4;  // size 3
-constexpr int32_t kArrow = 0;        // missile of size 1
-constexpr int32_t kChest = 0;        // object of 2 x 2
+constexpr int32_t kKestrel = 0;     // display row of size 1
+constexpr int32_t kMudColossus = 4; // size 3
+constexpr int32_t kArrow = 0;       // missile of size 1
+constexpr int32_t kChest = 0;       // object of 2 x 2
 constexpr int32_t kRoomSize = 30;
 
 using CELLS = std::map<std::pair<int32_t, int32_t>, uint16_t>;
@@ -193,9 +192,9 @@ TEST_F(PathFootprintTest, DefaultsFollowTheUnitKind)
          PATH_TYPE_TOWARD, 5, 14},
         {"flyer", UNIT_MONSTER, kKestrel, kFlying | kOpenDoors, -1, 0x0100, 0x1804, PATH_TYPE_TOWARD, 1, 14},
         {"door opener", UNIT_MONSTER, kKestrel, kOpenDoors, -1, 0x0100, 0x3401, PATH_TYPE_TOWARD, 1, 14},
-        {"town npc", UNIT_MONSTER, kSpiritWarden, kNpc, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 3, 14},
+        {"town npc", UNIT_MONSTER, MONSTER_SPIRIT_WARDEN, kNpc, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 3, 14},
         {"large town npc", UNIT_MONSTER, kMudColossus, kNpc, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 4, 14},
-        {"npc that interacts", UNIT_MONSTER, kSpiritWarden, kNpc | kInteract, -1, 0x0100, 0x3C01,
+        {"npc that interacts", UNIT_MONSTER, MONSTER_SPIRIT_WARDEN, kNpc | kInteract, -1, 0x0100, 0x3C01,
          PATH_TYPE_TOWARD, 1, 14},
         {"class without a row", UNIT_MONSTER, 9999, 0, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 0, 14},
         {"missile", UNIT_MISSILE, kArrow, 0, -1, 0, 0, PATH_TYPE_MISSILE, 1, 0},
@@ -453,9 +452,9 @@ TEST_F(PathFootprintTest, MonsterClassPatternFromTheDisplayRow)
     const SCASE atCases[] = {
         {kKestrel, 0, 1},
         {kMudColossus, 0, 2},
-        {kSpiritWarden, kRevive, 3},
+        {MONSTER_SPIRIT_WARDEN, kRevive, 3},
         {kMudColossus, kSmall, 4},
-        {kSpiritWarden, kSmall | kIsAtt, 1},
+        {MONSTER_SPIRIT_WARDEN, kSmall | kIsAtt, 1},
         {9999, 0, 1},
     };
     for (const SCASE& tCase : atCases)

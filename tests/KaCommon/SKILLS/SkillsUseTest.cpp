@@ -231,7 +231,7 @@ TEST_F(SkillsUseTest, PrerequisitesAndStatRequirements)
 
 TEST_F(SkillsUseTest, DisguiseMonsterModesFallBack)
 {
-    auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(0));
+    auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_KESTREL));
     ASSERT_NE(ptDisplay, nullptr);
     katest::ScopedRow tDisplay(ptDisplay);
     const auto Bit = [](int nMode) { return 1u << nMode; };

@@ -74,7 +74,6 @@ constexpr int32_t kFrames = 2000;
 constexpr int32_t kModeFrames = 12;
 constexpr int32_t kTownLevel = 1;
 constexpr int32_t kWildLevel = 2;
-constexpr int32_t kTownNpcClass = 147;
 constexpr uint32_t kGameSeed = 4711;
 constexpr int32_t kExitObject = 563;
 constexpr int32_t kSettleFrames = 50;
@@ -100,7 +99,7 @@ public:
         QUESTSInitGame(m_ptGame);
         QUESTSGetHead(m_ptGame)->bPickedSet = 1;
         // The town: an NPC talking with a player.
-        m_hNpc = Place(UNIT_MONSTER, kTownNpcClass, m_hTown, 10, 10);
+        m_hNpc = Place(UNIT_MONSTER, MONSTER_TRINKET_SELLER, m_hTown, 10, 10);
         m_hTalker = Place(UNIT_PLAYER, 0, m_hTown, 12, 10);
         SMONSTERDATA* ptData = m_hNpc->uTypeData.ptMonsterData;
         if (ptData != nullptr && ptData->pptInteractList != nullptr)
@@ -298,14 +297,12 @@ private:
 class AiAllRowsPropertyTest : public testing::Test
 {
 protected:
-    static constexpr int32_t kMonsterClass = 2; // an enabled monster, two subtiles wide
-
     static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
     AiAllRowsPropertyTest()
-        : m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
-          m_tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)))
+        : m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL))),
+          m_tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(MONSTER_THRALL)))
     {
         m_tRow->dwFlags |= 1u << MONSTATSFLAG_ENABLED | 1u << MONSTATSFLAG_SWITCHAI;
         m_tRow2->dwModes |= 1u << MONMODE_WALK | 1u << MONMODE_NEUTRAL | 1u << MONMODE_ATTACK1 |
@@ -316,7 +313,7 @@ protected:
     // One pass: the digests of every case in order.
     std::vector<uint64_t> RunPass()
     {
-        AllRowsGame tGame(m_tRow.operator->(), kMonsterClass);
+        AllRowsGame tGame(m_tRow.operator->(), MONSTER_THRALL);
         std::vector<uint64_t> vDigests;
         for (int32_t nRow = 0; nRow < NUM_AI_ROWS; ++nRow)
         {

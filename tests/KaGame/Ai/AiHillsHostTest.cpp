@@ -39,7 +39,6 @@ constexpr int32_t kFar = -16;               // beyond it (west of the player): t
 constexpr uint32_t kCalledFlag = 0x4000000; // a monster a skill called
 constexpr int32_t kStepAway = 8;            // off the well's call spot, within its reach
 
-constexpr int32_t kWispWell = 27;
 constexpr int32_t kBarbHound = 29;
 constexpr int32_t kSporeHound = 31;
 constexpr int32_t kSlateHound = 32;
@@ -244,13 +243,13 @@ TEST_F(AiHillsHostTest, EachHoundCastsItsSkillsMissile)
 // kin into the level.
 TEST_F(AiHillsHostTest, TheHillsRoomsMakeTheWispWellThatCallsItsKin)
 {
-    EXPECT_TRUE(ListNames(kHills, kWispWell));
+    EXPECT_TRUE(ListNames(kHills, MONSTER_WISP_WELL));
     FixSeed(kWellSeed);
     Enter(m_tHost.CreateGame("well"), "Hunter");
     Toughen();
     ASSERT_TRUE(WarpTo(kHills));
-    EXPECT_GT(CountInLevel(kWispWell, kHills), 0);
-    const uint32_t dwWell = FindUnit(UNIT_MONSTER, kWispWell, kHills);
+    EXPECT_GT(CountInLevel(MONSTER_WISP_WELL, kHills), 0);
+    const uint32_t dwWell = FindUnit(UNIT_MONSTER, MONSTER_WISP_WELL, kHills);
     ASSERT_TRUE(WarpBeside(dwWell));
     // Off the spot at its feet where the call lands, still within its reach.
     StepAwayFrom(dwWell, kStepAway);

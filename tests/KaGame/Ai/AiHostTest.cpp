@@ -45,7 +45,6 @@ namespace
 
 constexpr uint32_t CLIENT = 23;
 constexpr int32_t kWildLevel = 2;
-constexpr int32_t kLurcher = 10;
 constexpr int32_t kFeederRow = 71;
 constexpr int32_t kRaiserRow = 13;
 constexpr int kCorpseFrames = 2000;
@@ -141,7 +140,7 @@ protected:
                           {
                               auto* ptNear = static_cast<SNEAR*>(pData);
                               const int32_t nDistance = UnitGetDistance(hUnit, ptNear->hPlayer);
-                              if (UnitGetClass(hUnit) == kLurcher && !SUnitIsDead(hUnit) &&
+                              if (UnitGetClass(hUnit) == MONSTER_PACK_LURCHER && !SUnitIsDead(hUnit) &&
                                   nDistance < ptNear->nDistance)
                               {
                                   *ptNear = {ptNear->hPlayer, UnitGetId(hUnit), nDistance, UnitGetPosX(hUnit),
@@ -210,7 +209,7 @@ TEST_F(AiHostTest, TheWildLevelsMonstersWalkUpAndStrikeAPlayerWhoStandsStill)
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
-        EXPECT_NE(MonUniqueSpawnBoss(ptGame, UnitGetRoom(hPlayer), nullptr, kLurcher, 0,
+        EXPECT_NE(MonUniqueSpawnBoss(ptGame, UnitGetRoom(hPlayer), nullptr, MONSTER_PACK_LURCHER, 0,
                                      UnitGetPosX(hPlayer) + 8, UnitGetPosY(hPlayer)),
                   nullptr);
         SrvUnlockGame(ptGame);
@@ -274,7 +273,7 @@ TEST_F(AiHostTest, AChargingPackBesideThePlayerStrikesAndStopsWalking)
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
-        EXPECT_NE(MonUniqueSpawnBoss(ptGame, UnitGetRoom(hPlayer), nullptr, kLurcher, 0,
+        EXPECT_NE(MonUniqueSpawnBoss(ptGame, UnitGetRoom(hPlayer), nullptr, MONSTER_PACK_LURCHER, 0,
                                      UnitGetPosX(hPlayer) + 8, UnitGetPosY(hPlayer)),
                   nullptr);
         SrvUnlockGame(ptGame);
@@ -350,7 +349,6 @@ TEST_F(AiHostTest, AChargingPackBesideThePlayerStrikesAndStopsWalking)
 // goes with him through a warp to the wild level.
 TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
 {
-    constexpr int32_t kGuard = 560;
     constexpr int32_t kTown = 1;
     const uint16_t wGameId = m_tHost.CreateGame("Hired");
     katest::ScriptedClient tClient(CLIENT, wGameId, "Employer");
@@ -386,7 +384,7 @@ TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
         ASSERT_NE(hPlayer, nullptr);
         ASSERT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), kTown);
-        HUNIT hGuard = MonSpawnAtUnit(ptGame, hPlayer, kGuard, 1, 4, 0);
+        HUNIT hGuard = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_GUARD_HIRELING, 1, 4, 0);
         ASSERT_NE(hGuard, nullptr);
         const SHIRELINGHIRE tHire{0, 4242};
         MonsterAIHireling(ptGame, hPlayer, hGuard, 0xFFFF, &tHire, 0);
@@ -497,7 +495,7 @@ TEST_P(AiCorpseHostTest, ALevelsCorpseUserUsesACorpseNearIt)
         HUNIT hDead = nullptr;
         if (bEat)
         {
-            hDead = MonSpawnAtUnit(ptGame, hPlayer, kLurcher, 1, 8, 0);
+            hDead = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_PACK_LURCHER, 1, 8, 0);
         }
         else
         {

@@ -39,12 +39,11 @@ constexpr int32_t kSeed = 8712;
 constexpr int32_t kCreeper = 8; // a plant: the prey stays where it is put
 constexpr LEVELID kAct1Town = 1;
 constexpr LEVELID kAct2Town = 40;
-constexpr int32_t kSummonDoFunc = 15; // a fighter with a limited life span
-constexpr int32_t kPostReach = 2;     // a character at its post stays this near
-constexpr int32_t kStoneShard = 5;    // the missile of the turning, the short shot and the volleys
-constexpr int32_t kThunderBolt = 11;  // the missile of the hulk's ring
-constexpr int32_t kOutOfReach = 8;    // a caster this far off casts rather than strikes
-constexpr int32_t kLurcher = 10;
+constexpr int32_t kSummonDoFunc = 15;       // a fighter with a limited life span
+constexpr int32_t kPostReach = 2;           // a character at its post stays this near
+constexpr int32_t kStoneShard = 5;          // the missile of the turning, the short shot and the volleys
+constexpr int32_t kThunderBolt = 11;        // the missile of the hulk's ring
+constexpr int32_t kOutOfReach = 8;          // a caster this far off casts rather than strikes
 constexpr uint32_t kCalledFlag = 0x4000000; // a monster a skill called: it gives no experience
 constexpr LEVELID kWalkerLevel = 86;
 constexpr int32_t kWalkerRoomFirst = 1131; // level 86's quest rooms
@@ -221,7 +220,7 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsWhereAGamePutsItAndNeverHangs)
          .nClass = 27,
          .eAction = MONMODE_SEQUENCE,
          .bEnds = true,
-         .nCalls = kLurcher},
+         .nCalls = MONSTER_PACK_LURCHER},
         // The hunt lurcher strikes a monster beside it until its time is up;
         // it never walks, so the prey is put in its reach.
         {.pszRow = "timed minion",

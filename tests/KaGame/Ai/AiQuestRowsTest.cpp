@@ -150,14 +150,13 @@ class AiQuestRowsActTest : public katest::Act5Fixture
 protected:
     static constexpr int32_t kGroupLevel = 111;
     static constexpr int32_t kRitualLevel = 120;
-    static constexpr int32_t kCaptive = 534;
     static constexpr int32_t kJailer = 434;
 
     AiQuestRowsActTest()
         : Act5Fixture({kAct5Town, kGroupLevel, kRitualLevel}),
-          m_tCaptiveRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kCaptive))),
-          m_tWatcherRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
-          m_tWatcherRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)))
+          m_tCaptiveRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_STOCKADE_CAPTIVE))),
+          m_tWatcherRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL))),
+          m_tWatcherRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(MONSTER_THRALL)))
     {
         m_tWatcherRow->nAI = 132;
         m_tWatcherRow2->dwModes |= 1u << MONMODE_NEUTRAL | 1u << MONMODE_ATTACK1;
@@ -180,7 +179,7 @@ protected:
         UnitSetMode(hJailer, 12);
         QUESTSMonsterKilled(m_ptGame, hJailer, hPlayer);
         std::vector<HUNIT> vGroup;
-        for (const HUNIT hCaptive : Monsters(kCaptive))
+        for (const HUNIT hCaptive : Monsters(MONSTER_STOCKADE_CAPTIVE))
         {
             if (UnitGetRoom(hCaptive) != nullptr && std::abs(UnitGetPosX(hCaptive) - nX) <= 10)
             {
@@ -247,7 +246,7 @@ TEST_F(AiQuestRowsActTest, ACaptiveOfAGroupThatExitedVanishesAtItsNextThink)
 TEST_F(AiQuestRowsActTest, TheWatcherKeepsItsRoomAndSealsOnceThePortalsAreGone)
 {
     const HROOM hTown = Room(RoomOf(kAct5Town));
-    const HUNIT hWatcher = PlaceAt(UNIT_MONSTER, kMonsterClass, RoomOf(kAct5Town), hTown->tCoords.nX + 10,
+    const HUNIT hWatcher = PlaceAt(UNIT_MONSTER, MONSTER_THRALL, RoomOf(kAct5Town), hTown->tCoords.nX + 10,
                                    hTown->tCoords.nY + 10);
     AISetState(m_ptGame, hWatcher, SUnitGetAiControl(hWatcher), 0);
     SkillsSetLevel(hWatcher, SKILL_PORTAL_SEAL, 1, 0, __FILE__, __LINE__);

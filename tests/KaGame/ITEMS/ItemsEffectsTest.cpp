@@ -65,7 +65,7 @@ TEST_F(ItemsEffectsTest, CurrentValuesFollowTheirMaximumInProportion)
 
 TEST_F(ItemsEffectsTest, AMonsterRegainsLifeByItsNewMaximum)
 {
-    ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     tRow->nDamageRegen = 16;
     HUNIT hMonster = Monster();
     ITEMSStatChangedCallback(m_ptGame, hMonster, nullptr, STAT_MAX_LIFE << 16, 0, 100 * 256);

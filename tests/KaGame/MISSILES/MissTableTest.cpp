@@ -448,8 +448,8 @@ TEST_F(MissTableTest, HitHandlers)
     // Slot 17: a weaker monster flees from the owner; the owner never does.
     // Fleeing needs a class that can switch its AI and walk.
     {
-        katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
-        katest::ScopedRow tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)));
+        katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
+        katest::ScopedRow tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(MONSTER_THRALL)));
         katest::ScopedRow tSkill(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(0)));
         tRow->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
         tRow2->dwModes |= 1u << MONMODE_WALK;
@@ -501,8 +501,8 @@ TEST_F(MissTableTest, HitHandlers)
 // the monster's own row with exactly one AI event pending.
 TEST_F(MissTableTest, Slot17FlightEndsInTheOwnRowWithOneAiEvent)
 {
-    katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
-    katest::ScopedRow tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)));
+    katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
+    katest::ScopedRow tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(MONSTER_THRALL)));
     tRow->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
     tRow2->dwModes |= 1u << MONMODE_WALK;
     // The fear lasts the skill's param5 frames at level 1.
@@ -804,7 +804,7 @@ TEST_F(MissTableTest, DamageHandlers)
 
 TEST_F(MissTableTest, KnockbackBySize)
 {
-    const SMONSTERSTATS* ptMon = DataTablesGetMonStats(kMonsterClass);
+    const SMONSTERSTATS* ptMon = DataTablesGetMonStats(MONSTER_THRALL);
     ASSERT_NE(ptMon, nullptr);
     const SMONSTERSTATS2* ptRow2 = MonsterGetStats2RowByIndex(ptMon->nMonStatsEx);
     ASSERT_NE(ptRow2, nullptr);
@@ -1044,7 +1044,7 @@ TEST_F(MissTableTest, TheHealingCloudFeedsItsOwnerOnACorpse)
     tSkill->nCalc[1] = sFormula("3");
     tSkill->nCalc[2] = sFormula("0");
     katest::ScopedRow<SMONSTERSTATS2> tDisplay(
-        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
+        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)));
     tDisplay->dwFlags |= 1u << MONSTATS2FLAG_CORPSESEL;
     m_tParent->nSrvDoFunc = 19;
     StatsSetUnitStat(m_hHero, STAT_MAX_LIFE, 100 * 256, 0);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
@@ -36,7 +37,7 @@ class MonsterCombatTest : public katest::ServerUnitFixture
 protected:
     MonsterCombatTest()
         : ServerUnitFixture(3, 1, 2),
-          m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
+          m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL))),
           m_tLevel(&sgptDataTables->ptMonLevelStats[kLevel])
     {
     }
@@ -263,7 +264,7 @@ TEST_F(MonsterCombatTest, LifeScaleStaysWithin0And128)
 TEST_F(MonsterCombatTest, ResurrectModeAndSkillFromTheSecondTable)
 {
     ScopedRow<SMONSTERSTATS2> tRow2(
-        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
+        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)));
     HSKILL hSkill = SkillsAddSkill(m_hMonster, 1);
     ASSERT_NE(hSkill, nullptr);
     UnitSetUsedSkill(m_hMonster, nullptr);
@@ -303,14 +304,14 @@ TEST_F(MonsterCombatTest, SkillUseByTargetAndPlace)
     {
         vWall.push_back(std::make_unique<ScopedRow<SMONSTERSTATS>>(
             const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(nClass))));
-        **vWall.back() = *DataTablesGetMonStats(kMonsterClass);
+        **vWall.back() = *DataTablesGetMonStats(MONSTER_THRALL);
     }
     HUNIT hTarget = Monster(1);
     HUNIT hDead = Monster(1);
     SUnitSetMode(m_ptGame, hDead, MONMODE_DEAD);
     // The wall of skill 199 fits around a unit in the open, not around one
     // at the top edge of the rooms.
-    HUNIT hOpen = SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, Room(1)->tCoords.nX + 20,
+    HUNIT hOpen = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, Room(1)->tCoords.nX + 20,
                                  Room(1)->tCoords.nY + 20, m_ptGame, Room(1), SUNIT_ALLOC_PLACE, 1, 0);
     ASSERT_NE(hOpen, nullptr);
     const int32_t nInX = UnitGetPosX(hTarget) + 2;

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -31,7 +32,6 @@ constexpr int32_t kFenThrall = 571;  // a humanoid the first field level places
 constexpr int32_t kFenBruin = 575;   // a beast it places
 constexpr int32_t kMoorMudman = 579; // a golem a later field level places
 constexpr int32_t kSinkDelver = 752; // a burrower whose row picks its second attack when in reach
-constexpr int32_t kRaiser = 788;     // a pack leader whose row raises fallen members
 
 class MonsterModesHostTest : public katest::SkillsLearnHostFixture
 {
@@ -175,7 +175,7 @@ TEST_F(MonsterModesHostTest, ARaisedPackMemberEndsUpStanding)
     WithGame(
         [&](SGAMEDATA* ptGame, HUNIT hPlayer)
         {
-            const HUNIT hRaiser = MonSpawnAtUnit(ptGame, hPlayer, kRaiser, 1, 6, 0);
+            const HUNIT hRaiser = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_GRAVECALL_HOWLER, 1, 6, 0);
             ASSERT_NE(hRaiser, nullptr);
             HUNIT hMember = nullptr;
             struct SFIND

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -222,7 +223,7 @@ TEST_F(MonsterMsgTest, BossDataGoesWithItsModifiers)
     const uint8_t bMods[NUM_MONSTER_MODIFIERS] = {5, 7, 9};
     HUNIT hBoss =
         MonUniqueSpawnWithMods(m_ptGame, Room(0), UnitGetPosX(m_hMonster) + 4, UnitGetPosY(m_hMonster) + 4,
-                               kMonsterClass, 9999, 77, 1, 0, 0, bMods);
+                               MONSTER_THRALL, 9999, 77, 1, 0, 0, bMods);
     ASSERT_NE(hBoss, nullptr);
     hBoss->dwFlags = (hBoss->dwFlags | 0x800) & ~UNITFLAG_SENDUPDATE;
     MonMsgUpdateClient(m_ptGame, hBoss, &m_tClient, 1);

@@ -34,7 +34,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 31;
-constexpr int32_t kRiser = 438;
 constexpr int32_t kSpecialRisingCorpse = 32;
 constexpr LEVELID kFieldLevel = 41;
 constexpr int kRiseFrames = 1000; // the class rises 801 frames after its death
@@ -118,7 +117,7 @@ TEST_P(MonsterRiseTest, TheCorpseGetsUpAgain)
         HUNIT hRiser = nullptr;
         if (GetParam() == eLAID::KILLED)
         {
-            hRiser = MonSpawnAtUnit(ptGame, hPlayer, kRiser, 1, 6, 0);
+            hRiser = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_GRAVE_RISER, 1, 6, 0);
             ASSERT_NE(hRiser, nullptr);
             ASSERT_FALSE(SUnitIsDead(hRiser));
             SUnitDmgKillUnit(ptGame, hRiser, hPlayer, 0);
@@ -131,7 +130,7 @@ TEST_P(MonsterRiseTest, TheCorpseGetsUpAgain)
                                   UnitGetPosY(hPlayer), 1);
             ASSERT_NE(hRiser, nullptr);
         }
-        EXPECT_EQ(UnitGetClass(hRiser), kRiser);
+        EXPECT_EQ(UnitGetClass(hRiser), MONSTER_GRAVE_RISER);
         dwRiser = UnitGetId(hRiser);
         SrvUnlockGame(ptGame);
     }
@@ -167,7 +166,7 @@ TEST(MonsterRise, AFieldLevelListsTheRiser)
     bool bListed = false;
     for (int32_t nSlot = 0; nSlot < LEVEL_MONSTER_SLOTS; ++nSlot)
     {
-        bListed = bListed || ptLevel->nMon[nSlot] == kRiser;
+        bListed = bListed || ptLevel->nMon[nSlot] == MONSTER_GRAVE_RISER;
     }
     EXPECT_TRUE(bListed);
 }

@@ -263,7 +263,7 @@ TEST_F(ObjShrineTest, ABossShrineNeverPicksAChampionOrMinion)
     m_tShrine->nCode = 20;
     // The test monster's display row gets a height, which bosses need.
     RowEditOf<SMONSTERSTATS2> tDisplay(
-        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
+        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)));
     tDisplay->nHeight = 2;
     for (const uint16_t wFlags : {0x4, 0x10})
     {

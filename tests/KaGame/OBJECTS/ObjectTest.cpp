@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaGame/MONSTER/MonsterServices.h"
@@ -66,10 +67,12 @@ TEST_F(ObjectTest, InitFunctionsWithoutBehaviourStillGiveFlagsAndALinkRecord)
 // away from the room's edges and opens; the same seed gives the same spots.
 TEST_F(ObjectTest, ANestSpawnsItsTwoClassesOnUsableSpotsAndOpens)
 {
-    katest::ScopedRow<SMONSTERSTATS> tRowA(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(403)));
-    katest::ScopedRow<SMONSTERSTATS> tRowB(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(404)));
-    *tRowA = *DataTablesGetMonStats(kMonsterClass);
-    *tRowB = *DataTablesGetMonStats(kMonsterClass);
+    katest::ScopedRow<SMONSTERSTATS> tRowA(
+        const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_NEST_SKITTER)));
+    katest::ScopedRow<SMONSTERSTATS> tRowB(
+        const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_NEST_CREEPER)));
+    *tRowA = *DataTablesGetMonStats(MONSTER_THRALL);
+    *tRowB = *DataTablesGetMonStats(MONSTER_THRALL);
     tRowA->wId = 403;
     tRowB->wId = 404;
     RowEdit tRow(kTorch);

@@ -39,7 +39,6 @@ using Damage = std::pair<int32_t, int32_t>;
 
 constexpr LEVELID kWildLevel = 2;
 constexpr int32_t kSeed = 4711;
-constexpr int32_t kFoeClass = 10;
 // SKILL_BURNING_HEEL: a kick with the boots' damage
 // SKILL_OFFHAND_SWEEP: the other hand's basic attack
 constexpr int32_t kLife = 50000 << 8;
@@ -141,7 +140,7 @@ protected:
                 HUNIT hLeft = INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, INVBODYLOC_LARM);
                 ASSERT_NE(hLeft, nullptr);
                 EXPECT_EQ(UnitGetId(hLeft), dwSword);
-                HUNIT hFoe = MonSpawnAtUnit(ptGame, hPlayer, kFoeClass, 1, 1, 0);
+                HUNIT hFoe = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_PACK_LURCHER, 1, 1, 0);
                 ASSERT_NE(hFoe, nullptr);
                 StatsSetUnitStat(hFoe, STAT_MAX_LIFE, kLife, 0);
                 StatsSetUnitStat(hFoe, STAT_LIFE, kLife, 0);

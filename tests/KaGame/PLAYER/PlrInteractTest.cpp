@@ -43,7 +43,7 @@ protected:
     // A monster whose class talks (for the length of the test).
     HUNIT Talker()
     {
-        auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+        auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
         m_pTalkRow = std::make_unique<katest::ScopedRow<SMONSTERSTATS>>(ptRow);
         ptRow->dwFlags |= 1u << MONSTATSFLAG_INTERACT;
         return Monster();
@@ -150,7 +150,7 @@ TEST_F(PlrInteractTest, ANpcWithinRunningReachIsRunToAndTalkedToOnArrival)
 
 TEST_F(PlrInteractTest, ATalkingNpcTooFarIsOnlyHalted)
 {
-    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     ASSERT_NE(ptRow, nullptr);
     const uint32_t dwFlags = ptRow->dwFlags;
     ptRow->dwFlags |= 1u << MONSTATSFLAG_NPC | 1u << MONSTATSFLAG_INTERACT;

@@ -295,7 +295,7 @@ TEST_F(PlrMsgHirelingTest, OnlyExpansionGamesAndPlayersWithALivingHirelingNearby
     HUNIT hPlayer = Owner();
     HUNIT hItem = Hold(hPlayer, "lsd");
     EXPECT_EQ(Send(hPlayer), 0) << "no hireling";
-    HUNIT hFar = Place(UNIT_MONSTER, 561, 2);
+    HUNIT hFar = Place(UNIT_MONSTER, MONSTER_WARDEN_HIRELING, 2);
     PlayerPetsAdd(m_ptGame, hPlayer, hFar, PLAYER_PET_HIRELING, SPETRECORD{1, 2, 1});
     EXPECT_EQ(Send(hPlayer), 0) << "a hireling out of reach";
     EXPECT_EQ(hFar->wEventCode, 0);

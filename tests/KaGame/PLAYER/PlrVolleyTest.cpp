@@ -107,7 +107,7 @@ protected:
 
     HUNIT Monster(int32_t nDX, int32_t nDY)
     {
-        HUNIT hMonster = At(UNIT_MONSTER, kMonsterClass, nDX, nDY);
+        HUNIT hMonster = At(UNIT_MONSTER, MONSTER_THRALL, nDX, nDY);
         StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 100000 * 256, 0);
         StatsSetUnitStat(hMonster, STAT_LIFE, 100000 * 256, 0);
         return hMonster;

@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -82,7 +83,7 @@ protected:
     {
         QUESTSChangedLevel(m_ptGame, nFrom, nTo, hPlayer);
     }
-    HUNIT MonsterIn(int32_t nLevel, int32_t nClass = kMonsterClass)
+    HUNIT MonsterIn(int32_t nLevel, int32_t nClass = MONSTER_THRALL)
     {
         return Place(UNIT_MONSTER, nClass, RoomOf(nLevel));
     }

@@ -89,8 +89,8 @@ TEST_F(QuestWalkHostTest, QuestEightFromThePhysicianToTheLinkedMonsterAndBack)
     EXPECT_TRUE(Flag(kIndex, 2));
 
     ASSERT_TRUE(WarpTo(kField));
-    ASSERT_TRUE(WarpBeside(kField, UNIT_MONSTER, 229, 4)) << "level 49's quest room";
-    const uint32_t dwLinked = FindUnit(UNIT_MONSTER, 229, kField);
+    ASSERT_TRUE(WarpBeside(kField, UNIT_MONSTER, MONSTER_SEWER_HIEROPHANT, 4)) << "level 49's quest room";
+    const uint32_t dwLinked = FindUnit(UNIT_MONSTER, MONSTER_SEWER_HIEROPHANT, kField);
     ASSERT_NE(dwLinked, 0u) << "the quest room places the linked monster";
     KillAtHand(dwLinked);
     // The quest tells of the kill at its timer, 12 quest ticks later.

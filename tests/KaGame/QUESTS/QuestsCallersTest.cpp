@@ -8,6 +8,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaGame/GAME/SCmd.h"
@@ -104,7 +105,7 @@ TEST_F(QuestsCallersTest, AnObjectTakesItsPlayerThroughTheTileOfItsRoom)
     Link(hGated, hTown);
     const HUNIT hObject = Place(UNIT_OBJECT, kObjectClass, RoomOf(kGatedLevel));
     const HUNIT hPlayer = Act2Player(0, kGatedLevel);
-    const HUNIT hMonster = Place(UNIT_MONSTER, 0, RoomOf(kGatedLevel));
+    const HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_KESTREL, RoomOf(kGatedLevel));
     const HUNIT hInTown = Place(UNIT_OBJECT, kObjectClass, RoomOf(kAct2Town));
     ASSERT_NE(hObject, nullptr);
     ASSERT_NE(hInTown, nullptr);
@@ -189,7 +190,7 @@ TEST_F(QuestsCallersTest, AMonsterSpawnedNearABlockedPointIsPlacedFurtherOut)
                            rc.nSizeGameY, kAll);
     const int32_t nX = rc.nX + 3;
     const int32_t nY = rc.nY + 3;
-    EXPECT_EQ(QUESTSSpawnMonsterNear(m_ptGame, nX, nY, hRoom, 1, kMonsterClass), nullptr)
+    EXPECT_EQ(QUESTSSpawnMonsterNear(m_ptGame, nX, nY, hRoom, 1, MONSTER_THRALL), nullptr)
         << "no spot in the whole room";
 
     // One patch, too small for the free-spot search and beyond the near
@@ -197,7 +198,7 @@ TEST_F(QuestsCallersTest, AMonsterSpawnedNearABlockedPointIsPlacedFurtherOut)
     const int32_t nPatchX = rc.nX + 30;
     const int32_t nPatchY = rc.nY + 30;
     CollisionResetMaskInRect(hRoom, nPatchX + 2, nPatchY + 2, 4, 4, kAll);
-    const HUNIT hMonster = QUESTSSpawnMonsterNear(m_ptGame, nX, nY, hRoom, 1, kMonsterClass);
+    const HUNIT hMonster = QUESTSSpawnMonsterNear(m_ptGame, nX, nY, hRoom, 1, MONSTER_THRALL);
     ASSERT_NE(hMonster, nullptr);
     EXPECT_GE(UnitGetPosX(hMonster), nPatchX);
     EXPECT_LT(UnitGetPosX(hMonster), nPatchX + 4);

@@ -31,12 +31,10 @@ namespace
 
 using katest::QuestCall;
 
-constexpr int32_t kNpcClass = 150;
-
 class QuestsEventsTest : public katest::QuestsFixture
 {
 protected:
-    QuestsEventsTest() : m_tNpcRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kNpcClass)))
+    QuestsEventsTest() : m_tNpcRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_WATCH_CAPTAIN)))
     {
         m_tNpcRow->dwFlags |=
             1u << MONSTATSFLAG_NPC | 1u << MONSTATSFLAG_ENABLED | 1u << MONSTATSFLAG_INTERACT;
@@ -45,7 +43,7 @@ protected:
     }
     ~QuestsEventsTest() override { ProxyTableFree(m_ptGame); }
 
-    HUNIT Npc() { return Place(UNIT_MONSTER, kNpcClass); }
+    HUNIT Npc() { return Place(UNIT_MONSTER, MONSTER_WATCH_CAPTAIN); }
     static SMONSTERINTERACT** Talkers(HUNIT hNpc) { return hNpc->uTypeData.ptMonsterData->pptInteractList; }
     HUNIT LinkedMonster(int32_t nQuest)
     {
@@ -97,14 +95,14 @@ TEST_F(QuestsEventsTest, SomeKillsReachInactiveQuestsToo)
         int32_t nClass;
         bool bReached;
     };
-    for (const SCASE& tCase : {SCASE{kMonsterClass, false}, SCASE{391, true}, SCASE{242, true},
+    for (const SCASE& tCase : {SCASE{MONSTER_THRALL, false}, SCASE{391, true}, SCASE{242, true},
                                SCASE{544, true}, SCASE{390, false}})
     {
         m_vCalls.clear();
         HUNIT hMonster = LinkedMonster(4);
         hMonster->nClass = tCase.nClass;
         QUESTSMonsterKilled(m_ptGame, hMonster, nullptr);
-        hMonster->nClass = kMonsterClass;
+        hMonster->nClass = MONSTER_THRALL;
         EXPECT_EQ(CallsOf(QUESTCALLBACK_MONSTERKILLED).size(), tCase.bReached ? 1u : 0u) << tCase.nClass;
     }
 }
@@ -241,7 +239,7 @@ TEST_F(QuestsEventsTest, AWordIsAnsweredOnlyForATalkingNpcOrTheLastObjectText)
         {
             const bool bNpc = tStep.dwNpcId != kNoNpc;
             EXPECT_EQ(vCalls[1], (QuestCall{0, QUESTCALLBACK_NPCMESSAGE, bNpc ? hNpc : nullptr, hPlayer,
-                                            bNpc ? kNpcClass : 0, tStep.nMessage & 0xFFFF}))
+                                            bNpc ? MONSTER_WATCH_CAPTAIN : 0, tStep.nMessage & 0xFFFF}))
                 << tStep.szWhat;
         }
     };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/Items.h"
@@ -105,7 +106,7 @@ TEST_F(QuestsHooksTest, TravelFromActOneSetsTheRecordOnce)
 {
     SCLIENT* ptClient = nullptr;
     const HUNIT hPlayer = PlayerWithClient(&ptClient);
-    const HUNIT hNpc = Place(UNIT_MONSTER, 155);
+    const HUNIT hNpc = Place(UNIT_MONSTER, MONSTER_VILLAGE_ELDER);
     ASSERT_NE(hNpc, nullptr);
     SentIds(ptClient);
     SQUESTRECORD* hRecord = Record(hPlayer);
@@ -133,7 +134,7 @@ TEST_F(QuestsHooksTest, TravelFromActTwoTakesTheTravelItemsEvenWhenWorn)
 {
     SCLIENT* ptClient = nullptr;
     const HUNIT hPlayer = PlayerWithClient(&ptClient);
-    const HUNIT hNpc = Place(UNIT_MONSTER, 210);
+    const HUNIT hNpc = Place(UNIT_MONSTER, MONSTER_PALACE_GUARD);
     ASSERT_NE(hNpc, nullptr);
     const HUNIT hStaff = HeldItem(hPlayer, "msf");
     int32_t nCheat = 0;
@@ -175,7 +176,7 @@ TEST_F(QuestsHooksTest, TravelFromActFourNeedsAnExpansionGameAndAFreePlayer)
 {
     SCLIENT* ptClient = nullptr;
     const HUNIT hPlayer = PlayerWithClient(&ptClient);
-    const HUNIT hNpc = Place(UNIT_MONSTER, 367);
+    const HUNIT hNpc = Place(UNIT_MONSTER, MONSTER_GATE_KEEPER);
     ASSERT_NE(hNpc, nullptr);
     SentIds(ptClient);
     SQUESTRECORD* hRecord = Record(hPlayer);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/Waypoint/Waypoint.h"
@@ -34,7 +35,6 @@ constexpr int32_t kGateY = 20;
 constexpr int32_t kSeed = 4242; // the same levels every run
 
 constexpr int32_t kLastQuest = 20; // the act's last quest, whose kill opens the gate
-constexpr int32_t kBossClass = 2;  // an enabled monster, standing in for the quest's
 
 class QuestsTravelHostTest : public katest::QuestHostFixture
 {
@@ -74,7 +74,7 @@ TEST_F(QuestsTravelHostTest, TheGateOfLevel102TakesAClientToTheNextActsTown)
     WithGame(
         [&](SGAMEDATA* ptGame, HUNIT hPlayer)
         {
-            HUNIT hBoss = MonSpawnAtUnit(ptGame, hPlayer, kBossClass, 1, 8, 0);
+            HUNIT hBoss = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_THRALL, 1, 8, 0);
             ASSERT_NE(hBoss, nullptr);
             ASSERT_TRUE(QUESTSAttachUnitToQuest(ptGame, hBoss, kLastQuest));
             SUnitDmgKillUnit(ptGame, hBoss, hPlayer, 0);

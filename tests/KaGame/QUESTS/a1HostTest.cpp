@@ -41,7 +41,7 @@ TEST_F(A1HostTest, AClientTakesQuestOneAndBringsTheHammerBack)
     JoinGame("Act one", "Smithy", &pClient);
 
     // Quest 1: the herbwife's word.
-    const uint32_t dwHerbwife = FindUnit(UNIT_MONSTER, 148);
+    const uint32_t dwHerbwife = FindUnit(UNIT_MONSTER, MONSTER_HERBWIFE);
     ASSERT_NE(dwHerbwife, 0u);
     ASSERT_TRUE(WalkUpTo(UNIT_MONSTER, dwHerbwife));
     SendUnitCommand(19, UNIT_MONSTER, dwHerbwife);
@@ -70,7 +70,7 @@ TEST_F(A1HostTest, AClientTakesQuestOneAndBringsTheHammerBack)
              { bCarried = ITEMSFindPlayerItemByCode(ptGame, hPlayer, kHammer) != nullptr; });
     ASSERT_TRUE(bCarried) << "picked up";
 
-    const uint32_t dwSmith = FindUnit(UNIT_MONSTER, 154);
+    const uint32_t dwSmith = FindUnit(UNIT_MONSTER, MONSTER_TOWN_SMITH);
     ASSERT_NE(dwSmith, 0u);
     ASSERT_TRUE(WalkUpTo(UNIT_MONSTER, dwSmith));
     SendUnitCommand(19, UNIT_MONSTER, dwSmith);

@@ -29,7 +29,6 @@ namespace
 constexpr LEVELID kTown = 1;
 constexpr LEVELID kClearLevel = 8;
 constexpr uint8_t kLeftSkillOnUnit = 6;
-constexpr int32_t kHerbwife = 148;
 constexpr uint16_t kQuest1Offer = 64;
 constexpr uint16_t kQuest1Reward = 76;
 constexpr int32_t kSkillPoints = 5;
@@ -418,7 +417,7 @@ TEST_F(A1KillHostTest, ANewCharacterClearsLevel8AndTakesTheReward)
     WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nPoints = StatsGetUnitBaseStat(hPlayer, kSkillPoints, 0); });
 
     uint32_t dwHerbwife = 0;
-    ASSERT_TRUE(TalkTo(kHerbwife, kTown, &dwHerbwife));
+    ASSERT_TRUE(TalkTo(MONSTER_HERBWIFE, kTown, &dwHerbwife));
     Say(dwHerbwife, kQuest1Offer);
     ASSERT_EQ(QuestState(1), 2) << "accepted";
 
@@ -430,7 +429,7 @@ TEST_F(A1KillHostTest, ANewCharacterClearsLevel8AndTakesTheReward)
     EXPECT_EQ(QuestState(1), 4);
 
     ASSERT_TRUE(WarpTo(kTown));
-    ASSERT_TRUE(TalkTo(kHerbwife, kTown, &dwHerbwife)) << "the herbwife is still in town";
+    ASSERT_TRUE(TalkTo(MONSTER_HERBWIFE, kTown, &dwHerbwife)) << "the herbwife is still in town";
     Say(dwHerbwife, kQuest1Reward);
     EXPECT_TRUE(Flag(1, 0)) << "rewarded";
     EXPECT_FALSE(Flag(1, 1));
@@ -484,7 +483,7 @@ TEST_F(A1KillHostTest, AHunterPastQuestOneSlaysTheMatronOfLevel17AndTakesTheRewa
     ASSERT_TRUE(WarpTo(kTown));
     // By the herbwife's (the way from the town's edge to the tracker runs
     // past her house), then up to the tracker.
-    ASSERT_TRUE(WalkUpTo(UNIT_MONSTER, FindUnit(UNIT_MONSTER, kHerbwife, kTown)));
+    ASSERT_TRUE(WalkUpTo(UNIT_MONSTER, FindUnit(UNIT_MONSTER, MONSTER_HERBWIFE, kTown)));
     ASSERT_TRUE(TalkTo(kTracker, kTown, &dwTracker));
     Say(dwTracker, kQuest2Reward);
     EXPECT_TRUE(Flag(2, 0)) << "rewarded";

@@ -148,13 +148,14 @@ TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
     // characters who give hints, and by the east wall the passage that the
     // marker makes, with the passage guide.
     EXPECT_NE(FindUnit(UNIT_OBJECT, 361, 40), 0u);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 201, 40), 0u) << "the early spot calls up the caravan guide";
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 377, 40), 0u);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 378, 40), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_CARAVAN_GUIDE, 40), 0u)
+        << "the early spot calls up the caravan guide";
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_DESERT_WANDERER, 40), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_PALACE_SCRIBE, 40), 0u);
     ASSERT_TRUE(WarpToLevelPoint(40, 280, 195));
     EXPECT_NE(FindUnit(UNIT_OBJECT, 122, 40), 0u);
     EXPECT_NE(FindUnit(UNIT_OBJECT, 318, 40), 0u) << "the passage, made beside its marker";
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 331, 40), 0u) << "the passage guide at his post";
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_PASSAGE_GUIDE, 40), 0u) << "the passage guide at his post";
 
     // Level 57: quest 10's chest; its set-up starts the special cycle, and
     // opening it ends the quest.
@@ -217,12 +218,12 @@ TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
     WarpToLevel(73);
     ASSERT_TRUE(WarpIntoQuestRoom(73, 1123, 1126, 15, 15));
     EXPECT_NE(FindUnit(UNIT_OBJECT, 360, 73), 0u);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 211, 73), 0u);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 251, 73), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_WAR_BULL, 73), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_TOMB_SERVANT, 73), 0u);
     WarpToLevel(74);
     ASSERT_TRUE(WarpIntoQuestRoom(74, 1127, 1130, 15, 15));
     EXPECT_NE(FindUnit(UNIT_OBJECT, 363, 74), 0u);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 250, 74), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_TOMB_KEEPER, 74), 0u);
     const uint32_t dwAltar = FindUnit(UNIT_OBJECT, 364, 74);
     ASSERT_NE(dwAltar, 0u);
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwAltar));

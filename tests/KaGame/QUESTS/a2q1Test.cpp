@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsHelpers.h"
 #include "tests/KaGame/QUESTS/Act2Fixture.h"
 
@@ -26,7 +27,7 @@ protected:
 
     HUNIT LinkedMonster()
     {
-        HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kKillLevel));
+        HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(kKillLevel));
         EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A2_BOOK));
         return hMonster;
     }
@@ -133,11 +134,11 @@ TEST_F(A2Q1Test, TheRaiserMovesTheQuestOnlyInItsLevelAndBroadcastsOnce)
     SQUESTINFO* pQuest = Quest(QUESTID_A2_BOOK);
     const HUNIT hPlayer = Act2Player();
     SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);
-    const HUNIT hInTown = Act2Npc(kMonsterClass);
+    const HUNIT hInTown = Act2Npc(MONSTER_THRALL);
     A2Q1AiRaiseStatus(m_ptGame, hInTown);
     EXPECT_EQ(pQuest->bState, 1);
 
-    const HUNIT hRaiser = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kKillLevel));
+    const HUNIT hRaiser = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(kKillLevel));
     SentIds(ptClient);
     A2Q1AiRaiseStatus(m_ptGame, hRaiser);
     EXPECT_EQ(pQuest->bState, 3);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -213,7 +214,7 @@ TEST_F(A2Q6Test, TheKillTheServantsPortalAndTheClosingTalks)
     EXPECT_EQ(UnitGetMode(hPortalObject), 0);
     EXPECT_FALSE(Marked(hHunter, hServant));
 
-    HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kChamberLevel));
+    HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(kChamberLevel));
     ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A2_LAST));
     SentIds(UnitGetClient(hAway, __FILE__, __LINE__));
     QUESTSMonsterKilled(m_ptGame, hMonster, hHunter);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act3Fixture.h"
 
@@ -27,7 +28,7 @@ protected:
     A3Q4Test() : Act3Fixture({kLevel}) {}
 
     // A unique placed by the spawning code in the level's room.
-    HUNIT Unique(int32_t nClass = kMonsterClass)
+    HUNIT Unique(int32_t nClass = MONSTER_THRALL)
     {
         const HUNIT hBoss = MonUniqueSpawnBoss(m_ptGame, Room(RoomOf(kLevel) + 1), nullptr, nClass, 0);
         EXPECT_NE(hBoss, nullptr);

@@ -4,6 +4,7 @@
 // linked objects.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act3Fixture.h"
 
@@ -29,7 +30,7 @@ protected:
 
     HUNIT LinkedMonster()
     {
-        HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kLastLevel) + 1);
+        HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(kLastLevel) + 1);
         EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A3_LAST));
         return hMonster;
     }

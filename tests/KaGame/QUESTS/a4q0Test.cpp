@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "tests/KaGame/QUESTS/Act4Fixture.h"
 
@@ -17,7 +18,6 @@ namespace
 {
 
 constexpr int32_t kCaptain = 367;
-constexpr int32_t kSmith = 408;
 
 class A4Q0Test : public katest::Act4Fixture
 {
@@ -58,7 +58,7 @@ TEST_F(A4Q0Test, QuestTwentyNineFollowsTheWorkAndTheEndOfTheGame)
         {-1, false, false, {668}, true}, {-1, false, true, {668}, true},  {1, false, false, {669}, true},
         {0, false, false, {669}, true},  {13, true, false, {669}, false}, {1, false, true, {}, true},
     };
-    const HUNIT hNpc = Act4Npc(kSmith);
+    const HUNIT hNpc = Act4Npc(MONSTER_ASH_SMITH);
     for (const Case& tCase : vCases)
     {
         RemakeQuests();

@@ -94,7 +94,7 @@ protected:
     }
     void KillLinked(HUNIT hKiller)
     {
-        const HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, CentreRoom());
+        const HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, CentreRoom());
         ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A4_LAST));
         QUESTSMonsterKilled(m_ptGame, hMonster, hKiller);
     }
@@ -149,7 +149,7 @@ protected:
 TEST_F(A4Q2Test, SwitchesAndWardensInAnyOrderClearTheLevelEvenAfterMoreLinkedDeaths)
 {
     const HUNIT hKiller = Act4Player(kAct4Last);
-    const HUNIT hFoe = Place(UNIT_MONSTER, kMonsterClass, CentreRoom());
+    const HUNIT hFoe = Place(UNIT_MONSTER, MONSTER_THRALL, CentreRoom());
     EXPECT_FALSE(A4Q2IsSpawnBlocked(m_ptGame));
     Operate(A4Q2ObjOperateFunc52, Switch(392));
     Operate(A4Q2ObjOperateFunc54, Switch(394));
@@ -201,14 +201,14 @@ TEST_F(A4Q2Test, AClearedLevelIsNotPopulatedAgain)
 {
     auto* ptLevelRow = const_cast<SLEVELDATA*>(DataTablesGetLevelData(kAct4Last));
     const katest::ScopedRow<SLEVELDATA> tLevel(ptLevelRow);
-    auto* ptClassRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+    auto* ptClassRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     const katest::ScopedRow<SMONSTERSTATS> tClass(ptClassRow);
     ptClassRow->dwFlags |= 1u << MONSTATSFLAG_ISSPAWN;
     ptClassRow->nRarity = 1;
     ptClassRow->nMinGrp = 1;
     ptClassRow->nMaxGrp = 2;
-    ptLevelRow->nMon[0] = static_cast<int16_t>(kMonsterClass);
-    ptLevelRow->nNMon[0] = static_cast<int16_t>(kMonsterClass);
+    ptLevelRow->nMon[0] = static_cast<int16_t>(MONSTER_THRALL);
+    ptLevelRow->nNMon[0] = static_cast<int16_t>(MONSTER_THRALL);
     ptLevelRow->nMonCount = 1;
     ptLevelRow->nNMonCount = 1;
     ptLevelRow->nUMonCount = 0;
@@ -228,7 +228,7 @@ TEST_F(A4Q2Test, AClearedLevelIsNotPopulatedAgain)
         int32_t nMonsters = 0;
         for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr; hUnit = hUnit->ptRoomNext)
         {
-            nMonsters += UnitGetType(hUnit) == UNIT_MONSTER && UnitGetClass(hUnit) == kMonsterClass ? 1 : 0;
+            nMonsters += UnitGetType(hUnit) == UNIT_MONSTER && UnitGetClass(hUnit) == MONSTER_THRALL ? 1 : 0;
         }
         return nMonsters;
     };
@@ -243,7 +243,7 @@ TEST_F(A4Q2Test, AClearedLevelRestoresNoLivingMonster)
 {
     const auto fnStoreAndRestore = [this](size_t nRoom)
     {
-        for (const int32_t nClass : {kMonsterClass, MONSTER_ASH_LORD})
+        for (const int32_t nClass : {MONSTER_THRALL, MONSTER_ASH_LORD})
         {
             const HUNIT hUnit = Place(UNIT_MONSTER, nClass, nRoom);
             SUnitInactiveStoreUnit(m_ptGame, hUnit);
@@ -255,7 +255,8 @@ TEST_F(A4Q2Test, AClearedLevelRestoresNoLivingMonster)
         {
             // The wardens and their groups stand in the level too.
             const int32_t nClass = UnitGetClass(hUnit);
-            if (UnitGetType(hUnit) == UNIT_MONSTER && (nClass == kMonsterClass || nClass == MONSTER_ASH_LORD))
+            if (UnitGetType(hUnit) == UNIT_MONSTER &&
+                (nClass == MONSTER_THRALL || nClass == MONSTER_ASH_LORD))
             {
                 vClasses.push_back(nClass);
             }
@@ -263,7 +264,7 @@ TEST_F(A4Q2Test, AClearedLevelRestoresNoLivingMonster)
         std::sort(vClasses.begin(), vClasses.end());
         return vClasses;
     };
-    EXPECT_EQ(fnStoreAndRestore(RoomOf(kAct4Last)), (std::vector<int32_t>{kMonsterClass, MONSTER_ASH_LORD}));
+    EXPECT_EQ(fnStoreAndRestore(RoomOf(kAct4Last)), (std::vector<int32_t>{MONSTER_THRALL, MONSTER_ASH_LORD}));
     ClearTheLevel(Act4Player(kAct4Last));
     EXPECT_EQ(fnStoreAndRestore(RoomOf(kAct4Last) + 1), std::vector<int32_t>{MONSTER_ASH_LORD});
 }

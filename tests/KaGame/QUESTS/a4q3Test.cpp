@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -20,7 +21,6 @@ namespace A4q3TestLocal
 namespace
 {
 
-constexpr int32_t kSmith = 246;
 constexpr int32_t kWorkObject = 376;
 constexpr int32_t kLevel = 105;
 constexpr uint32_t kStone = KaCode("mss ");
@@ -73,7 +73,7 @@ protected:
     // mode 2 for the strikes.
     HUNIT OpenedObject(HUNIT hPlayer)
     {
-        const HUNIT hSmith = Act4Npc(kSmith);
+        const HUNIT hSmith = Act4Npc(MONSTER_SKY_WARDEN);
         Say(hPlayer, hSmith, 679);
         const HUNIT hObject = Act4Object(kWorkObject, kLevel);
         Operate(hObject, hPlayer);
@@ -101,7 +101,7 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A4_STONE);
     pQuest->bState = 1;
-    const HUNIT hSmith = Act4Npc(kSmith);
+    const HUNIT hSmith = Act4Npc(MONSTER_SKY_WARDEN);
     const HUNIT hFirst = Act4Player(kLevel);
     const HUNIT hSecond = Act4Player(kLevel, 1);
     const HUNIT hThird = Act4Player(kLevel, 2);

@@ -6,6 +6,7 @@
 // the entry into an expansion game.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/GAME/Game.h"
@@ -24,7 +25,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 27;
-constexpr int32_t kChronicler = 512;
 constexpr int32_t kPortalClass = 60;
 constexpr int32_t kLinkedClass = 2; // an enabled monster; the test links it
 constexpr LEVELID kTown = 109;
@@ -79,11 +79,11 @@ TEST_F(A5HostTest, AClientTakesQuestThirtyFourFromTheTalkToTheKill)
     Enter(wGameId, "Climber");
     ASSERT_TRUE(WarpTo(kTown)) << "arrived in the fifth act";
     // The town's camp made the runesmith.
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 511, kTown), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_RUNESMITH, kTown), 0u);
     SetFlag(37, 0);
     WithGame([&](SGAMEDATA* ptGame, HUNIT) { QUESTSGetQuestInfo(ptGame, QUESTID_A5_PORTAL)->bState = 1; });
 
-    const uint32_t dwChronicler = SpawnBeside(kChronicler, 0);
+    const uint32_t dwChronicler = SpawnBeside(MONSTER_CHRONICLER, 0);
     ASSERT_TRUE(TalkTo(dwChronicler));
     const int32_t nPortals = Portals();
     Say(dwChronicler, 20137);

@@ -164,7 +164,7 @@ TEST_F(A5PlaceHostTest, EveryQuestObjectOfTheActsLevelsIsMadeInItsLevel)
     } atPlaces[] = {
         {110, UNIT_MONSTER, nSuperUnique42, "the superunique of the runesmith's hunt"},
         {111, UNIT_OBJECT, 477, "a captive pen"},
-        {111, UNIT_MONSTER, 434, "its jailer"},
+        {111, UNIT_MONSTER, MONSTER_STOCKADE_JAILER, "its jailer"},
         {114, UNIT_OBJECT, 478, "the prison"},
         {120, UNIT_OBJECT, 474, "the north altar"},
         {120, UNIT_OBJECT, 475, "the west altar"},
@@ -180,7 +180,7 @@ TEST_F(A5PlaceHostTest, EveryQuestObjectOfTheActsLevelsIsMadeInItsLevel)
         {132, UNIT_OBJECT, 486, "the final warp"},
         {132, UNIT_OBJECT, 487, "the zoo mark"},
         {132, UNIT_OBJECT, 488, "the gate back"},
-        {132, UNIT_MONSTER, 544, "the last boss"},
+        {132, UNIT_MONSTER, MONSTER_HORDE_CALLER, "the last boss"},
     };
     EnterActFive("Summit places");
     for (const auto& rtPlace : atPlaces)
@@ -324,7 +324,7 @@ TEST_F(A5PlaceHostTest, TheThawItemOpensThePrisonOfLevel114AndThePrisonerComesOu
     EXPECT_EQ(ObjectMode(dwPrison), 2) << "the prison opened";
     EXPECT_TRUE(Flag(37, 1)) << "the opener is credited";
     EXPECT_EQ(QuestState(33), 5);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 527, 114), 0u) << "the prisoner is out";
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_CHAINED_PRISONER, 114), 0u) << "the prisoner is out";
     EXPECT_EQ(PlayerLevel(), 114) << "the client stays in the game";
     Leave();
 }
@@ -428,7 +428,7 @@ TEST_F(A5PlaceHostTest, TheSummitGateTakesTheClientToTheLastLevelOnceTheWayIsFre
     ASSERT_EQ(PlayerLevel(), 132);
 
     ASSERT_TRUE(WarpBeside(132, UNIT_OBJECT, 488));
-    const uint32_t dwBoss = FindUnit(UNIT_MONSTER, 544, 132);
+    const uint32_t dwBoss = FindUnit(UNIT_MONSTER, MONSTER_HORDE_CALLER, 132);
     ASSERT_NE(dwBoss, 0u) << "the last boss waits in the throne room";
     Kill(UNIT_MONSTER, dwBoss);
     EXPECT_EQ(QuestState(36), 5);
@@ -444,13 +444,11 @@ TEST_F(A5PlaceHostTest, TheSummitGateTakesTheClientToTheLastLevelOnceTheWayIsFre
 // free, and the summit gate then takes the client to level 132.
 TEST_F(A5PlaceHostTest, TheSummitHeraldFreesTheWayAfterItsWaves)
 {
-    constexpr int32_t kHerald = 543;
-    constexpr int32_t kShade = 559; // the herald's last form
     constexpr int kWaves = 5;
     EnterActFive("Summit herald");
     ASSERT_TRUE(WarpTo(131));
     ASSERT_TRUE(WarpBeside(131, UNIT_OBJECT, 488));
-    ASSERT_NE(FindUnit(UNIT_MONSTER, kHerald, 131), 0u) << "the herald stands by the way mark";
+    ASSERT_NE(FindUnit(UNIT_MONSTER, MONSTER_SUMMIT_HERALD, 131), 0u) << "the herald stands by the way mark";
     int nChangedAt = -1; // the second the herald took its last form
     bool bGone = false;
     bool bWaveCame[kWaves] = {};
@@ -461,9 +459,10 @@ TEST_F(A5PlaceHostTest, TheSummitHeraldFreesTheWayAfterItsWaves)
         {
             bWaveCame[nWave] = bWaveCame[nWave] || FindSuperUnique(SUPERUNIQUE_WARDEN_61 + nWave, 131) != 0;
         }
-        KillAllBut(131, kHerald, kShade);
-        nChangedAt = nChangedAt < 0 && FindUnit(UNIT_MONSTER, kShade, 131) != 0 ? nSecond : nChangedAt;
-        bGone = nChangedAt >= 0 && FindUnit(UNIT_MONSTER, kShade, 131) == 0;
+        KillAllBut(131, MONSTER_SUMMIT_HERALD, MONSTER_HERALD_SHADE);
+        nChangedAt =
+            nChangedAt < 0 && FindUnit(UNIT_MONSTER, MONSTER_HERALD_SHADE, 131) != 0 ? nSecond : nChangedAt;
+        bGone = nChangedAt >= 0 && FindUnit(UNIT_MONSTER, MONSTER_HERALD_SHADE, 131) == 0;
     }
     for (int nWave = 0; nWave < kWaves; ++nWave)
     {
@@ -472,7 +471,7 @@ TEST_F(A5PlaceHostTest, TheSummitHeraldFreesTheWayAfterItsWaves)
     // Each of the five waves is announced, waited for (10 s) and called (4 s).
     EXPECT_GE(nChangedAt, 60) << "the waves done, the herald took its last form";
     ASSERT_TRUE(bGone) << "and walked into the way mark";
-    EXPECT_EQ(FindUnit(UNIT_MONSTER, kHerald, 131), 0u);
+    EXPECT_EQ(FindUnit(UNIT_MONSTER, MONSTER_SUMMIT_HERALD, 131), 0u);
     Operate(FindUnit(UNIT_OBJECT, 488, 131), 20);
     EXPECT_EQ(PlayerLevel(), 132) << "the way is free";
     Leave();

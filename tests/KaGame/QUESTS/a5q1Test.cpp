@@ -20,7 +20,6 @@ namespace A5q1TestLocal
 namespace
 {
 
-constexpr int32_t kGiver = 511;
 constexpr int32_t kHuntLevel = 110;
 
 bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
@@ -59,7 +58,7 @@ TEST_F(A5Q1Test, FromTheTalkToTheKillAndOneReward)
     SCLIENT* ptClient = nullptr;
     const HUNIT hHunter = Act5Player(kHuntLevel, 0, &ptClient);
     const HUNIT hTown = Act5Player();
-    const HUNIT hGiver = TownNpc(kGiver);
+    const HUNIT hGiver = TownNpc(MONSTER_RUNESMITH);
     pQuest->bState = 1;
     EXPECT_TRUE(Marked(hTown, hGiver));
     Say(hTown, hGiver, 20077);
@@ -99,7 +98,7 @@ TEST_F(A5Q1Test, FromTheTalkToTheKillAndOneReward)
     // A second linked death announces and credits again, but a rewarded
     // player gets no second reward.
     katest::TakeQueuedCommands(ptClient, nullptr);
-    QUESTSMonsterKilled(m_ptGame, Linked(31, kMonsterClass, kHuntLevel), hHunter);
+    QUESTSMonsterKilled(m_ptGame, Linked(31, MONSTER_THRALL, kHuntLevel), hHunter);
     EXPECT_EQ(Notices(ptClient, 15), 1);
     EXPECT_FALSE(Flag(hHunter, QUESTINDEX_A5_HUNT, 1));
 }
@@ -128,11 +127,11 @@ TEST_F(A5Q1Test, TheObjectMakesTheGiverOnceAndHisWalkIsHandedOnce)
         {
             QUESTSPresetObjectPlaced(m_ptGame, hPreset, &tScript);
         }
-        const size_t nBefore = Monsters(kGiver).size();
+        const size_t nBefore = Monsters(MONSTER_RUNESMITH).size();
         A5Q1ObjInitFunc71(&tInit);
         A5Q1ObjInitFunc71(&tInit);
-        ASSERT_EQ(Monsters(kGiver).size(), nBefore + 1) << bPathFirst;
-        const HUNIT hGiver = Monsters(kGiver).front();
+        ASSERT_EQ(Monsters(MONSTER_RUNESMITH).size(), nBefore + 1) << bPathFirst;
+        const HUNIT hGiver = Monsters(MONSTER_RUNESMITH).front();
         if (!bPathFirst)
         {
             QUESTSPresetObjectPlaced(m_ptGame, hPreset, &tScript);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -21,8 +22,6 @@ namespace A5q2TestLocal
 namespace
 {
 
-constexpr int32_t kMarshal = 515;
-constexpr int32_t kCaptive = 534;
 constexpr int32_t kJailer = 434;
 constexpr int32_t kLevel = 111;
 constexpr int32_t kExitClass = 189;
@@ -60,7 +59,7 @@ protected:
     {
         const SUNITPOINT tAt = GroupPoint(nGroup);
         std::vector<HUNIT> vOut;
-        for (const HUNIT hCaptive : Monsters(kCaptive))
+        for (const HUNIT hCaptive : Monsters(MONSTER_STOCKADE_CAPTIVE))
         {
             if (UnitGetRoom(hCaptive) != nullptr && std::abs(UnitGetPosX(hCaptive) - tAt.nX) <= 10)
             {
@@ -91,7 +90,7 @@ protected:
 TEST_F(A5Q2Test, TheGroupsAreMadeOnceAndJailerDeathsFreeEachCaptiveOnce)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A5_CAPTIVES);
-    const HUNIT hMarshal = TownNpc(kMarshal);
+    const HUNIT hMarshal = TownNpc(MONSTER_SHIELD_MARSHAL);
     const HUNIT hPlayer = Act5Player(kLevel);
     pQuest->bState = 1;
     Say(hPlayer, hMarshal, 20096);
@@ -99,11 +98,12 @@ TEST_F(A5Q2Test, TheGroupsAreMadeOnceAndJailerDeathsFreeEachCaptiveOnce)
     EXPECT_EQ(pQuest->bStatus, 1);
 
     MakeGroups();
-    ASSERT_EQ(Monsters(kCaptive).size(), 15u);
+    ASSERT_EQ(Monsters(MONSTER_STOCKADE_CAPTIVE).size(), 15u);
     EXPECT_EQ(A5Q2CountRemaining(pQuest), 15);
     SOBJECTINITPARAM tAgain = InitRequest(GroupObject(0));
     A5Q2ObjInitFunc62(&tAgain);
-    EXPECT_EQ(Monsters(kCaptive).size(), 15u) << "the same object again makes no second group";
+    EXPECT_EQ(Monsters(MONSTER_STOCKADE_CAPTIVE).size(), 15u)
+        << "the same object again makes no second group";
 
     // Two jailers dying at the same group free its five captives once.
     JailerDies(0, hPlayer);
@@ -152,11 +152,11 @@ TEST_P(A5Q2RewardTest, TheMarshalGivesItemsByTheCountFreed)
 {
     const auto [nFreed, nItems] = GetParam();
     SQUESTINFO* pQuest = Quest(QUESTID_A5_CAPTIVES);
-    const HUNIT hMarshal = TownNpc(kMarshal);
+    const HUNIT hMarshal = TownNpc(MONSTER_SHIELD_MARSHAL);
     const HUNIT hPlayer = Act5Player(kLevel);
     pQuest->bState = 3;
     MakeGroups();
-    ASSERT_EQ(Monsters(kCaptive).size(), 15u);
+    ASSERT_EQ(Monsters(MONSTER_STOCKADE_CAPTIVE).size(), 15u);
     // Captives killed before they are freed are lost.
     int32_t nLost = 15 - nFreed;
     for (int32_t g = 2; g >= 0 && nLost > 0; --g)

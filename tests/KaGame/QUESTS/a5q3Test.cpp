@@ -8,6 +8,7 @@
 #include <array>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -21,10 +22,7 @@ namespace A5q3TestLocal
 namespace
 {
 
-constexpr int32_t kHealer = 513;
-constexpr int32_t kChronicler = 512;
 constexpr int32_t kPeddler = 514;
-constexpr int32_t kPrisoner = 527;
 constexpr int32_t kPrisonLevel = 113;
 constexpr uint32_t kThaw = KaCode("ice ");
 constexpr std::array<int32_t, 4> kRewardStats = {39, 41, 43, 45};
@@ -56,7 +54,7 @@ protected:
 TEST_F(A5Q3Test, TheHealerGivesOneThawingItemWhileNoneIsCarried)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A5_PRISONER);
-    const HUNIT hHealer = TownNpc(kHealer);
+    const HUNIT hHealer = TownNpc(MONSTER_MOUNTAIN_HEALER);
     const HUNIT hFirst = Act5Player();
     const HUNIT hSecond = Act5Player();
     pQuest->bState = 4;
@@ -102,14 +100,14 @@ TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
     EXPECT_FALSE(A5Q3NpcMustWait(m_ptGame));
     RunTimers(2);
     EXPECT_EQ(UnitGetMode(hPrison), 2) << "first run: the prison opens";
-    EXPECT_TRUE(Monsters(kPrisoner).empty());
+    EXPECT_TRUE(Monsters(MONSTER_CHAINED_PRISONER).empty());
     RunTimers(2);
-    ASSERT_EQ(Monsters(kPrisoner).size(), 1u) << "second run: the prisoner stands";
+    ASSERT_EQ(Monsters(MONSTER_CHAINED_PRISONER).size(), 1u) << "second run: the prisoner stands";
     EXPECT_EQ(UnitGetRoom(hPrison), nullptr);
     EXPECT_EQ(Quest(QUESTID_A5_PORTAL)->bState, 1) << "the chain passed on";
 
     // The prisoner's exit opens where he stood and he leaves through it.
-    const HUNIT hPrisoner = Monsters(kPrisoner).front();
+    const HUNIT hPrisoner = Monsters(MONSTER_CHAINED_PRISONER).front();
     A5Q3NpcExitStart(m_ptGame, hPrisoner);
     EXPECT_TRUE(A5Q3NpcOpenExit(m_ptGame, hPrisoner));
     SUNITPOINT tExit{};
@@ -133,12 +131,12 @@ TEST_F(A5Q3Test, AFailedReleaseSpawnIsTriedAgainAtTheNextRun)
     RunTimers(2);
     // No monster row for the prisoner for one run: the spawn fails.
     const int32_t nRows = sgtDataTables.nMonsterStats;
-    sgtDataTables.nMonsterStats = kPrisoner;
+    sgtDataTables.nMonsterStats = MONSTER_CHAINED_PRISONER;
     RunTimers(2);
     sgtDataTables.nMonsterStats = nRows;
-    EXPECT_TRUE(Monsters(kPrisoner).empty());
+    EXPECT_TRUE(Monsters(MONSTER_CHAINED_PRISONER).empty());
     RunTimers(2);
-    EXPECT_EQ(Monsters(kPrisoner).size(), 1u) << "retried";
+    EXPECT_EQ(Monsters(MONSTER_CHAINED_PRISONER).size(), 1u) << "retried";
 }
 
 // An exit point no room holds walks off by (3, 3) per try; after 16 tries
@@ -147,7 +145,7 @@ TEST_F(A5Q3Test, ThePrisonersExitFallsBackToHisPlaceAfterSixteenTries)
 {
     const HUNIT hPlayer = Act5Player(kPrisonLevel);
     const HUNIT hPrison = Prison();
-    const HUNIT hPrisoner = Place(UNIT_MONSTER, kPrisoner, RoomOf(kPrisonLevel));
+    const HUNIT hPrisoner = Place(UNIT_MONSTER, MONSTER_CHAINED_PRISONER, RoomOf(kPrisonLevel));
     EXPECT_FALSE(A5Q3NpcOpenExit(m_ptGame, hPrisoner)) << "he waits while frozen";
     EXPECT_TRUE(A5Q3NpcMustWait(m_ptGame));
     GiveItem(hPlayer, "ice");
@@ -175,7 +173,7 @@ TEST_F(A5Q3Test, ThePrisonerRetriesHisExitThenLeavesByTheEighthStage)
 {
     const HUNIT hPlayer = Act5Player(kPrisonLevel);
     const HUNIT hPrison = Prison();
-    const HUNIT hPrisoner = Place(UNIT_MONSTER, kPrisoner, RoomOf(kPrisonLevel));
+    const HUNIT hPrisoner = Place(UNIT_MONSTER, MONSTER_CHAINED_PRISONER, RoomOf(kPrisonLevel));
     const int32_t nX = UnitGetPosX(hPrisoner);
     const int32_t nY = UnitGetPosY(hPrisoner);
     ThinkNow(hPrisoner);
@@ -242,7 +240,7 @@ TEST_F(A5Q3Test, TheClassItemComesFromTheTierOfTheDifficulty)
         SetDifficulty(tCase.bDifficulty);
         SetGameType(tCase.bGameType);
         RemakeQuests();
-        const HUNIT hChronicler = TownNpc(kChronicler);
+        const HUNIT hChronicler = TownNpc(MONSTER_CHRONICLER);
         const HUNIT hPlayer = Act5Player();
         SetLevel(hPlayer, 20);
         SetFlag(hPlayer, QUESTINDEX_A5_PRISONER, 1);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act5Fixture.h"
 
@@ -15,7 +16,6 @@ namespace A5q4TestLocal
 namespace
 {
 
-constexpr int32_t kSmith = 512;
 constexpr int32_t kKillLevel = 121;
 constexpr int32_t kPortalClass = 60;
 
@@ -47,7 +47,7 @@ protected:
 TEST_F(A5Q4Test, FromTheSmithsTalkToTheKillAndTheReward)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A5_PORTAL);
-    const HUNIT hSmith = TownNpc(kSmith);
+    const HUNIT hSmith = TownNpc(MONSTER_CHRONICLER);
     const HUNIT hHero = Act5Player();
     const HUNIT hNewcomer = Act5Player();
     SetFlag(hHero, QUESTINDEX_A5_PRISONER, 0);
@@ -78,7 +78,7 @@ TEST_F(A5Q4Test, FromTheSmithsTalkToTheKillAndTheReward)
     SetFlag(hNear, QUESTINDEX_A5_PRISONER, 0);
     Party({hFar, hNear});
     const HUNIT hNewcomerNear = Act5Player(kKillLevel);
-    QUESTSMonsterKilled(m_ptGame, Linked(34, kMonsterClass, kKillLevel), hNear);
+    QUESTSMonsterKilled(m_ptGame, Linked(34, MONSTER_THRALL, kKillLevel), hNear);
     EXPECT_EQ(pQuest->bState, 4);
     for (const HUNIT hPlayer : {hNear, hFar})
     {
@@ -106,7 +106,7 @@ TEST_F(A5Q4Test, FromTheSmithsTalkToTheKillAndTheReward)
 
 TEST_F(A5Q4Test, TheNpcPortalNeedsTheQuestsRequestAndTheRaiserRaisesOnce)
 {
-    const HUNIT hSmith = TownNpc(kSmith);
+    const HUNIT hSmith = TownNpc(MONSTER_CHRONICLER);
     const int32_t nBefore = Portals();
     A5Q4OpenNpcPortal(m_ptGame, hSmith);
     EXPECT_EQ(Portals(), nBefore) << "no request";

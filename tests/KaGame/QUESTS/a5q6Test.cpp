@@ -86,7 +86,7 @@ TEST_F(A5Q6Test, TheKillPaysEachCreditedPlayerAndSavesAfterTheRaiser)
     const HUNIT hMember = Act5Player(kGate);
     Party({vIn[0], hMember});
     const int32_t nMissiles = Count(kMissiles, MISSILE_LAST_LIGHT);
-    QUESTSMonsterKilled(m_ptGame, Linked(36, kMonsterClass, kLast), vIn[0]);
+    QUESTSMonsterKilled(m_ptGame, Linked(36, MONSTER_THRALL, kLast), vIn[0]);
     EXPECT_EQ(pQuest->bState, 5);
     for (const HUNIT hPlayer : {vIn[0], vIn[1], vIn[2], hMember})
     {
@@ -112,7 +112,7 @@ TEST_F(A5Q6Test, AKillWithoutAKillerCreditsNobodyButEndsTheQuest)
     SQUESTINFO* pQuest = Quest(QUESTID_A5_LAST);
     const HUNIT hPlayer = Act5Player(kLast);
     const int32_t nMissiles = Count(kMissiles, MISSILE_LAST_LIGHT);
-    QUESTSMonsterKilled(m_ptGame, Linked(36, kMonsterClass, kLast), nullptr);
+    QUESTSMonsterKilled(m_ptGame, Linked(36, MONSTER_THRALL, kLast), nullptr);
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A5_LAST, 13));
     EXPECT_TRUE(Items(kGold).empty());

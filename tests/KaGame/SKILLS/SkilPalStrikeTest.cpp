@@ -108,7 +108,8 @@ TEST_F(SkilPalStrikeTest, AConversionTurnsTheStruckMonsterOrLetsTheBlowLand)
 {
     Skill().nAuraTargetState = STATE_DOMINATED;
     Skill().nAuraLenCalc = Calc("50");
-    katest::ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    katest::ScopedRow<SMONSTERSTATS> tClass(
+        const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
     StatsSetUnitStat(m_hCaster, 12, 99, 0); // no level to lose
     for (const int32_t nChance : {0, 100})

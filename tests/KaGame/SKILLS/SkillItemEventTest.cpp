@@ -174,7 +174,7 @@ TEST_F(SkillItemEventTest, ACastWithNoFreeSpotFailsAndPutsTheAimBack)
 TEST_F(SkillItemEventTest, KnockbackAlwaysOnSmallNeverOnLargeAboveAQuarter)
 {
     constexpr int32_t kKnockback = 81;
-    auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass));
+    auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL));
     ASSERT_NE(ptDisplay, nullptr);
     katest::ScopedRow<SMONSTERSTATS2> tDisplay(ptDisplay);
     HUNIT hUnit = Wearer(kKnockback, 1);
@@ -216,7 +216,7 @@ TEST_F(SkillItemEventTest, SlowsAreCappedByTheTargetsStrength)
         bool bBoss;
         int32_t nCap;
     };
-    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     katest::ScopedRow<SMONSTERSTATS> tRow(ptRow);
     HUNIT hUnit = Wearer(kSlowTarget, 100);
     for (const Case& c : {Case{0, false, 90}, Case{MONFLAG_SUPERUNIQUE, false, 75},
@@ -275,9 +275,10 @@ TEST_F(SkillItemEventTest, AnItemCurseIsLevelledByTheDraw)
     const int32_t nState = Row(SKILL_COWERING_SIGN)->nAuraTargetState;
     ASSERT_GT(nState, 0);
     // A monster class whose AI a curse may switch, able to walk.
-    katest::ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    katest::ScopedRow<SMONSTERSTATS> tClass(
+        const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     katest::ScopedRow<SMONSTERSTATS2> tDisplay(
-        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
+        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)));
     tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
     tDisplay->dwModes |= 1u << 2;
     for (const int32_t nWearerLevel : {99, 1})
@@ -396,11 +397,11 @@ TEST_F(SkillItemEventTest, ManyHitsOfTheRaiseLeaveOneHandlerAndOnePet)
 {
     constexpr int32_t kReanimate = 136;
     constexpr int32_t kCorpseEvent = 13;
-    HUNIT hUnit = Wearer(kReanimate, 100, kMonsterClass);
+    HUNIT hUnit = Wearer(kReanimate, 100, MONSTER_THRALL);
     HUNIT hMonster = Monster();
     for (int i = 0; i < 3; ++i)
     {
-        Fire(31, kStrike, hUnit, hMonster, nullptr, kReanimate, kMonsterClass);
+        Fire(31, kStrike, hUnit, hMonster, nullptr, kReanimate, MONSTER_THRALL);
     }
     EXPECT_EQ(Handlers(hMonster, kCorpseEvent), 1);
     // The monster dies and rises once as the player's pet.
@@ -409,9 +410,9 @@ TEST_F(SkillItemEventTest, ManyHitsOfTheRaiseLeaveOneHandlerAndOnePet)
     EXPECT_EQ(Handlers(hMonster, kCorpseEvent), 0);
     const std::vector<HUNIT> vPets = Pets(hUnit, hMonster);
     ASSERT_EQ(vPets.size(), 1U);
-    EXPECT_EQ(UnitGetClass(vPets[0]), kMonsterClass);
+    EXPECT_EQ(UnitGetClass(vPets[0]), MONSTER_THRALL);
     // The corpse is used up: another hit's handler raises nothing.
-    Fire(31, kStrike, hUnit, hMonster, nullptr, kReanimate, kMonsterClass);
+    Fire(31, kStrike, hUnit, hMonster, nullptr, kReanimate, MONSTER_THRALL);
     SUnitEventFire(m_ptGame, kCorpseEvent, hMonster, nullptr, nullptr);
     EXPECT_EQ(Pets(hUnit, hMonster).size(), 1U);
 }

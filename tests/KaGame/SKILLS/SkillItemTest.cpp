@@ -247,7 +247,7 @@ TEST_F(SkillItemTest, AClassScaledPotionMayBeDoubled)
     }
     // A gore colossus takes its share of the gain first.
     HUNIT hOwner = Wounded();
-    HUNIT hGolem = Place(UNIT_MONSTER, 290);
+    HUNIT hGolem = Place(UNIT_MONSTER, MONSTER_GORE_COLOSSUS);
     PlayerPetsAddSummon(m_ptGame, hOwner, hGolem, 3, 1);
     Set(hGolem, STAT_MAX_LIFE, 100 * kPoint);
     Set(hGolem, STAT_LIFE, 10 * kPoint);

@@ -343,7 +343,7 @@ protected:
 // and a monster caster's alignment.
 TEST_F(SkillMagMonsterTest, ATripleSummonStandsAroundThePoint)
 {
-    Skill().nSummon = kMonsterClass;
+    Skill().nSummon = MONSTER_THRALL;
     Skill().nPetType = 1;
     Skill().nPetMax = Calc("10");
     Skill().nParam[0] = 100;
@@ -377,7 +377,7 @@ TEST_F(SkillMagMonsterTest, ATripleSummonStandsAroundThePoint)
     for (size_t i = 0; i < vPets.size(); ++i)
     {
         const auto& [nClass, nDX, nDY] = vPets[i];
-        EXPECT_EQ(nClass, kMonsterClass + static_cast<int32_t>(i));
+        EXPECT_EQ(nClass, MONSTER_THRALL + static_cast<int32_t>(i));
         EXPECT_LE(std::abs(nDX - tOffsets[i].first) + std::abs(nDY - tOffsets[i].second), 6) << i;
     }
     EXPECT_EQ(std::get<1>(vPets[0]), -1);

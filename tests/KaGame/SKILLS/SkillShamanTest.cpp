@@ -404,7 +404,8 @@ TEST_F(SkillShamanTest, AMissilesTargetStateNeedsItsCaster)
 // neither marked nor on the players' side.
 TEST_F(SkillShamanTest, AHunterChasesOnlyOrdinaryLivingMonsters)
 {
-    katest::ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    katest::ScopedRow<SMONSTERSTATS> tClass(
+        const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     const HUNIT hFoe = Foe(3, 0);
     EXPECT_TRUE(SkillsTestMonsterTarget(nullptr, hFoe));
     EXPECT_FALSE(SkillsTestMonsterTarget(m_ptGame, nullptr));
@@ -414,7 +415,7 @@ TEST_F(SkillShamanTest, AHunterChasesOnlyOrdinaryLivingMonsters)
         tClass->nBaseId = nBase;
         EXPECT_FALSE(SkillsTestMonsterTarget(m_ptGame, hFoe)) << nBase;
     }
-    tClass->nBaseId = static_cast<int16_t>(kMonsterClass);
+    tClass->nBaseId = static_cast<int16_t>(MONSTER_THRALL);
     StatsSetState(hFoe, STATE_DEATHSPAWN, 1);
     EXPECT_FALSE(SkillsTestMonsterTarget(m_ptGame, hFoe)) << "marked";
     StatsSetState(hFoe, STATE_DEATHSPAWN, 0);

@@ -173,7 +173,7 @@ TEST_F(SkillShdChannelTest, AControlledMonsterTakesTheCastersLevelAndGetsItBack)
     StatsSetUnitStat(hFoe, 7, 1000 * kPoint, 0);
     StatsSetUnitStat(hFoe, 6, 500 * kPoint, 0);
     PathSetTargetPos(m_hCaster->hPath, m_nX + 3, m_nY);
-    ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI; // its AI may be turned
     ASSERT_NE(SkillsCanApplySpecialState(hFoe, 11), 0);
     EXPECT_EQ(sSrvDoFunc051(m_ptGame, m_hCaster, kChannelSkill, 1), 1);
@@ -207,7 +207,7 @@ protected:
         Skill().nAuraLenCalc = Calc("40");
         Skill().nAuraStat[0] = kAuraStat;
         Skill().nAuraStatCalc[0] = Calc("7");
-        Skill().nSummon = kMonsterClass;
+        Skill().nSummon = MONSTER_THRALL;
         Skill().nPetType = 1;
         Skill().nPetMax = Calc("10");
         m_ptGame->dwFrame = 100;
@@ -321,7 +321,7 @@ TEST_F(SkillShdSelfTest, SummonsComeOutWhereTheirSlotSays)
     EXPECT_NE(AIGetCurrentCommand(hWalker), nullptr);
 
     Skill().nParam[0] = 50;
-    ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     for (int32_t i = 0; i < NUM_DIFFICULTIES; ++i)
     {
         tClass->nMinHP[i] = 10; // every fighter of the class starts with the same life

@@ -29,7 +29,7 @@ class SkillWarTest : public katest::SkillClassFixture
 protected:
     SkillWarTest()
         : SkillClassFixture(SKILL_SCAVENGE_TONIC),
-          m_tDisplay(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)))
+          m_tDisplay(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)))
     {
         m_tDisplay->dwFlags |= 1u << MONSTATS2FLAG_SOFT | 1u << MONSTATS2FLAG_CORPSESEL;
         Skill().nCalc[0] = Calc("100");
@@ -292,7 +292,8 @@ TEST_F(SkillWarTest, TwoSummonsLevelTheirPetsByCalc2)
 TEST_F(SkillWarTest, ATauntTakesAMonsterButNoPlayersPet)
 {
     constexpr int32_t kTaunted = 116;
-    katest::ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    katest::ScopedRow<SMONSTERSTATS> tClass(
+        const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI; // its AI may be turned
     Skill().nAuraTargetState = kTaunted;
     Skill().nAuraStat[0] = kAuraStat;

@@ -39,8 +39,8 @@ class SkillWlkCurseTest : public katest::SkillsFixture
 {
 protected:
     SkillWlkCurseTest()
-        : m_tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
-          m_tDisplay(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)))
+        : m_tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL))),
+          m_tDisplay(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)))
     {
         m_tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
         m_tDisplay->dwModes |= 1u << kWalkMode;
@@ -241,7 +241,7 @@ TEST_F(SkillWlkCurseTest, AnAbsorbPoolTakesDamageUntilItIsSpent)
 // below one point of life.
 TEST_F(SkillWlkCurseTest, AnOwnerTakesAShareOfItsPetsDamage)
 {
-    ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     ScopedRow<SSKILLSTATS> tSkill(Row(kSkill));
     tClass->nSkill[0] = kSkill;
     tSkill->nParam[4] = 50;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -52,8 +53,8 @@ protected:
         const int32_t nX = hRoom->tCoords.nX + 20;
         const int32_t nY = hRoom->tCoords.nY + 20;
         m_hAttacker = SUnitAllocUnit(UNIT_PLAYER, 0, nX, nY, m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
-        m_hTarget =
-            SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, nX + 1, nY, m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+        m_hTarget = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, nX + 1, nY, m_ptGame, hRoom,
+                                   SUNIT_ALLOC_PLACE, 1, 0);
         for (HUNIT hUnit : {m_hAttacker, m_hTarget})
         {
             if (hUnit->ptStatList == nullptr)

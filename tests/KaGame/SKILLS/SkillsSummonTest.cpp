@@ -42,7 +42,7 @@ protected:
         const HROOM hRoom = Room(0);
         return SSKILLSUMMONREQUEST{SUMMON_AT_POINT | dwFlags,
                                    hOwner,
-                                   kMonsterClass,
+                                   MONSTER_THRALL,
                                    0,
                                    1,
                                    hRoom->tCoords.nX + 20,

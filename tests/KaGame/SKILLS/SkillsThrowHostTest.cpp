@@ -38,7 +38,6 @@ namespace
 
 constexpr LEVELID kField = 2;
 constexpr int32_t kSeed = 97;
-constexpr int32_t kFoeClass = 10;
 constexpr int32_t kFoeLife = 20000 << 8;
 constexpr int32_t kPlenty = 5000 << 8;
 constexpr std::pair<int32_t, int32_t> kFoeSpots[] = {{5, 0}, {0, 5},  {-5, 0}, {0, -5},
@@ -133,8 +132,8 @@ protected:
             {
                 continue;
             }
-            HUNIT hFoe =
-                QUESTSSpawnMonsterNear(ptGame, nX + nDX, nY + nDY, UnitGetRoom(hPlayer), 0, kFoeClass);
+            HUNIT hFoe = QUESTSSpawnMonsterNear(ptGame, nX + nDX, nY + nDY, UnitGetRoom(hPlayer), 0,
+                                                MONSTER_PACK_LURCHER);
             if (hFoe != nullptr && SkillsIsLineClearToUnit(nX, nY, hFoe, kStopsMissiles))
             {
                 return hFoe;

@@ -21,7 +21,7 @@ TEST_F(SkillsUnitTest, BaseVelocityAndMeleeReachComeFromTheRows)
     HUNIT hPlayer = Player();
     HUNIT hMonster = Monster();
     EXPECT_EQ(SkillsGetBaseVelocity(hPlayer), sgtDataTables.ptCharStats[hPlayer->nClass].nWalkVelocity * 256);
-    EXPECT_EQ(SkillsGetBaseVelocity(hMonster), DataTablesGetMonStats(kMonsterClass)->nVelocity * 256);
+    EXPECT_EQ(SkillsGetBaseVelocity(hMonster), DataTablesGetMonStats(MONSTER_THRALL)->nVelocity * 256);
     EXPECT_EQ(SkillsGetBaseVelocity(Missile()), 1536);
     EXPECT_EQ(SkillsGetBaseVelocity(nullptr), 1536);
     EXPECT_EQ(SkillsGetMeleeReach(hMonster), UnitGetMeleeRange(hMonster) + 4);

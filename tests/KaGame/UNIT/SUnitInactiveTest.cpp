@@ -161,7 +161,7 @@ TEST_F(InactiveTest, ARestoredMonsterKeepsItsIdLifeOwnerAndNeutralList)
 // its AI record owns again (and frees with it).
 TEST_F(InactiveTest, AStoredTownCharacterKeepsItsHomeAndScript)
 {
-    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     katest::ScopedRow<SMONSTERSTATS> tRow(ptRow);
     ptRow->dwFlags |= 1u << MONSTATSFLAG_NPC;
     SetRestore(2);
@@ -325,13 +325,13 @@ TEST_F(InactiveSquareTest, AStoredDeadMonsterIsFoundOnlyAtItsRoomsOrigin)
     Release(3);
     ASSERT_EQ(StoredMonsters(3), 1);
     const SCOORDS& tOrigin = Room(3)->tCoords;
-    EXPECT_TRUE(SUnitInactiveHasDeadMonster(m_ptGame, Room(0), tOrigin.nX, tOrigin.nY, kMonsterClass));
-    EXPECT_FALSE(SUnitInactiveHasDeadMonster(m_ptGame, Room(0), tOrigin.nX + 1, tOrigin.nY, kMonsterClass));
-    EXPECT_FALSE(SUnitInactiveHasDeadMonster(m_ptGame, Room(0), tOrigin.nX, tOrigin.nY, kMonsterClass + 1));
+    EXPECT_TRUE(SUnitInactiveHasDeadMonster(m_ptGame, Room(0), tOrigin.nX, tOrigin.nY, MONSTER_THRALL));
+    EXPECT_FALSE(SUnitInactiveHasDeadMonster(m_ptGame, Room(0), tOrigin.nX + 1, tOrigin.nY, MONSTER_THRALL));
+    EXPECT_FALSE(SUnitInactiveHasDeadMonster(m_ptGame, Room(0), tOrigin.nX, tOrigin.nY, MONSTER_THRALL + 1));
     // An active dead monster answers anywhere in its room.
     HUNIT hDead = Monster(2, MONSTER_MODE_DEAD);
     EXPECT_TRUE(SUnitInactiveHasDeadMonster(m_ptGame, Room(3), UnitGetPosX(hDead), UnitGetPosY(hDead),
-                                            kMonsterClass));
+                                            MONSTER_THRALL));
 }
 
 TEST_F(InactiveTest, RemovingAClassTakesOneRecord)
@@ -343,9 +343,9 @@ TEST_F(InactiveTest, RemovingAClassTakesOneRecord)
     }
     Release();
     ASSERT_EQ(StoredMonsters(), 3);
-    SUnitInactiveRemoveClass(m_ptGame, UNIT_MONSTER, kMonsterClass, 0);
+    SUnitInactiveRemoveClass(m_ptGame, UNIT_MONSTER, MONSTER_THRALL, 0);
     EXPECT_EQ(StoredMonsters(), 2);
-    SUnitInactiveRemoveClass(m_ptGame, UNIT_MONSTER, kMonsterClass + 1, 0);
+    SUnitInactiveRemoveClass(m_ptGame, UNIT_MONSTER, MONSTER_THRALL + 1, 0);
     EXPECT_EQ(StoredMonsters(), 2);
 }
 

@@ -385,7 +385,7 @@ TEST_F(SUnitModeTest, AThinkForAnUninterruptableMonsterEndsTheStateAndTheAiEvent
 
 TEST_F(SUnitModeTest, AFrozenMonsterThinksAgainAfterItsDelay)
 {
-    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     ASSERT_NE(ptRow, nullptr);
     const katest::ScopedRow<SMONSTERSTATS> tRow(ptRow);
     struct SCASE

@@ -12,6 +12,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -339,8 +340,8 @@ TEST_F(SUnitMoveTest, AFreedUnitLeavesEveryPathThatFollowedIt)
         int32_t nMode;
     };
     const SCASE tCases[] = {
-        {"monster", UNIT_MONSTER, kMonsterClass, 1},
-        {"corpse", UNIT_MONSTER, kMonsterClass, MONSTER_MODE_DEAD},
+        {"monster", UNIT_MONSTER, MONSTER_THRALL, 1},
+        {"corpse", UNIT_MONSTER, MONSTER_THRALL, MONSTER_MODE_DEAD},
         {"ground item", UNIT_ITEM, kItemClass, 3},
         {"missile", UNIT_MISSILE, kMissileClass, 1},
         {"player", UNIT_PLAYER, 0, 1},
