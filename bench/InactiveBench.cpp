@@ -18,15 +18,13 @@
 namespace
 {
 
-constexpr int32_t kChestClass = 0;
-
 // The tables with the monster and the chest kept when their room goes.
 class Room
 {
 public:
     Room()
         : m_tRow2(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL))),
-          m_tChest(const_cast<SOBJECTDATA*>(DataTablesGetObjectData(kChestClass))), m_tGame(1, 1)
+          m_tChest(const_cast<SOBJECTDATA*>(DataTablesGetObjectData(OBJECT_WOODEN_CHEST))), m_tGame(1, 1)
     {
         m_tRow2->nRestore = 2;
         m_tChest->nRestore = 1;
@@ -58,7 +56,7 @@ public:
         }
         for (int i = 0; i < 10; ++i)
         {
-            fnPlace(UNIT_OBJECT, kChestClass, 0)->dwFlags |= UNITFLAG_PRESETB;
+            fnPlace(UNIT_OBJECT, OBJECT_WOODEN_CHEST, 0)->dwFlags |= UNITFLAG_PRESETB;
         }
         for (int i = 0; i < 10; ++i)
         {

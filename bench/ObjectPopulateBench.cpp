@@ -6,6 +6,7 @@
 
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/HandlerChart.h"
@@ -19,7 +20,6 @@ namespace
 {
 
 constexpr int32_t kLevel = 2;
-constexpr int32_t kDoor = 1;
 
 void BM_PopulateEveryRoomOf20x20(benchmark::State& tState)
 {
@@ -68,7 +68,7 @@ void BM_OperateDoor(benchmark::State& tState)
     const katest::BundledTables tTables;
     katest::UnitGame tGame(1, 1, 8, kLevel);
     const HROOM hRoom = tGame.Rooms()[0];
-    HUNIT hDoor = SUnitAllocUnit(UNIT_OBJECT, kDoor, hRoom->tCoords.nX + 10, hRoom->tCoords.nY + 10,
+    HUNIT hDoor = SUnitAllocUnit(UNIT_OBJECT, OBJECT_OAK_DOOR, hRoom->tCoords.nX + 10, hRoom->tCoords.nY + 10,
                                  tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, 0, 0);
     Win32SetClock(100000);
     for (auto _ : tState)
@@ -89,7 +89,7 @@ void BM_OperateEmptyRow(benchmark::State& tState)
     const katest::BundledTables tTables;
     katest::UnitGame tGame(1, 1, 8, kLevel);
     const HROOM hRoom = tGame.Rooms()[0];
-    HUNIT hTorch = SUnitAllocUnit(UNIT_OBJECT, 6, hRoom->tCoords.nX + 10, hRoom->tCoords.nY + 10,
+    HUNIT hTorch = SUnitAllocUnit(UNIT_OBJECT, OBJECT_TORCH, hRoom->tCoords.nX + 10, hRoom->tCoords.nY + 10,
                                   tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, 0, 0);
     for (auto _ : tState)
     {

@@ -202,7 +202,7 @@ void BM_ObjectHookWithoutARow(benchmark::State& tState)
     katest::UnitGame tGame(1, 1, 16);
     SGAMEDATA* ptGame = tGame.Game();
     // A chest: no quest follows its class.
-    HUNIT hObject = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, 0, 6);
+    HUNIT hObject = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, OBJECT_WOODEN_CHEST, 6);
     for (auto _ : tState)
     {
         QUESTSObjectHook(ptGame, hObject);
@@ -533,7 +533,7 @@ void BM_EnvironmentSwitchToEightClients(benchmark::State& tState)
     }
     QUESTSGetHead(ptGame)->bPickedSet = 1;
     SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A2_CHEST);
-    HUNIT hChest = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, 0, 40);
+    HUNIT hChest = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, OBJECT_WOODEN_CHEST, 40);
     SOBJECTINITPARAM tParam{ptGame, hChest, tGame.Rooms()[0], nullptr, nullptr, 0, 0};
     int nSwitches = 0;
     for (auto _ : tState)
@@ -574,7 +574,7 @@ void BM_RitualHooksOutsideTheLevel(benchmark::State& tState)
     katest::UnitGame tGame(1, 1, 16);
     SGAMEDATA* ptGame = tGame.Game();
     HUNIT hPlayer = sPlace(ptGame, tGame.Rooms()[0], UNIT_PLAYER, 0, 4);
-    HUNIT hPortal = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, 59, 8);
+    HUNIT hPortal = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, OBJECT_TOWN_PORTAL, 8);
     for (auto _ : tState)
     {
         A5Q5PortalRemoved(ptGame, hPortal);

@@ -396,7 +396,7 @@ bool sTakeUnit(const SPRESETUNIT* ptUnit, SSEED* ptSeed)
     }
     else if (ptUnit->eType == UNIT_OBJECT)
     {
-        if (nClass == 196 || nClass == 261)
+        if (nClass == OBJECT_RUBBLE_196 || nClass == OBJECT_RUBBLE_261)
         {
             return (SeedNextRandom(ptSeed) & 1) == 0;
         }

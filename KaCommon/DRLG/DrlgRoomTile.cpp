@@ -71,30 +71,30 @@ struct SDOORUNIT
     int32_t nDY;
 };
 constexpr SDOORUNIT sgcDoorUnits[] = {
-    {7, 0, 1, UNIT_OBJECT, 14, 5, 0},
-    {7, 0, 0, UNIT_OBJECT, 13, 0, 5},
-    {5, 0, 1, UNIT_OBJECT, 16, 0, 0},
-    {5, 0, 0, UNIT_OBJECT, 15, 0, 0},
-    {6, 0, 1, UNIT_OBJECT, 27, 5, -2},
-    {4, 0, 1, UNIT_OBJECT, 24, 1, 2},
-    {4, 0, 0, UNIT_OBJECT, 23, 0, 0},
-    {4, 3, 1, UNIT_OBJECT, 25, 1, 0},
-    {1, 2, 0, UNIT_OBJECT, 62, 0, 3},
-    {1, 2, 1, UNIT_OBJECT, 63, 3, 0},
-    {0, 0, 1, UNIT_OBJECT, 16, 0, 0},
-    {0, 0, 0, UNIT_OBJECT, 64, 0, 0},
-    {2, 0, 1, UNIT_OBJECT, 47, 5, 0},
-    {0, 1, 1, UNIT_OBJECT, 291, 2, 0},
-    {0, 1, 0, UNIT_OBJECT, 290, 0, 2},
-    {5, 0, 1, UNIT_OBJECT, 293, 2, 0},
-    {4, 0, 0, UNIT_OBJECT, 292, 0, 2},
-    {0, 0, 1, UNIT_OBJECT, 295, 2, 0},
-    {0, 0, 0, UNIT_OBJECT, 294, 0, 2},
-    {2, 4, 1, UNIT_OBJECT, 92, 1, 0},
-    {2, 1, 0, UNIT_OBJECT, 91, 0, 2},
-    {0, 1, 1, UNIT_OBJECT, 229, 0, 0},
-    {0, 1, 0, UNIT_OBJECT, 230, 0, 0},
-    {3, 3, 0, UNIT_OBJECT, 449, -2, 4},
+    {7, 0, 1, UNIT_OBJECT, OBJECT_RUBBLE_014, 5, 0},
+    {7, 0, 0, UNIT_OBJECT, OBJECT_RUBBLE_013, 0, 5},
+    {5, 0, 1, UNIT_OBJECT, OBJECT_RUBBLE_016, 0, 0},
+    {5, 0, 0, UNIT_OBJECT, OBJECT_RUBBLE_015, 0, 0},
+    {6, 0, 1, UNIT_OBJECT, OBJECT_RUBBLE_027, 5, -2},
+    {4, 0, 1, UNIT_OBJECT, OBJECT_GUARDED_CHEST, 1, 2},
+    {4, 0, 0, UNIT_OBJECT, OBJECT_WARDEN_TOME, 0, 0},
+    {4, 3, 1, UNIT_OBJECT, OBJECT_SCOUT_SPOT, 1, 0},
+    {1, 2, 0, UNIT_OBJECT, OBJECT_RUBBLE_062, 0, 3},
+    {1, 2, 1, UNIT_OBJECT, OBJECT_RUBBLE_063, 3, 0},
+    {0, 0, 1, UNIT_OBJECT, OBJECT_RUBBLE_016, 0, 0},
+    {0, 0, 0, UNIT_OBJECT, OBJECT_RUBBLE_064, 0, 0},
+    {2, 0, 1, UNIT_OBJECT, OBJECT_RUBBLE_047, 5, 0},
+    {0, 1, 1, UNIT_OBJECT, OBJECT_RUBBLE_291, 2, 0},
+    {0, 1, 0, UNIT_OBJECT, OBJECT_RUBBLE_290, 0, 2},
+    {5, 0, 1, UNIT_OBJECT, OBJECT_RUBBLE_293, 2, 0},
+    {4, 0, 0, UNIT_OBJECT, OBJECT_RUBBLE_292, 0, 2},
+    {0, 0, 1, UNIT_OBJECT, OBJECT_RUBBLE_295, 2, 0},
+    {0, 0, 0, UNIT_OBJECT, OBJECT_RUBBLE_294, 0, 2},
+    {2, 4, 1, UNIT_OBJECT, OBJECT_RUBBLE_092, 1, 0},
+    {2, 1, 0, UNIT_OBJECT, OBJECT_RUBBLE_091, 0, 2},
+    {0, 1, 1, UNIT_OBJECT, OBJECT_RUBBLE_229, 0, 0},
+    {0, 1, 0, UNIT_OBJECT, OBJECT_RUBBLE_230, 0, 0},
+    {3, 3, 0, UNIT_OBJECT, OBJECT_RUBBLE_449, -2, 4},
     {2, 1, 0, UNIT_MONSTER, MONSTER_BONE_STEED, 1, 2},
     {2, 1, 1, UNIT_MONSTER, MONSTER_BONE_STEED, 2, 1},
     {2, 6, 0, UNIT_MONSTER, MONSTER_BONE_STEED, 1, 1},
@@ -103,8 +103,8 @@ constexpr SDOORUNIT sgcDoorUnits[] = {
     {26, 0, 0, UNIT_MONSTER, MONSTER_STOCKADE_JAILER, 0, 1},
     {2, 4, 1, UNIT_MONSTER, MONSTER_RESERVED524, 0, 0},
     {2, 4, 0, UNIT_MONSTER, MONSTER_RESERVED525, 0, 0},
-    {29, 0, 1, UNIT_OBJECT, 60, 2, 0},
-    {29, 0, 0, UNIT_OBJECT, 60, 0, 2},
+    {29, 0, 1, UNIT_OBJECT, OBJECT_LASTING_PORTAL, 2, 0},
+    {29, 0, 0, UNIT_OBJECT, OBJECT_LASTING_PORTAL, 0, 2},
 };
 // The first and last door row of each level that has door units.
 struct SDOORRANGE
@@ -739,7 +739,7 @@ void RoomTileAddTileUnit(SDRLGROOM* ptDrlgRoom, SDRLGTILE* ptTile, uint32_t dwCe
         nClass = -1;
     }
     bool bMake = true;
-    if (ptRow->eType == UNIT_OBJECT && (nClass == 91 || nClass == 92))
+    if (ptRow->eType == UNIT_OBJECT && (nClass == OBJECT_RUBBLE_091 || nClass == OBJECT_RUBBLE_092))
     {
         bMake = SeedNextRandom(&ptDrlgRoom->tSeed) % 3 != 0;
     }

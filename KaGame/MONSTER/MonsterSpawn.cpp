@@ -834,7 +834,8 @@ HUNIT MonSpawnGroup(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom,
     if (nClass == MONSTER_BROOD_CALLER && ptRow2 != nullptr &&
         DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_OBJCOL))
     {
-        SUnitAllocUnit(UNIT_OBJECT, 562, nX, nY, ptGame, UnitGetRoom(hLeader), SUNIT_ALLOC_PLACE, 0, 0);
+        SUnitAllocUnit(UNIT_OBJECT, OBJECT_RUBBLE_562, nX, nY, ptGame, UnitGetRoom(hLeader),
+                       SUNIT_ALLOC_PLACE, 0, 0);
     }
     const int32_t nMore = nMin - 1 + static_cast<int32_t>(SeedRandomRange(&hLeader->tSeed, nMax - nMin + 1));
     for (int32_t nIndex = 0; nIndex < nMore; ++nIndex)

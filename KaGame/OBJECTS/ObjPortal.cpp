@@ -613,11 +613,11 @@ int32_t ObjOperateFunc43(SOBJECTPARAM* ptParam)
     }
     sAddObjectFlags(hObject, sgcFlagUsed | sgcFlagTravelled);
     LEVELID eDest = LEVEL_ID_NONE;
-    if (hObject->nClass == 100)
+    if (hObject->nClass == OBJECT_CHAMBER_WAY)
     {
         eDest = 73;
     }
-    else if (hObject->nClass == 377)
+    else if (hObject->nClass == OBJECT_RUBBLE_377)
     {
         eDest = sData(hObject)->bAttributes;
     }

@@ -39,7 +39,6 @@ constexpr int32_t TRAP_FIREBOLT = 2;
 constexpr uint32_t TRAP_LINE_MASK = 0x804;
 constexpr uint32_t TRAP_FREE_MASK = 0x3F11;
 constexpr int32_t MONMODE_DEAD_MODE = 12;
-constexpr int32_t EXPLOSIVE_CLASS = 11;
 constexpr uint32_t UNITFLAG_SELECTABLE = 0x2;
 
 enum FLOORTRAPSTATE : uint8_t
@@ -218,23 +217,24 @@ int32_t sExplode(SOBJECTPARAM* ptParam)
     UnitSetMode(hObject, OBJECTMODE_OPERATING);
     hObject->dwFlags &= ~UNITFLAG_SELECTABLE;
     const SUNITPOINT tCenter{UnitGetPosX(hObject), UnitGetPosY(hObject)};
-    std::vector<HUNIT> vVictims = sCollectVictims(
-        hObject,
-        [&](HUNIT hUnit)
-        {
-            if (hUnit->eType == UNIT_TILE)
-            {
-                return false;
-            }
-            if (hUnit->eType == UNIT_OBJECT)
-            {
-                return hUnit->nClass == EXPLOSIVE_CLASS && hUnit->nMode == OBJECTMODE_NEUTRAL &&
-                       UnitGetDistanceToUnit(hObject, hUnit) <= 2;
-            }
-            const bool bAlive = sIsLivePlayer(hUnit) ||
+    std::vector<HUNIT> vVictims =
+        sCollectVictims(hObject,
+                        [&](HUNIT hUnit)
+                        {
+                            if (hUnit->eType == UNIT_TILE)
+                            {
+                                return false;
+                            }
+                            if (hUnit->eType == UNIT_OBJECT)
+                            {
+                                return hUnit->nClass == OBJECT_BUSH && hUnit->nMode == OBJECTMODE_NEUTRAL &&
+                                       UnitGetDistanceToUnit(hObject, hUnit) <= 2;
+                            }
+                            const bool bAlive =
+                                sIsLivePlayer(hUnit) ||
                                 (hUnit->eType == UNIT_MONSTER && UnitGetMode(hUnit) != MONMODE_DEAD_MODE);
-            return bAlive && UnitIsNearPoint(hUnit, &tCenter, 3);
-        });
+                            return bAlive && UnitIsNearPoint(hUnit, &tCenter, 3);
+                        });
     for (HUNIT hVictim : vVictims)
     {
         if (hVictim->eType == UNIT_OBJECT)

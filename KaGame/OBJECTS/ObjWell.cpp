@@ -37,7 +37,7 @@ constexpr uint16_t sgcCodeRefused = 19;
 constexpr int32_t sgcDialogMode = 3;
 // The quest's socket opens its dialog in mode 1 (its own operate function).
 constexpr int32_t sgcQuestDialogMode = 1;
-constexpr std::array<int32_t, 2> sgcItemDialogClasses = {80, 90};
+constexpr std::array<int32_t, 2> sgcItemDialogClasses = {OBJECT_RUBBLE_080, OBJECT_RUBBLE_090};
 constexpr uint32_t sgcQuestItemCode = KaCode("hst ");
 constexpr int32_t sgcItemDialogFunction = 17;
 

@@ -573,16 +573,20 @@ HUNIT sObjPresetShrine(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t n
 
 int32_t sPickClassByAct(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass)
 {
-    constexpr std::array<int32_t, 4> sgcAct1Tomb = {387, 389, 390, 391};
-    constexpr std::array<int32_t, 2> sgcAct1 = {87, 88};
-    constexpr std::array<int32_t, 4> sgcAct2Special = {329, 330, 331, 332};
-    constexpr std::array<int32_t, 2> sgcAct2 = {181, 183};
-    constexpr std::array<int32_t, 13> sgcOther = {5,   6,   139, 140, 141, 144, 176,
-                                                  177, 198, 240, 241, 242, 243};
+    constexpr std::array<int32_t, 4> sgcAct1Tomb = {OBJECT_RELIQUARY_A, OBJECT_RELIQUARY_B,
+                                                    OBJECT_RELIQUARY_C, OBJECT_RELIQUARY_D};
+    constexpr std::array<int32_t, 2> sgcAct1 = {OBJECT_RUBBLE_087, OBJECT_RUBBLE_088};
+    constexpr std::array<int32_t, 4> sgcAct2Special = {OBJECT_TOMB_CHEST_A, OBJECT_TOMB_CHEST_B,
+                                                       OBJECT_TOMB_CHEST_C, OBJECT_TOMB_CHEST_D};
+    constexpr std::array<int32_t, 2> sgcAct2 = {OBJECT_URN_A, OBJECT_URN_B};
+    constexpr std::array<int32_t, 13> sgcOther = {
+        OBJECT_STONE_WALL,  OBJECT_TORCH,       OBJECT_CRATE_A,     OBJECT_CRATE_B, OBJECT_COFFER,
+        OBJECT_SARCOPHAGUS, OBJECT_CHEST_LARGE, OBJECT_CHEST_SMALL, OBJECT_BASKET,  OBJECT_STRONGBOX,
+        OBJECT_IRON_CHEST,  OBJECT_TRUNK,       OBJECT_LOCKBOX};
     const LEVELID eLevel = DungeonGetRoomLevelId(hRoom);
     const SLEVELDATA* ptLevel = DataTablesGetLevelData(eLevel);
     const uint32_t dwDraw = ObjectDraw(ptGame);
-    if (nClass == 371)
+    if (nClass == OBJECT_WARD_STONE)
     {
         return nClass;
     }

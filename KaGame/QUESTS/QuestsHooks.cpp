@@ -54,29 +54,29 @@ struct SQUESTOBJECTHOOKROW
     PFNQUESTOBJECTHOOK pfnHook;
 };
 
-// Classes 131 and 189 have their own branches below.
+// OBJECT_ASH_MARKER and OBJECT_WAY_OUT have their own branches below.
 constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
-    {26, sgcNoQuest, A1Q4CageOpened},
-    {122, QUESTID_A2_PASSAGE, A2Q4PlacePassage},
-    {268, QUESTID_A1_STONES, A1Q4DropGold},
-    {341, QUESTID_A3_LAST, A3Q6SecondObjectEvent},
-    {367, QUESTID_A3_ITEMS, A3Q2LinkedRestore},
-    {371, QUESTID_A1_GUARD, A1Q5TargetObjectEvent},
-    {376, QUESTID_A4_STONE, A4Q3WorkObjectDrops},
-    {459, sgcNoQuest, A5Q4PortalHook},
-    {460, sgcNoQuest, A5Q3MarkerHook},
-    {461, sgcNoQuest, A5Q3PeddlerHook},
-    {474, QUESTID_A5_RITUAL, A5Q5AltarHook},
-    {475, QUESTID_A5_RITUAL, A5Q5AltarHook},
+    {OBJECT_WOODEN_CAGE, sgcNoQuest, A1Q4CageOpened},
+    {OBJECT_PASSAGE_MARKER, QUESTID_A2_PASSAGE, A2Q4PlacePassage},
+    {OBJECT_GOLD_HOARD, QUESTID_A1_STONES, A1Q4DropGold},
+    {OBJECT_A3_LAST_DOOR_B, QUESTID_A3_LAST, A3Q6SecondObjectEvent},
+    {OBJECT_A3_SEAL_LEVER, QUESTID_A3_ITEMS, A3Q2LinkedRestore},
+    {OBJECT_WARD_STONE, QUESTID_A1_GUARD, A1Q5TargetObjectEvent},
+    {OBJECT_ASH_FORGE, QUESTID_A4_STONE, A4Q3WorkObjectDrops},
+    {OBJECT_HOLD_ANCHOR, sgcNoQuest, A5Q4PortalHook},
+    {OBJECT_HOLD_MARKER, sgcNoQuest, A5Q3MarkerHook},
+    {OBJECT_PEDDLER_SPOT, sgcNoQuest, A5Q3PeddlerHook},
+    {OBJECT_ALTAR_NORTH, QUESTID_A5_RITUAL, A5Q5AltarHook},
+    {OBJECT_ALTAR_WEST, QUESTID_A5_RITUAL, A5Q5AltarHook},
 }};
-constexpr SQUESTOBJECTHOOKROW sgcObjectHook476 = {476, QUESTID_A5_RITUAL, A5Q5AltarHook};
+constexpr SQUESTOBJECTHOOKROW sgcAltarEastHook = {OBJECT_ALTAR_EAST, QUESTID_A5_RITUAL, A5Q5AltarHook};
 
-// The exit objects (class 189) by where they stand.
+// The exit objects (OBJECT_WAY_OUT) by where they stand.
 constexpr PFNQUESTOBJECTHOOK sgcExitHookAct1 = A1Q4ExitObjectStep; // QUESTID_A1_STONES
 constexpr PFNQUESTOBJECTHOOK sgcExitHookHold = A5Q3ExitHook;  // QUESTID_A5_PRISONER: level 109, 113 and above
 constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = A5Q2ExitHook; // QUESTID_A5_CAPTIVES
 
-// The shrine-like object of class 131: opens, and wakes a guard or a quest.
+// The shrine-like OBJECT_ASH_MARKER: opens, and wakes a guard or a quest.
 constexpr int32_t sgcAltarGuardLevel = 76;
 constexpr int32_t sgcAltarQuestLevel = 108;
 constexpr PFNQUESTOBJECTHOOK sgcAltarHook = A4Q2MarkerHook; // QUESTID_A4_LAST
@@ -185,9 +185,9 @@ struct SQUESTPRESETROW
 };
 
 constexpr std::array<SQUESTPRESETROW, 3> sgcPresetObjects = {{
-    {459, A5Q3PathAPlaced},
-    {461, A5Q3PathBPlaced},
-    {543, A5Q1PresetPlaced},
+    {OBJECT_HOLD_ANCHOR, A5Q3PathAPlaced},
+    {OBJECT_PEDDLER_SPOT, A5Q3PathBPlaced},
+    {OBJECT_GIVER_WALK, A5Q1PresetPlaced},
 }};
 
 // ---------------------------------------------------------------------------
@@ -400,9 +400,9 @@ void QUESTSObjectHook(SGAMEDATA* ptGame, HUNIT hObject)
         sExitHook(ptGame, hObject);
         return;
     }
-    if (nClass == sgcObjectHook476.nClass)
+    if (nClass == sgcAltarEastHook.nClass)
     {
-        sCallObjectHook(ptGame, sgcObjectHook476.nQuest, sgcObjectHook476.pfnHook, hObject);
+        sCallObjectHook(ptGame, sgcAltarEastHook.nQuest, sgcAltarEastHook.pfnHook, hObject);
         return;
     }
     for (const SQUESTOBJECTHOOKROW& tRow : sgcObjectHooks)
@@ -470,7 +470,8 @@ void QUESTSPresetObjectPlaced(SGAMEDATA* ptGame, HUNIT hUnit, SPRESETPATH* ptScr
     {
         return;
     }
-    // Classes 459 and 461 go to the prisoner quest's script, 543 to the act-5 hunt's.
+    // The hold anchor and the peddler spot go to the prisoner quest's script, the giver's walk to
+    // the act-5 hunt's.
     for (const SQUESTPRESETROW& tRow : sgcPresetObjects)
     {
         if (tRow.nClass == UnitGetClass(hUnit) && tRow.pfnHook != nullptr)

@@ -66,7 +66,7 @@ struct SA2Q6DATA
     uint8_t bTalk430Pending;
     uint8_t bTalk251Pending;
     uint8_t bTalk442Pending;
-    uint8_t bWayMade;      // the way object of class 100 exists
+    uint8_t bWayMade;      // the way object (OBJECT_CHAMBER_WAY) exists
     uint8_t bOpenedBefore; // the first player had finished quest 9
     uint8_t bGo;           // the way is due
     uint8_t bItemPlaced;

@@ -35,7 +35,6 @@ constexpr int32_t sgcAct = 3;
 constexpr int32_t sgcTown = 103;
 constexpr int32_t sgcLevel = 108;
 constexpr int32_t sgcNextLevel = 109;
-constexpr int32_t sgcFirstSwitch = 392;
 constexpr int32_t sgcSwitches = 5;
 constexpr int32_t sgcMarkers = 3;
 constexpr int32_t sgcSpawnRuns = 10;
@@ -735,7 +734,7 @@ int32_t sOperateSwitch(SOBJECTPARAM* ptParam)
     {
         return 1;
     }
-    const int32_t nSwitch = UnitGetClass(hObject) - sgcFirstSwitch;
+    const int32_t nSwitch = UnitGetClass(hObject) - OBJECT_ASH_SEAL_1;
     if (nSwitch >= 0 && nSwitch < sgcSwitches)
     {
         sData(pQuest)->bSwitchOperated[static_cast<size_t>(nSwitch)] = 1;

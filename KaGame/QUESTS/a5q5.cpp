@@ -43,7 +43,8 @@ constexpr uint8_t sgcNoticeAltarDead = 18;
 
 // By altar slot: the altar's class, its superunique's fixed index and the
 // monster class whose death counts for it.
-constexpr std::array<int32_t, sgcAltars> sgcAltarClass = {475, 474, 476};
+constexpr std::array<int32_t, sgcAltars> sgcAltarClass = {OBJECT_ALTAR_WEST, OBJECT_ALTAR_NORTH,
+                                                          OBJECT_ALTAR_EAST};
 constexpr std::array<int32_t, sgcAltars> sgcAltarSuperUnique = {SUPERUNIQUE_WARDEN_43, SUPERUNIQUE_WARDEN_45,
                                                                 SUPERUNIQUE_WARDEN_44};
 constexpr std::array<int32_t, sgcAltars> sgcAltarMonster = {MONSTER_PIT_WARDEN, MONSTER_MIRE_WARDEN,

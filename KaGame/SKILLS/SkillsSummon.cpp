@@ -46,7 +46,6 @@ constexpr int32_t sgcAiEvent = 2;
 constexpr int32_t sgcAiEventDelay = 25;
 
 // Portals.
-constexpr int32_t sgcRedPortalClass = 60;
 constexpr LEVELID sgcRedPortalLevel = 39;
 // The act-5 quest's red portal from town, beside the smith or its anchor.
 constexpr LEVELID sgcRedPortalLevelAct5 = static_cast<LEVELID>(121);
@@ -295,7 +294,7 @@ int32_t SkillsCreatePortal(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t 
     }
     const auto eDestination = static_cast<LEVELID>(nDestination);
     if (DungeonIsRoomInTown(hRoom) &&
-        (nObjectClass != sgcRedPortalClass ||
+        (nObjectClass != OBJECT_LASTING_PORTAL ||
          (eDestination != sgcRedPortalLevel && eDestination != sgcRedPortalLevelAct5)))
     {
         if (hUnit != nullptr)

@@ -25,7 +25,6 @@ namespace
 constexpr int32_t kKestrel = 0;     // display row of size 1
 constexpr int32_t kMudColossus = 4; // size 3
 constexpr int32_t kArrow = 0;       // missile of size 1
-constexpr int32_t kChest = 0;       // object of 2 x 2
 constexpr int32_t kRoomSize = 30;
 
 using CELLS = std::map<std::pair<int32_t, int32_t>, uint16_t>;
@@ -331,9 +330,10 @@ TEST_F(PathFootprintTest, DeadUnitsKeepNoFootprintUnlessForced)
     }
 
     // Objects keep none in a mode without collision.
-    katest::ScopedRow<SOBJECTDATA> tChest(const_cast<SOBJECTDATA*>(DataTablesGetObjectData(kChest)));
+    katest::ScopedRow<SOBJECTDATA> tChest(
+        const_cast<SOBJECTDATA*>(DataTablesGetObjectData(OBJECT_WOODEN_CHEST)));
     tChest->nHasCollision[1] = 0;
-    const HUNIT hChest = Static(UNIT_OBJECT, kChest, 10, 10, 1);
+    const HUNIT hChest = Static(UNIT_OBJECT, OBJECT_WOODEN_CHEST, 10, 10, 1);
     PathAddUnitCollision(hChest);
     EXPECT_EQ(PathRemoveUnitCollision(hChest, 0), 0);
     EXPECT_NE(m_pRoom->Marked(), CELLS{});
@@ -346,9 +346,10 @@ TEST_F(PathFootprintTest, DeadUnitsKeepNoFootprintUnlessForced)
 
 TEST_F(PathFootprintTest, ObjectsItemsAndMissilesStampTheirShapes)
 {
-    katest::ScopedRow<SOBJECTDATA> tChest(const_cast<SOBJECTDATA*>(DataTablesGetObjectData(kChest)));
+    katest::ScopedRow<SOBJECTDATA> tChest(
+        const_cast<SOBJECTDATA*>(DataTablesGetObjectData(OBJECT_WOODEN_CHEST)));
     tChest->nHasCollision[0] = 1;
-    const HUNIT hChest = Static(UNIT_OBJECT, kChest, 10, 10);
+    const HUNIT hChest = Static(UNIT_OBJECT, OBJECT_WOODEN_CHEST, 10, 10);
     const HUNIT hItem = Static(UNIT_ITEM, 0, 20, 5);
     const HUNIT hArrow = Moving(UNIT_MISSILE, kArrow, 5, 20, Room());
     PathSetCollisionMask(hArrow->hPath, 0x0040);

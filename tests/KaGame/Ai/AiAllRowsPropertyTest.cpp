@@ -75,7 +75,6 @@ constexpr int32_t kModeFrames = 12;
 constexpr int32_t kTownLevel = 1;
 constexpr int32_t kWildLevel = 2;
 constexpr uint32_t kGameSeed = 4711;
-constexpr int32_t kExitObject = 563;
 constexpr int32_t kSettleFrames = 50;
 // Rows that stop thinking for good: the empty row, row 66 once spent and
 // row 121 after its last cast.
@@ -107,7 +106,7 @@ public:
             MonsterAIInteractBegin(m_ptGame, m_hTalker, m_hNpc, ptData->pptInteractList);
         }
         // The object the exit seekers walk into.
-        Place(UNIT_OBJECT, kExitObject, Room(4), 10, 25);
+        Place(UNIT_OBJECT, OBJECT_WAY_MARK, Room(4), 10, 25);
         // The town settles first: its NPC makes its home and its talk.
         for (int32_t nFrame = 0; nFrame < kSettleFrames; ++nFrame)
         {

@@ -37,7 +37,6 @@ namespace
 constexpr int32_t kTrioRow = 133;
 constexpr int32_t kWaveRow = 134;
 constexpr int32_t kExitSeekerRow = 138;
-constexpr int32_t kExitObject = 563;
 
 class AiQuestRowsTest : public katest::AiRowFixture
 {
@@ -134,7 +133,7 @@ TEST_F(AiQuestRowsTest, TheExitSeekerVanishesAtTheExitAndWalksToItFromAfar)
 {
     m_tRow->nAiParam[0][0] = 10;
     PlayerAt(10, 80);
-    At(UNIT_OBJECT, kExitObject, 10, 55);
+    At(UNIT_OBJECT, OBJECT_WAY_MARK, 10, 55);
     HUNIT hNear = Thinker(kExitSeekerRow, 10, 60);
     const uint32_t dwNear = UnitGetId(hNear);
     HUNIT hFar = Thinker(kExitSeekerRow, 10, 75);

@@ -347,12 +347,11 @@ TEST_F(MissTableTest, DoHandlers)
 
 TEST_F(MissTableTest, ContainerMissileOpensItsObjectOnceAndScattersGold)
 {
-    constexpr int32_t kChest = 24;
     m_tParent->nSrvDoFunc = 18;
     m_tParent->nParam[0] = 5;
     m_tParent->nParam[1] = 1;
     m_tParent->nParam[2] = 2;
-    HUNIT hChest = Place(UNIT_OBJECT, kChest, 1, 0);
+    HUNIT hChest = Place(UNIT_OBJECT, OBJECT_GUARDED_CHEST, 1, 0);
     ASSERT_NE(hChest, nullptr);
     auto Gold = [&]()
     {

@@ -22,14 +22,14 @@
 namespace
 {
 
-constexpr int32_t kShrineClass = 136;
 constexpr int32_t kFull = 100 * 256;
 
 class ObjShrineTest : public katest::ServerUnitFixture
 {
 protected:
     ObjShrineTest()
-        : ServerUnitFixture(3, 1, 2), m_tObject(kShrineClass), m_tShrine(&sgtShrineDataTable.ptRows[0])
+        : ServerUnitFixture(3, 1, 2), m_tObject(OBJECT_WAYSIDE_SHRINE),
+          m_tShrine(&sgtShrineDataTable.ptRows[0])
     {
         m_tObject->nInitFn = 0;
         m_tObject->nOperateFn = 2;
@@ -41,7 +41,7 @@ protected:
 
     HUNIT Shrine()
     {
-        HUNIT hShrine = Place(UNIT_OBJECT, kShrineClass, 0, 0);
+        HUNIT hShrine = Place(UNIT_OBJECT, OBJECT_WAYSIDE_SHRINE, 0, 0);
         hShrine->uTypeData.ptObjectData->bAttributes = 0;
         UnitSetShrineData(hShrine, &sgtShrineDataTable.ptRows[0]);
         return hShrine;

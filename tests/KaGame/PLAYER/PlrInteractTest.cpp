@@ -276,9 +276,6 @@ TEST_F(PlrInteractTest, ARunStartedOnArrivalGoesOn)
 // the client stays.
 TEST_F(PlrInteractTest, AnObjectThatRefusesTheOperatorIsNoCheat)
 {
-    constexpr int32_t kDoor = 1;
-    constexpr int32_t kWell = 7;
-    constexpr int32_t kShrine = 4;
     struct Case
     {
         const char* szWhat;
@@ -286,9 +283,9 @@ TEST_F(PlrInteractTest, AnObjectThatRefusesTheOperatorIsNoCheat)
         uint32_t dwUserId;
         int32_t nResult;
     } const tCases[] = {
-        {"door", kDoor, 0, 0},
-        {"well", kWell, 0, 0},
-        {"shrine someone used", kShrine, 77, 0},
+        {"door", OBJECT_OAK_DOOR, 0, 0},
+        {"well", OBJECT_WELL, 0, 0},
+        {"shrine someone used", OBJECT_PILLAR_SHRINE, 77, 0},
     };
     for (const Case& tCase : tCases)
     {

@@ -217,7 +217,7 @@ TEST_F(QuestsEventsTest, AWordIsAnsweredOnlyForATalkingNpcOrTheLastObjectText)
     HUNIT hOther = Player();
     HUNIT hNpc = Npc();
     constexpr uint32_t kNoSuchMonster = 0xABCDEF;
-    HUNIT hObject = Place(UNIT_OBJECT, 1);
+    HUNIT hObject = Place(UNIT_OBJECT, OBJECT_OAK_DOOR);
     const uint32_t dwNpcId = UnitGetId(hNpc);
     constexpr uint32_t kNoNpc = 0xFFFFFFFF;
     constexpr int32_t kText = 127;

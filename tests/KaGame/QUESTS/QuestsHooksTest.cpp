@@ -91,7 +91,7 @@ TEST_F(QuestsHooksTest, QuestObjectsWithoutTheirScriptOpen)
         {
             HideQuest(tCase.nQuest);
         }
-        const HUNIT hObject = Place(UNIT_OBJECT, 1, 0, 0);
+        const HUNIT hObject = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, 0, 0);
         ASSERT_NE(hObject, nullptr);
         UnitSetMode(hObject, 0);
         SOBJECTINITPARAM tParam{};
@@ -208,7 +208,7 @@ TEST_F(QuestsHooksTest, AFreeSpotIsSearchedAroundThePointNotAtIt)
 
 TEST_F(QuestsHooksTest, AnObjectOpensOnlyFromItsClosedMode)
 {
-    const HUNIT hObject = Place(UNIT_OBJECT, 1, 0, 0);
+    const HUNIT hObject = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, 0, 0);
     ASSERT_NE(hObject, nullptr);
     SOBJECTPARAM tParam{};
     tParam.ptGame = m_ptGame;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "support/PacketReader.h"
@@ -282,7 +283,7 @@ TEST_F(QuestsStatusTest, NoticesTextsAndTheTownCharactersList)
     EXPECT_EQ(Sent(ptClient),
               (std::vector<ServerCommand>{QuestRecordBytes(0x28, 6, {{1, 6}}), HexBytes("89 05")}));
 
-    HUNIT hObject = Place(UNIT_OBJECT, 1);
+    HUNIT hObject = Place(UNIT_OBJECT, OBJECT_OAK_DOOR);
     QUESTSSendObjectText(hPlayer, hObject, 127);
     ServerCommand vText(40, 0);
     vText[0] = 0x27;

@@ -26,7 +26,6 @@ namespace
 
 constexpr LEVELID kGateLevel = 102;
 constexpr LEVELID kNextTown = 103;
-constexpr int32_t kGateClass = 342;
 // Level 102's quest room (lvlprest 1103 to 1106) and the gate's spot in its map.
 constexpr int32_t kGateRoomFirst = 1103;
 constexpr int32_t kGateRoomLast = 1106;
@@ -59,7 +58,7 @@ TEST_F(QuestsTravelHostTest, TheGateOfLevel102TakesAClientToTheNextActsTown)
     ASSERT_TRUE(WarpIntoQuestRoom(kGateLevel, kGateRoomFirst, kGateRoomLast, kGateX, kGateY + 6))
         << "level 102 has its quest room";
 
-    const uint32_t dwGate = FindUnit(UNIT_OBJECT, kGateClass);
+    const uint32_t dwGate = FindUnit(UNIT_OBJECT, OBJECT_SPIRE_GATE);
     ASSERT_NE(dwGate, 0u) << "the quest room's gate was made with its room";
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwGate));
 

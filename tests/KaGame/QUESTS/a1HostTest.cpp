@@ -22,7 +22,6 @@ namespace
 {
 
 constexpr int32_t kAnvilClass = 22;
-constexpr int32_t kCageClass = 26;
 constexpr LEVELID kCageLevel = 38;
 // Level 38's quest room (lvlprest 1099 to 1102) and the cage's spot in its map.
 constexpr int32_t kCageRoomFirst = 1099;
@@ -130,7 +129,7 @@ TEST_F(A1HostTest, AClientFindsTheCageOfLevel38AndFreesTheCaptive)
     ASSERT_TRUE(WarpIntoQuestRoom(kCageLevel, kCageRoomFirst, kCageRoomLast, kCageInRoom + 6, kCageInRoom))
         << "level 38 has its quest room";
 
-    const uint32_t dwCage = FindUnit(UNIT_OBJECT, kCageClass);
+    const uint32_t dwCage = FindUnit(UNIT_OBJECT, OBJECT_WOODEN_CAGE);
     ASSERT_NE(dwCage, 0u) << "the quest room's cage was made with its room";
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwCage));
     SendUnitCommand(19, UNIT_OBJECT, dwCage);
@@ -187,7 +186,7 @@ TEST_F(A1HostTest, AClientFindsTheQuestObjectsOfTheActsLevelsAndReadsTheTome)
             // Quest 5's tome (entering level 20 opened the quest): reading it
             // opens the book and keeps the client in the game.
             EXPECT_EQ(QuestState(5), 2);
-            const uint32_t dwTome = FindUnit(UNIT_OBJECT, 23);
+            const uint32_t dwTome = FindUnit(UNIT_OBJECT, OBJECT_WARDEN_TOME);
             ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwTome));
             SendUnitCommand(19, UNIT_OBJECT, dwTome);
             Step(10);

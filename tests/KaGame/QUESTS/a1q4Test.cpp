@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/PATH/Path.h"
@@ -274,7 +275,7 @@ TEST_F(A1Q4Test, TheScoutWalksToTheExitMadeAtItsPosition)
 // the freed scout later comes where the spot was made.
 TEST_F(A1Q4Test, TheFreedScoutComesToTheSpotTheTownMade)
 {
-    const HUNIT hSpot = Place(UNIT_OBJECT, 25, RoomOf(kTown), 0);
+    const HUNIT hSpot = Place(UNIT_OBJECT, OBJECT_SCOUT_SPOT, RoomOf(kTown), 0);
     ASSERT_NE(hSpot, nullptr);
     A1Q4GetData(A1Q4GetQuest(m_ptGame))->bTownNpcWanted = 1;
     ChangeLevel(PlayerIn(kTown), kStoneLevel, kTown);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
@@ -166,7 +167,6 @@ TEST_F(A1Q5Test, AKillWithoutTargetsMakesNoGuardUntilTheFirstTargetAppears)
 // class's object hook every 10 frames until the guard stands.
 TEST_F(A1Q5Test, AWardStoneRetriesABlockedGuardEveryTenFrames)
 {
-    constexpr int32_t kWardStone = 371;
     const int32_t nGuards = CountMonsters(326);
     const HROOM hRoom = Room(RoomOf(kKillLevel));
     const HUNIT hBoss = MonsterIn(kKillLevel);
@@ -182,8 +182,8 @@ TEST_F(A1Q5Test, AWardStoneRetriesABlockedGuardEveryTenFrames)
     }
     ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A1_GUARD));
     QUESTSMonsterKilled(m_ptGame, hBoss, PlayerIn(kKillLevel));
-    const HUNIT hStone =
-        SUnitAllocUnit(UNIT_OBJECT, kWardStone, nStoneX, nStoneY, m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 0, 0);
+    const HUNIT hStone = SUnitAllocUnit(UNIT_OBJECT, OBJECT_WARD_STONE, nStoneX, nStoneY, m_ptGame, hRoom,
+                                        SUNIT_ALLOC_PLACE, 0, 0);
     ASSERT_NE(hStone, nullptr);
     ASSERT_EQ(Data()->wTargets, 1) << "the row's init records the stone";
     EXPECT_EQ(CountMonsters(326), nGuards) << "no free spot for the guard";

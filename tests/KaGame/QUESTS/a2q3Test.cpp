@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ENVIRONMENT/Env.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
@@ -21,7 +22,6 @@ namespace
 {
 
 constexpr int32_t kChestLevel = 44;
-constexpr int32_t kChestClass = 354;
 constexpr uint32_t kAmulet = KaCode("vip ");
 constexpr uint8_t kEnvironment = 0x53;
 constexpr uint8_t kQuestNotice = 0x5D;
@@ -31,7 +31,7 @@ class A2Q3Test : public katest::Act2Fixture
 protected:
     A2Q3Test() : Act2Fixture({kAct2Town, kChestLevel}) { RemakeQuests(); }
 
-    HUNIT Chest() { return Place(UNIT_OBJECT, kChestClass, RoomOf(kChestLevel), 0); }
+    HUNIT Chest() { return Place(UNIT_OBJECT, OBJECT_SEWER_BOX_CHEST, RoomOf(kChestLevel), 0); }
     int32_t Operate(HUNIT hChest, HUNIT hPlayer)
     {
         SOBJECTPARAM tParam{m_ptGame, hChest, hPlayer, nullptr, UnitGetClass(hChest)};

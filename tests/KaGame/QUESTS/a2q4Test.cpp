@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -30,7 +31,6 @@ constexpr int32_t kLowerLevel = 54;
 constexpr int32_t kOtherLevel = 73;
 constexpr int32_t kEndLevel = 74;
 constexpr int32_t kMarkerClass = 8; // a row without collision
-constexpr int32_t kPassageMarker = 122;
 constexpr int32_t kPassageClass = 318;
 constexpr int32_t kMage = 201;
 constexpr int32_t kGuide = 331;
@@ -115,7 +115,7 @@ TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
             PlayerIntroSet(m_ptGame, hPlayer, nNpc);
         }
     }
-    const HUNIT hPassageMarker = Object(kPassageMarker, kWildLevel);
+    const HUNIT hPassageMarker = Object(OBJECT_PASSAGE_MARKER, kWildLevel);
     QUESTSObjectHook(m_ptGame, hPassageMarker);
     const std::vector<HUNIT> vPassages = Units(UNIT_OBJECT, kPassageClass);
     ASSERT_EQ(vPassages.size(), 1u);
@@ -197,7 +197,7 @@ TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
 TEST_F(A2Q4Test, ThePassageIsMadeOnceAndOneRowLowerWhenItsSpotFails)
 {
     // A marker on the room's top row: the row above it lies outside the room.
-    const HUNIT hMarker = Object(kPassageMarker, kWildLevel, 20, 0);
+    const HUNIT hMarker = Object(OBJECT_PASSAGE_MARKER, kWildLevel, 20, 0);
     QUESTSObjectHook(m_ptGame, hMarker);
     QUESTSObjectHook(m_ptGame, hMarker);
     const std::vector<HUNIT> vPassages = Units(UNIT_OBJECT, kPassageClass);

@@ -28,7 +28,6 @@ namespace
 
 constexpr int32_t kSocketLevel = 46;
 constexpr int32_t kChamberLevel = 73;
-constexpr int32_t kSocketClass = 152;
 constexpr int32_t kMarkerClass = 1;
 constexpr int32_t kWayClass = 100;
 constexpr uint8_t kNoticeCommand = 0x89;
@@ -117,7 +116,7 @@ TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
     const HUNIT hChamber = Init(A2Q6ObjInitFunc37, kChamberLevel);
     const HUNIT hMarker = Init(A2Q6ObjInitFunc21, kSocketLevel);
     EXPECT_EQ(UnitGetMode(hChamber), 0) << "closed until the way is due";
-    const HUNIT hSocket = Object(kSocketClass, kSocketLevel, 25, 20);
+    const HUNIT hSocket = Object(OBJECT_STAFF_SOCKET, kSocketLevel, 25, 20);
     ASSERT_NE(hSocket, nullptr);
 
     EXPECT_EQ(Operate(hSocket, hPlayer), 1);
@@ -168,7 +167,7 @@ TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
 TEST_F(A2Q6Test, TheSocketsDialogClosesAgainAndASocketWithoutRoomIsSkipped)
 {
     const HUNIT hPlayer = Act2Player(0, kSocketLevel);
-    const HUNIT hSocket = Object(kSocketClass, kSocketLevel, 25, 20);
+    const HUNIT hSocket = Object(OBJECT_STAFF_SOCKET, kSocketLevel, 25, 20);
     GiveItem(hPlayer, "hst");
     Operate(hSocket, hPlayer);
     ASSERT_EQ(UnitGetMode(hSocket), 1);
@@ -182,7 +181,7 @@ TEST_F(A2Q6Test, TheSocketsDialogClosesAgainAndASocketWithoutRoomIsSkipped)
     katest::LogCapture tLog;
     katest::ScopedRow<SMISSILESTATS> tRow(const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(338)));
     tRow->nRange = 0;
-    const HUNIT hLoose = SUnitAllocUnit(UNIT_OBJECT, kSocketClass, 0, 0, m_ptGame, nullptr, 0, 0, 0);
+    const HUNIT hLoose = SUnitAllocUnit(UNIT_OBJECT, OBJECT_STAFF_SOCKET, 0, 0, m_ptGame, nullptr, 0, 0, 0);
     ASSERT_NE(hLoose, nullptr);
     A2Q6QuestItemPlaced(m_ptGame, hPlayer, hLoose);
     EXPECT_EQ(tLog.Count("stands in no room"), 1u);

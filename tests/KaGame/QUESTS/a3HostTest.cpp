@@ -21,7 +21,6 @@ namespace
 
 constexpr uint32_t CLIENT = 27;
 constexpr int32_t kTeller = 254;
-constexpr int32_t kChestClass = 345;
 constexpr LEVELID kTown = 75;
 constexpr LEVELID kChestLevel = 86;
 // Level 86's quest room (lvlprest 1131 to 1134) and the chest's spot in it.
@@ -66,7 +65,7 @@ TEST_F(A3HostTest, AClientBringsTheBookFromItsChestToTheFortuneTeller)
     ASSERT_TRUE(WarpTo(kChestLevel));
     ASSERT_TRUE(WarpIntoQuestRoom(kChestLevel, kRoomFirst, kRoomLast, kChestInRoom + 6, kChestInRoom))
         << "level 86 has its quest room";
-    const uint32_t dwChest = FindUnit(UNIT_OBJECT, kChestClass);
+    const uint32_t dwChest = FindUnit(UNIT_OBJECT, OBJECT_A3_BOOK_CHEST);
     ASSERT_NE(dwChest, 0u) << "the quest room's chest was made with its room";
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwChest));
     SendUnitCommand(19, UNIT_OBJECT, dwChest);

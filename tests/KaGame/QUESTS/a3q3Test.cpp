@@ -18,7 +18,6 @@ namespace
 {
 
 constexpr int32_t kLevel = 78;
-constexpr int32_t kAltar = 349;
 constexpr int32_t kBossPoint = 350;
 constexpr uint32_t kDagger = KaCode("g33 ");
 constexpr uint32_t kRing = KaCode("rin ");
@@ -67,7 +66,7 @@ TEST_F(A3Q3Test, APlayerWithTheRingOrTheHirelingCannotWakeTheAltar)
         RemakeQuests();
         const HUNIT hPlayer = Act3Player(kLevel);
         SetFlag(hPlayer, QUESTINDEX_A3_DAGGER, nFlag);
-        const HUNIT hAltar = Act3Object(kAltar, kLevel);
+        const HUNIT hAltar = Act3Object(OBJECT_A3_ALTAR, kLevel);
         EXPECT_EQ(Operate(A3Q3ObjOperateFunc31, hAltar, hPlayer), 1);
         EXPECT_EQ(hPlayer->wEventCode, 19) << nFlag;
         EXPECT_EQ(UnitGetMode(hAltar), 0) << nFlag;
@@ -80,7 +79,7 @@ TEST_F(A3Q3Test, APlayerWithTheRingOrTheHirelingCannotWakeTheAltar)
 TEST_F(A3Q3Test, TheBossCalledUpByTheBossPointsRoomDropsTheDagger)
 {
     const HUNIT hPlayer = Act3Player(kLevel);
-    const HUNIT hAltar = Act3Object(kAltar, kLevel);
+    const HUNIT hAltar = Act3Object(OBJECT_A3_ALTAR, kLevel);
     Operate(A3Q3ObjOperateFunc31, hAltar, hPlayer);
     EXPECT_EQ(UnitGetMode(hAltar), 1);
     BossPoint();
@@ -96,7 +95,7 @@ TEST_F(A3Q3Test, TheTimerCallsUpTheBossOnlyWithAPlayerNearTheBossPoint)
 {
     const HUNIT hPlayer = Act3Player(kLevel);
     BossPoint();
-    Operate(A3Q3ObjOperateFunc31, Act3Object(kAltar, kLevel), hPlayer);
+    Operate(A3Q3ObjOperateFunc31, Act3Object(OBJECT_A3_ALTAR, kLevel), hPlayer);
     EXPECT_TRUE(Bosses().empty());
     RunTimers(10);
     ASSERT_EQ(Bosses().size(), 1u);
@@ -122,7 +121,7 @@ TEST_F(A3Q3Test, TheRingAndTheHirelingInEitherOrderCompleteTheQuest)
         EXPECT_EQ(Quest(QUESTID_A3_DAGGER)->bStatus, 2);
         EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_DAGGER, 3));
 
-        Operate(A3Q3ObjOperateFunc31, Act3Object(kAltar, kLevel), hPlayer);
+        Operate(A3Q3ObjOperateFunc31, Act3Object(OBJECT_A3_ALTAR, kLevel), hPlayer);
         BossPoint();
         KillBossAndTakeDagger(hPlayer);
         EXPECT_EQ(StatusOf(17, hPlayer), 4);

@@ -4,6 +4,7 @@
 // flail wielded.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act3Fixture.h"
 
@@ -18,8 +19,6 @@ constexpr int32_t kTalkLevel = 82;
 constexpr int32_t kGateLevel = 100;
 constexpr int32_t kGateSide = 101;
 constexpr int32_t kGuardian = 366;
-constexpr int32_t kGate = 368;
-constexpr int32_t kGuardianSpot = 369;
 constexpr uint32_t kFlail = KaCode("qf1 ");
 constexpr uint32_t kRestored = KaCode("qf2 ");
 
@@ -90,7 +89,8 @@ TEST_F(A3Q5Test, TheGateOpensLevel100OnItsSecondUseWithTheRestoredFlail)
     EXPECT_FALSE(Level100Closed(hSide, kGateSide)) << "the way from 101 is always open";
 
     const size_t nRoom = RoomOf(kTalkLevel);
-    const HUNIT hSpot = PlaceAt(UNIT_OBJECT, kGuardianSpot, nRoom, CentreOf(nRoom).nX, CentreOf(nRoom).nY);
+    const HUNIT hSpot =
+        PlaceAt(UNIT_OBJECT, OBJECT_A3_GUARDIAN_SPOT, nRoom, CentreOf(nRoom).nX, CentreOf(nRoom).nY);
     InitObject(A3Q5ObjInitFunc60, hSpot);
     ASSERT_EQ(Monsters(kGuardian).size(), 1u);
     const HUNIT hGuardian = Monsters(kGuardian)[0];
@@ -98,7 +98,7 @@ TEST_F(A3Q5Test, TheGateOpensLevel100OnItsSecondUseWithTheRestoredFlail)
     InitObject(A3Q5ObjInitFunc60, hSpot);
     EXPECT_EQ(Monsters(kGuardian).size(), 1u) << "one guardian per game";
 
-    const HUNIT hGate = Act3Object(kGate, kTalkLevel);
+    const HUNIT hGate = Act3Object(OBJECT_A3_GATE, kTalkLevel);
     Operate(A3Q5ObjOperateFunc53, hGate, hPlayer);
     EXPECT_EQ(hPlayer->wEventCode, 19) << "without the restored flail in hand";
     hPlayer->wEventCode = 0;
@@ -115,7 +115,7 @@ TEST_F(A3Q5Test, TheGateOpensLevel100OnItsSecondUseWithTheRestoredFlail)
     EXPECT_EQ(ITEMSFindPlayerItemByCode(m_ptGame, hPlayer, kRestored), nullptr);
     EXPECT_EQ(UnitGetMode(hGuardian), MONSTER_MODE_DEATH) << "the guardian dies";
 
-    const HUNIT hAgain = Act3Object(kGate, kTalkLevel);
+    const HUNIT hAgain = Act3Object(OBJECT_A3_GATE, kTalkLevel);
     InitObject(A3Q5ObjInitFunc53, hAgain);
     EXPECT_EQ(UnitGetMode(hAgain), 2) << "set up again, the gate stands open";
     Operate(A3Q5ObjOperateFunc53, hAgain, hPlayer);

@@ -19,8 +19,6 @@ constexpr int32_t kFirstLevel = 98;
 constexpr int32_t kMidLevel = 100;
 constexpr int32_t kLastLevel = 102;
 constexpr int32_t kOpenLevel = 104;
-constexpr int32_t kFirstObject = 342; // the gate to the next act
-constexpr int32_t kSecondObject = 341;
 constexpr uint32_t kStone = KaCode("mss ");
 
 class A3Q6Test : public katest::Act3Fixture
@@ -59,7 +57,7 @@ TEST_F(A3Q6Test, TheLastKillCreditsAndPaysEachNewlyCreditedPlayerOnce)
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_TRUE(Flag(hAway, QUESTINDEX_A3_LAST, 9));
 
-    const HUNIT hFirst = Act3Object(kFirstObject, kLastLevel);
+    const HUNIT hFirst = Act3Object(OBJECT_SPIRE_GATE, kLastLevel);
     InitObject(A3Q6ObjInitFunc44, hFirst);
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hKiller);
     EXPECT_EQ(pQuest->bState, 6);
@@ -106,10 +104,10 @@ TEST_F(A3Q6Test, AKillWhileOutOfTheSetCreditsNobody)
 TEST_F(A3Q6Test, TheSecondObjectOpensStepByStepWithAPlayerNearAfterTheKill)
 {
     // Set up by its bundled row as its room makes it, before it stands anywhere.
-    const HUNIT hFirstOpen = Place(UNIT_OBJECT, kFirstObject, RoomOf(kOpenLevel), 0);
+    const HUNIT hFirstOpen = Place(UNIT_OBJECT, OBJECT_SPIRE_GATE, RoomOf(kOpenLevel), 0);
     EXPECT_EQ(UnitGetMode(hFirstOpen), 2) << "in level 104 it always stands open";
 
-    const HUNIT hSecond = Act3Object(kSecondObject, kLastLevel);
+    const HUNIT hSecond = Act3Object(OBJECT_A3_LAST_DOOR_B, kLastLevel);
     InitObject(A3Q6ObjInitFunc45, hSecond);
     Act3Player(kLastLevel);
     QUESTSObjectHook(m_ptGame, hSecond);
@@ -120,16 +118,16 @@ TEST_F(A3Q6Test, TheSecondObjectOpensStepByStepWithAPlayerNearAfterTheKill)
     EXPECT_EQ(UnitGetMode(hSecond), 1);
     QUESTSObjectHook(m_ptGame, hSecond);
     EXPECT_EQ(UnitGetMode(hSecond), 2);
-    const HUNIT hAgain = Act3Object(kSecondObject, kLastLevel);
+    const HUNIT hAgain = Act3Object(OBJECT_A3_LAST_DOOR_B, kLastLevel);
     InitObject(A3Q6ObjInitFunc45, hAgain);
     EXPECT_EQ(UnitGetMode(hAgain), 2);
 }
 
 TEST_F(A3Q6Test, ATravelObjectElsewhereOpensBothObjects)
 {
-    const HUNIT hFirst = Act3Object(kFirstObject, kLastLevel);
+    const HUNIT hFirst = Act3Object(OBJECT_SPIRE_GATE, kLastLevel);
     InitObject(A3Q6ObjInitFunc44, hFirst);
-    const HUNIT hSecond = Act3Object(kSecondObject, kLastLevel);
+    const HUNIT hSecond = Act3Object(OBJECT_A3_LAST_DOOR_B, kLastLevel);
     InitObject(A3Q6ObjInitFunc45, hSecond);
     QUESTSObjectOperated(m_ptGame, Act3Player(kLastLevel), kMidLevel, nullptr);
     EXPECT_EQ(UnitGetMode(hFirst), 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaGame/Ai/AiThinkInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -18,7 +19,6 @@ namespace
 {
 
 constexpr int32_t kWalker = 368;
-constexpr int32_t kMarker = 131;
 constexpr int32_t kLevel = 78;
 
 class A3Q7Test : public katest::Act3Fixture
@@ -62,12 +62,12 @@ TEST_F(A3Q7Test, TheArrivalCreditsEveryPlayerInTheActOnce)
         EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A3_GUIDE, 0)) << "quest 14's flags are not touched";
     }
     EXPECT_FALSE(Flag(hAway, QUESTINDEX_A3_WALKER, 0));
-    const size_t nMarkers = Objects(kMarker);
+    const size_t nMarkers = Objects(OBJECT_ASH_MARKER);
     EXPECT_GE(nMarkers, 7u);
 
     A3Q7NpcReachedPoint(m_ptGame, hWalker);
     RunTimers(6);
-    EXPECT_EQ(Objects(kMarker), nMarkers) << "a report after the arrival does nothing";
+    EXPECT_EQ(Objects(OBJECT_ASH_MARKER), nMarkers) << "a report after the arrival does nothing";
     EXPECT_EQ(Quest(QUESTID_A3_WALKER)->eFilter, QUESTINDEX_A3_GUIDE);
     EXPECT_EQ(Quest(QUESTID_A3_WALKER)->bStatus, 0) << "the guide's status byte stays its own";
 }
@@ -120,7 +120,7 @@ TEST_F(A3Q7Test, TheRingHoldsEightMarkersOnAnEvenDrawAndSevenOnAnOddOne)
         A3Q7NpcReachedPoint(m_ptGame, hWalker);
         NextDrawOdd(bOdd);
         RunTimers(4);
-        EXPECT_EQ(Objects(kMarker), bOdd ? 7u : 8u) << bOdd;
+        EXPECT_EQ(Objects(OBJECT_ASH_MARKER), bOdd ? 7u : 8u) << bOdd;
     }
 }
 

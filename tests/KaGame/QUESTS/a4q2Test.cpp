@@ -27,8 +27,6 @@ namespace A4q2TestLocal
 namespace
 {
 
-constexpr int32_t kMarker = 131;
-constexpr int32_t kPortal = 566;
 constexpr int32_t kCaptain = 367;
 
 using PFNOPERATE = int32_t (*)(SOBJECTPARAM*);
@@ -87,7 +85,7 @@ protected:
     // The markers call up their wardens.
     void WakeMarkers()
     {
-        for (const HUNIT hMarker : Objects(kMarker))
+        for (const HUNIT hMarker : Objects(OBJECT_ASH_MARKER))
         {
             QUESTSObjectHook(m_ptGame, hMarker);
         }
@@ -157,7 +155,7 @@ TEST_F(A4Q2Test, SwitchesAndWardensInAnyOrderClearTheLevelEvenAfterMoreLinkedDea
     KillLinked(hKiller);
     Operate(A4Q2ObjOperateFunc55, Switch(395));
     Operate(A4Q2ObjOperateFunc56, Switch(396));
-    ASSERT_EQ(Objects(kMarker).size(), 3u);
+    ASSERT_EQ(Objects(OBJECT_ASH_MARKER).size(), 3u);
     WakeMarkers();
     std::vector<HUNIT> vWardens = Wardens();
     ASSERT_EQ(vWardens.size(), 3u);
@@ -277,11 +275,11 @@ TEST_F(A4Q2Test, AMarkerSpotInNoRoomIsDropped)
     const HUNIT hSwitch =
         PlaceAt(UNIT_OBJECT, 394, RoomOf(kAct4Last), hCorner->tCoords.nX + 20, hCorner->tCoords.nY + 4);
     Operate(A4Q2ObjOperateFunc54, hSwitch);
-    EXPECT_TRUE(Objects(kMarker).empty());
+    EXPECT_TRUE(Objects(OBJECT_ASH_MARKER).empty());
     EXPECT_EQ(UnitGetMode(hSwitch), 0);
     // A marker standing on no marker spot calls up nothing.
-    const HUNIT hStray =
-        PlaceAt(UNIT_OBJECT, kMarker, CentreRoom(), CentreOf(CentreRoom()).nX, CentreOf(CentreRoom()).nY);
+    const HUNIT hStray = PlaceAt(UNIT_OBJECT, OBJECT_ASH_MARKER, CentreRoom(), CentreOf(CentreRoom()).nX,
+                                 CentreOf(CentreRoom()).nY);
     QUESTSObjectHook(m_ptGame, hStray);
     EXPECT_TRUE(Wardens().empty());
 }
@@ -370,12 +368,12 @@ TEST_F(A4Q2ExpansionTest, TheBossesDeathSavesOnlyAndTheCaptainOpensThePortal)
     EXPECT_TRUE(Marked(hTalker, hCaptain));
     Say(hTalker, hCaptain, 20000);
     EXPECT_TRUE(Flag(hTalker, QUESTINDEX_A4_LAST, 9));
-    EXPECT_EQ(Objects(kPortal).size(), 1u);
+    EXPECT_EQ(Objects(OBJECT_ASH_PORTAL).size(), 1u);
     Say(hTalker, hCaptain, 20000);
-    EXPECT_EQ(Objects(kPortal).size(), 1u) << "one portal a game";
+    EXPECT_EQ(Objects(OBJECT_ASH_PORTAL).size(), 1u) << "one portal a game";
 
     const HUNIT hStranger = Act4Player();
-    Operate(A4Q2ObjOperateFunc73, Objects(kPortal).front(), hStranger);
+    Operate(A4Q2ObjOperateFunc73, Objects(OBJECT_ASH_PORTAL).front(), hStranger);
     EXPECT_EQ(hStranger->wEventCode, 19);
     EXPECT_FALSE(Flag(hStranger, 28, 0));
 }

@@ -21,7 +21,6 @@ namespace A4q3TestLocal
 namespace
 {
 
-constexpr int32_t kWorkObject = 376;
 constexpr int32_t kLevel = 105;
 constexpr uint32_t kStone = KaCode("mss ");
 constexpr uint32_t kHammer = KaCode("hfh ");
@@ -75,7 +74,7 @@ protected:
     {
         const HUNIT hSmith = Act4Npc(MONSTER_SKY_WARDEN);
         Say(hPlayer, hSmith, 679);
-        const HUNIT hObject = Act4Object(kWorkObject, kLevel);
+        const HUNIT hObject = Act4Object(OBJECT_ASH_FORGE, kLevel);
         Operate(hObject, hPlayer);
         UnitSetMode(hObject, 2);
         return hObject;
@@ -115,7 +114,7 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
     EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A4_STONE, 5));
     EXPECT_FALSE(Marked(hFirst, hSmith));
 
-    const HUNIT hObject = Act4Object(kWorkObject, kLevel);
+    const HUNIT hObject = Act4Object(OBJECT_ASH_FORGE, kLevel);
     EXPECT_EQ(Operate(hObject, hSecond), 1);
     EXPECT_EQ(hSecond->wEventCode, 19) << "no stone";
     EXPECT_EQ(UnitGetMode(hObject), 0);
@@ -186,11 +185,11 @@ TEST_F(A4Q3Test, StrikesCountPerGameAndTheObjectComesBackInItsMode)
     EXPECT_TRUE(Flag(hFirst, QUESTINDEX_A4_STONE, 14));
 
     // Made again (its room reloaded): in its stored mode; out of the set: 3.
-    EXPECT_EQ(UnitGetMode(Act4Object(kWorkObject, kLevel)), 3);
+    EXPECT_EQ(UnitGetMode(Act4Object(OBJECT_ASH_FORGE, kLevel)), 3);
     RemakeQuests();
     Quest(QUESTID_A4_STONE)->bInGame = 0;
-    EXPECT_EQ(UnitGetMode(Act4Object(kWorkObject, kLevel)), 3);
-    const HUNIT hFresh = Act4Object(kWorkObject, kLevel);
+    EXPECT_EQ(UnitGetMode(Act4Object(OBJECT_ASH_FORGE, kLevel)), 3);
+    const HUNIT hFresh = Act4Object(OBJECT_ASH_FORGE, kLevel);
     SOBJECTINITPARAM tInit{};
     tInit.ptGame = m_ptGame;
     tInit.hObject = hFresh;

@@ -25,7 +25,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 27;
-constexpr int32_t kPortalClass = 60;
 constexpr int32_t kLinkedClass = 2; // an enabled monster; the test links it
 constexpr LEVELID kTown = 109;
 constexpr int32_t kSeed = 5401;
@@ -64,7 +63,7 @@ protected:
                     for (HUNIT hUnit = ptGame->ptUnitLists[UNIT_OBJECT][nList]; hUnit != nullptr;
                          hUnit = SUnitGetNextUnit(hUnit))
                     {
-                        nCount += UnitGetClass(hUnit) == kPortalClass ? 1 : 0;
+                        nCount += UnitGetClass(hUnit) == OBJECT_LASTING_PORTAL ? 1 : 0;
                     }
                 }
             });

@@ -163,23 +163,23 @@ TEST_F(A5PlaceHostTest, EveryQuestObjectOfTheActsLevelsIsMadeInItsLevel)
         const char* pszWhat;
     } atPlaces[] = {
         {110, UNIT_MONSTER, nSuperUnique42, "the superunique of the runesmith's hunt"},
-        {111, UNIT_OBJECT, 477, "a captive pen"},
+        {111, UNIT_OBJECT, OBJECT_CAPTIVE_PEN, "a captive pen"},
         {111, UNIT_MONSTER, MONSTER_STOCKADE_JAILER, "its jailer"},
-        {114, UNIT_OBJECT, 478, "the prison"},
-        {120, UNIT_OBJECT, 474, "the north altar"},
-        {120, UNIT_OBJECT, 475, "the west altar"},
-        {120, UNIT_OBJECT, 476, "the east altar"},
-        {120, UNIT_OBJECT, 481, "the ritual stone"},
-        {120, UNIT_OBJECT, 482, "the banner"},
-        {120, UNIT_OBJECT, 484, "the ritual door"},
-        {120, UNIT_OBJECT, 483, "the ritual passage"},
-        {121, UNIT_OBJECT, 479, "the boss mark"},
-        {131, UNIT_OBJECT, 488, "the summit gate"},
-        {131, UNIT_OBJECT, 563, "the way mark"},
-        {132, UNIT_OBJECT, 485, "the throne"},
-        {132, UNIT_OBJECT, 486, "the final warp"},
-        {132, UNIT_OBJECT, 487, "the zoo mark"},
-        {132, UNIT_OBJECT, 488, "the gate back"},
+        {114, UNIT_OBJECT, OBJECT_PRISON, "the prison"},
+        {120, UNIT_OBJECT, OBJECT_ALTAR_NORTH, "the north altar"},
+        {120, UNIT_OBJECT, OBJECT_ALTAR_WEST, "the west altar"},
+        {120, UNIT_OBJECT, OBJECT_ALTAR_EAST, "the east altar"},
+        {120, UNIT_OBJECT, OBJECT_RITUAL_STONE, "the ritual stone"},
+        {120, UNIT_OBJECT, OBJECT_HOLD_BANNER, "the banner"},
+        {120, UNIT_OBJECT, OBJECT_RITUAL_DOOR, "the ritual door"},
+        {120, UNIT_OBJECT, OBJECT_RITUAL_PASSAGE, "the ritual passage"},
+        {121, UNIT_OBJECT, OBJECT_BOSS_MARK, "the boss mark"},
+        {131, UNIT_OBJECT, OBJECT_SUMMIT_GATE, "the summit gate"},
+        {131, UNIT_OBJECT, OBJECT_WAY_MARK, "the way mark"},
+        {132, UNIT_OBJECT, OBJECT_THRONE_A, "the throne"},
+        {132, UNIT_OBJECT, OBJECT_THRONE_WARP, "the final warp"},
+        {132, UNIT_OBJECT, OBJECT_ZOO_MARK, "the zoo mark"},
+        {132, UNIT_OBJECT, OBJECT_SUMMIT_GATE, "the gate back"},
         {132, UNIT_MONSTER, MONSTER_HORDE_CALLER, "the last boss"},
     };
     EnterActFive("Summit places");
@@ -218,7 +218,7 @@ TEST_F(A5PlaceHostTest, TheBossesOfQuestsThirtyOneAndThirtyFourStandInTheirLevel
     SetFlag(37, 0);
     ASSERT_TRUE(WarpTo(121));
     EXPECT_EQ(QuestState(33), 6) << "closed by reaching level 121";
-    ASSERT_TRUE(WarpBeside(121, UNIT_OBJECT, 479));
+    ASSERT_TRUE(WarpBeside(121, UNIT_OBJECT, OBJECT_BOSS_MARK));
     const uint32_t dwBoss = FindSuperUnique(SUPERUNIQUE_WARDEN_60, 121);
     ASSERT_NE(dwBoss, 0u) << "the boss mark called up its superunique";
     Kill(UNIT_MONSTER, dwBoss);
@@ -233,8 +233,8 @@ TEST_F(A5PlaceHostTest, AJailersDeathFreesTheCaptivesOfThePenBesideHim)
 {
     EnterActFive("Summit pens");
     ASSERT_TRUE(WarpTo(111));
-    ASSERT_TRUE(WarpBeside(111, UNIT_OBJECT, 477, 10, 3));
-    const uint32_t dwPen = FindUnit(UNIT_OBJECT, 477, 111);
+    ASSERT_TRUE(WarpBeside(111, UNIT_OBJECT, OBJECT_CAPTIVE_PEN, 10, 3));
+    const uint32_t dwPen = FindUnit(UNIT_OBJECT, OBJECT_CAPTIVE_PEN, 111);
     ASSERT_NE(dwPen, 0u);
     EXPECT_EQ(CountNear(534, UNIT_OBJECT, dwPen, 10), 5) << "the pen's group";
     EXPECT_GE(QuestState(32), 2) << "the group made advanced the quest";
@@ -275,8 +275,8 @@ TEST_F(A5PlaceHostTest, CaptivesWalkOutThroughTheWayThatTheirJailersDeathOpens)
 {
     EnterActFive("Summit walkout");
     ASSERT_TRUE(WarpTo(111));
-    ASSERT_TRUE(WarpBeside(111, UNIT_OBJECT, 477, 10, 3));
-    const uint32_t dwPen = FindUnit(UNIT_OBJECT, 477, 111);
+    ASSERT_TRUE(WarpBeside(111, UNIT_OBJECT, OBJECT_CAPTIVE_PEN, 10, 3));
+    const uint32_t dwPen = FindUnit(UNIT_OBJECT, OBJECT_CAPTIVE_PEN, 111);
     ASSERT_NE(dwPen, 0u);
     ASSERT_EQ(CountNear(534, UNIT_OBJECT, dwPen, 10), 5);
     WithGame(
@@ -305,7 +305,7 @@ TEST_F(A5PlaceHostTest, CaptivesWalkOutThroughTheWayThatTheirJailersDeathOpens)
         nLeft = CountNear(534, UNIT_OBJECT, dwPen, 40);
     }
     EXPECT_EQ(nLeft, 0) << "every captive walked out";
-    EXPECT_NE(FindUnit(UNIT_OBJECT, 189, 111), 0u) << "the group's way out stands";
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_WAY_OUT, 111), 0u) << "the group's way out stands";
     Leave();
 }
 
@@ -315,8 +315,8 @@ TEST_F(A5PlaceHostTest, TheThawItemOpensThePrisonOfLevel114AndThePrisonerComesOu
 {
     EnterActFive("Summit prison");
     ASSERT_TRUE(WarpTo(114));
-    ASSERT_TRUE(WarpBeside(114, UNIT_OBJECT, 478));
-    const uint32_t dwPrison = FindUnit(UNIT_OBJECT, 478, 114);
+    ASSERT_TRUE(WarpBeside(114, UNIT_OBJECT, OBJECT_PRISON));
+    const uint32_t dwPrison = FindUnit(UNIT_OBJECT, OBJECT_PRISON, 114);
     ASSERT_NE(dwPrison, 0u);
     WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
              { ASSERT_NE(QUESTSCreateItemForPlayer(ptGame, hPlayer, KaCode("ice "), 0, 2, 1), nullptr); });
@@ -336,8 +336,8 @@ TEST_F(A5PlaceHostTest, TheRitualStonesWordCallsUpTheSuperuniquesOfTheThreeAltar
 {
     EnterActFive("Summit ritual");
     ASSERT_TRUE(WarpTo(120));
-    ASSERT_TRUE(WarpBeside(120, UNIT_OBJECT, 481));
-    const uint32_t dwStone = FindUnit(UNIT_OBJECT, 481, 120);
+    ASSERT_TRUE(WarpBeside(120, UNIT_OBJECT, OBJECT_RITUAL_STONE));
+    const uint32_t dwStone = FindUnit(UNIT_OBJECT, OBJECT_RITUAL_STONE, 120);
     ASSERT_NE(dwStone, 0u);
     Operate(dwStone, 5);
     EXPECT_EQ(ObjectMode(dwStone), 1);
@@ -347,7 +347,8 @@ TEST_F(A5PlaceHostTest, TheRitualStonesWordCallsUpTheSuperuniquesOfTheThreeAltar
     {
         EXPECT_NE(FindSuperUnique(nRow, 120), 0u) << "superunique " << nRow;
     }
-    EXPECT_EQ(ObjectMode(FindUnit(UNIT_OBJECT, 474, 120)), 4) << "the altar called its monster";
+    EXPECT_EQ(ObjectMode(FindUnit(UNIT_OBJECT, OBJECT_ALTAR_NORTH, 120)), 4)
+        << "the altar called its monster";
 
     // Their three deaths win the ritual: its mark stands, and the last quest starts.
     for (const int32_t nRow : {SUPERUNIQUE_WARDEN_43, SUPERUNIQUE_WARDEN_44, SUPERUNIQUE_WARDEN_45})
@@ -355,13 +356,13 @@ TEST_F(A5PlaceHostTest, TheRitualStonesWordCallsUpTheSuperuniquesOfTheThreeAltar
         Kill(UNIT_MONSTER, FindSuperUnique(nRow, 120));
     }
     EXPECT_EQ(QuestState(35), 5);
-    EXPECT_NE(FindUnit(UNIT_OBJECT, 561, 120), 0u) << "the win's mark";
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_RITUAL_WIN, 120), 0u) << "the win's mark";
     EXPECT_EQ(QuestState(36), 2);
 
     // The won ritual's door opens, and then takes the client through its
     // room's warp, on to the level beside.
-    ASSERT_TRUE(WarpBeside(120, UNIT_OBJECT, 484));
-    const uint32_t dwDoor = FindUnit(UNIT_OBJECT, 484, 120);
+    ASSERT_TRUE(WarpBeside(120, UNIT_OBJECT, OBJECT_RITUAL_DOOR));
+    const uint32_t dwDoor = FindUnit(UNIT_OBJECT, OBJECT_RITUAL_DOOR, 120);
     Operate(dwDoor, 25);
     EXPECT_EQ(ObjectMode(dwDoor), 0) << "opened";
     EXPECT_EQ(PlayerLevel(), 120);
@@ -395,8 +396,8 @@ TEST_F(A5PlaceHostTest, TheWayBackToLevel118HoldsUntilTheRitualIsWon)
     };
     EXPECT_EQ(fnPass(), 120) << "held before the win";
 
-    ASSERT_TRUE(WarpBeside(120, UNIT_OBJECT, 481));
-    Operate(FindUnit(UNIT_OBJECT, 481, 120), 5);
+    ASSERT_TRUE(WarpBeside(120, UNIT_OBJECT, OBJECT_RITUAL_STONE));
+    Operate(FindUnit(UNIT_OBJECT, OBJECT_RITUAL_STONE, 120), 5);
     SendWord(kNoNpc, 20002);
     Step(60);
     for (const int32_t nRow : {SUPERUNIQUE_WARDEN_43, SUPERUNIQUE_WARDEN_44, SUPERUNIQUE_WARDEN_45})
@@ -416,8 +417,8 @@ TEST_F(A5PlaceHostTest, TheSummitGateTakesTheClientToTheLastLevelOnceTheWayIsFre
 {
     EnterActFive("Summit gate");
     ASSERT_TRUE(WarpTo(131));
-    ASSERT_TRUE(WarpBeside(131, UNIT_OBJECT, 488));
-    const uint32_t dwGate = FindUnit(UNIT_OBJECT, 488, 131);
+    ASSERT_TRUE(WarpBeside(131, UNIT_OBJECT, OBJECT_SUMMIT_GATE));
+    const uint32_t dwGate = FindUnit(UNIT_OBJECT, OBJECT_SUMMIT_GATE, 131);
     ASSERT_NE(dwGate, 0u);
     Operate(dwGate, 20);
     EXPECT_EQ(PlayerLevel(), 131) << "the way is not free yet";
@@ -427,13 +428,13 @@ TEST_F(A5PlaceHostTest, TheSummitGateTakesTheClientToTheLastLevelOnceTheWayIsFre
     Operate(dwGate, 20);
     ASSERT_EQ(PlayerLevel(), 132);
 
-    ASSERT_TRUE(WarpBeside(132, UNIT_OBJECT, 488));
+    ASSERT_TRUE(WarpBeside(132, UNIT_OBJECT, OBJECT_SUMMIT_GATE));
     const uint32_t dwBoss = FindUnit(UNIT_MONSTER, MONSTER_HORDE_CALLER, 132);
     ASSERT_NE(dwBoss, 0u) << "the last boss waits in the throne room";
     Kill(UNIT_MONSTER, dwBoss);
     EXPECT_EQ(QuestState(36), 5);
     EXPECT_TRUE(Flag(40, 0)) << "the client in level 132 is credited";
-    Operate(FindUnit(UNIT_OBJECT, 488, 132), 20);
+    Operate(FindUnit(UNIT_OBJECT, OBJECT_SUMMIT_GATE, 132), 20);
     EXPECT_EQ(PlayerLevel(), 131) << "back through the gate";
     Leave();
 }
@@ -447,7 +448,7 @@ TEST_F(A5PlaceHostTest, TheSummitHeraldFreesTheWayAfterItsWaves)
     constexpr int kWaves = 5;
     EnterActFive("Summit herald");
     ASSERT_TRUE(WarpTo(131));
-    ASSERT_TRUE(WarpBeside(131, UNIT_OBJECT, 488));
+    ASSERT_TRUE(WarpBeside(131, UNIT_OBJECT, OBJECT_SUMMIT_GATE));
     ASSERT_NE(FindUnit(UNIT_MONSTER, MONSTER_SUMMIT_HERALD, 131), 0u) << "the herald stands by the way mark";
     int nChangedAt = -1; // the second the herald took its last form
     bool bGone = false;
@@ -472,7 +473,7 @@ TEST_F(A5PlaceHostTest, TheSummitHeraldFreesTheWayAfterItsWaves)
     EXPECT_GE(nChangedAt, 60) << "the waves done, the herald took its last form";
     ASSERT_TRUE(bGone) << "and walked into the way mark";
     EXPECT_EQ(FindUnit(UNIT_MONSTER, MONSTER_SUMMIT_HERALD, 131), 0u);
-    Operate(FindUnit(UNIT_OBJECT, 488, 131), 20);
+    Operate(FindUnit(UNIT_OBJECT, OBJECT_SUMMIT_GATE, 131), 20);
     EXPECT_EQ(PlayerLevel(), 132) << "the way is free";
     Leave();
 }

@@ -46,7 +46,8 @@ protected:
     {
         const SQUESTSPAWNAT tAt = {CentreOf(RoomOf(kHuntLevel)).nX, CentreOf(RoomOf(kHuntLevel)).nY, 2,
                                    sgtDataTables.pwSuperUniqueLookup[nHcIdx]};
-        const HUNIT hBoss = QUESTSSpawnMonsterAt(m_ptGame, Place(UNIT_OBJECT, 1, RoomOf(kHuntLevel)), tAt);
+        const HUNIT hBoss =
+            QUESTSSpawnMonsterAt(m_ptGame, Place(UNIT_OBJECT, OBJECT_OAK_DOOR, RoomOf(kHuntLevel)), tAt);
         EXPECT_NE(hBoss, nullptr);
         return hBoss;
     }
@@ -120,8 +121,8 @@ TEST_F(A5Q1Test, TheObjectMakesTheGiverOnceAndHisWalkIsHandedOnce)
         RemakeQuests();
         SPRESETPATHSTEP tSteps[2] = {{0, 1, 2}, {0, 3, 4}};
         SPRESETPATH tScript{2, tSteps};
-        const HUNIT hPreset = Place(UNIT_OBJECT, 543, RoomOf(kAct5Town));
-        const HUNIT hMaker = Place(UNIT_OBJECT, 1, RoomOf(kAct5Town));
+        const HUNIT hPreset = Place(UNIT_OBJECT, OBJECT_GIVER_WALK, RoomOf(kAct5Town));
+        const HUNIT hMaker = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, RoomOf(kAct5Town));
         SOBJECTINITPARAM tInit = InitRequest(hMaker);
         if (bPathFirst)
         {

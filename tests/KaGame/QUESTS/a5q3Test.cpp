@@ -39,7 +39,7 @@ protected:
 
     HUNIT Prison()
     {
-        const HUNIT hPrison = Place(UNIT_OBJECT, 1, RoomOf(kPrisonLevel));
+        const HUNIT hPrison = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, RoomOf(kPrisonLevel));
         SOBJECTINITPARAM tInit = InitRequest(hPrison);
         A5Q3ObjInitFunc74(&tInit);
         return hPrison;
@@ -71,7 +71,7 @@ TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A5_PRISONER);
     // The peddler stands at his object until the players advance.
-    const HUNIT hPeddlerSpot = Place(UNIT_OBJECT, 1, RoomOf(kAct5Town));
+    const HUNIT hPeddlerSpot = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, RoomOf(kAct5Town));
     SOBJECTINITPARAM tSpot = InitRequest(hPeddlerSpot);
     A5Q3ObjInitFunc68(&tSpot);
     ASSERT_EQ(Monsters(kPeddler).size(), 1u);

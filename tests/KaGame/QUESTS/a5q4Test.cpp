@@ -17,7 +17,6 @@ namespace
 {
 
 constexpr int32_t kKillLevel = 121;
-constexpr int32_t kPortalClass = 60;
 
 bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
 {
@@ -37,7 +36,7 @@ protected:
             for (HUNIT hUnit = m_ptGame->ptUnitLists[UNIT_OBJECT][nList]; hUnit != nullptr;
                  hUnit = SUnitGetNextUnit(hUnit))
             {
-                nCount += UnitGetClass(hUnit) == kPortalClass ? 1 : 0;
+                nCount += UnitGetClass(hUnit) == OBJECT_LASTING_PORTAL ? 1 : 0;
             }
         }
         return nCount;

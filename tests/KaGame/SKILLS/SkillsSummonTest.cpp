@@ -21,7 +21,6 @@ namespace SkillsSummonTestLocal
 namespace
 {
 
-constexpr int32_t kRedPortal = 60;
 constexpr int32_t kTown = 1;
 constexpr int32_t kField = 2; // the fixture's level
 constexpr uint16_t kNoPortalCode = 24;
@@ -124,9 +123,9 @@ TEST_F(SkillsSummonTest, APortalInTownIsRefusedButTheRedPortalToItsLevel)
         int32_t nLevel;
         bool bRefused;
     } tCases[] = {{OBJECT_TOWN_PORTAL, kField, true},
-                  {kRedPortal, kField, true},
+                  {OBJECT_LASTING_PORTAL, kField, true},
                   {OBJECT_TOWN_PORTAL, 39, true},
-                  {kRedPortal, 39, false}};
+                  {OBJECT_LASTING_PORTAL, 39, false}};
     for (const auto& tCase : tCases)
     {
         hPlayer->dwFlags &= ~UNITFLAG_EVENTCODE;

@@ -34,9 +34,6 @@ protected:
     // Death tests run in a new copy of the program.
     katest::ThreadsafeDeathTests m_tDeathTests;
 
-    static constexpr int32_t kWellClass = 7;
-    static constexpr int32_t kChestClass = 0;
-
     static void SetUpTestSuite() { sm_pTables = std::make_unique<BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 

@@ -259,12 +259,12 @@ TEST_F(InactiveTest, AnItemWithSocketedItemsComesBackWhole)
 
 TEST_F(InactiveTest, AWellRegainsOneChargeAfterOneInterval)
 {
-    SOBJECTDATA* ptRow = ObjectRow(kWellClass);
+    SOBJECTDATA* ptRow = ObjectRow(OBJECT_WELL);
     ptRow->nSubClass = OBJECT_SUBCLASS_WELL;
     ptRow->nParm[0] = 100;
     ptRow->nParm[2] = 2;
     ptRow->nRestore = 1;
-    HUNIT hWell = Place(UNIT_OBJECT, kWellClass);
+    HUNIT hWell = Place(UNIT_OBJECT, OBJECT_WELL);
     hWell->dwFlags |= UNITFLAG_PRESETB;
     UnitSetObjectFlags(hWell, 1);
     Release();
@@ -425,11 +425,11 @@ TEST_F(InactiveTest, AMonsterOnAListWithoutPlayersComesBackOnTheSameList)
 TEST_F(InactiveTest, AFaultyRecordIsReportedAndDroppedAndTheRoomStillComesBack)
 {
     SetRestore(2);
-    SOBJECTDATA* ptRow = ObjectRow(kChestClass);
+    SOBJECTDATA* ptRow = ObjectRow(OBJECT_WOODEN_CHEST);
     ptRow->nRestore = 1;
     Monster();
     Monster();
-    HUNIT hChest = Place(UNIT_OBJECT, kChestClass);
+    HUNIT hChest = Place(UNIT_OBJECT, OBJECT_WOODEN_CHEST);
     hChest->dwFlags |= UNITFLAG_PRESETB;
     Release();
     ASSERT_EQ(StoredMonsters(), 2);
@@ -459,13 +459,13 @@ TEST_F(InactiveTest, StoringAMonsterStillOnAPlayersListEndsTheProcess)
 TEST_F(InactiveTest, ARoomReleasedAndRestoredAHundredTimesLeavesThePoolWhereItStarted)
 {
     SetRestore(2);
-    SOBJECTDATA* ptRow = ObjectRow(kChestClass);
+    SOBJECTDATA* ptRow = ObjectRow(OBJECT_WOODEN_CHEST);
     ptRow->nRestore = 1;
     for (int i = 0; i < 5; ++i)
     {
         Monster();
         Item();
-        Place(UNIT_OBJECT, kChestClass)->dwFlags |= UNITFLAG_PRESETB;
+        Place(UNIT_OBJECT, OBJECT_WOODEN_CHEST)->dwFlags |= UNITFLAG_PRESETB;
     }
     // The first round trip settles the records' own blocks.
     Release();
@@ -506,7 +506,7 @@ protected:
 TEST_F(InactiveWalkTest, RandomWalksKeepIdsUniqueAndThePoolBounded)
 {
     SetRestore(2);
-    SOBJECTDATA* ptRow = ObjectRow(kChestClass);
+    SOBJECTDATA* ptRow = ObjectRow(OBJECT_WOODEN_CHEST);
     ptRow->nRestore = 1;
     std::set<uint32_t> tMonsterIds;
     for (size_t nRoom = 0; nRoom < m_vRooms.size(); ++nRoom)
@@ -515,7 +515,7 @@ TEST_F(InactiveWalkTest, RandomWalksKeepIdsUniqueAndThePoolBounded)
         {
             tMonsterIds.insert(UnitGetId(Monster(nRoom)));
             Item(nRoom);
-            Place(UNIT_OBJECT, kChestClass, nRoom)->dwFlags |= UNITFLAG_PRESETB;
+            Place(UNIT_OBJECT, OBJECT_WOODEN_CHEST, nRoom)->dwFlags |= UNITFLAG_PRESETB;
         }
     }
     const auto fnReleaseAll = [&](std::vector<bool>& vActive)

@@ -366,8 +366,8 @@ TEST_F(SUnitMoveTest, AFreedUnitLeavesEveryPathThatFollowedIt)
 
 TEST_F(SUnitMoveTest, LinkedPortalsKnowEachOtherAndThePartnersRoom)
 {
-    HUNIT hFirst = Place(UNIT_OBJECT, 1, 0, 0);
-    HUNIT hSecond = Place(UNIT_OBJECT, 1, 5, 0);
+    HUNIT hFirst = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, 0, 0);
+    HUNIT hSecond = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, 5, 0);
     ASSERT_NE(hFirst->uTypeData.ptObjectData, nullptr);
     SUnitLinkUnitPair(hFirst, hSecond);
     const SOBJECTUNITDATA* ptFirst = hFirst->uTypeData.ptObjectData;
