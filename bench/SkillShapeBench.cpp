@@ -26,7 +26,6 @@ namespace
 {
 
 constexpr int32_t kWildLevel = 2;
-constexpr int32_t kFrothing = 156; // the strike's target state
 constexpr int32_t kLevel = 5;
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
@@ -158,7 +157,7 @@ void BM_ShapeStrike(benchmark::State& tState)
         // The target's state goes, so that every strike puts it on again.
         for (HUNIT hMonster : tWorld.vMonsters)
         {
-            if (SSTATLIST* ptList = StatsGetListByState(hMonster, kFrothing); ptList != nullptr)
+            if (SSTATLIST* ptList = StatsGetListByState(hMonster, STATE_FROTHING); ptList != nullptr)
             {
                 StatsFreeList(ptList);
             }

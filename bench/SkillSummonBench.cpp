@@ -31,7 +31,6 @@ namespace
 
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kCurseSlot = 30;
-constexpr int32_t kCurseState = 23;
 constexpr int32_t kStateEndEvent = 12; // the timer that ends a timed state
 constexpr int32_t kPets = 1000;
 
@@ -129,9 +128,9 @@ void BM_CurseOn50(benchmark::State& tState)
         // timers, whose records the next curse takes again.
         for (HUNIT hFoe : vFoes)
         {
-            if (SSTATLIST* ptList = StatsGetListByState(hFoe, kCurseState))
+            if (SSTATLIST* ptList = StatsGetListByState(hFoe, STATE_DREAD))
             {
-                StatsSetState(hFoe, kCurseState, 0);
+                StatsSetState(hFoe, STATE_DREAD, 0);
                 StatsDetachList(hFoe, ptList);
                 StatsFreeList(ptList);
             }
@@ -142,7 +141,7 @@ void BM_CurseOn50(benchmark::State& tState)
         tState.PauseTiming();
         for (HUNIT hFoe : vFoes)
         {
-            nCursed += StatsGetState(hFoe, kCurseState) != 0 ? 1 : 0;
+            nCursed += StatsGetState(hFoe, STATE_DREAD) != 0 ? 1 : 0;
         }
         tState.ResumeTiming();
     }

@@ -181,6 +181,10 @@ constexpr int STAT_PET_RESIST_BONUS = 349;
 // A unit's running count: a player's skill commands, a monster's reports
 // and position hash, a missile's pierces left.
 constexpr int STAT_COUNTER = 328;
+// Other stats the code names.
+constexpr int STAT_CAST_ON_ATTACK_CHANCE = 195;
+constexpr int STAT_LIFE_PER_LEVEL = 216;
+constexpr int STAT_MANA_PER_LEVEL = 217;
 
 // ---------------------------------------------------------------------------
 // States (rows of the states table; each name is its row's name there)
@@ -253,6 +257,13 @@ constexpr int STATE_TAGGED = 172;
 constexpr int NUM_ITEMSET_STATES = 5;
 // A wearer's set lists use states 165 to 170.
 constexpr int NUM_WEARER_SET_STATES = 6;
+// Other states the code names.
+constexpr int STATE_DREAD = 23;
+constexpr int STATE_LURE = 27;
+constexpr int STATE_ARMORWARD = 29;
+constexpr int STATE_BLADE_FIRE = 44;
+constexpr int STATE_SENTRY_CHARGE = 76;
+constexpr int STATE_FROTHING = 156;
 
 // ---------------------------------------------------------------------------
 // Objects (rows of the objects table; each name is its row's name there)

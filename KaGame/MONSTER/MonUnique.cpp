@@ -137,7 +137,9 @@ void sMonUniqueInitSpeed(HUNIT hMonster, int32_t, BOOL)
 // The six resistances; an increase is made only while fewer than two of them
 // are at 100 or more, so a boss never becomes immune to more than two
 // elements through its modifiers.
-constexpr std::array<int32_t, 6> sgcResistStats = {39, 41, 43, 45, 36, 37};
+constexpr std::array<int32_t, 6> sgcResistStats = {STAT_FIRE_RESIST,           STAT_LIGHTNING_RESIST,
+                                                   STAT_COLD_RESIST,           STAT_POISON_RESIST,
+                                                   STAT_DAMAGE_RESIST_PERCENT, STAT_MAGIC_RESIST};
 
 int32_t sCountImmunities(HUNIT hMonster)
 {

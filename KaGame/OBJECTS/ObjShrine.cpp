@@ -135,14 +135,14 @@ int32_t sObjShrineStatValue(const SSHRINEDATA*, int32_t nStat, int32_t nArg, HUN
         hPlayer->ptInventory != nullptr ? INVENTORYGetWieldedWeapon(hPlayer->ptInventory) : nullptr;
     switch (nStat)
     {
-    case 11:
-    case 27:
-    case 39:
-    case 41:
-    case 43:
-    case 45:
-    case 85:
-    case 171:
+    case STAT_MAX_STAMINA:
+    case STAT_MANA_REGEN_PERCENT:
+    case STAT_FIRE_RESIST:
+    case STAT_LIGHTNING_RESIST:
+    case STAT_COLD_RESIST:
+    case STAT_POISON_RESIST:
+    case STAT_EXPERIENCE_PERCENT:
+    case STAT_DEFENSE_PERCENT_BONUS:
         return nArg;
     case STAT_ATTACK_RATING:
         return sPercentOf(nArg, sObjShrineAttackRating(hPlayer, hWeapon));

@@ -85,8 +85,6 @@ struct SDAMAGETYPE
 };
 
 constexpr int16_t sgcNone = -1;
-constexpr int32_t sgcResistPhysical = 36;
-constexpr int32_t sgcResistMagic = 37;
 
 // The damage parts in the order the resistances take them.
 constexpr std::array<SDAMAGETYPE, 12> sgcDamageTypeTable = {{
@@ -310,7 +308,7 @@ void sUnitDmgApplyResistRow(const SRESISTCONTEXT& tContext, const SDAMAGETYPE& t
     {
         nResist -= Stat(tContext.hAttacker, tRow.nPierce);
     }
-    if (!bPlainTarget && tRow.nResist != sgcResistPhysical && tRow.nResist != sgcResistMagic)
+    if (!bPlainTarget && tRow.nResist != STAT_DAMAGE_RESIST_PERCENT && tRow.nResist != STAT_MAGIC_RESIST)
     {
         if (tContext.ptGame->dwExpansion != 0)
         {

@@ -66,7 +66,7 @@ TEST_F(ItemModsQualityTest, VersionZeroSetItemsGetTheirFirstTwoProperties)
         HUNIT hItem = Item("crn", ITEMQUALITY_SET, wVersion);
         ITEMSSetFileIndex(hItem, kEmberCrown);
         ITEMSApplyQualityMods(ITEMMOD_SET, nullptr, hItem, nullptr, 0, 0);
-        EXPECT_EQ(Stat(hItem, 39), 15); // fire resist, the first property
+        EXPECT_EQ(Stat(hItem, STAT_FIRE_RESIST), 15); // fire resist, the first property
         EXPECT_EQ(Stat(hItem, STAT_STRENGTH), wVersion == 0 ? 0 : 5);
     }
     // The bonus pairs wait on the stored chain of their states.
@@ -76,7 +76,7 @@ TEST_F(ItemModsQualityTest, VersionZeroSetItemsGetTheirFirstTwoProperties)
     SSTATLIST* ptList = StatsGetListByState(hItem, STATE_ITEMSET1);
     ASSERT_NE(ptList, nullptr);
     EXPECT_TRUE(ptList->dwFlags & STATLIST_STORED);
-    EXPECT_EQ(Stat(hItem, 1), 0); // its energy does not count yet
+    EXPECT_EQ(Stat(hItem, STAT_ENERGY), 0); // its energy does not count yet
 }
 
 TEST_F(ItemModsQualityTest, RuneWordsApplyOnce)

@@ -300,7 +300,7 @@ TEST_F(AiHostTest, AChargingPackBesideThePlayerStrikesAndStopsWalking)
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
         ASSERT_NE(hPlayer, nullptr);
         // The player stands and never falls.
-        StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, 7, 0), 0);
+        StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), 0);
         struct SVISIT
         {
             HUNIT hPlayer;

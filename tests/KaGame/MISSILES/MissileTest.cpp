@@ -254,8 +254,8 @@ TEST_F(MissileTest, TargetsRangesAndTheMissileRecord)
     EXPECT_EQ(MissileGetActivateFrame(hMissile), 41);
     EXPECT_EQ(MissileGetSkill(hMissile), 12);
     EXPECT_EQ(MissileGetLevel(hMissile), 3);
-    EXPECT_EQ(Stat(hMissile, 19), 333);
-    EXPECT_EQ(Stat(hMissile, 327), 512);
+    EXPECT_EQ(Stat(hMissile, STAT_ATTACK_RATING), 333);
+    EXPECT_EQ(Stat(hMissile, STAT_DAMAGE_RATE), 512);
     EXPECT_EQ(MissileGetFlags(hMissile) & 0x2u, 0x2u);
     EXPECT_EQ(SUnitGetOwner(m_ptGame, hMissile), m_hHero);
     EXPECT_EQ(hMissile->nMode, 3);

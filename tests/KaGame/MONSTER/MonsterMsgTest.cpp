@@ -71,8 +71,8 @@ protected:
     }
     void SetFullLife(HUNIT hUnit)
     {
-        StatsSetUnitStat(hUnit, 7, 100 << 8, 0);
-        StatsSetUnitStat(hUnit, 6, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE, 100 << 8, 0);
     }
 
     SCLIENT m_tClient{};
@@ -162,11 +162,11 @@ TEST_F(MonsterMsgTest, EachNeutralReportRaisesItsCounter)
 {
     SUnitSetMode(m_ptGame, m_hMonster, MONMODE_NEUTRAL);
     SetFullLife(m_hMonster);
-    const int32_t nBefore = StatsGetUnitBaseStat(m_hMonster, 328, 0);
+    const int32_t nBefore = StatsGetUnitBaseStat(m_hMonster, STAT_COUNTER, 0);
     for (int n = 1; n <= 3; ++n)
     {
         MonMsgSendMode(m_ptGame, m_hMonster, &m_tClient);
-        EXPECT_EQ(StatsGetUnitBaseStat(m_hMonster, 328, 0), nBefore + n);
+        EXPECT_EQ(StatsGetUnitBaseStat(m_hMonster, STAT_COUNTER, 0), nBefore + n);
     }
     const std::vector<ServerCommand> vSent = Sent();
     ASSERT_EQ(vSent.size(), 3u);
@@ -195,8 +195,8 @@ TEST_F(MonsterMsgTest, HitReactionCarriesTheLifeByte)
     for (const Case& tCase : tCases)
     {
         SCOPED_TRACE(testing::Message() << "life " << tCase.nLife << " mark " << tCase.bMark);
-        StatsSetUnitStat(m_hMonster, 7, 100 << 8, 0);
-        StatsSetUnitStat(m_hMonster, 6, tCase.nLife * 256, 0);
+        StatsSetUnitStat(m_hMonster, STAT_MAX_LIFE, 100 << 8, 0);
+        StatsSetUnitStat(m_hMonster, STAT_LIFE, tCase.nLife * 256, 0);
         ptData->wFlags =
             static_cast<uint16_t>(tCase.bMark ? ptData->wFlags | 0x100 : ptData->wFlags & ~0x100);
         m_hMonster->dwLastHitClass = 3;
@@ -211,7 +211,7 @@ TEST_F(MonsterMsgTest, HitReactionCarriesTheLifeByte)
         EXPECT_EQ(vSent[0][6], 19);
         EXPECT_EQ(vSent[0][7], 3);
         EXPECT_EQ(vSent[0][8], tCase.bByte);
-        EXPECT_EQ(StatsGetUnitStat(m_hMonster, 352, 0), tCase.nShown);
+        EXPECT_EQ(StatsGetUnitStat(m_hMonster, STAT_LIFE_SCALE_SHOWN, 0), tCase.nShown);
         EXPECT_EQ(vSent[1][0], 0x69);
         EXPECT_EQ(vSent[1][10], tCase.bByte);
         EXPECT_EQ(vSent[1][11], 3);

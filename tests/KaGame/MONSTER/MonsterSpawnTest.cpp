@@ -595,8 +595,8 @@ TEST_F(MonsterSpawnTest, DropCheckRefusesWithoutEndingTheProcess)
 TEST_F(MonsterSpawnTest, NegativeRegenerationStopsBelowOnePointWithoutARoomOrInTown)
 {
     HUNIT hMonster = Monster(1);
-    StatsSetUnitStat(hMonster, 7, 1000 << 8, 0);
-    StatsSetUnitStat(hMonster, 74, -100, 0);
+    StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 1000 << 8, 0);
+    StatsSetUnitStat(hMonster, STAT_LIFE_REGEN_PER_FRAME, -100, 0);
     struct Case
     {
         int32_t nLife;
@@ -605,9 +605,9 @@ TEST_F(MonsterSpawnTest, NegativeRegenerationStopsBelowOnePointWithoutARoomOrInT
     // Outside town the life runs down to 0.
     for (const Case tCase : {Case{300, 200}, Case{200, 100}, Case{60, 0}})
     {
-        StatsSetUnitStat(hMonster, 6, tCase.nLife, 0);
+        StatsSetUnitStat(hMonster, STAT_LIFE, tCase.nLife, 0);
         MonModeRegenEvent(m_ptGame, hMonster, 0, 0);
-        EXPECT_EQ(StatsGetUnitStat(hMonster, 6, 0), tCase.nExpected) << tCase.nLife;
+        EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_LIFE, 0), tCase.nExpected) << tCase.nLife;
     }
 }
 
@@ -620,8 +620,8 @@ protected:
 TEST_F(MonsterTownTest, NegativeRegenerationInTownStopsBelowOnePoint)
 {
     HUNIT hMonster = Monster();
-    StatsSetUnitStat(hMonster, 7, 1000 << 8, 0);
-    StatsSetUnitStat(hMonster, 74, -100, 0);
+    StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 1000 << 8, 0);
+    StatsSetUnitStat(hMonster, STAT_LIFE_REGEN_PER_FRAME, -100, 0);
     struct Case
     {
         int32_t nLife;
@@ -630,9 +630,9 @@ TEST_F(MonsterTownTest, NegativeRegenerationInTownStopsBelowOnePoint)
     // From one point or more a step still takes life; below it nothing does.
     for (const Case tCase : {Case{300, 200}, Case{200, 200}, Case{60, 60}})
     {
-        StatsSetUnitStat(hMonster, 6, tCase.nLife, 0);
+        StatsSetUnitStat(hMonster, STAT_LIFE, tCase.nLife, 0);
         MonModeRegenEvent(m_ptGame, hMonster, 0, 0);
-        EXPECT_EQ(StatsGetUnitStat(hMonster, 6, 0), tCase.nExpected) << tCase.nLife;
+        EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_LIFE, 0), tCase.nExpected) << tCase.nLife;
     }
     EXPECT_NE(hMonster->nMode, MONMODE_DEATH);
 }

@@ -145,9 +145,9 @@ TEST_F(MonsterTest, LifeIsCappedAndItsRegenerationComputedWide)
         }
     }
     HUNIT hMonster = Monster();
-    EXPECT_EQ(StatsGetUnitStat(hMonster, 7, 0), 0x7FFFFF * 256);
-    EXPECT_EQ(StatsGetUnitStat(hMonster, 6, 0), 0x7FFFFF * 256);
-    EXPECT_EQ(StatsGetUnitStat(hMonster, 74, 0), 2097151);
+    EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_MAX_LIFE, 0), 0x7FFFFF * 256);
+    EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_LIFE, 0), 0x7FFFFF * 256);
+    EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_LIFE_REGEN_PER_FRAME, 0), 2097151);
 }
 
 // A region node with stored looks gives each monster of its class one of
@@ -214,9 +214,9 @@ TEST_F(MonsterTest, RegenerationAtTheLifeCapStopsAtTheMaximum)
     HUNIT hMonster = Monster();
     constexpr int32_t kMax = 0x7FFFFF * 256;
     ASSERT_EQ(StatsGetMaxLife(hMonster), kMax);
-    StatsSetUnitStat(hMonster, 6, kMax - 256, 0);
+    StatsSetUnitStat(hMonster, STAT_LIFE, kMax - 256, 0);
     MonModeRegenEvent(m_ptGame, hMonster, 0, 0);
-    EXPECT_EQ(StatsGetUnitStat(hMonster, 6, 0), kMax);
+    EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_LIFE, 0), kMax);
     EXPECT_NE(hMonster->nMode, MONMODE_DEATH);
     EXPECT_NE(hMonster->nMode, MONMODE_DEAD);
 }
@@ -359,7 +359,7 @@ TEST_F(MonsterTest, PropertySetsApplyUntilTheFirstEmptySlot)
         }
     }
     HUNIT hMonster = Monster();
-    EXPECT_EQ(StatsGetUnitStat(hMonster, 0, 0), 7);
+    EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_STRENGTH, 0), 7);
 }
 
 // Every row starts and steps its mode; every mode of every class that asks
@@ -678,8 +678,8 @@ TEST_F(MonsterTest, AWalkingMonsterFiresItsStatesMissiles)
     SkillsSetLevel(hMonster, SKILL_SEARING_BREATH, 2, 0, __FILE__, __LINE__);
     SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_MONSTER, UnitGetId(hMonster));
     StatsSetListState(ptList, STATE_STATEMISSILE);
-    StatsSetListStat(ptList, 350, SKILL_CRACKLE_STREAM, 0);
-    StatsSetListStat(ptList, 351, 3, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_ID, SKILL_CRACKLE_STREAM, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, 3, 0);
     StatsAttachList(hMonster, ptList, 1);
     StatsSetState(hMonster, STATE_STATEMISSILE, 1);
     StatsSetState(hMonster, STATE_HARDENED, 1);

@@ -266,8 +266,8 @@ TEST_F(PlrModesTest, AWalkInStateThirteenFiresTheStatesMissile)
     HUNIT hPlayer = Standing();
     SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_PLAYER, UnitGetId(hPlayer));
     StatsSetListState(ptList, STATE_STATEMISSILE);
-    StatsSetListStat(ptList, 350, SKILL_CRACKLE_STREAM, 0);
-    StatsSetListStat(ptList, 351, 2, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_ID, SKILL_CRACKLE_STREAM, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, 2, 0);
     StatsAttachList(hPlayer, ptList, 1);
     StatsSetState(hPlayer, STATE_STATEMISSILE, 1);
     WalkAhead(hPlayer, PMODE_WALK);
@@ -417,13 +417,13 @@ TEST_F(PlrModesTest, RunDrain)
         {
             ASSERT_TRUE(INVENTORYPlaceItemAtBodyLocation(ptInventory, hArmor, 3));
         }
-        StatsSetUnitStat(hPlayer, 154, tCase.nReduction, 0);
+        StatsSetUnitStat(hPlayer, STAT_STAMINA_DRAIN_PERCENT, tCase.nReduction, 0);
         ASSERT_TRUE(PlayerModeGetRunDrain(hPlayer, &nDrain));
         EXPECT_EQ(nDrain, tCase.nDrain);
     }
 
     // A frame of running that spends the last stamina walks on.
-    StatsSetUnitStat(hPlayer, 154, 0, 0);
+    StatsSetUnitStat(hPlayer, STAT_STAMINA_DRAIN_PERCENT, 0, 0);
     StatsSetUnitStat(hPlayer, STAT_STAMINA, 30, 0);
     WalkAhead(hPlayer, PMODE_RUN);
     ASSERT_EQ(hPlayer->nMode, PMODE_RUN);
@@ -562,7 +562,7 @@ TEST_F(PlrModesTest, ASkillInUseDecidesWhatMayStart)
             SSTATLIST* ptList =
                 StatsAllocList(m_ptGame->hMemPool, 0, 0, UnitGetType(hPlayer), UnitGetId(hPlayer));
             StatsSetListState(ptList, tCase.nState);
-            StatsSetListStat(ptList, 164, tCase.nChance, 0);
+            StatsSetListStat(ptList, STAT_MODE_INTERRUPT_CHANCE, tCase.nChance, 0);
             StatsAttachList(hPlayer, ptList, 1);
             StatsSetState(hPlayer, tCase.nState, 1);
         }

@@ -139,7 +139,7 @@ TEST_F(PlrMsgNpcTest, AnNpcThePlayerIsNotTalkingToIsRefused)
                                   : std::initializer_list<std::pair<int32_t, uint32_t>>{{1, dwNpcId}});
             EXPECT_NE(nResult, 3);
             EXPECT_EQ(Gold(m_hPlayer), 50000);
-            EXPECT_EQ(StatsGetUnitStat(m_hPlayer, 15, 0), 1000);
+            EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_STASH_GOLD, 0), 1000);
             EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_LIFE, 0), 1 << 8);
             EXPECT_EQ(Items(m_hPlayer->ptInventory), vBefore);
             EXPECT_EQ(ITEMSCheckItemFlag(hCap, ITEMFLAG_IDENTIFIED, __LINE__, __FILE__), 0);

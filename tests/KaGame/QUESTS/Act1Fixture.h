@@ -209,7 +209,7 @@ protected:
         QuestRecordSetFlag(Record(hPlayer), nIndex, nFlag);
     }
     bool GameFlag(int32_t nIndex, int nFlag) { return QUESTSGameRecordGetFlag(m_ptGame, nIndex, nFlag) != 0; }
-    void SetLevel(HUNIT hPlayer, int32_t nLevel) { StatsSetUnitStat(hPlayer, 12, nLevel, 0); }
+    void SetLevel(HUNIT hPlayer, int32_t nLevel) { StatsSetUnitStat(hPlayer, STAT_LEVEL, nLevel, 0); }
 
     std::map<int32_t, size_t> m_tLevelRooms;
 };

@@ -131,7 +131,8 @@ TEST_F(QuestWalkHostTest, QuestTwentyTwoFromTheGateKeeperToTheSkillPoints)
     const auto fnPoints = [&]
     {
         int32_t nPoints = -1;
-        WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nPoints = StatsGetUnitBaseStat(hPlayer, 5, 0); });
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+                 { nPoints = StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0); });
         return nPoints;
     };
     const int32_t nPoints = fnPoints();

@@ -53,7 +53,7 @@ TEST_F(A1HostTest, AClientTakesQuestOneAndBringsTheHammerBack)
 
     // Quest 3: the town's anvil, as the town map places it, opened by a
     // player of character level 8.
-    WithGame([&](SGAMEDATA*, HUNIT hPlayer) { StatsSetUnitStat(hPlayer, 12, 8, 0); });
+    WithGame([&](SGAMEDATA*, HUNIT hPlayer) { StatsSetUnitStat(hPlayer, STAT_LEVEL, 8, 0); });
     const uint32_t dwAnvil = FindUnit(UNIT_OBJECT, kAnvilClass);
     ASSERT_NE(dwAnvil, 0u) << "the town places the anvil";
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwAnvil));
@@ -104,14 +104,16 @@ TEST_F(A1HostTest, ACreditFromAnEarlierGameDoesNotEndQuestOneInTheNext)
     EXPECT_TRUE(Flag(1, 15));
     EXPECT_EQ(QuestState(1), 1);
     int32_t nPoints = 0;
-    WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nPoints = StatsGetUnitBaseStat(hPlayer, 5, 0); });
+    WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+             { nPoints = StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0); });
 
     uint32_t dwHerbwife = 0;
     ASSERT_TRUE(TalkTo(148, 1, &dwHerbwife));
     Say(dwHerbwife, 76);
     EXPECT_TRUE(Flag(1, 0)) << "rewarded";
     EXPECT_FALSE(Flag(1, 1));
-    WithGame([&](SGAMEDATA*, HUNIT hPlayer) { EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, 5, 0), nPoints + 1); });
+    WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+             { EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0), nPoints + 1); });
     EXPECT_EQ(QuestState(1), 1) << "not ended for everyone in this game";
     Leave();
 }

@@ -2,6 +2,7 @@
 // timer, the skill point, and the shared leave handler.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
@@ -94,16 +95,17 @@ TEST_F(A1Q1Test, TheClearingIsAcceptedPlayedFinishedAndRewardedOnce)
     RunTimers(1);
     EXPECT_EQ(pQuest->bStatus, 5) << "the ninth quest tick after the kill";
 
-    const int32_t nPoints = StatsGetUnitBaseStat(hFighter, 5, 0);
+    const int32_t nPoints = StatsGetUnitBaseStat(hFighter, STAT_UNSPENT_SKILL_POINTS, 0);
     Talk(hFighter, hNpc);
     Word(hFighter, hNpc, 76);
-    EXPECT_EQ(StatsGetUnitBaseStat(hFighter, 5, 0), nPoints + 1);
+    EXPECT_EQ(StatsGetUnitBaseStat(hFighter, STAT_UNSPENT_SKILL_POINTS, 0), nPoints + 1);
     EXPECT_TRUE(Flag(hFighter, 1, 0));
     EXPECT_FALSE(Flag(hFighter, 1, 1));
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_EQ(pQuest->bStatus, 13);
     Word(hFighter, hNpc, 76);
-    EXPECT_EQ(StatsGetUnitBaseStat(hFighter, 5, 0), nPoints + 1) << "one point per player";
+    EXPECT_EQ(StatsGetUnitBaseStat(hFighter, STAT_UNSPENT_SKILL_POINTS, 0), nPoints + 1)
+        << "one point per player";
 }
 
 TEST_F(A1Q1Test, TheLastKillBeforeEveryRoomWasPopulatedDoesNotClear)
@@ -165,10 +167,10 @@ TEST_F(A1Q1Test, WordsWithoutTheirGuardChangeNothing)
     Word(hPlayer, hNpc, 64);
     EXPECT_EQ(pQuest->bState, 1) << "not talking to the NPC";
 
-    const int32_t nPoints = StatsGetUnitBaseStat(hPlayer, 5, 0);
+    const int32_t nPoints = StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0);
     Talk(hPlayer, hNpc);
     Word(hPlayer, hNpc, 76);
-    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, 5, 0), nPoints) << "no reward due";
+    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0), nPoints) << "no reward due";
     EXPECT_FALSE(Flag(hPlayer, 1, 0));
 }
 

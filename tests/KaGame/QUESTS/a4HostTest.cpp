@@ -5,6 +5,7 @@
 // skill points once.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaGame/GAME/Level.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
@@ -34,7 +35,8 @@ protected:
     int32_t SkillPoints()
     {
         int32_t nPoints = -1;
-        WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nPoints = StatsGetUnitBaseStat(hPlayer, 5, 0); });
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+                 { nPoints = StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0); });
         return nPoints;
     }
 };

@@ -132,7 +132,7 @@ TEST_F(A5HostTest, EnteringAnExpansionGameAppliesTheRewardStatsOnce)
     const auto fnResistance = [&]
     {
         int32_t nValue = -1;
-        WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nValue = StatsGetUnitStat(hPlayer, 39, 0); });
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nValue = StatsGetUnitStat(hPlayer, STAT_FIRE_RESIST, 0); });
         return nValue;
     };
     EXPECT_EQ(fnResistance(), 20);

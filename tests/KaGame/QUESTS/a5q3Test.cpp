@@ -203,14 +203,14 @@ TEST_F(A5Q3Test, ThePrisonerRetriesHisExitThenLeavesByTheEighthStage)
     EXPECT_FALSE(A5Q3NpcMustWait(m_ptGame));
     ThinkNow(hPrisoner);
     EXPECT_EQ(UnitGetMode(hPrisoner), 12) << "gone through the exit";
-    EXPECT_EQ(StatsGetUnitStat(hPrisoner, 6, 0), 0);
+    EXPECT_EQ(StatsGetUnitStat(hPrisoner, STAT_LIFE, 0), 0);
 }
 
 TEST_F(A5Q3Test, TheRewardStatsAreOneListWhoseValuesAreReplaced)
 {
     const HUNIT hPlayer = Act5Player();
     A5Q3ApplyRewardStats(m_ptGame, hPlayer);
-    EXPECT_EQ(StatsGetUnitStat(hPlayer, 39, 0), 0);
+    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_FIRE_RESIST, 0), 0);
     SetFlagOf(hPlayer, 0, QUESTINDEX_A5_PRISONER, 7);
     SetFlagOf(hPlayer, 1, QUESTINDEX_A5_PRISONER, 7);
     // Entering the game, then using the item.
@@ -222,7 +222,7 @@ TEST_F(A5Q3Test, TheRewardStatsAreOneListWhoseValuesAreReplaced)
     }
     SetFlagOf(hPlayer, 2, QUESTINDEX_A5_PRISONER, 7);
     A5Q3ApplyRewardStats(m_ptGame, hPlayer);
-    EXPECT_EQ(StatsGetUnitStat(hPlayer, 45, 0), 30);
+    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_POISON_RESIST, 0), 30);
 }
 
 // The chronicler's item: tier 1 on difficulty 1 in a game of type 3 for a

@@ -123,7 +123,7 @@ TEST_F(A5Q5Test, TheRitualStartsWithoutPortalsResetsOnOneAndIsWonByThreeDeaths)
     // level).
     const int32_t nLevel = StatsGetUnitBaseStat(hPlayer, STAT_LEVEL, 0);
     const int32_t nNext = static_cast<int32_t>(DataTablesGetExperienceForLevel(0, nLevel));
-    StatsSetUnitStat(hPlayer, 30, nNext, 0);
+    StatsSetUnitStat(hPlayer, STAT_LEVEL_EXPERIENCE, nNext, 0);
     StatsSetUnitStat(hPlayer, STAT_EXPERIENCE, nNext - 1, 0);
     for (size_t n = 0; n < vCalled.size(); ++n)
     {

@@ -44,7 +44,7 @@ protected:
     {
         HUNIT hUnit = Player();
         StatsSetUnitStat(hUnit, nStat, nValue, nParam);
-        StatsSetUnitStat(hUnit, 12, 30, 0);
+        StatsSetUnitStat(hUnit, STAT_LEVEL, 30, 0);
         hUnit->tSeed = {4321, 99};
         return hUnit;
     }
@@ -251,7 +251,7 @@ TEST_F(SkillItemEventTest, BleedingFollowsTheLevelTable)
          {Case{1, 0}, Case{15, 126}, Case{30, 396}, Case{45, 801}, Case{60, 1341}, Case{61, 1386}})
     {
         HUNIT hUnit = Wearer(kOpenWounds, 100);
-        StatsSetUnitStat(hUnit, 12, c.nLevel, 0);
+        StatsSetUnitStat(hUnit, STAT_LEVEL, c.nLevel, 0);
         HUNIT hMonster = Monster();
         HUNIT hPlayer = Player();
         EXPECT_EQ(Fire(15, kStrike, hUnit, hMonster, nullptr, kOpenWounds), 1);
@@ -286,13 +286,13 @@ TEST_F(SkillItemEventTest, AnItemCurseIsLevelledByTheDraw)
         // (99 + 4 x 50 - 90 + 6) x 5 is far above 99; (1 + 4 - 90 + 6) x 5 far
         // below 1.
         HUNIT hUnit = Wearer(kCurseOnHit, nWearerLevel == 99 ? 50 : 1);
-        StatsSetUnitStat(hUnit, 12, nWearerLevel, 0);
+        StatsSetUnitStat(hUnit, STAT_LEVEL, nWearerLevel, 0);
         for (int i = 0; i < 40; ++i)
         {
             HUNIT hMonster = Monster();
             hMonster->dwFlags |= 0x2 | 0x4 | 0x8;
             SUnitSetAlignment(hMonster, 0, 0);
-            StatsSetUnitStat(hMonster, 12, 90, 0);
+            StatsSetUnitStat(hMonster, STAT_LEVEL, 90, 0);
             SSEED tSeed = hUnit->tSeed;
             const int32_t nDraw = static_cast<int32_t>(SeedRandomRange(&tSeed, 100));
             // Chance 99 for the strong wearer, 1 for the weak one.
@@ -338,8 +338,8 @@ TEST_F(SkillItemEventTest, ACrushingBlowTakesAShareOfTheLife)
         {
             MonsterChangeFlags(hOther, c.wFlags, 1);
         }
-        StatsSetUnitStat(hOther, 100, c.nPlayers, 0);
-        StatsSetUnitStat(hOther, 36, c.nResist, 0);
+        StatsSetUnitStat(hOther, STAT_PLAYER_COUNT, c.nPlayers, 0);
+        StatsSetUnitStat(hOther, STAT_DAMAGE_RESIST_PERCENT, c.nResist, 0);
         StatsSetUnitStat(hOther, STAT_MAX_LIFE, 1000 * kPoint, 0);
         StatsSetUnitStat(hOther, STAT_LIFE, 1000 * kPoint, 0);
         SDAMAGE tDamage{};

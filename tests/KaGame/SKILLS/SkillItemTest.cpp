@@ -349,7 +349,7 @@ TEST_F(SkillItemTest, TimedStatesCuresAndStamina)
     SSTATLIST* ptThaw = StatsGetListByState(hPlayer, kThawing);
     ASSERT_NE(ptThaw, nullptr);
     EXPECT_EQ(StatsGetListExpireFrame(ptThaw), static_cast<int32_t>(m_ptGame->dwFrame) + 750);
-    EXPECT_EQ(StatsGetListStat(ptThaw, 43, 0), 50);
+    EXPECT_EQ(StatsGetListStat(ptThaw, STAT_COLD_RESIST, 0), 50);
 
     // Stamina starts from its maximum, not above it.
     Set(hPlayer, STAT_MAX_STAMINA, 100 * kPoint);
@@ -358,7 +358,7 @@ TEST_F(SkillItemTest, TimedStatesCuresAndStamina)
     EXPECT_EQ(Stat(hPlayer, STAT_STAMINA), 100 * kPoint);
     SSTATLIST* ptBoost = StatsGetListByState(hPlayer, kStaminaBoost);
     ASSERT_NE(ptBoost, nullptr);
-    EXPECT_EQ(StatsGetListStat(ptBoost, 28, 0), 50);
+    EXPECT_EQ(StatsGetListStat(ptBoost, STAT_STAMINA_REGEN_PERCENT, 0), 50);
     // With 40 frames left a second one makes one list of 750 + 40 frames.
     m_ptGame->dwFrame += 710;
     EXPECT_EQ(Use(hPlayer, InGrid(hPlayer, "vps")), 1);

@@ -128,7 +128,7 @@ TEST_F(SkillMagTest, ASelfBuffCastTwiceKeepsOneSetOfHandlers)
     EXPECT_EQ(Handlers(), 1);
     SSTATLIST* ptList = StatsGetListByState(m_hCaster, kState);
     ASSERT_NE(ptList, nullptr);
-    EXPECT_EQ(StatsGetListStat(ptList, 350, 0), kSpell);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0), kSpell);
     StatsFreeList(ptList);
     EXPECT_EQ(StatsGetListByState(m_hCaster, kState), nullptr) << "one list only";
     EXPECT_EQ(Handlers(), 0);
@@ -281,7 +281,7 @@ TEST_F(SkillMagTest, TheSentryStrikesInTurnByUnitId)
     HSKILL hSkill = Use(1);
     EXPECT_EQ(sSrvStFunc13(m_ptGame, m_hCaster, m_nSkill, 1), 1);
     EXPECT_EQ(sSrvDoFunc029(m_ptGame, m_hCaster, m_nSkill, 1), 1);
-    EXPECT_NE(StatsGetState(m_hCaster, 76), 0);
+    EXPECT_NE(StatsGetState(m_hCaster, STATE_SENTRY_CHARGE), 0);
     EXPECT_EQ(SkillsGetValueA(hSkill), -1) << "the first step only takes the state";
     for (const int32_t nId : {vIds[0], vIds[1], vIds[2], vIds[0]})
     {

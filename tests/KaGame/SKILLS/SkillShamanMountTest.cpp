@@ -185,7 +185,7 @@ TEST_F(SkillShamanMountTest, AChangeFollowsTheChainOrLeavesTheClass)
     EXPECT_EQ(UnitGetClass(hShell), kSkulker + 1);
     EXPECT_NE(StatsGetState(hShell, kChanged), 0);
     EXPECT_EQ(Ai(hShell), 15);
-    EXPECT_EQ(StatsGetUnitStat(hShell, 355, 0), kSkulker + 1);
+    EXPECT_EQ(StatsGetUnitStat(hShell, STAT_CHANGED_CLASS, 0), kSkulker + 1);
 }
 
 // The death mark: a marked monster that dies (its lists go with its death)

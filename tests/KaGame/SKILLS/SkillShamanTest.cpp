@@ -73,7 +73,7 @@ TEST_F(SkillShamanTest, ASecondUseLeavesTheShapeAndTheCooldownRefusesTheNext)
     SSTATLIST* ptList = StatsGetListByState(m_hCaster, kShape);
     ASSERT_NE(ptList, nullptr);
     EXPECT_EQ(StatsGetListStat(ptList, kAuraStat, 0), 20);
-    EXPECT_EQ(StatsGetListStat(ptList, 350, 0), m_nSkill);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0), m_nSkill);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 500);
     EXPECT_EQ(SkillsGetAnimMode(m_hCaster, hSkill), 10);
     EXPECT_EQ(StatsGetState(m_hCaster, STATE_COOLDOWN), 0) << "taking the shape costs no cooldown";

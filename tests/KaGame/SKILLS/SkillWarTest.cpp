@@ -275,13 +275,13 @@ TEST_F(SkillWarTest, TwoSummonsLevelTheirPetsByCalc2)
     ASSERT_EQ(sSrvDoFunc114(m_ptGame, m_hCaster, SKILL_KESTREL_BOND, 4), 1);
     const HUNIT hHawk = NewMonster();
     ASSERT_NE(hHawk, nullptr);
-    EXPECT_EQ(StatsGetUnitStat(hHawk, 12, 0), 4);
+    EXPECT_EQ(StatsGetUnitStat(hHawk, STAT_LEVEL, 0), 4);
     EXPECT_EQ(hHawk->dwFlags & 0x4, 0u);
-    EXPECT_EQ(StatsGetUnitStat(hHawk, 74, 0), 0);
+    EXPECT_EQ(StatsGetUnitStat(hHawk, STAT_LIFE_REGEN_PER_FRAME, 0), 0);
     ASSERT_EQ(sSrvDoFunc115(m_ptGame, m_hCaster, SKILL_WISP_KEEPER, 3), 1);
     const HUNIT hGuardian = NewMonster();
     ASSERT_NE(hGuardian, nullptr);
-    EXPECT_EQ(StatsGetUnitStat(hGuardian, 12, 0), 5);
+    EXPECT_EQ(StatsGetUnitStat(hGuardian, STAT_LEVEL, 0), 5);
     EXPECT_NE(StatsGetState(hGuardian, STATE_CONJURED), 0);
     EXPECT_NE(m_hCaster->dwFlags & 0x40, 0u);
     EXPECT_EQ(m_tSeenMonsters.size(), nBefore + 2);

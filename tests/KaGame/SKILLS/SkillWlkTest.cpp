@@ -179,7 +179,7 @@ TEST_F(SkillWlkTest, TheResistanceBonusSkipsWhatThePetAbsorbs)
     {
         HUNIT hOwner = Player();
         HUNIT hPet = Monster();
-        StatsSetUnitStat(hOwner, 349, 25, 0);
+        StatsSetUnitStat(hOwner, STAT_PET_RESIST_BONUS, 25, 0);
         if (tCase.nAbsorb >= 0)
         {
             StatsSetUnitStat(hPet, tCase.nAbsorb, 10, 0);
@@ -194,7 +194,7 @@ TEST_F(SkillWlkTest, TheResistanceBonusSkipsWhatThePetAbsorbs)
     HUNIT hOwner = Player();
     HUNIT hPet = Monster();
     sSkillsAddPetResistBonus(hOwner, hPet);
-    EXPECT_EQ(Stat(hPet, 45), 0) << "no bonus without stat 349";
+    EXPECT_EQ(Stat(hPet, STAT_POISON_RESIST), 0) << "no bonus without stat 349";
 }
 
 // A gore colossus takes its share of a potion (Param6 of its Skill1) up to its

@@ -73,8 +73,8 @@ protected:
         SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_PLAYER, UnitGetId(m_hAttacker));
         StatsSetListState(ptList, kChargeState);
         StatsSetListStat(ptList, kChargeStat, nCharges, 0);
-        StatsSetListStat(ptList, 350, kSkill, 0);
-        StatsSetListStat(ptList, 351, 1, 0);
+        StatsSetListStat(ptList, STAT_STATE_SKILL_ID, kSkill, 0);
+        StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, 1, 0);
         StatsAttachList(m_hAttacker, ptList, 1);
         StatsSetState(m_hAttacker, kChargeState, 1);
     }

@@ -170,7 +170,7 @@ protected:
     static void SetGold(HUNIT hPlayer, int32_t nCarried, int32_t nStash = 0)
     {
         StatsSetUnitStat(hPlayer, STAT_GOLD, nCarried, 0);
-        StatsSetUnitStat(hPlayer, 15, nStash, 0);
+        StatsSetUnitStat(hPlayer, STAT_STASH_GOLD, nStash, 0);
     }
     static int32_t Gold(HUNIT hPlayer) { return StatsGetUnitStat(hPlayer, STAT_GOLD, 0); }
 

@@ -200,7 +200,7 @@ TEST_F(NpcServiceTest, PaidHealingRestoresLifeAndCuresPoison)
     EXPECT_EQ(OnlyResult(), NPCRESULT_HEALED);
     EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_LIFE, 0), 40 * 256);
     EXPECT_EQ(StatsGetListByState(m_hPlayer, STATE_POISONED), nullptr);
-    EXPECT_EQ(StatsGetUnitStat(m_hPlayer, 15, 0), 50000 - nCost);
+    EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_STASH_GOLD, 0), 50000 - nCost);
 }
 
 TEST_F(NpcServiceTest, IdentifyingChargesPerItemAndIdentifiesThem)
@@ -366,7 +366,7 @@ TEST_F(NpcPropertyTest, RandomCommandsKeepGoldItemsAndAnswersSound)
             NpcProcessTalkAction(m_ptGame, hPlayer, 1 + static_cast<int32_t>(fnRandom(3)), dwNpc, 0);
         }
         const int32_t nCarried = Gold(hPlayer);
-        const int32_t nStash = StatsGetUnitStat(hPlayer, 15, 0);
+        const int32_t nStash = StatsGetUnitStat(hPlayer, STAT_STASH_GOLD, 0);
         const uint32_t dwCommand = fnRandom(8);
         SINVENTORY* ptStore = Entry(UnitGetClass(hNpc))->ptStore;
         switch (dwCommand)
@@ -429,15 +429,15 @@ TEST_F(NpcPropertyTest, RandomCommandsKeepGoldItemsAndAnswersSound)
         {
             ASSERT_GE(Gold(hEach), 0);
             ASSERT_LE(Gold(hEach), UnitGetInventoryGoldLimit(hEach));
-            ASSERT_GE(StatsGetUnitStat(hEach, 15, 0), 0);
-            ASSERT_LE(StatsGetUnitStat(hEach, 15, 0), UnitGetStashGoldLimit(hEach));
+            ASSERT_GE(StatsGetUnitStat(hEach, STAT_STASH_GOLD, 0), 0);
+            ASSERT_LE(StatsGetUnitStat(hEach, STAT_STASH_GOLD, 0), UnitGetStashGoldLimit(hEach));
         }
         // A refusal, or no answer, takes and gives nothing.
         const bool bDone = !vAnswers.empty() && (vAnswers[0].bResult <= NPCRESULT_HEALED);
         if (!bDone)
         {
             ASSERT_EQ(Gold(hPlayer), nCarried) << nStep << " command " << dwCommand;
-            ASSERT_EQ(StatsGetUnitStat(hPlayer, 15, 0), nStash) << nStep;
+            ASSERT_EQ(StatsGetUnitStat(hPlayer, STAT_STASH_GOLD, 0), nStash) << nStep;
         }
         else
         {

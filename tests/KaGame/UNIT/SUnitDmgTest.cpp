@@ -421,7 +421,7 @@ TEST_F(SUnitDmgTest, TimedStates)
     tWeak.nPoisonLength = 300;
     sHit(hFoe, tStrong);
     sHit(hFoe, tWeak);
-    EXPECT_EQ(StatsGetListStat(StatsGetListByState(hFoe, STATE_POISONED), 74, 0), -50);
+    EXPECT_EQ(StatsGetListStat(StatsGetListByState(hFoe, STATE_POISONED), STAT_LIFE_REGEN_PER_FRAME, 0), -50);
     EXPECT_EQ(Frames(hFoe, 2), 100);
 
     SDAMAGE tFreeze{};
@@ -700,7 +700,7 @@ protected:
                         EXPECT_LE(Stat(hUnit, nStat), std::max(nMax, 100 * kPoint));
                     }
                 }
-                EXPECT_GE(Stat(hUnit, 10), 0);
+                EXPECT_GE(Stat(hUnit, STAT_STAMINA), 0);
             }
         }
         for (HUNIT hUnit : vUnits)
