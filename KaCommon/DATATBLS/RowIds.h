@@ -454,6 +454,9 @@ constexpr int32_t MISSILE_ALTAR_SOUL = 541;
 constexpr int32_t MISSILE_FURNACE_WANDER =
     568; // a wandering ring's missile that carries the ring's parameter
 constexpr int32_t MISSILE_LAST_LIGHT = 625;
+// Other missiles the code names.
+constexpr int32_t MISSILE_RESERVED63 = 63;
+constexpr int32_t MISSILE_RESERVED66 = 66;
 
 // ---------------------------------------------------------------------------
 // Item types (rows of the item types table; each name is its row's name there
@@ -488,6 +491,18 @@ constexpr int32_t ITEMTYPE_SOCKET_FILLER = 53;
 constexpr int32_t ITEMTYPE_BLUNT = 57;
 constexpr int32_t ITEMTYPE_CLAW = 67; // the weapons some wield in each hand
 constexpr int32_t ITEMTYPE_CIRCLET = 75;
+// Other item types the code names.
+constexpr int32_t ITEMTYPE_ARROWS = 5;
+constexpr int32_t ITEMTYPE_BOLTS = 6;
+constexpr int32_t ITEMTYPE_RING = 10;
+constexpr int32_t ITEMTYPE_AXE = 28;
+constexpr int32_t ITEMTYPE_CLASS_ITEM = 52;
+constexpr int32_t ITEMTYPE_JEWEL = 58;
+constexpr int32_t ITEMTYPE_WARBAND_HELM = 71;
+constexpr int32_t ITEMTYPE_RUNE = 74;
+constexpr int32_t ITEMTYPE_HEALING_POTION = 76;
+constexpr int32_t ITEMTYPE_RESTORING_DRAUGHT = 80;
+constexpr int32_t ITEMTYPE_THAWING_POTION = 81;
 
 // ---------------------------------------------------------------------------
 // Skills (rows of the skills table; each name is its row's name there)
@@ -856,6 +871,7 @@ constexpr uint32_t STATLIST_UNITFORM = 0x80000000; // the record is an SSTATLIST
 // for its code: shck LIGHTNING, arc MAGIC, frst COLD, tox POISON, lfdr, mndr
 // and stdr the drains, daze STUN, blaz BURNING, ice FREEZE)
 // ---------------------------------------------------------------------------
+constexpr int32_t ELEMTYPE_PHYSICAL = 0; // no element
 constexpr int32_t ELEMTYPE_FIRE = 1;
 constexpr int32_t ELEMTYPE_LIGHTNING = 2;
 constexpr int32_t ELEMTYPE_MAGIC = 3;

@@ -109,7 +109,9 @@ int32_t sResistance(HUNIT hTarget, int32_t eElement)
 {
     constexpr int32_t anStats[] = {STAT_DAMAGE_RESIST_PERCENT, STAT_FIRE_RESIST, STAT_LIGHTNING_RESIST,
                                    STAT_MAGIC_RESIST,          STAT_COLD_RESIST, STAT_POISON_RESIST};
-    const int32_t nStat = eElement == 12 ? 43 : eElement >= 0 && eElement <= 5 ? anStats[eElement] : -1;
+    const int32_t nStat = eElement == ELEMTYPE_FREEZE                    ? STAT_COLD_RESIST
+                          : eElement >= 0 && eElement <= ELEMTYPE_POISON ? anStats[eElement]
+                                                                         : -1;
     return nStat >= 0 && hTarget != nullptr ? StatsGetUnitStat(hTarget, nStat, 0) : 0;
 }
 

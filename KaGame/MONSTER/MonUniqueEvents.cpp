@@ -748,7 +748,7 @@ void sMonUniqueMultiShot(SGAMEDATA* ptGame, HUNIT hMissile, int32_t, BOOL bBoss)
     }
     int32_t nSx = sSign(UnitGetPosX(hOwner) - nTargetX);
     int32_t nSy = sSign(UnitGetPosY(hOwner) - nTargetY);
-    if (hMissile->nClass >= 63 && hMissile->nClass <= 66)
+    if (hMissile->nClass >= MISSILE_RESERVED63 && hMissile->nClass <= MISSILE_RESERVED66)
     {
         nSx = 0;
         nSy = 0;

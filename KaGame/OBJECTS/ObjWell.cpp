@@ -32,7 +32,6 @@ constexpr int32_t sgcWellParmPerMode = 2;
 constexpr int32_t sgcWellParmKinds = 3;
 constexpr int32_t sgcWellRestoresMana = 0x1;
 constexpr int32_t sgcWellRestoresLife = 0x2;
-constexpr int32_t sgcItemTypeGem = 20;
 constexpr uint16_t sgcCodeRefused = 19;
 constexpr int32_t sgcDialogMode = 3;
 // The quest's socket opens its dialog in mode 1 (its own operate function).
@@ -366,7 +365,7 @@ int32_t ObjOperateFunc17(SOBJECTPARAM* ptParam)
     for (HUNIT hItem = INVENTORYGetFirstItem(hPlayer->ptInventory); hItem != nullptr;
          hItem = INVENTORYGetNextItem(hItem))
     {
-        if (ITEMSIsA(hItem, sgcItemTypeGem) != 0)
+        if (ITEMSIsA(hItem, ITEMTYPE_GEM) != 0)
         {
             SUnitSetInteract(hPlayer, UNIT_OBJECT, hObject->dwUnitId);
             UnitSetMode(hObject, sgcDialogMode);

@@ -24,7 +24,6 @@ constexpr int32_t kStrength = 7; // rows of the bundled properties table
 constexpr int32_t kDexterity = 8;
 constexpr int32_t kScratch = 124;
 constexpr int32_t kEmberCrown = 0; // a set item row with two properties
-constexpr int16_t kRingType = 10;
 
 class ItemModsQualityTest : public katest::UnitRulesTest
 {
@@ -139,7 +138,7 @@ TEST_F(ItemModsQualityTest, AffixEligibility)
         {"throwable, version 100", "tkf", 100, Affix({kStrength, 0, 1, 1}), ITEMTYPE_WEAPON, &tRare, 1, 1},
         {"excluded type", "ssd", 100, tExcluding, ITEMTYPE_WEAPON, &tRare, 0, 1},
         {"not of its types", "rin", 100, Affix({kStrength, 0, 1, 1}), ITEMTYPE_WEAPON, &tRare, 0, 0},
-        {"sockets on a ring", "rin", 100, Affix({kScratch, 0, 1, 1}), kRingType, &tRare, 0, 0},
+        {"sockets on a ring", "rin", 100, Affix({kScratch, 0, 1, 1}), ITEMTYPE_RING, &tRare, 0, 0},
         {"expansion rare on an old item", "ssd", 0, Affix({kStrength, 0, 1, 1}), ITEMTYPE_WEAPON, &tNewRare,
          1, 0},
     };

@@ -159,8 +159,8 @@ TEST_F(PlrMsgHirelingTest, GuardsWearWarbandHelmsAndNoGreatBlade)
         {560, "skp", kEquipped, kHead}, {561, "skp", kEquipped, kHead}, {271, "skp", kEquipped, kHead},
         {560, "tsw", kRefuses, 0},      {561, "tsw", kRefuses, 0},      {560, "hax", kEquipped, kRightHand},
     };
-    ASSERT_TRUE(ITEMSCheckItemTypeId(katest::ItemIndex("skp"), 71));
-    ASSERT_FALSE(ITEMSCheckItemTypeId(katest::ItemIndex("tsw"), 71));
+    ASSERT_TRUE(ITEMSCheckItemTypeId(katest::ItemIndex("skp"), ITEMTYPE_WARBAND_HELM));
+    ASSERT_FALSE(ITEMSCheckItemTypeId(katest::ItemIndex("tsw"), ITEMTYPE_WARBAND_HELM));
     for (const SCASE& tCase : atCases)
     {
         HUNIT hPlayer = Owner();
