@@ -827,6 +827,112 @@ constexpr int32_t MONSTER_WITH_ITEMS[] = {MONSTER_FORGED_COLOSSUS, MONSTER_TWIN_
                                           MONSTER_TWIN_CLAW_PROWLER};
 
 // ---------------------------------------------------------------------------
+// Levels (rows of the levels table, whose Id is the row's number; each name is
+// LEVEL_ and its row's Name in capitals). The acts' towns are 1, 40, 75, 103
+// and 109.
+// ---------------------------------------------------------------------------
+constexpr int32_t LEVEL_HEARTHOLD = 1;
+constexpr int32_t LEVEL_THORNFIELD = 2;
+constexpr int32_t LEVEL_ASHMOOR = 3;
+constexpr int32_t LEVEL_GREYWATER_FEN = 4;
+constexpr int32_t LEVEL_OLD_MILL_ROAD = 6;
+constexpr int32_t LEVEL_TANGLEWOOD = 7;
+constexpr int32_t LEVEL_MURKWATER_MARSH = 8;
+constexpr int32_t LEVEL_SALTMERE_CLIFFS = 9;
+constexpr int32_t LEVEL_HOLLOW_LAIR = 10;
+constexpr int32_t LEVEL_BARROW_CRYPT = 12;
+constexpr int32_t LEVEL_SUNKEN_CHAPEL_LEVEL_2 = 16;
+constexpr int32_t LEVEL_DROWNED_CATACOMBS = 17;
+constexpr int32_t LEVEL_DROWNED_CATACOMBS_LEVEL_2 = 18;
+constexpr int32_t LEVEL_DROWNED_CATACOMBS_LEVEL_3 = 19;
+constexpr int32_t LEVEL_DROWNED_CATACOMBS_LEVEL_4 = 20;
+constexpr int32_t LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2 = 25;
+constexpr int32_t LEVEL_BLEAK_KEEP_VAULTS_LEVEL_3 = 26;
+constexpr int32_t LEVEL_HUSHED_SPIRE = 27;
+constexpr int32_t LEVEL_HUSHED_SPIRE_LEVEL_2 = 28;
+constexpr int32_t LEVEL_HUSHED_SPIRE_LEVEL_3 = 29;
+constexpr int32_t LEVEL_HUSHED_SPIRE_LEVEL_4 = 30;
+constexpr int32_t LEVEL_HUSHED_SPIRE_LEVEL_5 = 31;
+constexpr int32_t LEVEL_PILGRIM_CAVES = 32;
+constexpr int32_t LEVEL_PILGRIM_CAVES_LEVEL_2 = 33;
+constexpr int32_t LEVEL_PILGRIM_CAVES_LEVEL_3 = 34;
+constexpr int32_t LEVEL_HIDDEN_GLADE = 35;
+constexpr int32_t LEVEL_BRAMBLE_HOLLOW = 36;
+constexpr int32_t LEVEL_MOSS_GROTTO = 37;
+constexpr int32_t LEVEL_LANTERN_HALL = 38;
+constexpr int32_t LEVEL_EMBER_CELLAR = 39;
+constexpr int32_t LEVEL_SANDREACH = 40;
+constexpr int32_t LEVEL_DUNE_ROAD = 41;
+constexpr int32_t LEVEL_MIRAGE_SEA = 46;
+constexpr int32_t LEVEL_DRAIN_GATE = 48;
+constexpr int32_t LEVEL_DRAINS_LEVEL_2 = 49;
+constexpr int32_t LEVEL_DRAINS_LEVEL_3 = 50;
+constexpr int32_t LEVEL_TOMB_OF_REEDS = 51;
+constexpr int32_t LEVEL_TOMB_OF_REEDS_LEVEL_2 = 52;
+constexpr int32_t LEVEL_SANDWORM_BURROW = 54;
+constexpr int32_t LEVEL_SANDWORM_BURROW_LEVEL_2 = 55;
+constexpr int32_t LEVEL_MANSE_HALLS = 57;
+constexpr int32_t LEVEL_MANSE_UNDERCROFT = 59;
+constexpr int32_t LEVEL_MANSE_UNDERCROFT_LEVEL_2 = 60;
+constexpr int32_t LEVEL_MANSE_UNDERCROFT_LEVEL_3 = 61;
+constexpr int32_t LEVEL_SUN_TEMPLE = 62;
+constexpr int32_t LEVEL_MOON_TEMPLE = 63;
+constexpr int32_t LEVEL_STAR_TEMPLE = 64;
+constexpr int32_t LEVEL_WIND_TEMPLE = 65;
+constexpr int32_t LEVEL_DUST_TEMPLE = 66;
+constexpr int32_t LEVEL_CROWNLESS_CRYPT_4 = 72;
+constexpr int32_t LEVEL_CROWNLESS_CRYPT_5 = 73;
+constexpr int32_t LEVEL_HOLLOW_THRONE = 74;
+constexpr int32_t LEVEL_MOSSPORT = 75;
+constexpr int32_t LEVEL_QUAY_ROAD = 76;
+constexpr int32_t LEVEL_WEBBED_COPSE = 77;
+constexpr int32_t LEVEL_SALLOW_FEN = 78;
+constexpr int32_t LEVEL_THORNMAW_BRAKE = 79;
+constexpr int32_t LEVEL_SILKSPINNER_HOLLOW = 82;
+constexpr int32_t LEVEL_SERPENT_CAVE = 83;
+constexpr int32_t LEVEL_ROTTING_DUNGEON = 84;
+constexpr int32_t LEVEL_ROTTING_DUNGEON_LEVEL_2 = 85;
+constexpr int32_t LEVEL_SWAMP_SHRINE = 86;
+constexpr int32_t LEVEL_VINE_TEMPLE = 88;
+constexpr int32_t LEVEL_DROWNED_TEMPLE = 90;
+constexpr int32_t LEVEL_OLD_DRAINS = 92;
+constexpr int32_t LEVEL_OLD_DRAINS_LEVEL_2 = 93;
+constexpr int32_t LEVEL_COUNCIL_HALL = 94;
+constexpr int32_t LEVEL_WAYFARER_HOLLOW = 98;
+constexpr int32_t LEVEL_WAYFARER_HOLLOW_LEVEL_2 = 99;
+constexpr int32_t LEVEL_RUST_POOLS = 100;
+constexpr int32_t LEVEL_GREY_SANCTUM = 101;
+constexpr int32_t LEVEL_DARK_SPIRE = 102;
+constexpr int32_t LEVEL_ASHEN_GATE = 103;
+constexpr int32_t LEVEL_CINDER_PLAINS = 104;
+constexpr int32_t LEVEL_SLAG_VALLEY = 105;
+constexpr int32_t LEVEL_RIVER_OF_ASH = 106;
+constexpr int32_t LEVEL_BURNT_SANCTUM = 107;
+constexpr int32_t LEVEL_ASH_THRONE = 108;
+constexpr int32_t LEVEL_FROSTHOLD = 109;
+constexpr int32_t LEVEL_SCARRED_PASS = 110;
+constexpr int32_t LEVEL_WHITECAP_HEIGHTS = 111;
+constexpr int32_t LEVEL_ICEFLOE_ROAD = 112;
+constexpr int32_t LEVEL_FROST_CAVES = 113;
+constexpr int32_t LEVEL_FROST_CAVES_LEVEL_2 = 114;
+constexpr int32_t LEVEL_ICE_HOLLOW = 115;
+constexpr int32_t LEVEL_SHARDGLASS_CAVERNS = 116;
+constexpr int32_t LEVEL_SHARDGLASS_CAVERNS_LEVEL_2 = 117;
+constexpr int32_t LEVEL_SUMMIT_PATH = 118;
+constexpr int32_t LEVEL_ELDER_STAIR = 119;
+constexpr int32_t LEVEL_SUMMIT_HALLS = 120;
+constexpr int32_t LEVEL_SUMMIT_HALLS_LEVEL_2 = 121;
+constexpr int32_t LEVEL_ETERNAL_GATE = 123;
+constexpr int32_t LEVEL_THRONE_OF_WINTER = 124;
+constexpr int32_t LEVEL_SEALED_CHAMBER = 125;
+constexpr int32_t LEVEL_STILLWATER_ICE = 126;
+constexpr int32_t LEVEL_SNOWDRIFT_GROTTO = 127;
+constexpr int32_t LEVEL_RIMESTONE_CELLAR = 128;
+constexpr int32_t LEVEL_DERELICT_LOOKOUT = 129;
+constexpr int32_t LEVEL_LOST_PASS = 131;
+constexpr int32_t LEVEL_SHROUDED_HALL = 132;
+
+// ---------------------------------------------------------------------------
 // Superuniques (rows of the superuniques table, whose hcIdx is the row's
 // number; each name is SUPERUNIQUE_ and its row's Superunique in capitals)
 // ---------------------------------------------------------------------------

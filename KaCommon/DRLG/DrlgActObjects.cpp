@@ -1,11 +1,12 @@
 // The act object lists. Each act's row of 150 object classes ends at its first
 // 0; the rows begin with fixed classes and go on with ascending classes from a
 // base of the act, leaving out those already at the start.
-#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgActObjects.h"
 
 #include <array>
 #include <span>
+
+#include "KaCommon/DATATBLS/RowIds.h"
 
 namespace
 {

@@ -3,9 +3,9 @@
 // the flags the map's scan finds, the map's units copied into the region and
 // handed to the rooms they stand in, and the grids through which a room looks
 // at its part of the shared map layers.
-#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 #include "KaCommon/DRLG/DrlgVer.h"
 
@@ -41,9 +41,8 @@ constexpr int32_t sgcObjectRowLeft = 40;
 constexpr int32_t sgcObjectRowMiddle = 41;
 constexpr int32_t sgcObjectRowRight = 42;
 constexpr int32_t sgcColumnStep = 40;
-constexpr LEVELID sgcRegionMonsterLevel = 2;
 constexpr int32_t sgcRegionMonsterFile = 3;
-constexpr LEVELID sgcLevelMapLevels[] = {40, 103, 109};
+constexpr LEVELID sgcLevelMapLevels[] = {LEVEL_SANDREACH, LEVEL_ASHEN_GATE, LEVEL_FROSTHOLD};
 
 HPALUPOOL sPool(const SDRLGLEVEL* ptDrlgLevel)
 {
@@ -355,7 +354,7 @@ void sAddFirstUseUnits(SDRLGROOM* ptDrlgRoom, SPRESETREGION* ptRegion)
         }
         sFreeView(hPool, &tGrid);
     }
-    if (nDef >= 4 && nDef <= 7 && ptDrlgRoom->ptDrlgLevel->eLevelId == sgcRegionMonsterLevel &&
+    if (nDef >= 4 && nDef <= 7 && ptDrlgRoom->ptDrlgLevel->eLevelId == LEVEL_THORNFIELD &&
         ptRegion->nFile == sgcRegionMonsterFile)
     {
         const SDRLGRECT& rtRect = ptRegion->tCoords;

@@ -3,9 +3,9 @@
 // neighbours, so an edge tile exists once and a neighbour's walls and corners
 // merge with it; door walls and warp cells make preset units; warps keep lit
 // versions of their tiles. Also the room lifecycle of tile files and tiles.
-#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgRoomTile.h"
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 
 #include <algorithm>
@@ -39,7 +39,6 @@ constexpr uint32_t sgcLayerMask = 0x7u << DRLGTILE_LAYER_SHIFT;
 constexpr uint32_t sgcMergedCornerFlags = 0xC008; // hidden, layer field 3
 constexpr uint32_t sgcBlankCell = 0x1E00000;      // style 30, sequence 0
 constexpr uint32_t sgcBlankCellSeq1 = 0x1E00100;  // style 30, sequence 1
-constexpr LEVELID sgcBlankSeq1Level = 74;
 constexpr int32_t sgcFallbackOrientation = 10;
 constexpr int32_t sgcCornerOrientation = 3;
 constexpr int32_t sgcCompanionOrientation = 4;
@@ -115,14 +114,25 @@ struct SDOORRANGE
     int32_t nLastRow;
 };
 constexpr SDOORRANGE sgcDoorRanges[] = {
-    {26, 27, 4, 6},     {28, 31, 0, 3},     {32, 33, 5, 9},     {34, 36, 10, 11}, {37, 37, 10, 12},
-    {51, 51, 13, 14},   {52, 54, 15, 18},   {55, 61, 19, 20},   {66, 72, 19, 20}, {62, 64, 21, 22},
-    {109, 109, 23, 24}, {111, 112, 24, 33}, {117, 117, 24, 33},
+    {LEVEL_BLEAK_KEEP_VAULTS_LEVEL_3, LEVEL_HUSHED_SPIRE, 4, 6},
+    {LEVEL_HUSHED_SPIRE_LEVEL_2, LEVEL_HUSHED_SPIRE_LEVEL_5, 0, 3},
+    {LEVEL_PILGRIM_CAVES, LEVEL_PILGRIM_CAVES_LEVEL_2, 5, 9},
+    {LEVEL_PILGRIM_CAVES_LEVEL_3, LEVEL_BRAMBLE_HOLLOW, 10, 11},
+    {LEVEL_MOSS_GROTTO, LEVEL_MOSS_GROTTO, 10, 12},
+    {LEVEL_TOMB_OF_REEDS, LEVEL_TOMB_OF_REEDS, 13, 14},
+    {LEVEL_TOMB_OF_REEDS_LEVEL_2, LEVEL_SANDWORM_BURROW, 15, 18},
+    {LEVEL_SANDWORM_BURROW_LEVEL_2, LEVEL_MANSE_UNDERCROFT_LEVEL_3, 19, 20},
+    {LEVEL_DUST_TEMPLE, LEVEL_CROWNLESS_CRYPT_4, 19, 20},
+    {LEVEL_SUN_TEMPLE, LEVEL_STAR_TEMPLE, 21, 22},
+    {LEVEL_FROSTHOLD, LEVEL_FROSTHOLD, 23, 24},
+    {LEVEL_WHITECAP_HEIGHTS, LEVEL_ICEFLOE_ROAD, 24, 33},
+    {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, 24, 33},
 };
 
 bool sIsDoorTileLevel(LEVELID eLevelId)
 {
-    return eLevelId == 111 || eLevelId == 112 || eLevelId == 117;
+    return eLevelId == LEVEL_WHITECAP_HEIGHTS || eLevelId == LEVEL_ICEFLOE_ROAD ||
+           eLevelId == LEVEL_SHARDGLASS_CAVERNS_LEVEL_2;
 }
 
 HPALUPOOL sPool(const SDRLGROOM* ptDrlgRoom)
@@ -1023,7 +1033,7 @@ void RoomTileBuildFromGrid(SDRLGROOM* ptDrlgRoom, SDRLGGRID* ptGrid, const SDRLG
             }
             else if (bFillBlanks && sInRoom(ptDrlgRoom, nX, nY))
             {
-                const uint32_t dwBlank = eLevelId == sgcBlankSeq1Level ? sgcBlankCellSeq1 : sgcBlankCell;
+                const uint32_t dwBlank = eLevelId == LEVEL_HOLLOW_THRONE ? sgcBlankCellSeq1 : sgcBlankCell;
                 RoomTileAddFloor(ptDrlgRoom, nullptr, nX, nY, (dwCell & ~TILECELL_NO_MERGE) | TILECELL_HIDDEN,
                                  RoomTileChoose(ptDrlgRoom, 0, dwBlank));
             }

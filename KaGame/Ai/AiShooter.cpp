@@ -39,7 +39,6 @@ constexpr int32_t sgcWoundedLimit = 75;
 constexpr int32_t sgcRow74Component = 10;
 constexpr int32_t sgcRow74ComponentBelow = 4;
 // Levels past this one draw their shooters' attack choice.
-constexpr int32_t sgcLastPlainLevel = 39;
 // The missile column of the first skill mode ("MissS1").
 constexpr int32_t sgcMissileSkill1 = 2;
 
@@ -153,7 +152,7 @@ void sLinedUpShooter(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, bool bOn
         {
             if (ptRegion->nAttackChoice < 0)
             {
-                ptRegion->nAttackChoice = nLevel > sgcLastPlainLevel ? AIDraw(hUnit, 3) : 0;
+                ptRegion->nAttackChoice = nLevel > LEVEL_EMBER_CELLAR ? AIDraw(hUnit, 3) : 0;
             }
             nChoice = ptRegion->nAttackChoice;
         }

@@ -42,7 +42,6 @@ constexpr int32_t sgcDensityRange = 100000;
 constexpr int32_t sgcKeepPercent = 20;
 constexpr int32_t sgcMaxWanderers = 3;
 constexpr int32_t sgcWandererActs = 5;
-constexpr int32_t sgcLevelA4Q2 = 108;
 constexpr uint32_t sgcTileFlagSpawn = 0x2;
 constexpr uint32_t sgcTileCentreBlock = 0x100;
 constexpr uint32_t sgcTileSideMask = 0x1C09;
@@ -925,7 +924,7 @@ void MonSpawnPopulateRoom(SGAMEDATA* ptGame, HROOM hRoom)
         ptRegion->nRoomCount = DrlgCountLevelRooms(ptGame->ptAct[ptRegion->bAct], eSpawnLevel);
     }
     if (ptRegion->nDensity == 0 || ptRegion->nRoomCount == 0 ||
-        (DungeonGetRoomLevelId(hRoom) == sgcLevelA4Q2 && A4Q2IsSpawnBlocked(ptGame)))
+        (DungeonGetRoomLevelId(hRoom) == LEVEL_ASH_THRONE && A4Q2IsSpawnBlocked(ptGame)))
     {
         return;
     }
@@ -1033,7 +1032,6 @@ void MonSpawnWanderer(SGAMEDATA* ptGame, HROOM hRoom)
 namespace
 {
 
-constexpr int32_t sgcLevelThrone = 110;
 constexpr int32_t sgcSpecialRisingCorpse = 32;
 constexpr int32_t sgcEventModifierTimer = 7;
 constexpr int32_t sgcRiseDelay = 250;
@@ -1061,13 +1059,13 @@ HUNIT sPlaceWithRetry(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, in
 HUNIT sSpawnClass(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, int32_t nY, int32_t nMode)
 {
     const LEVELID eLevel = DungeonGetRoomLevelId(hRoom);
-    if (eLevel == sgcLevelThrone && QUESTSIsQuestInGame(ptGame, QUESTID_A5_HUNT))
+    if (eLevel == LEVEL_SCARRED_PASS && QUESTSIsQuestInGame(ptGame, QUESTID_A5_HUNT))
     {
         nClass = nClass == MONSTER_RESERVED498   ? MONSTER_RESERVED499
                  : nClass == MONSTER_RESERVED517 ? MONSTER_RESERVED518
                                                  : nClass;
     }
-    if (ptGame->bDifficulty != 0 && eLevel == sgcLevelThrone &&
+    if (ptGame->bDifficulty != 0 && eLevel == LEVEL_SCARRED_PASS &&
         (nClass == MONSTER_SHIFTING_HUSK || nClass == MONSTER_RESERVED529))
     {
         return nullptr;
@@ -1101,19 +1099,21 @@ HUNIT sSpawnClass(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, in
 int32_t sVariantFor(HROOM hRoom, int32_t nClass)
 {
     const LEVELID eLevel = DungeonGetRoomLevelId(hRoom);
-    if (nClass == MONSTER_RESERVED58 && (eLevel == 6 || eLevel == 7))
+    if (nClass == MONSTER_RESERVED58 && (eLevel == LEVEL_OLD_MILL_ROAD || eLevel == LEVEL_TANGLEWOOD))
     {
         return MONSTER_RESERVED59;
     }
-    if (nClass == MONSTER_RESERVED58 && (eLevel == 12 || eLevel == 16))
+    if (nClass == MONSTER_RESERVED58 &&
+        (eLevel == LEVEL_BARROW_CRYPT || eLevel == LEVEL_SUNKEN_CHAPEL_LEVEL_2))
     {
         return MONSTER_RESERVED60;
     }
-    if (nClass == MONSTER_ECHO_WISP && eLevel == 6)
+    if (nClass == MONSTER_ECHO_WISP && eLevel == LEVEL_OLD_MILL_ROAD)
     {
         return MONSTER_STONE_SENTINEL;
     }
-    if (nClass == MONSTER_ECHO_WISP && (eLevel == 7 || eLevel == 12 || eLevel == 16))
+    if (nClass == MONSTER_ECHO_WISP &&
+        (eLevel == LEVEL_TANGLEWOOD || eLevel == LEVEL_BARROW_CRYPT || eLevel == LEVEL_SUNKEN_CHAPEL_LEVEL_2))
     {
         return MONSTER_EMBER_WISP;
     }
@@ -1182,7 +1182,9 @@ HUNIT sSpawnSpecial(SGAMEDATA* ptGame, HROOM hRoom, int32_t nSpecial, int32_t nX
     case 11:
     {
         int32_t nClass = MONSTER_RESERVED261;
-        const int32_t nSteps = (eLevel >= 76 && eLevel <= 78) ? 1 : (eLevel == 92 || eLevel == 93) ? 2 : 0;
+        const int32_t nSteps = (eLevel >= LEVEL_QUAY_ROAD && eLevel <= LEVEL_SALLOW_FEN)            ? 1
+                               : (eLevel == LEVEL_OLD_DRAINS || eLevel == LEVEL_OLD_DRAINS_LEVEL_2) ? 2
+                                                                                                    : 0;
         for (int32_t nStep = 0; nStep < nSteps; ++nStep)
         {
             const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
@@ -1206,8 +1208,9 @@ HUNIT sSpawnSpecial(SGAMEDATA* ptGame, HROOM hRoom, int32_t nSpecial, int32_t nX
     }
     case 24:
         return sSpawnCorpseGroup(ptGame, hRoom,
-                                 MonsterGetLevelVariant(hRoom, eLevel == sgcLevelThrone ? MONSTER_RESERVED529
-                                                                                        : MONSTER_BONE_RIDER),
+                                 MonsterGetLevelVariant(hRoom, eLevel == LEVEL_SCARRED_PASS
+                                                                   ? MONSTER_RESERVED529
+                                                                   : MONSTER_BONE_RIDER),
                                  nX, nY);
     case 26:
         return sSpawnCorpseGroup(ptGame, hRoom, MonsterGetLevelVariant(hRoom, MONSTER_SHIFTING_HUSK), nX, nY);
@@ -1218,7 +1221,7 @@ HUNIT sSpawnSpecial(SGAMEDATA* ptGame, HROOM hRoom, int32_t nSpecial, int32_t nX
     {
         const int32_t nClass = nSpecial == 29 ? MONSTER_SHIFTING_HUSK
                                : nSpecial == 30
-                                   ? (eLevel == sgcLevelThrone ? MONSTER_RESERVED529 : MONSTER_BONE_RIDER)
+                                   ? (eLevel == LEVEL_SCARRED_PASS ? MONSTER_RESERVED529 : MONSTER_BONE_RIDER)
                                : nSpecial == 31 ? MONSTER_RESERVED522
                                                 : MONSTER_GRAVE_RISER;
         HUNIT hUnit = sPlaceWithRetry(ptGame, hRoom, nX, nY, nClass, MONMODE_DEAD);

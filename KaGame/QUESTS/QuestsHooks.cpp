@@ -77,8 +77,6 @@ constexpr PFNQUESTOBJECTHOOK sgcExitHookHold = A5Q3ExitHook;  // QUESTID_A5_PRIS
 constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = A5Q2ExitHook; // QUESTID_A5_CAPTIVES
 
 // The shrine-like OBJECT_ASH_MARKER: opens, and wakes a guard or a quest.
-constexpr int32_t sgcAltarGuardLevel = 76;
-constexpr int32_t sgcAltarQuestLevel = 108;
 constexpr PFNQUESTOBJECTHOOK sgcAltarHook = A4Q2MarkerHook; // QUESTID_A4_LAST
 
 // Calls a row's hook: with its quest when the row names one that exists.
@@ -109,11 +107,11 @@ void sAltarHook(SGAMEDATA* ptGame, HUNIT hObject)
         UnitSetMode(hObject, sgcObjectModeOpened);
     }
     const int32_t nLevel = sUnitLevel(hObject);
-    if (nLevel == sgcAltarGuardLevel)
+    if (nLevel == LEVEL_QUAY_ROAD)
     {
         MonSpawnAtUnit(ptGame, hObject, MONSTER_SUN_BROOD, 1, 0, 0);
     }
-    else if (nLevel == sgcAltarQuestLevel)
+    else if (nLevel == LEVEL_ASH_THRONE)
     {
         sgcAltarHook(ptGame, nullptr, hObject);
     }
@@ -126,7 +124,7 @@ void sExitHook(SGAMEDATA* ptGame, HUNIT hObject)
     {
         sCallObjectHook(ptGame, QUESTID_A1_STONES, sgcExitHookAct1, hObject);
     }
-    else if (nLevel == 109 || nLevel >= 113)
+    else if (nLevel == LEVEL_FROSTHOLD || nLevel >= LEVEL_FROST_CAVES)
     {
         sCallObjectHook(ptGame, QUESTID_A5_PRISONER, sgcExitHookHold, hObject);
     }
@@ -212,11 +210,11 @@ constexpr int32_t sgcEntryLevels = 133;
 constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sMakeEntryChart()
 {
     std::array<SQUESTENTRYROW, sgcEntryLevels> tChart{};
-    tChart[73] = {QUESTID_A2_LAST, 0, sLevel73Closed};
-    tChart[100] = {QUESTID_A3_HUNT, 0, A3Q5IsLevel100Closed};
-    tChart[118] = {QUESTID_A5_RITUAL, 120, A5Q5IsEntryBlocked};
-    tChart[128] = {QUESTID_A5_RITUAL, 120, A5Q5IsEntryBlocked};
-    tChart[132] = {QUESTID_A5_LAST, 0, A5Q6IsEntryBlocked};
+    tChart[LEVEL_CROWNLESS_CRYPT_5] = {QUESTID_A2_LAST, 0, sLevel73Closed};
+    tChart[LEVEL_RUST_POOLS] = {QUESTID_A3_HUNT, 0, A3Q5IsLevel100Closed};
+    tChart[LEVEL_SUMMIT_PATH] = {QUESTID_A5_RITUAL, 120, A5Q5IsEntryBlocked};
+    tChart[LEVEL_RIMESTONE_CELLAR] = {QUESTID_A5_RITUAL, 120, A5Q5IsEntryBlocked};
+    tChart[LEVEL_SHROUDED_HALL] = {QUESTID_A5_LAST, 0, A5Q6IsEntryBlocked};
     return tChart;
 }
 constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sgcEntryChart = sMakeEntryChart();
@@ -244,7 +242,6 @@ constexpr std::array<SQUESTUSEROW, 2> sgcUseItems = {{
 // ---------------------------------------------------------------------------
 
 // The act travel: the town characters and level it starts from, and the quest items it takes.
-constexpr int32_t sgcTravelLevelAct3 = 102;
 constexpr uint32_t sgcTravelItemsAct2[] = {KaCode("msf "), KaCode("vip ")};
 constexpr uint32_t sgcTravelItemsAct3[] = {KaCode("qey "), KaCode("qhr "), KaCode("qbr "), KaCode("qf1 "),
                                            KaCode("qf2 ")};
@@ -453,7 +450,7 @@ void QUESTSObjectOperated(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevelId, HU
     }
     // The act-3 travel object stands in its level; the other travel objects
     // open the objects of the act-3 last quest.
-    if (nLevelId != sgcTravelLevelAct3)
+    if (nLevelId != LEVEL_DARK_SPIRE)
     {
         A3Q6ObjectsOpen(ptGame, hObject);
         return;
@@ -504,7 +501,7 @@ void QUESTSUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster)
 
 void QUESTSSuperUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster)
 {
-    if (ptGame == nullptr || hMonster == nullptr || sUnitLevel(hMonster) >= 108)
+    if (ptGame == nullptr || hMonster == nullptr || sUnitLevel(hMonster) >= LEVEL_ASH_THRONE)
     {
         return;
     }
@@ -540,8 +537,7 @@ BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nFromLe
 
 BOOL QUESTSSkillHook(SGAMEDATA* ptGame, SUNITPOINT* ptPoint, int32_t nLevel, HROOM* phRoom)
 {
-    constexpr int32_t sgcChamberLevel = 73;
-    return nLevel == sgcChamberLevel ? A2Q6PortalTownSpot(ptGame, ptPoint, phRoom) : 0;
+    return nLevel == LEVEL_CROWNLESS_CRYPT_5 ? A2Q6PortalTownSpot(ptGame, ptPoint, phRoom) : 0;
 }
 
 void QUESTSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId)

@@ -12,8 +12,6 @@
 namespace
 {
 
-constexpr int32_t sgcLevel = 8;
-constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcWordAccept = 64;
 constexpr int32_t sgcWordReward = 76;
 constexpr int32_t sgcFewLeft = 5;
@@ -170,7 +168,7 @@ uint8_t A1Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
 
 void A1Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg2 == sgcLevel)
+    if (pqParam->nArg2 == LEVEL_MURKWATER_MARSH)
     {
         if (pQuest->bInGame == 0)
         {
@@ -193,7 +191,7 @@ void A1Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_HEARTHOLD)
     {
         return;
     }
@@ -268,8 +266,8 @@ void A1Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SA1Q1DATA* ptData = sData(pQuest);
     // A level without its region record (no room of it was ever made) is
     // not cleared.
-    const SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, sgcLevel);
-    SACT* ptAct = ptGame->ptAct[DrlgGetActNum(sgcLevel)];
+    const SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, LEVEL_MURKWATER_MARSH);
+    SACT* ptAct = ptGame->ptAct[DrlgGetActNum(LEVEL_MURKWATER_MARSH)];
     if (ptRegion == nullptr || ptAct == nullptr)
     {
         return;
@@ -282,7 +280,8 @@ void A1Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     // The region counts every room it populated, the no-spawn rooms too (a
     // room learns it spawns nothing only once its tiles are built), so the
     // level is done when that count reaches all its rooms.
-    const bool bAllRooms = DungeonCountAllLevelRooms(ptAct, sgcLevel) <= ptRegion->nRoomsActivated;
+    const bool bAllRooms =
+        DungeonCountAllLevelRooms(ptAct, LEVEL_MURKWATER_MARSH) <= ptRegion->nRoomsActivated;
     if (bAllRooms && ptRegion->nKillCount == ptRegion->nLiveCount)
     {
         sLevelCleared(pQuest);

@@ -11,8 +11,6 @@
 namespace
 {
 
-constexpr int32_t sgcLevel = 17;
-constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcWordAccept = 81;
 constexpr int32_t sgcWordReward = 92;
 constexpr uint16_t sgcEventKilled = 34;
@@ -155,7 +153,7 @@ uint8_t A1Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
 
 void A1Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg2 == sgcLevel && pQuest->bInGame == 1)
+    if (pqParam->nArg2 == LEVEL_DROWNED_CATACOMBS && pQuest->bInGame == 1)
     {
         // A quest the chain has not opened yet is not moved on.
         if (pQuest->bState == 0)
@@ -179,7 +177,7 @@ void A1Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_HEARTHOLD)
     {
         return;
     }

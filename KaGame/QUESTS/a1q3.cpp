@@ -14,7 +14,6 @@
 namespace
 {
 
-constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcWordAccept = 146;
 constexpr int32_t sgcWordReport = 163;
 constexpr int32_t sgcMinLevel = 8;
@@ -302,7 +301,7 @@ void A1Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         pQuest->pCallback[QUESTCALLBACK_CHANGEDLEVEL] = nullptr;
         return;
     }
-    if (pqParam->nArg1 == sgcTown && pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
+    if (pqParam->nArg1 == LEVEL_HEARTHOLD && pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
         QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A1_RETURNED_ITEM))
     {
         if (pQuest->bStatus != 1)

@@ -15,9 +15,6 @@
 namespace
 {
 
-constexpr int32_t sgcTown = 1;
-constexpr int32_t sgcLevelStart = 20;
-constexpr int32_t sgcLevelKill = 25;
 constexpr uint16_t sgcObjectText = 127;
 constexpr int32_t sgcFirstReport = 140;
 constexpr int32_t sgcLastReport = 145;
@@ -269,7 +266,7 @@ uint8_t A1Q5ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
 void A1Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA1Q5DATA* ptData = sData(pQuest);
-    if (pQuest->bInGame && pqParam->nArg2 == sgcLevelStart)
+    if (pQuest->bInGame && pqParam->nArg2 == LEVEL_DROWNED_CATACOMBS_LEVEL_4)
     {
         if (pQuest->bState == 0)
         {
@@ -284,7 +281,7 @@ void A1Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (pQuest->bInGame && pqParam->nArg2 == sgcLevelKill)
+    if (pQuest->bInGame && pqParam->nArg2 == LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2)
     {
         if (pQuest->bState < 4 && pQuest->bStatus != 2)
         {
@@ -297,7 +294,7 @@ void A1Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (pqParam->nArg1 != sgcTown || pqParam->hPlayer == nullptr)
+    if (pqParam->nArg1 != LEVEL_HEARTHOLD || pqParam->hPlayer == nullptr)
     {
         return;
     }
@@ -403,7 +400,7 @@ void A1Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                 {
                     return;
                 }
-                if (QuestsUnitLevel(hPlayer) != sgcLevelKill)
+                if (QuestsUnitLevel(hPlayer) != LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2)
                 {
                     QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_GUARD, QUESTFLAG_SAW_COMPLETED);
                     return;

@@ -15,10 +15,6 @@
 namespace
 {
 
-constexpr int32_t sgcTown = 1;
-constexpr int32_t sgcFirstLevel = 34;
-constexpr int32_t sgcKillLevel = 37;
-constexpr int32_t sgcNextTown = 40;
 constexpr uint16_t sgcEventDone = 33;
 constexpr uint32_t sgcNoUnit = 0xFFFFFFFF;
 
@@ -271,14 +267,14 @@ void A1Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const int32_t nOld = pqParam->nArg1;
     const int32_t nNew = pqParam->nArg2;
-    if (nNew >= sgcFirstLevel && nNew <= sgcKillLevel && pQuest->bInGame)
+    if (nNew >= LEVEL_PILGRIM_CAVES_LEVEL_3 && nNew <= LEVEL_MOSS_GROTTO && pQuest->bInGame)
     {
         const bool bChanged = pQuest->bState < 3;
         if (bChanged)
         {
             QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         }
-        if (nNew == sgcKillLevel)
+        if (nNew == LEVEL_MOSS_GROTTO)
         {
             if (pQuest->bStatus < 2)
             {
@@ -301,12 +297,12 @@ void A1Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (pQuest->bState == 4 && nNew == sgcNextTown)
+    if (pQuest->bState == 4 && nNew == LEVEL_SANDREACH)
     {
         QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
         return;
     }
-    if (nOld != sgcTown)
+    if (nOld != LEVEL_HEARTHOLD)
     {
         return;
     }
@@ -337,13 +333,13 @@ void A1Q6CreditPlayer(SQUESTINFO* pQuest, HUNIT hPlayer)
 // level 37 gets the town portal.
 int32_t A1Q6OpenTownPortal(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
 {
-    if (QuestsUnitLevel(hPlayer) != sgcKillLevel)
+    if (QuestsUnitLevel(hPlayer) != LEVEL_MOSS_GROTTO)
     {
         return 0;
     }
     SUNITPOINT tPoint{};
     UnitGetCoords(hPlayer, &tPoint);
-    SkillsCreatePortal(ptGame, hPlayer, UnitGetRoom(hPlayer), tPoint.nX, tPoint.nY, sgcTown, nullptr,
+    SkillsCreatePortal(ptGame, hPlayer, UnitGetRoom(hPlayer), tPoint.nX, tPoint.nY, LEVEL_HEARTHOLD, nullptr,
                        OBJECT_TOWN_PORTAL, 0);
     return 1;
 }
@@ -414,7 +410,7 @@ void A1Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             {
                                 if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
                                     !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) &&
-                                    QuestsUnitLevel(hPlayer) == sgcKillLevel)
+                                    QuestsUnitLevel(hPlayer) == LEVEL_MOSS_GROTTO)
                                 {
                                     A1Q6CreditPlayer(pQuest, hPlayer);
                                 }

@@ -14,8 +14,6 @@
 namespace
 {
 
-constexpr int32_t sgcTown = 40;
-constexpr int32_t sgcRaiseLevel = 49;
 constexpr int32_t sgcWordAccept = 304;
 constexpr int32_t sgcWordReward = 334;
 constexpr int32_t sgcTimerInterval = 12;
@@ -221,7 +219,7 @@ void A2Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A2Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_SANDREACH)
     {
         return;
     }
@@ -383,7 +381,7 @@ void A2Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit)
     SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A2_BOOK);
     // A record of another making (no data block) is not this script's.
     if (pQuest == nullptr || pQuest->pData == nullptr || pQuest->bInGame != 1 ||
-        (pQuest->bState >= 3 && pQuest->bStatus >= 2) || QuestsUnitLevel(hUnit) != sgcRaiseLevel)
+        (pQuest->bState >= 3 && pQuest->bStatus >= 2) || QuestsUnitLevel(hUnit) != LEVEL_DRAINS_LEVEL_2)
     {
         return;
     }

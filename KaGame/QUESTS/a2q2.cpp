@@ -18,7 +18,6 @@
 namespace
 {
 
-constexpr int32_t sgcTown = 40;
 constexpr uint32_t sgcScroll = KaCode("tr1 ");
 constexpr uint32_t sgcBox = KaCode("box ");
 constexpr uint32_t sgcAmulet = KaCode("vip ");
@@ -315,7 +314,7 @@ void A2Q2MonsterKilled(SQUESTINFO*, SQUESTPARAM*) {}
 
 void A2Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 == sgcTown)
+    if (pqParam->nArg1 == LEVEL_SANDREACH)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
     }

@@ -25,7 +25,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 1;
-constexpr int32_t sgcTown = 40;
 constexpr int32_t sgcWordAccept = 348;
 constexpr int32_t sgcWordRewardFirst = 362;
 constexpr int32_t sgcWordRewardLast = 372;
@@ -355,7 +354,7 @@ void A2Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSAddTimer(pQuest, A2Q3DelayTimer, 15 + static_cast<int32_t>(dwDraw & 1));
         ptData->bTimerArmed = 1;
     }
-    if (nEntered == sgcTown && ptData->bSpecialPending)
+    if (nEntered == LEVEL_SANDREACH && ptData->bSpecialPending)
     {
         sStart(pQuest);
         if (SACT* ptAct = sAct(pQuest->ptGame))
@@ -366,7 +365,7 @@ void A2Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             ptData->bSpecialPending = 0;
         }
     }
-    if (nLeft == sgcTown)
+    if (nLeft == LEVEL_SANDREACH)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         if (pQuest->bState == 2)

@@ -25,11 +25,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 1;
-constexpr int32_t sgcTown = 40;
-constexpr int32_t sgcPortalLevel = 46;
-constexpr int32_t sgcMarkLevel = 50;
-constexpr int32_t sgcLowerWarpLevel = 54;
-constexpr int32_t sgcEndLevel = 74;
 constexpr int32_t sgcWordSend = 373;
 constexpr int32_t sgcWordLead = 377;
 constexpr int32_t sgcWordEnd = 396;
@@ -442,7 +437,7 @@ void sEndWord(SQUESTINFO* pQuest, HUNIT hPlayer)
     SUNITPOINT tPoint{UnitGetPosX(hPlayer), UnitGetPosY(hPlayer)};
     HROOM hSpot = nullptr;
     QUESTSFindFreeSpot(UnitGetRoom(hPlayer), &tPoint, 2, sgcPortalSpotMask, &hSpot);
-    if (hSpot != nullptr && SkillsCreatePortal(ptGame, hPlayer, hSpot, tPoint.nX, tPoint.nY, sgcPortalLevel,
+    if (hSpot != nullptr && SkillsCreatePortal(ptGame, hPlayer, hSpot, tPoint.nX, tPoint.nY, LEVEL_MIRAGE_SEA,
                                                nullptr, OBJECT_LASTING_PORTAL, 0))
     {
         ptData->bPortalMade = 1;
@@ -510,7 +505,7 @@ void A2Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const HUNIT hPlayer = pqParam->hPlayer;
     const int32_t nLeft = pqParam->nArg1;
     const int32_t nEntered = pqParam->nArg2;
-    if (nEntered == sgcEndLevel)
+    if (nEntered == LEVEL_HOLLOW_THRONE)
     {
         const bool bChanged = pQuest->bState < 4;
         if (bChanged)
@@ -528,12 +523,12 @@ void A2Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (nEntered == sgcMarkLevel && hPlayer != nullptr)
+    if (nEntered == LEVEL_DRAINS_LEVEL_3 && hPlayer != nullptr)
     {
         QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_A2_PASSAGE_GUIDE_LATER);
         QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_A2_PASSAGE_GUIDE_PASSAGE);
     }
-    if (nLeft != sgcTown)
+    if (nLeft != LEVEL_SANDREACH)
     {
         return;
     }
@@ -791,9 +786,9 @@ void A2Q4ObjInitFunc29(SOBJECTINITPARAM* ptParam)
     SA2Q4DATA* ptData = sData(pQuest);
     // Not placed yet: the level comes from the room it is made in.
     const int32_t nLevel = ptParam->hRoom != nullptr ? DungeonGetRoomLevelId(ptParam->hRoom) : -1;
-    uint16_t* pwMode = nLevel == sgcEndLevel         ? &ptData->wWarp74Mode
-                       : nLevel == sgcLowerWarpLevel ? &ptData->wWarp54Mode
-                                                     : nullptr;
+    uint16_t* pwMode = nLevel == LEVEL_HOLLOW_THRONE     ? &ptData->wWarp74Mode
+                       : nLevel == LEVEL_SANDWORM_BURROW ? &ptData->wWarp54Mode
+                                                         : nullptr;
     if (pwMode == nullptr)
     {
         return;
@@ -816,12 +811,12 @@ void A2Q4LevelWarpUsed(SGAMEDATA* ptGame, int32_t nLevel)
         return;
     }
     SA2Q4DATA* ptData = sData(pQuest);
-    if (nLevel == sgcEndLevel && ptData->wWarp54Mode == sgcModeClosed)
+    if (nLevel == LEVEL_HOLLOW_THRONE && ptData->wWarp54Mode == sgcModeClosed)
     {
         ptData->wWarp54Mode = sgcModeOpening;
         ptData->wWarp74Mode = sgcModeOpen;
     }
-    else if (nLevel == sgcLowerWarpLevel && ptData->wWarp74Mode == sgcModeClosed)
+    else if (nLevel == LEVEL_SANDWORM_BURROW && ptData->wWarp74Mode == sgcModeClosed)
     {
         ptData->wWarp74Mode = sgcModeOpening;
         ptData->wWarp54Mode = sgcModeOpen;
@@ -866,7 +861,8 @@ int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hCandidate)
                         {
-                            if (QuestsUnitLevel(hCandidate) != sgcEndLevel || !sOpenFor(ptGame, hCandidate))
+                            if (QuestsUnitLevel(hCandidate) != LEVEL_HOLLOW_THRONE ||
+                                !sOpenFor(ptGame, hCandidate))
                             {
                                 return;
                             }

@@ -14,8 +14,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 1;
-constexpr int32_t sgcTown = 40;
-constexpr int32_t sgcTombLevel = 74;
 constexpr int32_t sgcWordFirst = 419;
 constexpr int32_t sgcWordLast = 429;
 constexpr int32_t sgcTimerInterval = 3;
@@ -163,7 +161,7 @@ void A2Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A2Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pQuest->bInGame && pqParam->nArg1 == sgcTown && pqParam->nArg2 >= sgcTown)
+    if (pQuest->bInGame && pqParam->nArg1 == LEVEL_SANDREACH && pqParam->nArg2 >= LEVEL_SANDREACH)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
     }
@@ -181,7 +179,7 @@ uint8_t A2Q5StatusTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
                             [&](HUNIT hPlayer)
                             {
                                 if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) &&
-                                    QuestsUnitLevel(hPlayer) == sgcTombLevel)
+                                    QuestsUnitLevel(hPlayer) == LEVEL_HOLLOW_THRONE)
                                 {
                                     SUnitQueueEventCode(hPlayer, sgcEventKilled, hPlayer);
                                 }

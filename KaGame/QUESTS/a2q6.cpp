@@ -12,6 +12,7 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DRLG/Drlg.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/SCmd.h"
@@ -28,11 +29,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 1;
-constexpr int32_t sgcTown = 40;
-constexpr int32_t sgcDesertLevel = 46;
-constexpr int32_t sgcChamberLevel = 73;
-constexpr int32_t sgcLastLevel = 74;
-constexpr int32_t sgcFirstTomb = 66;
 constexpr int32_t sgcWordStart = 430;
 constexpr int32_t sgcWordBack = 442;
 constexpr int32_t sgcWordEnd = 450;
@@ -200,8 +196,8 @@ int32_t sTombLevel(SQUESTINFO* pQuest)
 {
     SACT* ptAct = pQuest->ptGame->ptAct[sgcAct];
     const int32_t nTomb = ptAct != nullptr ? static_cast<int32_t>(DungeonGetChosenTombLevel(ptAct)) : 0;
-    const bool bValid =
-        nTomb >= sgcFirstTomb && nTomb < sgcFirstTomb + static_cast<int32_t>(sgcTombClasses.size());
+    const bool bValid = nTomb >= DRLG_FIRST_TOMB_LEVEL &&
+                        nTomb < DRLG_FIRST_TOMB_LEVEL + static_cast<int32_t>(sgcTombClasses.size());
     sData(pQuest)->nTombLevel = bValid ? nTomb : 0;
     return sData(pQuest)->nTombLevel;
 }
@@ -404,15 +400,15 @@ void sOpenServantPortal(SQUESTINFO* pQuest, HUNIT hPlayer)
         return;
     }
     ptData->bNpcBusy = 1;
-    if (SkillsCreatePortal(ptGame, hPlayer, hRoom, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), sgcTown,
-                           nullptr, OBJECT_TOWN_PORTAL, 0))
+    if (SkillsCreatePortal(ptGame, hPlayer, hRoom, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer),
+                           LEVEL_SANDREACH, nullptr, OBJECT_TOWN_PORTAL, 0))
     {
         QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
         QuestsForEachPlayer(
             ptGame,
             [&](HUNIT hCandidate)
             {
-                if (QuestsUnitLevel(hCandidate) == sgcChamberLevel &&
+                if (QuestsUnitLevel(hCandidate) == LEVEL_CROWNLESS_CRYPT_5 &&
                     sNoneOf(ptGame, hCandidate,
                             {QUESTFLAG_CREDITED, QUESTFLAG_A2_LAST_PORTAL, QUESTFLAG_A2_LAST_BACK}))
                 {
@@ -541,11 +537,11 @@ void A2Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const int32_t nLeft = pqParam->nArg1;
     const int32_t nEntered = pqParam->nArg2;
-    if (nEntered < sgcTown || nEntered > sgcLastLevel)
+    if (nEntered < LEVEL_SANDREACH || nEntered > LEVEL_HOLLOW_THRONE)
     {
         return;
     }
-    if (nLeft == sgcTown)
+    if (nLeft == LEVEL_SANDREACH)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
     }
@@ -574,7 +570,7 @@ void A2Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             }
             return;
         }
-        if (nEntered == sgcDesertLevel)
+        if (nEntered == LEVEL_MIRAGE_SEA)
         {
             if (pQuest->bState == 0)
             {
@@ -588,7 +584,7 @@ void A2Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             return;
         }
     }
-    if (nEntered == sgcChamberLevel && pQuest->bState <= 1)
+    if (nEntered == LEVEL_CROWNLESS_CRYPT_5 && pQuest->bState <= 1)
     {
         QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
         if (pQuest->bStatus <= 1)
@@ -654,7 +650,7 @@ void A2Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsUnitLevel(hPlayer) == sgcChamberLevel)
+                            if (QuestsUnitLevel(hPlayer) == LEVEL_CROWNLESS_CRYPT_5)
                             {
                                 sCreditKill(ptGame, hPlayer);
                             }
@@ -997,7 +993,7 @@ int32_t A2Q6PickPresetObjectClass(SGAMEDATA* ptGame)
         size_t nAt = 0;
         for (size_t i = 0; i < sgcTombClasses.size(); ++i)
         {
-            if (static_cast<int32_t>(i) != nTomb - sgcFirstTomb)
+            if (static_cast<int32_t>(i) != nTomb - DRLG_FIRST_TOMB_LEVEL)
             {
                 ptData->nPresetClasses[nAt++] = sgcTombClasses[i];
             }
@@ -1021,7 +1017,7 @@ void A2Q6UseItem(SGAMEDATA* ptGame, HUNIT hPlayer)
     const int32_t nTomb = sTombLevel(pQuest);
     uint8_t bPacket[SCMD_LENGTH<SCMD_QUESTSPECIAL>] = {SCMD_QUESTSPECIAL};
     SCmdPutWord(bPacket, 1, QUESTID_A2_LAST);
-    SCmdPutWord(bPacket, 3, nTomb != 0 ? static_cast<uint32_t>(nTomb - sgcFirstTomb) : 0);
+    SCmdPutWord(bPacket, 3, nTomb != 0 ? static_cast<uint32_t>(nTomb - DRLG_FIRST_TOMB_LEVEL) : 0);
     SCmdSendQuestSpecial(ptClient, bPacket);
 }
 
@@ -1041,8 +1037,8 @@ BOOL A2Q6PortalTownSpot(SGAMEDATA* ptGame, SUNITPOINT* ptPoint, HROOM* phRoom)
         return 0;
     }
     SCOLLISIONPOINT tSpot{};
-    const HROOM hEntry =
-        DungeonFindSpawnLocation(ptAct, sgcTown, sgcTownEntryKind, &tSpot.nX, &tSpot.nY, sgcPortalSpotSize);
+    const HROOM hEntry = DungeonFindSpawnLocation(ptAct, LEVEL_SANDREACH, sgcTownEntryKind, &tSpot.nX,
+                                                  &tSpot.nY, sgcPortalSpotSize);
     if (hEntry == nullptr)
     {
         return 0;

@@ -17,8 +17,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 2;
-constexpr int32_t sgcTown = 75;
-constexpr int32_t sgcStartLevel = 79;
 constexpr int32_t sgcWordAsk = 549;
 constexpr int32_t sgcWordHandIn = 564;
 constexpr uint32_t sgcBook = KaCode("bbb ");
@@ -351,11 +349,11 @@ void A3Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A3Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->nArg2 == sgcStartLevel && pQuest->bInGame != 0 && pQuest->bState == 0)
+    if (pqParam->nArg2 == LEVEL_THORNMAW_BRAKE && pQuest->bInGame != 0 && pQuest->bState == 0)
     {
         pQuest->bState = 1;
     }
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_MOSSPORT)
     {
         return;
     }

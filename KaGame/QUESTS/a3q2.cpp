@@ -18,7 +18,6 @@
 namespace
 {
 
-constexpr int32_t sgcStartLevel = 77;
 constexpr uint32_t sgcEye = KaCode("qey ");
 constexpr uint32_t sgcBrain = KaCode("qbr ");
 constexpr uint32_t sgcHeart = KaCode("qhr ");
@@ -305,7 +304,7 @@ void A3Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A3Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg2 == sgcStartLevel && pQuest->bInGame != 0 && pQuest->bState < 3)
+    if (pqParam->nArg2 == LEVEL_WEBBED_COPSE && pQuest->bInGame != 0 && pQuest->bState < 3)
     {
         QUESTSSetState(pQuest, 1, __FILE__, __LINE__);
     }

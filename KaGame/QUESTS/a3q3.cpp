@@ -24,8 +24,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 2;
-constexpr int32_t sgcTown = 75;
-constexpr int32_t sgcStartLevel = 78;
 constexpr uint32_t sgcDagger = KaCode("g33 ");
 constexpr uint32_t sgcRing = KaCode("rin ");
 constexpr std::array<int32_t, 3> sgcRingLevels = {21, 35, 75};
@@ -425,11 +423,11 @@ void A3Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A3Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->nArg2 == sgcStartLevel && pQuest->bState == 0 && pQuest->bInGame != 0)
+    if (pqParam->nArg2 == LEVEL_SALLOW_FEN && pQuest->bState == 0 && pQuest->bInGame != 0)
     {
         pQuest->bState = 1;
     }
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_MOSSPORT)
     {
         return;
     }

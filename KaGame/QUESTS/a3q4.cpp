@@ -15,7 +15,6 @@
 namespace
 {
 
-constexpr int32_t sgcTown = 75;
 constexpr uint32_t sgcFigurine = KaCode("j34 ");
 constexpr uint32_t sgcGilded = KaCode("g34 ");
 constexpr uint32_t sgcPotion = KaCode("xyz ");
@@ -370,7 +369,7 @@ void A3Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A3Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 == sgcTown)
+    if (pqParam->nArg1 == LEVEL_MOSSPORT)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
     }

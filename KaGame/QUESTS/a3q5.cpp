@@ -23,9 +23,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 2;
-constexpr int32_t sgcTown = 75;
-constexpr int32_t sgcStartLevel = 82;
-constexpr int32_t sgcGateSideLevel = 101;
 constexpr uint32_t sgcFlail = KaCode("qf1 ");
 constexpr uint32_t sgcRestored = KaCode("qf2 ");
 constexpr uint32_t sgcCube = KaCode("box ");
@@ -314,12 +311,12 @@ void A3Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->nArg2 == sgcStartLevel && pQuest->bInGame != 0 && pQuest->bState == 0)
+    if (pqParam->nArg2 == LEVEL_SILKSPINNER_HOLLOW && pQuest->bInGame != 0 && pQuest->bState == 0)
     {
         pQuest->bState = 1;
         pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A3Q5NpcDeactivate;
     }
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_MOSSPORT)
     {
         return;
     }
@@ -559,7 +556,7 @@ BOOL A3Q5IsGateOpen(SGAMEDATA* ptGame)
 
 BOOL A3Q5IsLevel100Closed(SQUESTINFO* pQuest, HUNIT hPlayer, int32_t)
 {
-    if (pQuest == nullptr || pQuest->pData == nullptr || QuestsUnitLevel(hPlayer) == sgcGateSideLevel)
+    if (pQuest == nullptr || pQuest->pData == nullptr || QuestsUnitLevel(hPlayer) == LEVEL_GREY_SANCTUM)
     {
         return 0;
     }

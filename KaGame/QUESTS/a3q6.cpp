@@ -23,11 +23,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 2;
-constexpr int32_t sgcTown = 75;
-constexpr int32_t sgcFirstLevel = 98;
-constexpr int32_t sgcMidLevel = 100;
-constexpr int32_t sgcLastLevel = 102;
-constexpr int32_t sgcOpenLevel = 104;
 constexpr uint32_t sgcStone = KaCode("mss ");
 constexpr int32_t sgcWordAnnounce = 628;
 constexpr int32_t sgcWordFirstClosing = 657;
@@ -317,7 +312,7 @@ void A3Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
     const int32_t nTo = pqParam->nArg2;
-    if (pqParam->nArg1 == sgcTown)
+    if (pqParam->nArg1 == LEVEL_MOSSPORT)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         if ((pQuest->bState == 2 || pQuest->bState == 3) && hPlayer != nullptr && !sClosed(ptGame, hPlayer))
@@ -330,7 +325,7 @@ void A3Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             sUpdateRecords(pQuest);
         }
     }
-    if (nTo >= sgcFirstLevel)
+    if (nTo >= LEVEL_WAYFARER_HOLLOW)
     {
         sOffer(pQuest);
     }
@@ -339,7 +334,7 @@ void A3Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (nTo == sgcMidLevel)
+    if (nTo == LEVEL_RUST_POOLS)
     {
         bool bChanged = false;
         if (pQuest->bStatus == 0 || pQuest->bStatus == 2)
@@ -357,7 +352,7 @@ void A3Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             sUpdateRecords(pQuest);
         }
     }
-    else if (nTo == sgcLastLevel)
+    else if (nTo == LEVEL_DARK_SPIRE)
     {
         if (pQuest->bStatus != 4)
         {
@@ -396,7 +391,7 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hCredited)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (!sClosed(ptGame, hPlayer) && QuestsUnitLevel(hPlayer) == sgcLastLevel)
+                            if (!sClosed(ptGame, hPlayer) && QuestsUnitLevel(hPlayer) == LEVEL_DARK_SPIRE)
                             {
                                 sCredit(ptGame, hPlayer);
                                 ++ptData->nRewardCount;
@@ -535,7 +530,7 @@ void A3Q6ObjInitFunc44(SOBJECTINITPARAM* ptParam)
         return;
     }
     // Not placed yet: the level comes from the room it is made in.
-    if (ptParam->hRoom != nullptr && DungeonGetRoomLevelId(ptParam->hRoom) == sgcOpenLevel)
+    if (ptParam->hRoom != nullptr && DungeonGetRoomLevelId(ptParam->hRoom) == LEVEL_CINDER_PLAINS)
     {
         UnitSetMode(hObject, OBJECTMODE_OPENED);
         return;

@@ -16,7 +16,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 3;
-constexpr int32_t sgcTown = 103;
 constexpr int32_t sgcSpiritMode = 8;
 constexpr int32_t sgcWordAccept = 670;
 constexpr int32_t sgcWordReward = 676;
@@ -232,7 +231,7 @@ void A4Q1NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A4Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_ASHEN_GATE)
     {
         return;
     }

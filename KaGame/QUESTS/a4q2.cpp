@@ -32,9 +32,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 3;
-constexpr int32_t sgcTown = 103;
-constexpr int32_t sgcLevel = 108;
-constexpr int32_t sgcNextLevel = 109;
 constexpr int32_t sgcSwitches = 5;
 constexpr int32_t sgcMarkers = 3;
 constexpr int32_t sgcSpawnRuns = 10;
@@ -188,7 +185,7 @@ void sClearLevel(SQUESTINFO* pQuest)
     for (HROOM hRoom = ptAct != nullptr ? DungeonGetFirstRoom(ptAct) : nullptr; hRoom != nullptr;
          hRoom = hRoom->ptNextRoom)
     {
-        if (DungeonGetRoomLevelId(hRoom) != sgcLevel)
+        if (DungeonGetRoomLevelId(hRoom) != LEVEL_ASH_THRONE)
         {
             continue;
         }
@@ -290,7 +287,7 @@ void sSweepPlayer(SGAMEDATA* ptGame, HUNIT hPlayer)
     {
         if (ptClient != nullptr)
         {
-            LevelWarpPlayer(ptGame, hPlayer, sgcTown, 0);
+            LevelWarpPlayer(ptGame, hPlayer, LEVEL_ASHEN_GATE, 0);
         }
         QUESTSSendQuestNotice(hPlayer, QUESTID_A4_LAST, 1);
         return;
@@ -641,7 +638,7 @@ void A4Q2NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A4Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->nArg1 == sgcTown && pQuest->bState == 2)
+    if (pqParam->nArg1 == LEVEL_ASHEN_GATE && pQuest->bState == 2)
     {
         if (hPlayer != nullptr && sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_COMPLETED))
         {
@@ -657,7 +654,7 @@ void A4Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         sUpdateRecords(pQuest);
     }
-    if (pqParam->nArg2 == sgcLevel && pQuest->bInGame != 0)
+    if (pqParam->nArg2 == LEVEL_ASH_THRONE && pQuest->bInGame != 0)
     {
         if (pQuest->bState < 3)
         {
@@ -911,12 +908,12 @@ int32_t A4Q2ObjOperateFunc73(SOBJECTPARAM* ptParam)
     // Moving a player to another act needs his client.
     if (UnitGetClient(hPlayer, __FILE__, __LINE__) != nullptr)
     {
-        PlayerWarpToLevel(ptGame, hPlayer, sgcNextLevel, 5);
+        PlayerWarpToLevel(ptGame, hPlayer, LEVEL_FROSTHOLD, 5);
     }
     QUESTSSendPlayerRecord(ptGame, hPlayer);
     uint16_t wWaypoint = 0;
     SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
-    if (ptInfo != nullptr && WaypointGetFromLevel(static_cast<LEVELID>(sgcNextLevel), &wWaypoint) &&
+    if (ptInfo != nullptr && WaypointGetFromLevel(static_cast<LEVELID>(LEVEL_FROSTHOLD), &wWaypoint) &&
         ptGame->bDifficulty < NUM_PLAYER_DIFFICULTIES)
     {
         WaypointSet(ptInfo->ptWaypointHistory[ptGame->bDifficulty], wWaypoint);

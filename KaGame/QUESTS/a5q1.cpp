@@ -21,7 +21,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 4;
-constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcWordIntro = 20077;
 constexpr int32_t sgcWordReward = 20090;
 constexpr uint32_t sgcQuestUnitFlags = 0x01000000 | 0x02000000;
@@ -270,7 +269,7 @@ void A5Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const int32_t nTo = pqParam->nArg2;
-    if (nTo >= 110 && nTo <= 112)
+    if (nTo >= LEVEL_SCARRED_PASS && nTo <= LEVEL_ICEFLOE_ROAD)
     {
         if (pQuest->bInGame != 0 && (pQuest->bState == 1 || pQuest->bState == 2))
         {
@@ -279,7 +278,7 @@ void A5Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_FROSTHOLD)
     {
         return;
     }

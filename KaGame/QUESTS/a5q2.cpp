@@ -20,7 +20,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 4;
-constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcWordIntro = 20096;
 constexpr int32_t sgcWordReward = 20110;
 constexpr int32_t sgcGroups = 3;
@@ -414,7 +413,8 @@ void A5Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA5Q2DATA* ptData = sData(pQuest);
     const int32_t nTo = pqParam->nArg2;
-    if ((nTo == 111 || nTo == 112) && pQuest->bInGame != 0 && ptData->nLost < sgcLostToFail)
+    if ((nTo == LEVEL_WHITECAP_HEIGHTS || nTo == LEVEL_ICEFLOE_ROAD) && pQuest->bInGame != 0 &&
+        ptData->nLost < sgcLostToFail)
     {
         bool bChanged = false;
         if (pQuest->bState == 1 || pQuest->bState == 2)
@@ -434,7 +434,7 @@ void A5Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_FROSTHOLD)
     {
         return;
     }

@@ -37,7 +37,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 4;
-constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcWordIntro = 20116;
 constexpr int32_t sgcWordItem = 20127;
 constexpr int32_t sgcWordPrisoner = 20131;
@@ -741,12 +740,12 @@ void A5Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SA5Q3DATA* ptData = sData(pQuest);
     const int32_t nFrom = pqParam->nArg1;
     const int32_t nTo = pqParam->nArg2;
-    if (nTo == 112 && pQuest->bInGame != 0 && pQuest->bState == 0)
+    if (nTo == LEVEL_ICEFLOE_ROAD && pQuest->bInGame != 0 && pQuest->bState == 0)
     {
         pQuest->bState = 1;
         sMoveTownCharacters(pQuest);
     }
-    if ((nTo == 113 || nTo == 114) && pQuest->bInGame != 0)
+    if ((nTo == LEVEL_FROST_CAVES || nTo == LEVEL_FROST_CAVES_LEVEL_2) && pQuest->bInGame != 0)
     {
         bool bChanged = false;
         if (pQuest->bState <= 2)
@@ -765,7 +764,7 @@ void A5Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         sMoveTownCharacters(pQuest);
     }
-    if (nFrom == sgcTown)
+    if (nFrom == LEVEL_FROSTHOLD)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         if (pQuest->bState == 2)
@@ -783,7 +782,8 @@ void A5Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             sUpdateRecords(pQuest);
         }
     }
-    if (nTo >= 121 && nTo <= 124 && pQuest->bInGame != 0 && pQuest->bState < 5)
+    if (nTo >= LEVEL_SUMMIT_HALLS_LEVEL_2 && nTo <= LEVEL_THRONE_OF_WINTER && pQuest->bInGame != 0 &&
+        pQuest->bState < 5)
     {
         sClosingMark(ptGame);
         pQuest->bState = 6;
@@ -1271,7 +1271,7 @@ void A5Q3ExitHook(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
         UnitSetMode(hObject, 2);
         break;
     case 2:
-        if (QuestsUnitLevel(hObject) == sgcTown)
+        if (QuestsUnitLevel(hObject) == LEVEL_FROSTHOLD)
         {
             if (++ptData->nTownExitCounter > sgcTownExitHoldRuns)
             {

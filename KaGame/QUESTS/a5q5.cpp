@@ -27,8 +27,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 4;
-constexpr int32_t sgcTown = 109;
-constexpr int32_t sgcRitualLevel = 120;
 constexpr int32_t sgcWordIntro = 20153;
 constexpr int32_t sgcWordRitual = 20002;
 constexpr int32_t sgcWordMarker = 20169;
@@ -294,7 +292,7 @@ void sWin(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsUnitLevel(hPlayer) != sgcRitualLevel || !fnMay(hPlayer))
+                            if (QuestsUnitLevel(hPlayer) != LEVEL_SUMMIT_HALLS || !fnMay(hPlayer))
                             {
                                 return;
                             }
@@ -516,7 +514,7 @@ void A5Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA5Q5DATA* ptData = sData(pQuest);
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->nArg1 == sgcTown)
+    if (pqParam->nArg1 == LEVEL_FROSTHOLD)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         if (pQuest->bInGame == 0 || hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
@@ -533,7 +531,7 @@ void A5Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             sUpdateRecords(pQuest);
         }
     }
-    if (pqParam->nArg2 != sgcRitualLevel)
+    if (pqParam->nArg2 != LEVEL_SUMMIT_HALLS)
     {
         return;
     }
@@ -637,7 +635,7 @@ void A5Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 bool sInRitualLevel(HUNIT hUnit)
 {
-    return QuestsUnitLevel(hUnit) == sgcRitualLevel;
+    return QuestsUnitLevel(hUnit) == LEVEL_SUMMIT_HALLS;
 }
 
 void sInitAltar(SOBJECTINITPARAM* ptParam, int32_t nSlot)

@@ -29,9 +29,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 4;
-constexpr int32_t sgcTown = 109;
-constexpr int32_t sgcGateLevel = 131;
-constexpr int32_t sgcLastLevel = 132;
 constexpr int32_t sgcGateTarget = 11;
 constexpr int32_t sgcZooTries = 10;
 constexpr int32_t sgcProgressAct = 5;
@@ -271,7 +268,7 @@ void A5Q6NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsUnitLevel(hPlayer) != sgcLastLevel)
+                            if (QuestsUnitLevel(hPlayer) != LEVEL_SHROUDED_HALL)
                             {
                                 return;
                             }
@@ -295,11 +292,11 @@ void A5Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (pqParam->nArg2 == sgcTown)
+    if (pqParam->nArg2 == LEVEL_FROSTHOLD)
     {
         sSendZoo(sData(pQuest), hPlayer);
     }
-    if (pqParam->nArg1 == sgcTown)
+    if (pqParam->nArg1 == LEVEL_FROSTHOLD)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         if (pQuest->bState == 2)
@@ -316,7 +313,7 @@ void A5Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             sUpdateRecords(pQuest);
         }
     }
-    if (pqParam->nArg2 >= sgcGateLevel)
+    if (pqParam->nArg2 >= LEVEL_LOST_PASS)
     {
         if (pQuest->bInGame != 0 && pQuest->bStatus < 2)
         {
@@ -391,7 +388,7 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
                             [&](HUNIT hPlayer)
                             {
                                 if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_LAST) &&
-                                    QuestsUnitLevel(hPlayer) == sgcLastLevel)
+                                    QuestsUnitLevel(hPlayer) == LEVEL_SHROUDED_HALL)
                                 {
                                     QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_LAST, QUESTFLAG_CREDITED);
                                     QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_LAST, QUESTFLAG_COMPLETED);
@@ -569,16 +566,16 @@ int32_t A5Q6ObjOperateFunc70(SOBJECTPARAM* ptParam)
     {
         return 1;
     }
-    if (QuestsUnitLevel(hPlayer) == sgcGateLevel)
+    if (QuestsUnitLevel(hPlayer) == LEVEL_LOST_PASS)
     {
         if (sData(pQuest)->bWayFree == 1)
         {
-            LevelWarpPlayer(ptParam->ptGame, hPlayer, sgcLastLevel, sgcGateTarget);
+            LevelWarpPlayer(ptParam->ptGame, hPlayer, LEVEL_SHROUDED_HALL, sgcGateTarget);
         }
     }
     else
     {
-        LevelWarpPlayer(ptParam->ptGame, hPlayer, sgcGateLevel, 0);
+        LevelWarpPlayer(ptParam->ptGame, hPlayer, LEVEL_LOST_PASS, 0);
     }
     return 1;
 }
@@ -598,7 +595,7 @@ int32_t A5Q6ObjOperateFunc72(SOBJECTPARAM* ptParam)
         SUnitQueueEventCode(hPlayer, sgcEventRefused, hPlayer);
         return 1;
     }
-    LevelWarpPlayer(ptGame, hPlayer, sgcTown, 0);
+    LevelWarpPlayer(ptGame, hPlayer, LEVEL_FROSTHOLD, 0);
     // Saving may drop a client, the operating one too: the frame saves
     // after the command.
     QUESTSRequestGameAction(ptGame, QUEST_REQUEST_SAVE_ALL);

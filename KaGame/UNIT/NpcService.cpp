@@ -405,35 +405,35 @@ int32_t sOtherTalkAction(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t n
     case MONSTER_VILLAGE_ELDER:
         if (sFlag(ptGame, hPlayer, QUESTINDEX_A1_LAST, QUESTFLAG_COMPLETED) != 0)
         {
-            sTravel(ptGame, hPlayer, hNpc, 40, 1);
+            sTravel(ptGame, hPlayer, hNpc, LEVEL_SANDREACH, LEVEL_HEARTHOLD);
         }
         break;
     case MONSTER_PALACE_GUARD:
         if (nKind == 0 && sFlag(ptGame, hPlayer, QUESTINDEX_A2_LAST, QUESTFLAG_COMPLETED) != 0)
         {
-            sTravel(ptGame, hPlayer, hNpc, 75, 40);
+            sTravel(ptGame, hPlayer, hNpc, LEVEL_MOSSPORT, LEVEL_SANDREACH);
         }
         break;
     case MONSTER_GATE_KEEPER:
         if (nKind == 0 && ptGame->dwExpansion != 0 &&
             sFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_COMPLETED) != 0)
         {
-            sTravel(ptGame, hPlayer, hNpc, 109, 103);
+            sTravel(ptGame, hPlayer, hNpc, LEVEL_FROSTHOLD, LEVEL_ASHEN_GATE);
         }
         break;
     case MONSTER_DESERT_WARDEN:
-        PlayerWarpToLevel(ptGame, hPlayer, 1, 5);
+        PlayerWarpToLevel(ptGame, hPlayer, LEVEL_HEARTHOLD, 5);
         break;
     case MONSTER_OLD_SCHOLAR:
         if (nKind == 0)
         {
-            PlayerWarpToLevel(ptGame, hPlayer, 40, 5);
+            PlayerWarpToLevel(ptGame, hPlayer, LEVEL_SANDREACH, 5);
         }
         break;
     case MONSTER_HOLD_STEWARD:
         if (nKind == 0)
         {
-            PlayerWarpToLevel(ptGame, hPlayer, 103, 5);
+            PlayerWarpToLevel(ptGame, hPlayer, LEVEL_ASHEN_GATE, 5);
         }
         break;
     default:

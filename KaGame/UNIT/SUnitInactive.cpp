@@ -56,7 +56,6 @@ constexpr int32_t sgcShrineSubClass = 0x1;
 constexpr int32_t sgcWellSubClass = 0x20;
 
 // Monster classes with stored AI values.
-constexpr int32_t sgcSpawnBlockedLevel = 108;
 
 constexpr uint32_t sgcSpawnFlags = 0x62;
 constexpr uint32_t sgcSpawnFlagsEx = 0x6A;
@@ -1035,7 +1034,7 @@ void SUnitInactiveRestoreRoom(SGAMEDATA* ptGame, HROOM hRoom)
     {
         return;
     }
-    const bool bBlocked = DungeonGetRoomLevelId(hRoom) == sgcSpawnBlockedLevel && A4Q2IsSpawnBlocked(ptGame);
+    const bool bBlocked = DungeonGetRoomLevelId(hRoom) == LEVEL_ASH_THRONE && A4Q2IsSpawnBlocked(ptGame);
     SINACTIVEUNIT* ptMonster = std::exchange(ptRoom->ptMonsters, nullptr);
     while (ptMonster != nullptr)
     {
