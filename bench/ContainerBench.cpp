@@ -19,13 +19,12 @@
 namespace
 {
 
-constexpr int32_t kDeepLevel = 37; // the act's last level: tier 2
-
 // Runs one opening per iteration; objects and items are freed untimed.
 void RunChest(benchmark::State& tState, int32_t nClass, int32_t nPicks)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 3, 8, kDeepLevel);
+    // The act's last level: tier 2.
+    katest::UnitGame tGame(3, 3, 8, LEVEL_MOSS_GROTTO);
     SGAMEDATA* ptGame = tGame.Game();
     const HROOM hRoom = tGame.Rooms()[4];
     SOBJECTDATA& tRow = sgtObjectDataTable.ptRows[nClass];
@@ -34,7 +33,8 @@ void RunChest(benchmark::State& tState, int32_t nClass, int32_t nPicks)
     tRow.nOperateFn = 4;
     tRow.nPreOperate = 0;
     tRow.nMode[1] = 1;
-    STREASURECLASSEX* ptClass = DataTablesGetChestTreasureClass(0, 0, ObjModeChestTier(ptGame, kDeepLevel));
+    STREASURECLASSEX* ptClass =
+        DataTablesGetChestTreasureClass(0, 0, ObjModeChestTier(ptGame, LEVEL_MOSS_GROTTO));
     const STREASURECLASSEX tSavedClass = *ptClass;
     STREASURECLASSITEM tEntry{};
     tEntry.nIndex = static_cast<int16_t>(DataTablesGetItemIndexByCode(KaCode("hax ")));

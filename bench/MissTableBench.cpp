@@ -26,7 +26,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
 constexpr int kMissiles = 100;
 constexpr int kHitEvery = 10;
 constexpr int32_t kSpawned = 5; // the row the handlers spawn: plain flight
@@ -60,7 +59,7 @@ HUNIT sMonster(SGAMEDATA* ptGame, HROOM hRoom, int32_t nDX, int32_t nDY)
 void BM_MissileHandlersOneFrame(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 3, 8, kWildLevel);
+    katest::UnitGame tGame(3, 3, 8, LEVEL_THORNFIELD);
     SGAMEDATA* ptGame = tGame.Game();
     std::vector<std::unique_ptr<katest::ScopedRow<SMISSILESTATS>>> vRows;
     vRows.reserve(kDoSlots.size() + 1);

@@ -22,7 +22,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
 constexpr int kMissiles = 1000;
 constexpr int kMonstersPerRoom = 6;
 
@@ -42,7 +41,7 @@ std::vector<HUNIT> sMissiles(SGAMEDATA* ptGame)
 void BM_MissilesFlyOneFrame(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(4, 4, 8, kWildLevel);
+    katest::UnitGame tGame(4, 4, 8, LEVEL_THORNFIELD);
     SGAMEDATA* ptGame = tGame.Game();
     katest::ScopedRow<SMISSILESTATS> tRow(const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(0)));
     tRow->dwFlags = 0;

@@ -140,15 +140,14 @@ BENCHMARK(BM_InitAndFreeFortyQuests);
 // follows; the region counts keep the level far from cleared.
 struct SClearingLevel
 {
-    static constexpr int32_t kLevel = 8;
     katest::BundledTables tTables;
-    katest::UnitGame tGame{20, 20, 8, kLevel};
+    katest::UnitGame tGame{20, 20, 8, LEVEL_MURKWATER_MARSH};
     SGAMEDATA* ptGame = tGame.Game();
     HUNIT hPlayer = sPlace(ptGame, tGame.Rooms()[0], UNIT_PLAYER, 0, 2);
 
     SClearingLevel()
     {
-        if (SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, kLevel))
+        if (SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, LEVEL_MURKWATER_MARSH))
         {
             ptRegion->nLiveCount = 1000000;
             ptRegion->nKillCount = 0;
@@ -310,14 +309,14 @@ class CClearing108
 {
 public:
     static constexpr int32_t kAct = 3;
-    static constexpr int32_t kLevel = 108;
     static constexpr int32_t kMonsters = 300;
 
     CClearing108()
     {
         m_ptAct = DungeonAllocAct(kAct, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
         m_ptGame->ptAct[kAct] = m_ptAct;
-        m_vRooms = katest::BuildRoomGrid(m_ptAct, DrlgGetLevel(DungeonGetActDrlg(m_ptAct), kLevel), 3, 3, 8);
+        m_vRooms = katest::BuildRoomGrid(m_ptAct, DrlgGetLevel(DungeonGetActDrlg(m_ptAct), LEVEL_ASH_THRONE),
+                                         3, 3, 8);
         m_hPlayer = sPlace(m_ptGame, m_vRooms[0], UNIT_PLAYER, 0, 2);
         QUESTSFreeGame(m_ptGame);
         QUESTSInitGame(m_ptGame);
@@ -589,14 +588,13 @@ BENCHMARK(BM_RitualHooksOutsideTheLevel);
 void BM_Act3PlacementHooks(benchmark::State& tState)
 {
     constexpr int32_t kAct3 = 2;
-    constexpr int32_t kLevel = 84;
     const katest::BundledTables tTables;
     katest::UnitGame tGame(1, 1, 16);
     SGAMEDATA* ptGame = tGame.Game();
     SACT* ptAct = DungeonAllocAct(kAct3, 1, 0, ptGame, 0, ptGame->hMemPool, 1, nullptr, nullptr);
     ptGame->ptAct[kAct3] = ptAct;
     const std::vector<HROOM> vRooms =
-        katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kLevel), 4, 4, 8);
+        katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_ROTTING_DUNGEON), 4, 4, 8);
     std::vector<HUNIT> vMonsters;
     for (int32_t i = 0; i < 40; ++i)
     {

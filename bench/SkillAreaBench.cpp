@@ -20,13 +20,12 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
 constexpr uint32_t kFilter = 0x3;
 
 struct SAREA
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame{3, 3, 8, kWildLevel};
+    katest::UnitGame tGame{3, 3, 8, LEVEL_THORNFIELD};
     HUNIT hCaster = nullptr;
     std::vector<HUNIT> vUnits;
 
@@ -96,7 +95,7 @@ BENCHMARK(BM_FlatScan)->Arg(10)->Arg(30);
 void BM_AreaDamageCast(benchmark::State& tState)
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 3, 8, kWildLevel);
+    katest::UnitGame tGame(3, 3, 8, LEVEL_THORNFIELD);
     const HROOM hRoom = tGame.Rooms()[4];
     auto fnMake = [&](int32_t eType, int32_t nClass, int32_t nDX, int32_t nDY)
     {

@@ -26,7 +26,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
 constexpr int kPlayers = 8;
 constexpr int kMonsters = 50;
 
@@ -48,7 +47,7 @@ HUNIT sUnit(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32_t nClass, int n
 void BM_SkillFrame(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 3, 8, kWildLevel);
+    katest::UnitGame tGame(3, 3, 8, LEVEL_THORNFIELD);
     SGAMEDATA* ptGame = tGame.Game();
     std::vector<HUNIT> vUnits;
     const std::vector<HROOM>& vRooms = tGame.Rooms();
@@ -89,7 +88,7 @@ constexpr int32_t kSlot = 190;
 void BM_DriverDoStep(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(1, 1, 8, kWildLevel);
+    katest::UnitGame tGame(1, 1, 8, LEVEL_THORNFIELD);
     SGAMEDATA* ptGame = tGame.Game();
     HUNIT hMonster = sUnit(ptGame, tGame.Rooms()[0], UNIT_MONSTER, MONSTER_THRALL, 0);
     katest::ScopedRow<SSKILLSTATS> tRow(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(SKILL_CINDER_SHOT)));
@@ -110,7 +109,7 @@ BENCHMARK(BM_DriverDoStep);
 void BM_DirectHandlerCall(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(1, 1, 8, kWildLevel);
+    katest::UnitGame tGame(1, 1, 8, LEVEL_THORNFIELD);
     SGAMEDATA* ptGame = tGame.Game();
     HUNIT hMonster = sUnit(ptGame, tGame.Rooms()[0], UNIT_MONSTER, MONSTER_THRALL, 0);
     PTSKILLDOFUNC pfnHandler = sHandler;

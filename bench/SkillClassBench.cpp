@@ -28,7 +28,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
 constexpr int32_t kFanLevel = 18; // 20 arrows
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
@@ -36,7 +35,7 @@ constexpr int32_t kMonsters = 50;
 struct SWorld
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame{3, 3, 8, kWildLevel};
+    katest::UnitGame tGame{3, 3, 8, LEVEL_THORNFIELD};
     std::vector<HUNIT> vArchers;
     std::vector<HUNIT> vFighters;
     std::vector<HUNIT> vMonsters;

@@ -26,7 +26,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kHits = 500;
 constexpr int32_t kPoint = 256;
@@ -50,7 +49,7 @@ HUNIT sMake(katest::UnitGame& tGame, HROOM hRoom, int32_t eType, int32_t nClass,
 struct SBENCHWORLD
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame{3, 3, 8, kWildLevel};
+    katest::UnitGame tGame{3, 3, 8, LEVEL_THORNFIELD};
     std::vector<HUNIT> vPlayers;
     std::vector<HUNIT> vFoes;
 

@@ -24,7 +24,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
 constexpr int32_t kLevel = 3;
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
@@ -38,7 +37,7 @@ constexpr std::array<int32_t, 11> kSkills = {156, 157, 160, 162, 165, 171, 179, 
 struct SWorld
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame{3, 3, 8, kWildLevel};
+    katest::UnitGame tGame{3, 3, 8, LEVEL_THORNFIELD};
     std::vector<HUNIT> vPlayers;
     std::vector<HUNIT> vMonsters;
     std::vector<HUNIT> vFoes;

@@ -25,7 +25,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
 constexpr int32_t kLevel = 5;
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
@@ -35,7 +34,7 @@ constexpr int32_t kHuge = 1000000 * 256;
 struct SWorld
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame{3, 3, 8, kWildLevel};
+    katest::UnitGame tGame{3, 3, 8, LEVEL_THORNFIELD};
     std::vector<HUNIT> vPlayers;
     std::vector<HUNIT> vMonsters;
     std::vector<HUNIT> vPets;

@@ -27,7 +27,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
 constexpr int32_t kLevel = 5;
 constexpr int32_t kStateEndEvent = 12;
 constexpr int32_t kPlayers = 8;
@@ -36,7 +35,7 @@ constexpr int32_t kMonsters = 20;
 struct SWorld
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame{3, 3, 8, kWildLevel};
+    katest::UnitGame tGame{3, 3, 8, LEVEL_THORNFIELD};
     std::vector<HUNIT> vCasters;
     std::vector<HUNIT> vBreathers;
 

@@ -29,7 +29,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
 constexpr int32_t kCurseSlot = 30;
 constexpr int32_t kStateEndEvent = 12; // the timer that ends a timed state
 constexpr int32_t kPets = 1000;
@@ -48,7 +47,7 @@ HUNIT sMake(katest::UnitGame& tGame, HROOM hRoom, int32_t eType, int32_t nClass,
 void sSpawnPets(benchmark::State& tState, bool bSetUp)
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 3, 8, kWildLevel);
+    katest::UnitGame tGame(3, 3, 8, LEVEL_THORNFIELD);
     SGAMEDATA* ptGame = tGame.Game();
     const HROOM hRoom = tGame.Rooms()[4];
     HUNIT hOwner = sMake(tGame, hRoom, UNIT_PLAYER, 0, 20, 20);
@@ -103,7 +102,7 @@ BENCHMARK(BM_PetSpawnAndSetUp)->Unit(benchmark::kMicrosecond);
 void BM_CurseOn50(benchmark::State& tState)
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 3, 8, kWildLevel);
+    katest::UnitGame tGame(3, 3, 8, LEVEL_THORNFIELD);
     auto* ptClass = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL));
     ptClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
@@ -157,7 +156,7 @@ constexpr int32_t kPetType = 4; // a pet type without a group
 struct SSUMMONS
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame{3, 3, 8, kWildLevel};
+    katest::UnitGame tGame{3, 3, 8, LEVEL_THORNFIELD};
     HUNIT hOwner = nullptr;
     std::vector<std::pair<int32_t, int32_t>> vPoints;
 

@@ -72,8 +72,6 @@ constexpr int32_t kFrames = 400;
 constexpr int32_t kFrames = 2000;
 #endif
 constexpr int32_t kModeFrames = 12;
-constexpr int32_t kTownLevel = 1;
-constexpr int32_t kWildLevel = 2;
 constexpr uint32_t kGameSeed = 4711;
 constexpr int32_t kSettleFrames = 50;
 // Rows that stop thinking for good: the empty row, row 66 once spent and
@@ -86,12 +84,13 @@ class AllRowsGame
 public:
     // Monsters of the class (whose row the cases change) fight in the wild.
     AllRowsGame(SMONSTERSTATS* ptRow, int32_t nClass)
-        : m_tGame(3, 3, 8, kWildLevel, static_cast<int32_t>(kGameSeed)), m_ptRow(ptRow), m_nClass(nClass)
+        : m_tGame(3, 3, 8, LEVEL_THORNFIELD, static_cast<int32_t>(kGameSeed)), m_ptRow(ptRow),
+          m_nClass(nClass)
     {
         m_ptGame = m_tGame.Game();
         SACT* ptAct = m_ptGame->ptAct[0];
         m_hTown =
-            katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kTownLevel), 1, 1, 8)[0];
+            katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HEARTHOLD), 1, 1, 8)[0];
         // Every quest of every act.
         m_ptGame->dwExpansion = 1;
         QUESTSFreeGame(m_ptGame);

@@ -70,14 +70,13 @@ inline void AiGiveMiddlingRow(SMONSTERSTATS* ptRow)
 class AiFixture : public ServerUnitFixture
 {
 protected:
-    static constexpr int32_t kWildLevel = 2;
     static constexpr uint32_t kTargetable = 0x4;
 
     // The game's draws (and so every unit's seed) are the same on every run.
     static constexpr int32_t kGameSeed = 5150;
 
     explicit AiFixture(int32_t nColumns = 3, int32_t nRows = 3)
-        : ServerUnitFixture(nColumns, nRows, kWildLevel, kGameSeed),
+        : ServerUnitFixture(nColumns, nRows, LEVEL_THORNFIELD, kGameSeed),
           m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL))),
           m_tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(MONSTER_THRALL)))
     {

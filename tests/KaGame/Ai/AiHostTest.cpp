@@ -44,7 +44,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 23;
-constexpr int32_t kWildLevel = 2;
 constexpr int32_t kFeederRow = 71;
 constexpr int32_t kRaiserRow = 13;
 constexpr int kCorpseFrames = 2000;
@@ -196,10 +195,10 @@ TEST_F(AiHostTest, TheWildLevelsMonstersWalkUpAndStrikeAPlayerWhoStandsStill)
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
         ASSERT_NE(hPlayer, nullptr);
-        LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
+        LevelWarpPlayer(ptGame, hPlayer, LEVEL_THORNFIELD, 0);
         const HROOM hRoom = UnitGetRoom(hPlayer);
         ASSERT_NE(hRoom, nullptr);
-        EXPECT_EQ(DungeonGetRoomLevelId(hRoom), kWildLevel);
+        EXPECT_EQ(DungeonGetRoomLevelId(hRoom), LEVEL_THORNFIELD);
         SrvUnlockGame(ptGame);
     }
     // Let the level's rooms around the player fill, then come near the wolves.
@@ -264,8 +263,8 @@ TEST_F(AiHostTest, AChargingPackBesideThePlayerStrikesAndStopsWalking)
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
-        LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
-        ASSERT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), kWildLevel);
+        LevelWarpPlayer(ptGame, hPlayer, LEVEL_THORNFIELD, 0);
+        ASSERT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), LEVEL_THORNFIELD);
         SrvUnlockGame(ptGame);
     }
     Step(25);
@@ -349,7 +348,6 @@ TEST_F(AiHostTest, AChargingPackBesideThePlayerStrikesAndStopsWalking)
 // goes with him through a warp to the wild level.
 TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
 {
-    constexpr int32_t kTown = 1;
     const uint16_t wGameId = m_tHost.CreateGame("Hired");
     katest::ScriptedClient tClient(CLIENT, wGameId, "Employer");
     ASSERT_TRUE(m_tHost.Enter(tClient));
@@ -383,7 +381,7 @@ TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
         ASSERT_NE(hPlayer, nullptr);
-        ASSERT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), kTown);
+        ASSERT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), LEVEL_HEARTHOLD);
         HUNIT hGuard = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_GUARD_HIRELING, 1, 4, 0);
         ASSERT_NE(hGuard, nullptr);
         const SHIRELINGHIRE tHire{0, 4242};
@@ -423,8 +421,8 @@ TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
-        LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
-        EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), kWildLevel);
+        LevelWarpPlayer(ptGame, hPlayer, LEVEL_THORNFIELD, 0);
+        EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), LEVEL_THORNFIELD);
         SrvUnlockGame(ptGame);
     }
     int32_t nNear = -1;
@@ -487,7 +485,7 @@ TEST_P(AiCorpseHostTest, ALevelsCorpseUserUsesACorpseNearIt)
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
         ASSERT_NE(hPlayer, nullptr);
-        LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
+        LevelWarpPlayer(ptGame, hPlayer, LEVEL_THORNFIELD, 0);
         nFullLife = StatsGetUnitStat(hPlayer, STAT_LIFE, 0);
         HUNIT hUser = MonSpawnAtUnit(ptGame, hPlayer, nUser, 1, 6, 0);
         ASSERT_NE(hUser, nullptr);

@@ -45,7 +45,6 @@ namespace MissTableTestLocal
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
 constexpr int32_t kParent = 0;
 constexpr int32_t kChild = 1;
 
@@ -55,7 +54,7 @@ class MissTableTest : public katest::ServerUnitFixture
 {
 protected:
     MissTableTest()
-        : ServerUnitFixture(3, 1, kWildLevel),
+        : ServerUnitFixture(3, 1, LEVEL_THORNFIELD),
           m_tParent(const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(kParent))),
           m_tChild(const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(kChild)))
     {
@@ -616,7 +615,7 @@ TEST_F(MissTableTest, ARandomMonsterOfTheLevelAppearsWhereTheMissileHits)
     EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, nullptr, 39), MISSILEHIT_END);
     const std::vector<HUNIT> vAfter = Monsters();
     ASSERT_EQ(vAfter.size(), vBefore.size() + 1);
-    const SLEVELDATA* ptLevel = DataTablesGetLevelData(kWildLevel);
+    const SLEVELDATA* ptLevel = DataTablesGetLevelData(LEVEL_THORNFIELD);
     ASSERT_NE(ptLevel, nullptr);
     for (HUNIT hUnit : vAfter)
     {

@@ -34,14 +34,12 @@ namespace MissileTestLocal
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
-constexpr int32_t kTownLevel = 1;
 constexpr int32_t kPoint = 256;
 
 class MissileTest : public katest::ServerUnitFixture
 {
 protected:
-    explicit MissileTest(int32_t nLevel = kWildLevel)
+    explicit MissileTest(int32_t nLevel = LEVEL_THORNFIELD)
         : ServerUnitFixture(3, 1, nLevel), m_tRow(const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(0)))
     {
         // A plain missile: flies straight, hits players and monsters, ends on
@@ -641,7 +639,7 @@ TEST_F(MissileTest, AThousandMissilesMadeAndFreedLeaveThePoolAtItsBaseline)
 class MissileTownTest : public MissileTest
 {
 protected:
-    MissileTownTest() : MissileTest(kTownLevel) {}
+    MissileTownTest() : MissileTest(LEVEL_HEARTHOLD) {}
 };
 
 TEST_F(MissileTownTest, OnlyTownMissilesLiveInTown)

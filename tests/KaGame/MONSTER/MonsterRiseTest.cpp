@@ -35,7 +35,6 @@ namespace
 
 constexpr uint32_t CLIENT = 31;
 constexpr int32_t kSpecialRisingCorpse = 32;
-constexpr LEVELID kFieldLevel = 41;
 constexpr int kRiseFrames = 1000; // the class rises 801 frames after its death
 
 enum class eLAID
@@ -161,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Laid, MonsterRiseTest, testing::Values(eLAID::KILLED, e
 TEST(MonsterRise, AFieldLevelListsTheRiser)
 {
     const katest::BundledTables tTables;
-    const SLEVELDATA* ptLevel = DataTablesGetLevelData(kFieldLevel);
+    const SLEVELDATA* ptLevel = DataTablesGetLevelData(LEVEL_DUNE_ROAD);
     ASSERT_NE(ptLevel, nullptr);
     bool bListed = false;
     for (int32_t nSlot = 0; nSlot < LEVEL_MONSTER_SLOTS; ++nSlot)

@@ -43,7 +43,6 @@ namespace
 using katest::ScopedRow;
 using katest::ServerUnitFixture;
 
-constexpr int32_t kLevel = 2;
 constexpr int32_t kClasses[] = {2, 3, 4};
 // The classes seed 1234 picks for the level, in their order.
 constexpr int32_t kRecordedOrder[] = {4, 2, 3};
@@ -58,8 +57,8 @@ class MonsterSpawnTest : public ServerUnitFixture
 {
 protected:
     MonsterSpawnTest()
-        : ServerUnitFixture(3, 1, kLevel), m_tLevel(DataTablesGetLevelData(kLevel)), m_tRow0(MutableRow(2)),
-          m_tRow1(MutableRow(3)), m_tRow2(MutableRow(4))
+        : ServerUnitFixture(3, 1, LEVEL_THORNFIELD), m_tLevel(DataTablesGetLevelData(LEVEL_THORNFIELD)),
+          m_tRow0(MutableRow(2)), m_tRow1(MutableRow(3)), m_tRow2(MutableRow(4))
     {
         for (int32_t nIndex = 0; nIndex < 3; ++nIndex)
         {
@@ -85,7 +84,7 @@ protected:
         MonRegionFill(m_ptGame->hMemPool, &m_ptGame->ptMonsterRegions, &tSeed, 1234, 0, 0);
     }
 
-    SREGIONSTATS* Region() { return MonRegionGet(m_ptGame->ptMonsterRegions, kLevel); }
+    SREGIONSTATS* Region() { return MonRegionGet(m_ptGame->ptMonsterRegions, LEVEL_THORNFIELD); }
 
     std::vector<std::tuple<int32_t, int32_t, int32_t>> MonstersIn(HROOM hRoom)
     {
@@ -127,7 +126,7 @@ TEST_F(MonsterSpawnTest, RegionsAreDrawnFromTheSeedAndBounded)
     SSEED tSeed{};
     SeedInit(&tSeed, 1234);
     MonRegionFill(nullptr, &ptOther, &tSeed, 1234, 0, 0);
-    const SREGIONSTATS* ptCopy = MonRegionGet(ptOther, kLevel);
+    const SREGIONSTATS* ptCopy = MonRegionGet(ptOther, LEVEL_THORNFIELD);
     ASSERT_NE(ptCopy, nullptr);
     EXPECT_EQ(std::memcmp(ptCopy->tNodes, ptRegion->tNodes, sizeof(ptRegion->tNodes)), 0);
     MonRegionFreeAll(nullptr, &ptOther);
@@ -137,7 +136,7 @@ TEST_F(MonsterSpawnTest, RegionsAreDrawnFromTheSeedAndBounded)
     {
         EXPECT_EQ(MonRegionGet(m_ptGame->ptMonsterRegions, nLevelId), nullptr) << nLevelId;
     }
-    EXPECT_EQ(MonRegionGet(nullptr, kLevel), nullptr);
+    EXPECT_EQ(MonRegionGet(nullptr, LEVEL_THORNFIELD), nullptr);
 }
 
 TEST_F(MonsterSpawnTest, AGamesRegionsMadeOnFirstLookUpAreTheOnesItsSeedDraws)

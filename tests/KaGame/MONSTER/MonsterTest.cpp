@@ -273,11 +273,10 @@ TEST_F(MonsterTest, TheExplodingClassHurtsByItsTablesLifeInWholePoints)
 // hurts him through the blast's missile, by its table life in whole points.
 TEST_F(MonsterTest, TheFensBloaterBurstsWhenItDies)
 {
-    constexpr LEVELID kFen = static_cast<LEVELID>(4);
     constexpr int32_t kBurstingBase = 212;
     constexpr int32_t kBlast = 117;
     constexpr int32_t kMissileTable = 4; // the game's unit lists: missiles
-    const SLEVELDATA* ptLevel = DataTablesGetLevelData(kFen);
+    const SLEVELDATA* ptLevel = DataTablesGetLevelData(LEVEL_GREYWATER_FEN);
     ASSERT_NE(ptLevel, nullptr);
     int32_t nClass = -1;
     for (int32_t i = 0; i < ptLevel->nMonCount; ++i)

@@ -27,15 +27,15 @@ namespace ObjContainerTestLocal
 namespace
 {
 
-constexpr int32_t kLevel = 2;
 constexpr uint8_t kLocked = 0x80;
 
 class ObjContainerTest : public katest::ServerUnitFixture
 {
 protected:
     ObjContainerTest()
-        : ServerUnitFixture(3, 1, kLevel), m_tChest(OBJECT_GUARDED_CHEST), m_tCascade(OBJECT_ASH_SPAWN_POINT),
-          m_ptClass(DataTablesGetChestTreasureClass(0, 0, 0)), m_tSavedClass(*m_ptClass)
+        : ServerUnitFixture(3, 1, LEVEL_THORNFIELD), m_tChest(OBJECT_GUARDED_CHEST),
+          m_tCascade(OBJECT_ASH_SPAWN_POINT), m_ptClass(DataTablesGetChestTreasureClass(0, 0, 0)),
+          m_tSavedClass(*m_ptClass)
     {
         for (RowEdit* ptRow : {&m_tChest, &m_tCascade})
         {

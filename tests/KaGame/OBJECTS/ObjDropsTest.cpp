@@ -18,7 +18,6 @@ namespace ObjDropsTestLocal
 namespace
 {
 
-constexpr int32_t kLevel = 2;
 constexpr int32_t kTreasureThemeBit = 1 << 3;
 constexpr int32_t kSeed = 4711; // the rooms' themes and drops are the same on every run
 
@@ -26,8 +25,9 @@ class ObjDropsTest : public katest::ServerUnitFixture
 {
 protected:
     ObjDropsTest()
-        : ServerUnitFixture(2, 2, kLevel, kSeed), m_ptLevel(DataTablesGetLevelData(kLevel)),
-          m_tLevel(*m_ptLevel), m_tTorch(sgtObjectDataTable.ptRows[OBJECT_TORCH])
+        : ServerUnitFixture(2, 2, LEVEL_THORNFIELD, kSeed),
+          m_ptLevel(DataTablesGetLevelData(LEVEL_THORNFIELD)), m_tLevel(*m_ptLevel),
+          m_tTorch(sgtObjectDataTable.ptRows[OBJECT_TORCH])
     {
     }
     ~ObjDropsTest() override

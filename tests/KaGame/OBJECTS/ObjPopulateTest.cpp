@@ -19,16 +19,16 @@ namespace ObjPopulateTestLocal
 namespace
 {
 
-constexpr int32_t kLevel = 2;
 constexpr int32_t kGroup = 1;
 
 class ObjPopulateTest : public katest::ServerUnitFixture
 {
 protected:
     ObjPopulateTest()
-        : ServerUnitFixture(2, 2, kLevel), m_ptLevel(DataTablesGetLevelData(kLevel)), m_tLevel(*m_ptLevel),
-          m_ptGroup(const_cast<SOBJECTGROUP*>(DataTablesGetObjGroup(kGroup))), m_tGroup(*m_ptGroup),
-          m_tTorch(sgtObjectDataTable.ptRows[OBJECT_TORCH]), m_tWell(sgtObjectDataTable.ptRows[OBJECT_WELL])
+        : ServerUnitFixture(2, 2, LEVEL_THORNFIELD), m_ptLevel(DataTablesGetLevelData(LEVEL_THORNFIELD)),
+          m_tLevel(*m_ptLevel), m_ptGroup(const_cast<SOBJECTGROUP*>(DataTablesGetObjGroup(kGroup))),
+          m_tGroup(*m_ptGroup), m_tTorch(sgtObjectDataTable.ptRows[OBJECT_TORCH]),
+          m_tWell(sgtObjectDataTable.ptRows[OBJECT_WELL])
     {
         for (int32_t nIndex = 0; nIndex < LEVEL_OBJECT_GROUPS; ++nIndex)
         {
@@ -54,7 +54,7 @@ protected:
     }
 
     static SOBJECTDATA& Row(int32_t nClass) { return sgtObjectDataTable.ptRows[nClass]; }
-    SOBJECTREGION* Region() { return ObjRgnGet(m_ptGame, kLevel); }
+    SOBJECTREGION* Region() { return ObjRgnGet(m_ptGame, LEVEL_THORNFIELD); }
 
     // Populates the room and answers the count of objects by class; the
     // objects are freed again so that every call finds the room empty.

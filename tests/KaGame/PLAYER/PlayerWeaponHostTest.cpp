@@ -37,7 +37,6 @@ namespace
 
 using Damage = std::pair<int32_t, int32_t>;
 
-constexpr LEVELID kWildLevel = 2;
 constexpr int32_t kSeed = 4711;
 // SKILL_BURNING_HEEL: a kick with the boots' damage
 // SKILL_OFFHAND_SWEEP: the other hand's basic attack
@@ -100,7 +99,7 @@ protected:
                 StatsSetUnitStat(hPlayer, STAT_ATTACK_RATING, kAttackRating, 0);
                 StatsSetUnitStat(hPlayer, STAT_LEVEL, kLevel, 0);
             });
-        ASSERT_TRUE(WarpTo(kWildLevel));
+        ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
         FreeMonsters();
         Step(5);
         // The client takes the buckler off and drops it.

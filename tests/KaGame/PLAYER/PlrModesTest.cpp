@@ -37,8 +37,6 @@ namespace PlrModesTestLocal
 namespace
 {
 
-constexpr int32_t kTownLevel = 1;
-constexpr int32_t kFieldLevel = 2;
 constexpr int32_t kWalkDistance = 6;
 
 // A game of three rooms on one level, players with a skill list, and the
@@ -117,7 +115,7 @@ protected:
 class PlrModesTest : public PlrModesFixture
 {
 protected:
-    PlrModesTest() : PlrModesFixture(kFieldLevel) {}
+    PlrModesTest() : PlrModesFixture(LEVEL_THORNFIELD) {}
 };
 
 // Requests eMode and answers the mode the player is in afterwards. Death
@@ -221,7 +219,7 @@ protected:
 
 TEST_P(PlrModesMoveTest, WalksAndRunsTakeTheModeOfThePlace)
 {
-    const bool bTown = GetParam() == kTownLevel;
+    const bool bTown = GetParam() == LEVEL_HEARTHOLD;
     HUNIT hPlayer = Standing();
     hPlayer->nMode = 14; // a skill mode that any walk may leave
     StartModeXY(m_ptGame, hPlayer, nullptr, PMODE_WALK, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), 0);
@@ -239,9 +237,9 @@ TEST_P(PlrModesMoveTest, WalksAndRunsTakeTheModeOfThePlace)
     EXPECT_EQ(hPlayer->nMode, bTown ? PMODE_TOWNWALK : PMODE_WALK) << "running without stamina walks";
 }
 
-INSTANTIATE_TEST_SUITE_P(TownAndField, PlrModesMoveTest, testing::Values(kTownLevel, kFieldLevel),
+INSTANTIATE_TEST_SUITE_P(TownAndField, PlrModesMoveTest, testing::Values(LEVEL_HEARTHOLD, LEVEL_THORNFIELD),
                          [](const testing::TestParamInfo<int32_t>& tInfo)
-                         { return tInfo.param == kTownLevel ? "Town" : "Field"; });
+                         { return tInfo.param == LEVEL_HEARTHOLD ? "Town" : "Field"; });
 
 TEST_F(PlrModesTest, AWalkEndsStanding)
 {

@@ -36,8 +36,6 @@ namespace
 constexpr int32_t kWalk = 2;
 constexpr int32_t kRun = 3;
 constexpr int32_t kManaSkill = 6;
-constexpr int32_t kNotTownLevel = 2;
-constexpr int32_t kOtherActTown = 40;
 constexpr uint32_t kNow = 1000;
 
 std::vector<uint8_t> PointMessage(int32_t bCmd, int32_t nX, int32_t nY)
@@ -68,7 +66,7 @@ void SetSkillFlag(SSKILLSTATS* ptRow, int32_t nFlag, bool bSet)
 class PlrMsgMoveTest : public katest::ServerUnitFixture
 {
 protected:
-    PlrMsgMoveTest() : ServerUnitFixture(3, 2, kNotTownLevel) { m_ptGame->dwFrame = kNow; }
+    PlrMsgMoveTest() : ServerUnitFixture(3, 2, LEVEL_THORNFIELD) { m_ptGame->dwFrame = kNow; }
 
     void TearDown() override
     {
@@ -142,7 +140,7 @@ protected:
             m_ptOtherAct = DungeonAllocAct(1, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
             m_ptGame->ptAct[1] = m_ptOtherAct;
             m_vOtherRooms = katest::BuildRoomGrid(
-                m_ptOtherAct, DrlgGetLevel(DungeonGetActDrlg(m_ptOtherAct), kOtherActTown), 1, 1, 8);
+                m_ptOtherAct, DrlgGetLevel(DungeonGetActDrlg(m_ptOtherAct), LEVEL_SANDREACH), 1, 1, 8);
         }
         const HROOM hRoom = m_vOtherRooms[0];
         return SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 5, hRoom->tCoords.nY + 5,

@@ -37,12 +37,11 @@ namespace
 constexpr int32_t kRanger = 0;
 constexpr int32_t kArrow = 0;
 constexpr uint8_t kRightSkillOnUnit = 13;
-constexpr int32_t kFieldLevel = 2;
 
 class PlrVolleyTest : public katest::ServerUnitFixture
 {
 protected:
-    PlrVolleyTest() : ServerUnitFixture(3, 1, kFieldLevel) { m_ptGame->dwFrame = 1000; }
+    PlrVolleyTest() : ServerUnitFixture(3, 1, LEVEL_THORNFIELD) { m_ptGame->dwFrame = 1000; }
 
     void TearDown() override
     {

@@ -33,8 +33,6 @@ namespace katest
 class Act1Fixture : public PlayerFixture
 {
 protected:
-    static constexpr int32_t kTown = 1;
-
     Act1Fixture()
     {
         SACT* ptAct = m_ptGame->ptAct[0];
@@ -63,7 +61,7 @@ protected:
     SQUESTINFO* Quest(int32_t nId) { return QUESTSGetQuestInfo(m_ptGame, nId); }
 
     // The room index of a level's (first) room; the town is room 0.
-    size_t RoomOf(int32_t nLevel) const { return nLevel == kTown ? 0 : m_tLevelRooms.at(nLevel); }
+    size_t RoomOf(int32_t nLevel) const { return nLevel == LEVEL_HEARTHOLD ? 0 : m_tLevelRooms.at(nLevel); }
     // A player with a client standing in the level's room.
     HUNIT PlayerIn(int32_t nLevel, SCLIENT** pptClient = nullptr)
     {

@@ -5,6 +5,7 @@
 // journey writes the player's travel record once and tells the client.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Waypoint/Waypoint.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/GAME/SCmd.h"
@@ -87,7 +88,7 @@ TEST_F(ActTravelHostTest, AClientTravelsFromTheFirstActToTheFifth)
             ASSERT_TRUE(WaypointGetFromLevel(103, &wWaypoint));
             WaypointSet(UnitGetPlayerInfo(hPlayer)->ptWaypointHistory[ptGame->bDifficulty], wWaypoint);
         });
-    const uint32_t dwWaypoint = FindUnit(UNIT_OBJECT, kWaypointClass, 75);
+    const uint32_t dwWaypoint = FindUnit(UNIT_OBJECT, kWaypointClass, LEVEL_MOSSPORT);
     ASSERT_NE(dwWaypoint, 0u) << "the act-3 town places its waypoint";
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwWaypoint));
     SendUnitCommand(19, UNIT_OBJECT, dwWaypoint);

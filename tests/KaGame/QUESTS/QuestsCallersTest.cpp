@@ -27,7 +27,6 @@ namespace QuestsCallersTestLocal
 namespace
 {
 
-constexpr int32_t kGatedLevel = 73;
 constexpr int32_t kStairs = 1; // a lvlwarp row that fits both directions
 constexpr uint32_t kBook = KaCode("bkd ");
 constexpr uint8_t kMsgUseQuestItem = 62;
@@ -36,7 +35,7 @@ constexpr uint8_t kStoneOrder = 0x50;
 class QuestsCallersTest : public katest::Act2Fixture
 {
 protected:
-    QuestsCallersTest() : Act2Fixture({kAct2Town, kGatedLevel}) {}
+    QuestsCallersTest() : Act2Fixture({LEVEL_SANDREACH, LEVEL_CROWNLESS_CRYPT_5}) {}
 
     // A warp link from the room to the other one; the room frees it with its other links.
     static void Link(HROOM hRoom, HROOM hOther)
@@ -79,65 +78,65 @@ protected:
 
 TEST_F(QuestsCallersTest, AWarpTileIntoAQuestGatedLevelTakesThePlayerThereOnlyWhenOpen)
 {
-    const HROOM hTown = Room(RoomOf(kAct2Town));
-    const HROOM hGated = Room(RoomOf(kGatedLevel));
+    const HROOM hTown = Room(RoomOf(LEVEL_SANDREACH));
+    const HROOM hGated = Room(RoomOf(LEVEL_CROWNLESS_CRYPT_5));
     Link(hTown, hGated);
     Link(hGated, hTown);
     const HUNIT hTile = Tile(hTown);
     std::ignore = Tile(hGated);
     const HUNIT hPlayer = Act2Player();
     // The level's quest closes it until its way exists.
-    EXPECT_TRUE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kAct2Town, kGatedLevel));
+    EXPECT_TRUE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, LEVEL_SANDREACH, LEVEL_CROWNLESS_CRYPT_5));
     SUnitUseWarpTile(m_ptGame, hPlayer, hTile);
-    EXPECT_EQ(LevelOf(hPlayer), kAct2Town);
+    EXPECT_EQ(LevelOf(hPlayer), LEVEL_SANDREACH);
     Quest(QUESTID_A2_LAST)->bInGame = 0;
-    EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kAct2Town, kGatedLevel));
+    EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, LEVEL_SANDREACH, LEVEL_CROWNLESS_CRYPT_5));
     SUnitUseWarpTile(m_ptGame, hPlayer, hTile);
-    EXPECT_EQ(LevelOf(hPlayer), kGatedLevel);
+    EXPECT_EQ(LevelOf(hPlayer), LEVEL_CROWNLESS_CRYPT_5);
 }
 
 TEST_F(QuestsCallersTest, AnObjectTakesItsPlayerThroughTheTileOfItsRoom)
 {
     constexpr int32_t kObjectClass = 1;
-    const HROOM hTown = Room(RoomOf(kAct2Town));
-    const HROOM hGated = Room(RoomOf(kGatedLevel));
+    const HROOM hTown = Room(RoomOf(LEVEL_SANDREACH));
+    const HROOM hGated = Room(RoomOf(LEVEL_CROWNLESS_CRYPT_5));
     Link(hTown, hGated);
     Link(hGated, hTown);
-    const HUNIT hObject = Place(UNIT_OBJECT, kObjectClass, RoomOf(kGatedLevel));
-    const HUNIT hPlayer = Act2Player(0, kGatedLevel);
-    const HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_KESTREL, RoomOf(kGatedLevel));
-    const HUNIT hInTown = Place(UNIT_OBJECT, kObjectClass, RoomOf(kAct2Town));
+    const HUNIT hObject = Place(UNIT_OBJECT, kObjectClass, RoomOf(LEVEL_CROWNLESS_CRYPT_5));
+    const HUNIT hPlayer = Act2Player(0, LEVEL_CROWNLESS_CRYPT_5);
+    const HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_KESTREL, RoomOf(LEVEL_CROWNLESS_CRYPT_5));
+    const HUNIT hInTown = Place(UNIT_OBJECT, kObjectClass, RoomOf(LEVEL_SANDREACH));
     ASSERT_NE(hObject, nullptr);
     ASSERT_NE(hInTown, nullptr);
 
     SOBJECTPARAM tParam{m_ptGame, hObject, hPlayer, nullptr, kObjectClass};
     QUESTSWarpThroughRoomTile(&tParam);
-    EXPECT_EQ(LevelOf(hPlayer), kGatedLevel) << "a room without a tile takes nobody";
+    EXPECT_EQ(LevelOf(hPlayer), LEVEL_CROWNLESS_CRYPT_5) << "a room without a tile takes nobody";
 
     std::ignore = Tile(hGated);
     std::ignore = Tile(hTown);
     tParam.hPlayer = hMonster;
     QUESTSWarpThroughRoomTile(&tParam);
-    EXPECT_EQ(LevelOf(hMonster), kGatedLevel) << "only players warp";
+    EXPECT_EQ(LevelOf(hMonster), LEVEL_CROWNLESS_CRYPT_5) << "only players warp";
     tParam.hPlayer = hPlayer;
     QUESTSWarpThroughRoomTile(&tParam);
-    EXPECT_EQ(LevelOf(hPlayer), kAct2Town);
+    EXPECT_EQ(LevelOf(hPlayer), LEVEL_SANDREACH);
 }
 
 TEST_F(QuestsCallersTest, TheElderSendsOnlyAPlayerWhoEndedActOne)
 {
     SCLIENT* ptClient = nullptr;
-    const HUNIT hPlayer = PlayerIn(kTown, &ptClient);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD, &ptClient);
     const HUNIT hElder = Npc(155);
     SentIds(ptClient);
     NpcProcessTalkAction(m_ptGame, hPlayer, 0, UnitGetId(hElder), 0);
-    EXPECT_EQ(LevelOf(hPlayer), kTown);
+    EXPECT_EQ(LevelOf(hPlayer), LEVEL_HEARTHOLD);
     EXPECT_FALSE(Flag(hPlayer, 7, 0)) << "no travel, no record";
     EXPECT_FALSE(Got(ptClient, SCMD_QUESTUICODE));
 
     SetFlag(hPlayer, 6, 0);
     NpcProcessTalkAction(m_ptGame, hPlayer, 0, UnitGetId(hElder), 0);
-    EXPECT_EQ(LevelOf(hPlayer), kAct2Town);
+    EXPECT_EQ(LevelOf(hPlayer), LEVEL_SANDREACH);
     EXPECT_TRUE(Flag(hPlayer, 7, 0));
     EXPECT_TRUE(Flag(hPlayer, 7, 13));
     EXPECT_TRUE(Got(ptClient, SCMD_QUESTUICODE));
@@ -146,10 +145,10 @@ TEST_F(QuestsCallersTest, TheElderSendsOnlyAPlayerWhoEndedActOne)
 TEST_F(QuestsCallersTest, TheUseCommandReachesTheBookOnlyWhenCarried)
 {
     SCLIENT* ptClient = nullptr;
-    const HUNIT hPlayer = PlayerIn(kTown, &ptClient);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD, &ptClient);
     const HUNIT hCarried = QUESTSCreateItemForPlayer(m_ptGame, hPlayer, kBook, 1, 2, 0);
     ASSERT_NE(hCarried, nullptr);
-    const HUNIT hLying = Place(UNIT_ITEM, katest::ItemIndex("bkd"), RoomOf(kTown));
+    const HUNIT hLying = Place(UNIT_ITEM, katest::ItemIndex("bkd"), RoomOf(LEVEL_HEARTHOLD));
     ASSERT_NE(hLying, nullptr);
     SentIds(ptClient);
 
@@ -161,7 +160,7 @@ TEST_F(QuestsCallersTest, TheUseCommandReachesTheBookOnlyWhenCarried)
 
 TEST_F(QuestsCallersTest, AFullInventoryDropsTheItemOnlyWhenAsked)
 {
-    const HUNIT hPlayer = PlayerIn(kTown);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD);
     int32_t nGiven = 0;
     while (QUESTSCreateItemForPlayer(m_ptGame, hPlayer, kBook, 1, 2, 0) != nullptr && nGiven < 200)
     {

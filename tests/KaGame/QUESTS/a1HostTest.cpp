@@ -22,7 +22,6 @@ namespace
 {
 
 constexpr int32_t kAnvilClass = 22;
-constexpr LEVELID kCageLevel = 38;
 // Level 38's quest room (lvlprest 1099 to 1102) and the cage's spot in its map.
 constexpr int32_t kCageRoomFirst = 1099;
 constexpr int32_t kCageRoomLast = 1102;
@@ -125,10 +124,12 @@ TEST_F(A1HostTest, AClientFindsTheCageOfLevel38AndFreesTheCaptive)
     JoinGame("Act one cage", "Warden", &pClient);
 
     // Into level 38, then beside the cage in its quest room.
-    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer) { LevelWarpPlayer(ptGame, hPlayer, kCageLevel, 0); });
+    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
+             { LevelWarpPlayer(ptGame, hPlayer, LEVEL_LANTERN_HALL, 0); });
     Step(25);
-    ASSERT_EQ(PlayerLevel(), kCageLevel);
-    ASSERT_TRUE(WarpIntoQuestRoom(kCageLevel, kCageRoomFirst, kCageRoomLast, kCageInRoom + 6, kCageInRoom))
+    ASSERT_EQ(PlayerLevel(), LEVEL_LANTERN_HALL);
+    ASSERT_TRUE(
+        WarpIntoQuestRoom(LEVEL_LANTERN_HALL, kCageRoomFirst, kCageRoomLast, kCageInRoom + 6, kCageInRoom))
         << "level 38 has its quest room";
 
     const uint32_t dwCage = FindUnit(UNIT_OBJECT, OBJECT_WOODEN_CAGE);

@@ -14,9 +14,7 @@ namespace
 class A1Q1Test : public katest::Act1Fixture
 {
 protected:
-    static constexpr int32_t kLevel = 8;
-
-    A1Q1Test() : m_ptRegion(MonRegionGet(m_ptGame->ptMonsterRegions, kLevel))
+    A1Q1Test() : m_ptRegion(MonRegionGet(m_ptGame->ptMonsterRegions, LEVEL_MURKWATER_MARSH))
     {
         EXPECT_NE(m_ptRegion, nullptr);
         m_ptRegion->nLiveCount = 0;
@@ -30,7 +28,7 @@ protected:
         std::vector<HUNIT> vMonsters;
         for (int32_t i = 0; i < nCount; ++i)
         {
-            HUNIT hMonster = MonsterIn(kLevel);
+            HUNIT hMonster = MonsterIn(LEVEL_MURKWATER_MARSH);
             // The bundled level row links the monsters placed in it.
             EXPECT_FALSE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A1_CLEARING))
                 << "linked already";
@@ -46,7 +44,7 @@ protected:
     }
     void PopulateAllRooms()
     {
-        m_ptRegion->nRoomsActivated = DungeonCountAllLevelRooms(m_ptGame->ptAct[0], kLevel);
+        m_ptRegion->nRoomsActivated = DungeonCountAllLevelRooms(m_ptGame->ptAct[0], LEVEL_MURKWATER_MARSH);
     }
 
     SREGIONSTATS* m_ptRegion;
@@ -56,7 +54,7 @@ TEST_F(A1Q1Test, TheClearingIsAcceptedPlayedFinishedAndRewardedOnce)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
     const HUNIT hNpc = Npc(148);
-    const HUNIT hPlayer = PlayerIn(kTown);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD);
     EXPECT_EQ(pQuest->bState, 1);
 
     Talk(hPlayer, hNpc);
@@ -66,8 +64,8 @@ TEST_F(A1Q1Test, TheClearingIsAcceptedPlayedFinishedAndRewardedOnce)
     EndTalk(hPlayer, hNpc);
     EXPECT_EQ(pQuest->bStatus, 1);
 
-    const HUNIT hFighter = PlayerIn(kLevel);
-    ChangeLevel(hFighter, kTown, kLevel);
+    const HUNIT hFighter = PlayerIn(LEVEL_MURKWATER_MARSH);
+    ChangeLevel(hFighter, LEVEL_HEARTHOLD, LEVEL_MURKWATER_MARSH);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(pQuest->bStatus, 2);
 
@@ -111,7 +109,7 @@ TEST_F(A1Q1Test, TheClearingIsAcceptedPlayedFinishedAndRewardedOnce)
 TEST_F(A1Q1Test, TheLastKillBeforeEveryRoomWasPopulatedDoesNotClear)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
-    const HUNIT hFighter = PlayerIn(kLevel);
+    const HUNIT hFighter = PlayerIn(LEVEL_MURKWATER_MARSH);
     std::vector<HUNIT> vMonsters = Spawn(2);
     Kill(vMonsters[0], hFighter);
     Kill(vMonsters[1], hFighter);
@@ -129,11 +127,11 @@ TEST_F(A1Q1Test, TheLastKillBeforeEveryRoomWasPopulatedDoesNotClear)
 TEST_F(A1Q1Test, ANoSpawnRoomPopulatedFirstDoesNotStandInForARoomNotYetPopulated)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
-    const HUNIT hFighter = PlayerIn(kLevel);
-    SDRLGROOM* ptExit = DungeonGetRoomDrlgRoom(m_vRooms[RoomOf(kLevel)]);
+    const HUNIT hFighter = PlayerIn(LEVEL_MURKWATER_MARSH);
+    SDRLGROOM* ptExit = DungeonGetRoomDrlgRoom(m_vRooms[RoomOf(LEVEL_MURKWATER_MARSH)]);
     ASSERT_NE(ptExit, nullptr);
     ptExit->dwFlags |= DRLGROOM_FLAG_NOSPAWN;
-    ASSERT_EQ(DungeonCountAllLevelRooms(m_ptGame->ptAct[0], kLevel), 2);
+    ASSERT_EQ(DungeonCountAllLevelRooms(m_ptGame->ptAct[0], LEVEL_MURKWATER_MARSH), 2);
     m_ptRegion->nRoomsActivated = 1;
     std::vector<HUNIT> vMonsters = Spawn(2);
     Kill(vMonsters[0], hFighter);
@@ -149,7 +147,7 @@ TEST_F(A1Q1Test, ANoSpawnRoomPopulatedFirstDoesNotStandInForARoomNotYetPopulated
 TEST_F(A1Q1Test, ALevelWithoutItsRegionIsNotCleared)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
-    const HUNIT hFighter = PlayerIn(kLevel);
+    const HUNIT hFighter = PlayerIn(LEVEL_MURKWATER_MARSH);
     const std::vector<HUNIT> vMonsters = Spawn(1);
     PopulateAllRooms();
     void* pRegions = m_ptGame->ptMonsterRegions;
@@ -163,7 +161,7 @@ TEST_F(A1Q1Test, WordsWithoutTheirGuardChangeNothing)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
     const HUNIT hNpc = Npc(148);
-    const HUNIT hPlayer = PlayerIn(kTown);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD);
     Word(hPlayer, hNpc, 64);
     EXPECT_EQ(pQuest->bState, 1) << "not talking to the NPC";
 
@@ -177,8 +175,8 @@ TEST_F(A1Q1Test, WordsWithoutTheirGuardChangeNothing)
 TEST_F(A1Q1Test, ALeavingPlayerLeavesBothLists)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
-    const HUNIT hFighter = PlayerIn(kLevel);
-    const HUNIT hOther = PlayerIn(kLevel);
+    const HUNIT hFighter = PlayerIn(LEVEL_MURKWATER_MARSH);
+    const HUNIT hOther = PlayerIn(LEVEL_MURKWATER_MARSH);
     const std::vector<HUNIT> vMonsters = Spawn(3);
     Kill(vMonsters[0], hFighter);
     Kill(vMonsters[1], hOther);
@@ -194,8 +192,8 @@ TEST_F(A1Q1Test, ALeavingPlayerLeavesBothLists)
 
 TEST_F(A1Q1Test, AMemberOfAKillersPartyIsCreditedOnlyInActOne)
 {
-    const HUNIT hFighter = PlayerIn(kLevel);
-    const HUNIT hFriend = PlayerIn(kTown);
+    const HUNIT hFighter = PlayerIn(LEVEL_MURKWATER_MARSH);
+    const HUNIT hFriend = PlayerIn(LEVEL_HEARTHOLD);
     const uint16_t wParty = PartyCreateParty(m_ptGame);
     PartyAddMember(m_ptGame, wParty, hFighter);
     PartyAddMember(m_ptGame, wParty, hFriend);

@@ -2,6 +2,7 @@
 // nearness and by party, the status timer and the hireling reward.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/PATH/Path.h"
 #include "tests/KaGame/QUESTS/Act1Fixture.h"
 
@@ -11,8 +12,6 @@ namespace
 class A1Q2Test : public katest::Act1Fixture
 {
 protected:
-    static constexpr int32_t kLevel = 17;
-
     // Quest 1 done in this game: the chain opens quest 2.
     void OpenQuest()
     {
@@ -21,7 +20,7 @@ protected:
     }
     HUNIT Boss()
     {
-        HUNIT hBoss = MonsterIn(kLevel);
+        HUNIT hBoss = MonsterIn(LEVEL_DROWNED_CATACOMBS);
         EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A1_BOSS));
         return hBoss;
     }
@@ -30,8 +29,8 @@ protected:
 TEST_F(A1Q2Test, TheChainOpensTheQuestAndLevel17BeforeThatChangesNothing)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A1_BOSS);
-    const HUNIT hPlayer = PlayerIn(kLevel);
-    ChangeLevel(hPlayer, kTown, kLevel);
+    const HUNIT hPlayer = PlayerIn(LEVEL_DROWNED_CATACOMBS);
+    ChangeLevel(hPlayer, LEVEL_HEARTHOLD, LEVEL_DROWNED_CATACOMBS);
     EXPECT_EQ(pQuest->bState, 0);
     EXPECT_EQ(pQuest->bStatus, 0);
     OpenQuest();
@@ -42,9 +41,9 @@ TEST_F(A1Q2Test, TheBossCreditsThePlayersNearItAndSkipsOneWithoutARoom)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A1_BOSS);
     OpenQuest();
-    const HUNIT hNear = PlayerIn(kLevel);
-    const HUNIT hFar = PlayerIn(kTown);
-    const HUNIT hChanging = PlayerIn(kTown);
+    const HUNIT hNear = PlayerIn(LEVEL_DROWNED_CATACOMBS);
+    const HUNIT hFar = PlayerIn(LEVEL_HEARTHOLD);
+    const HUNIT hChanging = PlayerIn(LEVEL_HEARTHOLD);
     const HUNIT hFriend = PlayerIn(8);
     const uint16_t wParty = PartyCreateParty(m_ptGame);
     PartyAddMember(m_ptGame, wParty, hNear);
@@ -74,7 +73,7 @@ TEST_F(A1Q2Test, TheRewardWordActsOnceAndOnlyWithItsGuard)
     SQUESTINFO* pQuest = Quest(QUESTID_A1_BOSS);
     OpenQuest();
     const HUNIT hNpc = Npc(150);
-    const HUNIT hPlayer = PlayerIn(kTown);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD);
     Talk(hPlayer, hNpc);
     Word(hPlayer, hNpc, 92);
     EXPECT_FALSE(Flag(hPlayer, 2, 0)) << "not credited";

@@ -17,7 +17,6 @@ namespace
 class A1Q5Test : public katest::Act1Fixture
 {
 protected:
-    static constexpr int32_t kKillLevel = 25;
     static constexpr int32_t kObjectClass = 0;
     static constexpr int kMissileTable = 4; // the game's unit lists: missiles
 
@@ -41,14 +40,14 @@ protected:
     }
     HUNIT Target()
     {
-        HUNIT hObject = Place(UNIT_OBJECT, kObjectClass, RoomOf(kKillLevel), 0);
+        HUNIT hObject = Place(UNIT_OBJECT, kObjectClass, RoomOf(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2), 0);
         SOBJECTINITPARAM tInit{m_ptGame, hObject, UnitGetRoom(hObject), nullptr, nullptr, 0, 0};
         A1Q5ObjInitFunc47(&tInit);
         return hObject;
     }
     void KillBoss(HUNIT hKiller)
     {
-        HUNIT hBoss = MonsterIn(kKillLevel);
+        HUNIT hBoss = MonsterIn(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2);
         ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A1_GUARD));
         QUESTSMonsterKilled(m_ptGame, hBoss, hKiller);
     }
@@ -103,7 +102,7 @@ TEST_F(A1Q5Test, LevelsTwentyThenTwentyFiveMoveTheQuestOn)
     ChangeLevel(hPlayer, 19, 20);
     EXPECT_EQ(pQuest->bState, 2);
     EXPECT_EQ(pQuest->bStatus, 3);
-    ChangeLevel(hPlayer, 24, kKillLevel);
+    ChangeLevel(hPlayer, 24, LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(pQuest->bStatus, 2);
 }
@@ -111,9 +110,9 @@ TEST_F(A1Q5Test, LevelsTwentyThenTwentyFiveMoveTheQuestOn)
 TEST_F(A1Q5Test, TheKillCreditsLevelTwentyFiveAndTheFirstReportRunsTheChain)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A1_GUARD);
-    const HUNIT hHere = PlayerIn(kKillLevel);
+    const HUNIT hHere = PlayerIn(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2);
     const HUNIT hAway = PlayerIn(20);
-    const HUNIT hFriend = PlayerIn(kTown);
+    const HUNIT hFriend = PlayerIn(LEVEL_HEARTHOLD);
     const uint16_t wParty = PartyCreateParty(m_ptGame);
     PartyAddMember(m_ptGame, wParty, hHere);
     PartyAddMember(m_ptGame, wParty, hFriend);
@@ -153,7 +152,7 @@ TEST_F(A1Q5Test, TheKillCreditsLevelTwentyFiveAndTheFirstReportRunsTheChain)
 TEST_F(A1Q5Test, AKillWithoutTargetsMakesNoGuardUntilTheFirstTargetAppears)
 {
     const int32_t nGuards = CountMonsters(326);
-    const HUNIT hPlayer = PlayerIn(kKillLevel);
+    const HUNIT hPlayer = PlayerIn(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2);
     KillBoss(hPlayer);
     EXPECT_EQ(CountMonsters(326), nGuards);
     Target();
@@ -168,8 +167,8 @@ TEST_F(A1Q5Test, AKillWithoutTargetsMakesNoGuardUntilTheFirstTargetAppears)
 TEST_F(A1Q5Test, AWardStoneRetriesABlockedGuardEveryTenFrames)
 {
     const int32_t nGuards = CountMonsters(326);
-    const HROOM hRoom = Room(RoomOf(kKillLevel));
-    const HUNIT hBoss = MonsterIn(kKillLevel);
+    const HROOM hRoom = Room(RoomOf(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2));
+    const HUNIT hBoss = MonsterIn(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2);
     const int32_t nStoneX = hRoom->tCoords.nX + 20;
     const int32_t nStoneY = hRoom->tCoords.nY + 20;
     // The guard's two spots, the kill's and the one beside the stone, walled off.
@@ -181,7 +180,7 @@ TEST_F(A1Q5Test, AWardStoneRetriesABlockedGuardEveryTenFrames)
         CollisionSetMask(hRoom, nX, nY, COLLISION_WALL);
     }
     ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A1_GUARD));
-    QUESTSMonsterKilled(m_ptGame, hBoss, PlayerIn(kKillLevel));
+    QUESTSMonsterKilled(m_ptGame, hBoss, PlayerIn(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2));
     const HUNIT hStone = SUnitAllocUnit(UNIT_OBJECT, OBJECT_WARD_STONE, nStoneX, nStoneY, m_ptGame, hRoom,
                                         SUNIT_ALLOC_PLACE, 0, 0);
     ASSERT_NE(hStone, nullptr);
@@ -214,7 +213,7 @@ TEST_F(A1Q5Test, OnlyEightTargetsAreRecorded)
         Target();
     }
     EXPECT_EQ(Data()->wTargets, 8);
-    const HUNIT hPlayer = PlayerIn(kKillLevel);
+    const HUNIT hPlayer = PlayerIn(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2);
     const int32_t nMissiles = CountMissiles(332);
     KillBoss(hPlayer);
     EXPECT_LE(CountMissiles(332) - nMissiles, 8);

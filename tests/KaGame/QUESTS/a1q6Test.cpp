@@ -2,6 +2,7 @@
 // with its drops and credit, the after-kill timer, and the two finishes.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "tests/KaGame/QUESTS/Act1Fixture.h"
 
 namespace
@@ -10,8 +11,6 @@ namespace
 class A1Q6Test : public katest::Act1Fixture
 {
 protected:
-    static constexpr int32_t kKillLevel = 37;
-
     void Open()
     {
         QUESTSSequenceStep(m_ptGame, 6);
@@ -19,7 +18,7 @@ protected:
     }
     HUNIT KillBoss(HUNIT hKiller)
     {
-        HUNIT hBoss = MonsterIn(kKillLevel);
+        HUNIT hBoss = MonsterIn(LEVEL_MOSS_GROTTO);
         EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A1_LAST));
         QUESTSMonsterKilled(m_ptGame, hBoss, hKiller);
         return hBoss;
@@ -48,7 +47,7 @@ TEST_F(A1Q6Test, TwoChainStepsOpenTheQuestOnceAndFreeBothTimers)
     EXPECT_EQ(Head()->pTimers, nullptr) << "both timers ended";
 
     const HUNIT hNpc = Npc(265);
-    const HUNIT hPlayer = PlayerIn(kTown);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD);
     EXPECT_TRUE(pQuest->pActiveFilter(pQuest, 265, hPlayer, Record(hPlayer), hNpc));
 }
 
@@ -57,7 +56,7 @@ TEST_F(A1Q6Test, LevelThirtyFourIsQuietAndThirtySevenTellsEveryone)
     SQUESTINFO* pQuest = Quest(QUESTID_A1_LAST);
     Open();
     const HUNIT hNpc = Npc(265);
-    const HUNIT hPlayer = PlayerIn(kTown);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD);
     Talk(hPlayer, hNpc);
     Word(hPlayer, hNpc, 166);
     EXPECT_EQ(pQuest->bState, 2);
@@ -66,7 +65,7 @@ TEST_F(A1Q6Test, LevelThirtyFourIsQuietAndThirtySevenTellsEveryone)
     ChangeLevel(hPlayer, 33, 34);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(pQuest->bStatus, 1);
-    ChangeLevel(hPlayer, 36, kKillLevel);
+    ChangeLevel(hPlayer, 36, LEVEL_MOSS_GROTTO);
     EXPECT_EQ(pQuest->bStatus, 2);
 }
 
@@ -74,8 +73,8 @@ TEST_F(A1Q6Test, TheKillCreditsDropsAndTheTimerEndsWithStatusThree)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A1_LAST);
     Open();
-    const HUNIT hKiller = PlayerIn(kKillLevel);
-    const HUNIT hWitness = PlayerIn(kKillLevel);
+    const HUNIT hKiller = PlayerIn(LEVEL_MOSS_GROTTO);
+    const HUNIT hWitness = PlayerIn(LEVEL_MOSS_GROTTO);
     const HUNIT hNearby = PlayerIn(36);
     KillBoss(hKiller);
     EXPECT_EQ(pQuest->bState, 4);
@@ -100,19 +99,19 @@ TEST_F(A1Q6Test, TheElderFinishesACreditedPlayerAndTheWordNeedsItsGuard)
     SQUESTINFO* pQuest = Quest(QUESTID_A1_LAST);
     Open();
     const HUNIT hNpc = Npc(155);
-    const HUNIT hStranger = PlayerIn(kTown);
+    const HUNIT hStranger = PlayerIn(LEVEL_HEARTHOLD);
     Talk(hStranger, hNpc);
     Word(hStranger, hNpc, 183);
     EXPECT_FALSE(Flag(hStranger, 6, 0)) << "no reward due";
 
-    const HUNIT hHelper = PlayerIn(kTown);
+    const HUNIT hHelper = PlayerIn(LEVEL_HEARTHOLD);
     SetFlag(hHelper, 6, 1);
     Talk(hHelper, hNpc);
     Word(hHelper, hNpc, 183);
     EXPECT_TRUE(Flag(hHelper, 6, 0));
     EXPECT_NE(pQuest->bState, 5) << "not credited in this game";
 
-    const HUNIT hHero = PlayerIn(kKillLevel);
+    const HUNIT hHero = PlayerIn(LEVEL_MOSS_GROTTO);
     KillBoss(hHero);
     Talk(hHero, hNpc);
     Word(hHero, hNpc, 183);
@@ -127,9 +126,9 @@ TEST_F(A1Q6Test, TravelToTheNextActAfterTheKillFinishesTheQuest)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A1_LAST);
     Open();
-    const HUNIT hHero = PlayerIn(kKillLevel);
+    const HUNIT hHero = PlayerIn(LEVEL_MOSS_GROTTO);
     KillBoss(hHero);
-    ChangeLevel(hHero, kTown, 40);
+    ChangeLevel(hHero, LEVEL_HEARTHOLD, 40);
     EXPECT_EQ(pQuest->bState, 5);
 }
 

@@ -147,21 +147,23 @@ TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
     // The town: the caravan guide from quest 11's early spot, the two
     // characters who give hints, and by the east wall the passage that the
     // marker makes, with the passage guide.
-    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_MAGE_EARLY_SPOT, 40), 0u);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_CARAVAN_GUIDE, 40), 0u)
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_MAGE_EARLY_SPOT, LEVEL_SANDREACH), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_CARAVAN_GUIDE, LEVEL_SANDREACH), 0u)
         << "the early spot calls up the caravan guide";
-    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_DESERT_WANDERER, 40), 0u);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_PALACE_SCRIBE, 40), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_DESERT_WANDERER, LEVEL_SANDREACH), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_PALACE_SCRIBE, LEVEL_SANDREACH), 0u);
     ASSERT_TRUE(WarpToLevelPoint(40, 280, 195));
-    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_PASSAGE_MARKER, 40), 0u);
-    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_PASSAGE, 40), 0u) << "the passage, made beside its marker";
-    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_PASSAGE_GUIDE, 40), 0u) << "the passage guide at his post";
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_PASSAGE_MARKER, LEVEL_SANDREACH), 0u);
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_PASSAGE, LEVEL_SANDREACH), 0u)
+        << "the passage, made beside its marker";
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_PASSAGE_GUIDE, LEVEL_SANDREACH), 0u)
+        << "the passage guide at his post";
 
     // Level 57: quest 10's chest; its set-up starts the special cycle, and
     // opening it ends the quest.
     WarpToLevel(57);
-    ASSERT_TRUE(WarpIntoQuestRoom(57, 476, 479, 20, 20));
-    const uint32_t dwChest = FindUnit(UNIT_OBJECT, OBJECT_SAND_CHEST, 57);
+    ASSERT_TRUE(WarpIntoQuestRoom(LEVEL_MANSE_HALLS, 476, 479, 20, 20));
+    const uint32_t dwChest = FindUnit(UNIT_OBJECT, OBJECT_SAND_CHEST, LEVEL_MANSE_HALLS);
     ASSERT_NE(dwChest, 0u);
     EXPECT_EQ(QuestState(10), 3) << "the chest's set-up";
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwChest));
@@ -216,15 +218,15 @@ TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
     // level 74: quest 11's end object (operated below), the warp to level 54
     // and the monster linked to quest 12.
     WarpToLevel(73);
-    ASSERT_TRUE(WarpIntoQuestRoom(73, 1123, 1126, 15, 15));
-    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_SERVANT_PORTAL, 73), 0u);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_WAR_BULL, 73), 0u);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_TOMB_SERVANT, 73), 0u);
+    ASSERT_TRUE(WarpIntoQuestRoom(LEVEL_CROWNLESS_CRYPT_5, 1123, 1126, 15, 15));
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_SERVANT_PORTAL, LEVEL_CROWNLESS_CRYPT_5), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_WAR_BULL, LEVEL_CROWNLESS_CRYPT_5), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_TOMB_SERVANT, LEVEL_CROWNLESS_CRYPT_5), 0u);
     WarpToLevel(74);
-    ASSERT_TRUE(WarpIntoQuestRoom(74, 1127, 1130, 15, 15));
-    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_LEVEL_WARP, 74), 0u);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_TOMB_KEEPER, 74), 0u);
-    const uint32_t dwAltar = FindUnit(UNIT_OBJECT, OBJECT_END_ALTAR, 74);
+    ASSERT_TRUE(WarpIntoQuestRoom(LEVEL_HOLLOW_THRONE, 1127, 1130, 15, 15));
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_LEVEL_WARP, LEVEL_HOLLOW_THRONE), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_TOMB_KEEPER, LEVEL_HOLLOW_THRONE), 0u);
+    const uint32_t dwAltar = FindUnit(UNIT_OBJECT, OBJECT_END_ALTAR, LEVEL_HOLLOW_THRONE);
     ASSERT_NE(dwAltar, 0u);
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwAltar));
     SendUnitCommand(19, UNIT_OBJECT, dwAltar);
@@ -234,14 +236,14 @@ TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
 
     // The warp of level 74 opens at the first touch and takes the client to
     // level 54, where its partner stands.
-    const uint32_t dwWarp = FindUnit(UNIT_OBJECT, OBJECT_LEVEL_WARP, 74);
+    const uint32_t dwWarp = FindUnit(UNIT_OBJECT, OBJECT_LEVEL_WARP, LEVEL_HOLLOW_THRONE);
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwWarp));
     SendUnitCommand(19, UNIT_OBJECT, dwWarp);
     Step(40);
     SendUnitCommand(19, UNIT_OBJECT, dwWarp);
     Step(25);
     EXPECT_EQ(PlayerLevel(), 54);
-    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_LEVEL_WARP, 54), 0u);
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_LEVEL_WARP, LEVEL_SANDWORM_BURROW), 0u);
 }
 
 } // namespace

@@ -17,17 +17,16 @@ namespace
 {
 
 constexpr int32_t kPhysician = 176;
-constexpr int32_t kKillLevel = 49;
 constexpr uint32_t kBook = KaCode("ass ");
 
 class A2Q1Test : public katest::Act2Fixture
 {
 protected:
-    A2Q1Test() : Act2Fixture({kAct2Town, kKillLevel}) { RemakeQuests(); }
+    A2Q1Test() : Act2Fixture({LEVEL_SANDREACH, LEVEL_DRAINS_LEVEL_2}) { RemakeQuests(); }
 
     HUNIT LinkedMonster()
     {
-        HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(kKillLevel));
+        HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(LEVEL_DRAINS_LEVEL_2));
         EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A2_BOOK));
         return hMonster;
     }
@@ -54,9 +53,9 @@ TEST_F(A2Q1Test, FromTheTalkToTheRewardWithOneBookPerEarningPlayer)
     const HUNIT hNpc = Act2Npc(kPhysician);
     // Three players stand where the monster will die (one of them already
     // holds a book), the fourth in town.
-    const HUNIT hFirst = Act2Player(0, kKillLevel);
-    const HUNIT hSecond = Act2Player(1, kKillLevel);
-    const HUNIT hReader = Act2Player(2, kKillLevel);
+    const HUNIT hFirst = Act2Player(0, LEVEL_DRAINS_LEVEL_2);
+    const HUNIT hSecond = Act2Player(1, LEVEL_DRAINS_LEVEL_2);
+    const HUNIT hReader = Act2Player(2, LEVEL_DRAINS_LEVEL_2);
     const HUNIT hAway = Act2Player(3);
     EXPECT_EQ(pQuest->bState, 1);
     EXPECT_TRUE(Marked(hFirst, hNpc));
@@ -68,7 +67,7 @@ TEST_F(A2Q1Test, FromTheTalkToTheRewardWithOneBookPerEarningPlayer)
     EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A2_BOOK, 2));
     EXPECT_EQ(Offered(hFirst, hNpc), std::vector<uint16_t>{310});
 
-    ChangeLevel(hFirst, kAct2Town, kKillLevel);
+    ChangeLevel(hFirst, LEVEL_SANDREACH, LEVEL_DRAINS_LEVEL_2);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A2_BOOK, 3)) << "status 1 when the town was left";
 
@@ -113,7 +112,7 @@ TEST_F(A2Q1Test, AKillOutsideTheSetAndARewardWordWithoutItsFlagChangeNothing)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A2_BOOK);
     const HUNIT hNpc = Act2Npc(kPhysician);
-    const HUNIT hPlayer = Act2Player(0, kKillLevel);
+    const HUNIT hPlayer = Act2Player(0, LEVEL_DRAINS_LEVEL_2);
     pQuest->bInGame = 0;
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hPlayer);
     EXPECT_EQ(pQuest->bState, 1);
@@ -138,7 +137,7 @@ TEST_F(A2Q1Test, TheRaiserMovesTheQuestOnlyInItsLevelAndBroadcastsOnce)
     A2Q1AiRaiseStatus(m_ptGame, hInTown);
     EXPECT_EQ(pQuest->bState, 1);
 
-    const HUNIT hRaiser = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(kKillLevel));
+    const HUNIT hRaiser = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(LEVEL_DRAINS_LEVEL_2));
     SentIds(ptClient);
     A2Q1AiRaiseStatus(m_ptGame, hRaiser);
     EXPECT_EQ(pQuest->bState, 3);

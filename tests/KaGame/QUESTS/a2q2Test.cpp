@@ -45,7 +45,7 @@ protected:
         EXPECT_EQ(Quest9()->pStatusFilter(Quest9(), hPlayer, nullptr, Record(hPlayer), &bStatus), 1);
         return bStatus;
     }
-    HUNIT Chest(int32_t nClass) { return Place(UNIT_OBJECT, nClass, RoomOf(kAct2Town), 0); }
+    HUNIT Chest(int32_t nClass) { return Place(UNIT_OBJECT, nClass, RoomOf(LEVEL_SANDREACH), 0); }
     int32_t Operate(HUNIT hChest, HUNIT hPlayer, int32_t (*pfnOperate)(SOBJECTPARAM*))
     {
         SOBJECTPARAM tParam{m_ptGame, hChest, hPlayer, nullptr, UnitGetClass(hChest)};
@@ -156,7 +156,7 @@ TEST_F(A2Q2Test, TheKeeperTalksOfEachItemOnceUntilItIsDropped)
         EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A2_ITEMS, nFlag)) << nFlag;
     }
     EXPECT_TRUE(QUESTSQuestHasPlayer(Quest9(), UnitGetId(hPlayer)));
-    ChangeLevel(hPlayer, kAct2Town, 41);
+    ChangeLevel(hPlayer, LEVEL_SANDREACH, 41);
     EXPECT_FALSE(QUESTSQuestHasPlayer(Quest9(), UnitGetId(hPlayer))) << "left the town";
 }
 

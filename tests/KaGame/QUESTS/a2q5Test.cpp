@@ -17,17 +17,16 @@ namespace A2q5TestLocal
 namespace
 {
 
-constexpr int32_t kKillLevel = 74;
 constexpr uint8_t kNoticeCommand = 0x89;
 
 class A2Q5Test : public katest::Act2Fixture
 {
 protected:
-    A2Q5Test() : Act2Fixture({kAct2Town, kKillLevel}) { RemakeQuests(); }
+    A2Q5Test() : Act2Fixture({LEVEL_SANDREACH, LEVEL_HOLLOW_THRONE}) { RemakeQuests(); }
 
     HUNIT LinkedMonster()
     {
-        HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(kKillLevel));
+        HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(LEVEL_HOLLOW_THRONE));
         EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A2_TOMB));
         return hMonster;
     }
@@ -42,7 +41,7 @@ TEST_F(A2Q5Test, FromTheRaiserToTheRewardAtTheTownCharacters)
     SQUESTINFO* pQuest = Quest(QUESTID_A2_TOMB);
     const HUNIT hCaptain = Act2Npc(198);
     const HUNIT hElder = Act2Npc(177);
-    const HUNIT hNear = Act2Player(0, kKillLevel);
+    const HUNIT hNear = Act2Player(0, LEVEL_HOLLOW_THRONE);
     const HUNIT hAway = Act2Player(1);
     SCLIENT* ptAway = UnitGetClient(hAway, __FILE__, __LINE__);
     for (const HUNIT hPlayer : {hNear, hAway})
@@ -98,14 +97,14 @@ TEST_F(A2Q5Test, FromTheRaiserToTheRewardAtTheTownCharacters)
 
     Say(hNear, hElder, 422);
     EXPECT_EQ(pQuest->tPlayers.wCount, 1);
-    ChangeLevel(hNear, kAct2Town, kKillLevel);
+    ChangeLevel(hNear, LEVEL_SANDREACH, LEVEL_HOLLOW_THRONE);
     EXPECT_EQ(pQuest->tPlayers.wCount, 0);
 }
 
 TEST_F(A2Q5Test, AKillOutsideTheSetOnlyTellsEveryone)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A2_TOMB);
-    const HUNIT hNear = Act2Player(0, kKillLevel);
+    const HUNIT hNear = Act2Player(0, LEVEL_HOLLOW_THRONE);
     const HUNIT hAway = Act2Player(1);
     pQuest->bInGame = 0;
     SentIds(UnitGetClient(hAway, __FILE__, __LINE__));

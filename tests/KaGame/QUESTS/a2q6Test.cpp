@@ -26,8 +26,6 @@ namespace A2q6TestLocal
 namespace
 {
 
-constexpr int32_t kSocketLevel = 46;
-constexpr int32_t kChamberLevel = 73;
 constexpr int32_t kMarkerClass = 1;
 constexpr int32_t kWayClass = 100;
 constexpr uint8_t kNoticeCommand = 0x89;
@@ -35,7 +33,7 @@ constexpr uint8_t kNoticeCommand = 0x89;
 class A2Q6Test : public katest::Act2Fixture
 {
 protected:
-    A2Q6Test() : Act2Fixture({kAct2Town, kSocketLevel, kChamberLevel}) { RemakeQuests(); }
+    A2Q6Test() : Act2Fixture({LEVEL_SANDREACH, LEVEL_MIRAGE_SEA, LEVEL_CROWNLESS_CRYPT_5}) { RemakeQuests(); }
 
     SQUESTINFO* Q() { return Quest(QUESTID_A2_LAST); }
     // An object of the class in the level's room at an offset from its corner.
@@ -82,7 +80,7 @@ protected:
     }
     bool Blocked(HUNIT hPlayer)
     {
-        return QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kSocketLevel, kChamberLevel) != 0;
+        return QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, LEVEL_MIRAGE_SEA, LEVEL_CROWNLESS_CRYPT_5) != 0;
     }
     static bool Has(const std::vector<uint8_t>& vIds, uint8_t bId)
     {
@@ -93,7 +91,7 @@ protected:
 TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
 {
     const HUNIT hMage = Act2Npc(201);
-    const HUNIT hPlayer = Act2Player(0, kSocketLevel);
+    const HUNIT hPlayer = Act2Player(0, LEVEL_MIRAGE_SEA);
     const HUNIT hFriend = Act2Player(1);
     const HUNIT hStranger = Act2Player(2);
     SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);
@@ -113,10 +111,10 @@ TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
     EXPECT_EQ(Q()->bStatus, 1);
     EXPECT_TRUE(Flag(hFriend, QUESTINDEX_A2_LAST, 2));
 
-    const HUNIT hChamber = Init(A2Q6ObjInitFunc37, kChamberLevel);
-    const HUNIT hMarker = Init(A2Q6ObjInitFunc21, kSocketLevel);
+    const HUNIT hChamber = Init(A2Q6ObjInitFunc37, LEVEL_CROWNLESS_CRYPT_5);
+    const HUNIT hMarker = Init(A2Q6ObjInitFunc21, LEVEL_MIRAGE_SEA);
     EXPECT_EQ(UnitGetMode(hChamber), 0) << "closed until the way is due";
-    const HUNIT hSocket = Object(OBJECT_STAFF_SOCKET, kSocketLevel, 25, 20);
+    const HUNIT hSocket = Object(OBJECT_STAFF_SOCKET, LEVEL_MIRAGE_SEA, 25, 20);
     ASSERT_NE(hSocket, nullptr);
 
     EXPECT_EQ(Operate(hSocket, hPlayer), 1);
@@ -166,8 +164,8 @@ TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
 
 TEST_F(A2Q6Test, TheSocketsDialogClosesAgainAndASocketWithoutRoomIsSkipped)
 {
-    const HUNIT hPlayer = Act2Player(0, kSocketLevel);
-    const HUNIT hSocket = Object(OBJECT_STAFF_SOCKET, kSocketLevel, 25, 20);
+    const HUNIT hPlayer = Act2Player(0, LEVEL_MIRAGE_SEA);
+    const HUNIT hSocket = Object(OBJECT_STAFF_SOCKET, LEVEL_MIRAGE_SEA, 25, 20);
     GiveItem(hPlayer, "hst");
     Operate(hSocket, hPlayer);
     ASSERT_EQ(UnitGetMode(hSocket), 1);
@@ -198,7 +196,7 @@ TEST_F(A2Q6Test, TheKillTheServantsPortalAndTheClosingTalks)
     const HUNIT hCaptain = Act2Npc(210);
     const HUNIT hServant = Act2Npc(251);
     const HUNIT hElder = Act2Npc(177);
-    const HUNIT hHunter = Act2Player(0, kChamberLevel);
+    const HUNIT hHunter = Act2Player(0, LEVEL_CROWNLESS_CRYPT_5);
     const HUNIT hAway = Act2Player(1);
     for (const HUNIT hUnit : {hHunter, hAway})
     {
@@ -209,11 +207,11 @@ TEST_F(A2Q6Test, TheKillTheServantsPortalAndTheClosingTalks)
         }
     }
     Q()->bState = 2;
-    const HUNIT hPortalObject = Init(A2Q6ObjInitFunc38, kChamberLevel);
+    const HUNIT hPortalObject = Init(A2Q6ObjInitFunc38, LEVEL_CROWNLESS_CRYPT_5);
     EXPECT_EQ(UnitGetMode(hPortalObject), 0);
     EXPECT_FALSE(Marked(hHunter, hServant));
 
-    HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(kChamberLevel));
+    HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(LEVEL_CROWNLESS_CRYPT_5));
     ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A2_LAST));
     SentIds(UnitGetClient(hAway, __FILE__, __LINE__));
     QUESTSMonsterKilled(m_ptGame, hMonster, hHunter);
@@ -319,9 +317,9 @@ TEST_F(A2Q6Test, AFirstPlayerWhoPlacedTheStaffFindsTheWayOpen)
     Head()->bPickedSet = 0;
     QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
     EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A2_ITEMS, 9));
-    const HUNIT hChamber = Init(A2Q6ObjInitFunc37, kChamberLevel);
+    const HUNIT hChamber = Init(A2Q6ObjInitFunc37, LEVEL_CROWNLESS_CRYPT_5);
     EXPECT_EQ(UnitGetMode(hChamber), 2);
-    const HUNIT hMarker = Init(A2Q6ObjInitFunc21, kSocketLevel);
+    const HUNIT hMarker = Init(A2Q6ObjInitFunc21, LEVEL_MIRAGE_SEA);
     EXPECT_EQ(UnitGetMode(hMarker), 2);
     RunTimers(2);
     EXPECT_TRUE(A2Q6IsWayMade(m_ptGame));

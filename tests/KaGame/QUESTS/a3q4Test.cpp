@@ -17,7 +17,6 @@ namespace A3q4TestLocal
 namespace
 {
 
-constexpr int32_t kLevel = 79;
 constexpr uint32_t kFigurine = KaCode("j34 ");
 constexpr uint32_t kGilded = KaCode("g34 ");
 constexpr uint32_t kPotion = KaCode("xyz ");
@@ -25,12 +24,13 @@ constexpr uint32_t kPotion = KaCode("xyz ");
 class A3Q4Test : public katest::Act3Fixture
 {
 protected:
-    A3Q4Test() : Act3Fixture({kLevel}) {}
+    A3Q4Test() : Act3Fixture({LEVEL_THORNMAW_BRAKE}) {}
 
     // A unique placed by the spawning code in the level's room.
     HUNIT Unique(int32_t nClass = MONSTER_THRALL)
     {
-        const HUNIT hBoss = MonUniqueSpawnBoss(m_ptGame, Room(RoomOf(kLevel) + 1), nullptr, nClass, 0);
+        const HUNIT hBoss =
+            MonUniqueSpawnBoss(m_ptGame, Room(RoomOf(LEVEL_THORNMAW_BRAKE) + 1), nullptr, nClass, 0);
         EXPECT_NE(hBoss, nullptr);
         return hBoss;
     }
@@ -50,7 +50,7 @@ protected:
 TEST_F(A3Q4Test, TheFirstUniqueIsTheTargetAndItsFigurineIsExchangedForTheReward)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A3_FIGURINE);
-    const HUNIT hPlayer = Act3Player(kLevel);
+    const HUNIT hPlayer = Act3Player(LEVEL_THORNMAW_BRAKE);
     const HUNIT hCaptain = Act3Npc(245);
     const HUNIT hScholar = Act3Npc(264);
     const HUNIT hTeller = Act3Npc(254);

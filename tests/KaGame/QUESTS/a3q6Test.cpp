@@ -15,20 +15,19 @@ namespace A3q6TestLocal
 namespace
 {
 
-constexpr int32_t kFirstLevel = 98;
-constexpr int32_t kMidLevel = 100;
-constexpr int32_t kLastLevel = 102;
-constexpr int32_t kOpenLevel = 104;
 constexpr uint32_t kStone = KaCode("mss ");
 
 class A3Q6Test : public katest::Act3Fixture
 {
 protected:
-    A3Q6Test() : Act3Fixture({kFirstLevel, kMidLevel, kLastLevel}, {kOpenLevel}) {}
+    A3Q6Test()
+        : Act3Fixture({LEVEL_WAYFARER_HOLLOW, LEVEL_RUST_POOLS, LEVEL_DARK_SPIRE}, {LEVEL_CINDER_PLAINS})
+    {
+    }
 
     HUNIT LinkedMonster()
     {
-        HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(kLastLevel) + 1);
+        HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(LEVEL_DARK_SPIRE) + 1);
         EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A3_LAST));
         return hMonster;
     }
@@ -38,26 +37,26 @@ TEST_F(A3Q6Test, TheLastKillCreditsAndPaysEachNewlyCreditedPlayerOnce)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A3_LAST);
     const HUNIT hShaman = Act3Npc(255);
-    const HUNIT hKiller = Act3Player(kLastLevel);
-    const HUNIT hNear = Act3Player(kLastLevel);
+    const HUNIT hKiller = Act3Player(LEVEL_DARK_SPIRE);
+    const HUNIT hNear = Act3Player(LEVEL_DARK_SPIRE);
     const HUNIT hFriend = Act3Player();
-    const HUNIT hAway = Act3Player(kMidLevel);
+    const HUNIT hAway = Act3Player(LEVEL_RUST_POOLS);
     Party({hKiller, hFriend});
 
-    ChangeLevel(hKiller, 97, kFirstLevel);
+    ChangeLevel(hKiller, 97, LEVEL_WAYFARER_HOLLOW);
     EXPECT_EQ(pQuest->bState, 1);
     EXPECT_TRUE(Marked(hFriend, hShaman));
     Say(hFriend, hShaman, 628);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(pQuest->bStatus, 2);
-    ChangeLevel(hKiller, 99, kMidLevel);
+    ChangeLevel(hKiller, 99, LEVEL_RUST_POOLS);
     EXPECT_EQ(pQuest->bStatus, 3);
-    ChangeLevel(hKiller, 101, kLastLevel);
+    ChangeLevel(hKiller, 101, LEVEL_DARK_SPIRE);
     EXPECT_EQ(pQuest->bStatus, 4);
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_TRUE(Flag(hAway, QUESTINDEX_A3_LAST, 9));
 
-    const HUNIT hFirst = Act3Object(OBJECT_SPIRE_GATE, kLastLevel);
+    const HUNIT hFirst = Act3Object(OBJECT_SPIRE_GATE, LEVEL_DARK_SPIRE);
     InitObject(A3Q6ObjInitFunc44, hFirst);
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hKiller);
     EXPECT_EQ(pQuest->bState, 6);
@@ -86,7 +85,7 @@ TEST_F(A3Q6Test, TheLastKillCreditsAndPaysEachNewlyCreditedPlayerOnce)
     EXPECT_FALSE(Flag(hFriend, QUESTINDEX_A3_LAST, 11));
     EXPECT_EQ(pQuest->bState, 7);
     EXPECT_EQ(pQuest->bStatus, 13);
-    ChangeLevel(hKiller, 101, kLastLevel);
+    ChangeLevel(hKiller, 101, LEVEL_DARK_SPIRE);
     EXPECT_EQ(pQuest->bState, 7) << "the levels move the quest back no more";
 }
 
@@ -94,7 +93,7 @@ TEST_F(A3Q6Test, AKillWhileOutOfTheSetCreditsNobody)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A3_LAST);
     pQuest->bInGame = 0;
-    const HUNIT hKiller = Act3Player(kLastLevel);
+    const HUNIT hKiller = Act3Player(LEVEL_DARK_SPIRE);
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hKiller);
     EXPECT_EQ(pQuest->bState, 6);
     EXPECT_FALSE(Flag(hKiller, QUESTINDEX_A3_LAST, 13));
@@ -104,12 +103,12 @@ TEST_F(A3Q6Test, AKillWhileOutOfTheSetCreditsNobody)
 TEST_F(A3Q6Test, TheSecondObjectOpensStepByStepWithAPlayerNearAfterTheKill)
 {
     // Set up by its bundled row as its room makes it, before it stands anywhere.
-    const HUNIT hFirstOpen = Place(UNIT_OBJECT, OBJECT_SPIRE_GATE, RoomOf(kOpenLevel), 0);
+    const HUNIT hFirstOpen = Place(UNIT_OBJECT, OBJECT_SPIRE_GATE, RoomOf(LEVEL_CINDER_PLAINS), 0);
     EXPECT_EQ(UnitGetMode(hFirstOpen), 2) << "in level 104 it always stands open";
 
-    const HUNIT hSecond = Act3Object(OBJECT_A3_LAST_DOOR_B, kLastLevel);
+    const HUNIT hSecond = Act3Object(OBJECT_A3_LAST_DOOR_B, LEVEL_DARK_SPIRE);
     InitObject(A3Q6ObjInitFunc45, hSecond);
-    Act3Player(kLastLevel);
+    Act3Player(LEVEL_DARK_SPIRE);
     QUESTSObjectHook(m_ptGame, hSecond);
     EXPECT_EQ(UnitGetMode(hSecond), 0) << "not before the kill";
 
@@ -118,25 +117,25 @@ TEST_F(A3Q6Test, TheSecondObjectOpensStepByStepWithAPlayerNearAfterTheKill)
     EXPECT_EQ(UnitGetMode(hSecond), 1);
     QUESTSObjectHook(m_ptGame, hSecond);
     EXPECT_EQ(UnitGetMode(hSecond), 2);
-    const HUNIT hAgain = Act3Object(OBJECT_A3_LAST_DOOR_B, kLastLevel);
+    const HUNIT hAgain = Act3Object(OBJECT_A3_LAST_DOOR_B, LEVEL_DARK_SPIRE);
     InitObject(A3Q6ObjInitFunc45, hAgain);
     EXPECT_EQ(UnitGetMode(hAgain), 2);
 }
 
 TEST_F(A3Q6Test, ATravelObjectElsewhereOpensBothObjects)
 {
-    const HUNIT hFirst = Act3Object(OBJECT_SPIRE_GATE, kLastLevel);
+    const HUNIT hFirst = Act3Object(OBJECT_SPIRE_GATE, LEVEL_DARK_SPIRE);
     InitObject(A3Q6ObjInitFunc44, hFirst);
-    const HUNIT hSecond = Act3Object(OBJECT_A3_LAST_DOOR_B, kLastLevel);
+    const HUNIT hSecond = Act3Object(OBJECT_A3_LAST_DOOR_B, LEVEL_DARK_SPIRE);
     InitObject(A3Q6ObjInitFunc45, hSecond);
-    QUESTSObjectOperated(m_ptGame, Act3Player(kLastLevel), kMidLevel, nullptr);
+    QUESTSObjectOperated(m_ptGame, Act3Player(LEVEL_DARK_SPIRE), LEVEL_RUST_POOLS, nullptr);
     EXPECT_EQ(UnitGetMode(hFirst), 1);
     EXPECT_EQ(UnitGetMode(hSecond), 2);
 }
 
 TEST_F(A3Q6Test, TheElderStandsAtHisSpotUntilTheQuestIsDone)
 {
-    const HUNIT hSpot = Act3Object(372, kAct3Town);
+    const HUNIT hSpot = Act3Object(372, LEVEL_MOSSPORT);
     InitObject(A3Q6ObjInitFunc52, hSpot);
     EXPECT_EQ(Monsters(297).size(), 1u);
     InitObject(A3Q6ObjInitFunc52, hSpot);

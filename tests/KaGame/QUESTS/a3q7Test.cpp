@@ -19,17 +19,16 @@ namespace
 {
 
 constexpr int32_t kWalker = 368;
-constexpr int32_t kLevel = 78;
 
 class A3Q7Test : public katest::Act3Fixture
 {
 protected:
-    A3Q7Test() : Act3Fixture({kLevel}) {}
+    A3Q7Test() : Act3Fixture({LEVEL_SALLOW_FEN}) {}
 
     // The spot object in the middle of the level's first room, set up.
     HUNIT Walker()
     {
-        const size_t nRoom = RoomOf(kLevel);
+        const size_t nRoom = RoomOf(LEVEL_SALLOW_FEN);
         const SUNITPOINT tCentre = CentreOf(nRoom);
         const HUNIT hSpot = PlaceAt(UNIT_OBJECT, 373, nRoom, tCentre.nX - 4, tCentre.nY);
         InitObject(A3Q7ObjInitFunc43, hSpot);
@@ -43,9 +42,9 @@ protected:
 
 TEST_F(A3Q7Test, TheArrivalCreditsEveryPlayerInTheActOnce)
 {
-    const HUNIT hFirst = Act3Player(kLevel);
+    const HUNIT hFirst = Act3Player(LEVEL_SALLOW_FEN);
     const HUNIT hSecond = Act3Player();
-    const HUNIT hAway = PlayerIn(kTown);
+    const HUNIT hAway = PlayerIn(LEVEL_HEARTHOLD);
     const HUNIT hWalker = Walker();
     ASSERT_NE(hWalker, nullptr);
     SUNITPOINT tPoint{};
@@ -77,7 +76,7 @@ TEST_F(A3Q7Test, TheArrivalCreditsEveryPlayerInTheActOnce)
 // once; a target 20 or more away only makes him wait.
 TEST_F(A3Q7Test, TheWalkerWalksInTwoStagesAndReportsHisArrivalOnce)
 {
-    const HUNIT hPlayer = Act3Player(kLevel);
+    const HUNIT hPlayer = Act3Player(LEVEL_SALLOW_FEN);
     const HUNIT hWalker = Walker();
     ASSERT_NE(hWalker, nullptr);
     SUNITPOINT tPoint{};
@@ -132,7 +131,7 @@ TEST_F(A3Q7Test, AFirstPlayerWhoHadTheArrivalKeepsTheWalkerAway)
     QUESTSInitGame(m_ptGame);
     QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
     EXPECT_TRUE(GameFlag(QUESTINDEX_A3_WALKER, 13));
-    const size_t nRoom = RoomOf(kLevel);
+    const size_t nRoom = RoomOf(LEVEL_SALLOW_FEN);
     const HUNIT hSpot = PlaceAt(UNIT_OBJECT, 373, nRoom, CentreOf(nRoom).nX - 4, CentreOf(nRoom).nY);
     InitObject(A3Q7ObjInitFunc43, hSpot);
     EXPECT_TRUE(Monsters(kWalker).empty());

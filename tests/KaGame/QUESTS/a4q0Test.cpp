@@ -22,9 +22,9 @@ constexpr int32_t kCaptain = 367;
 class A4Q0Test : public katest::Act4Fixture
 {
 protected:
-    A4Q0Test() : Act4Fixture({kAct4Town, 104, kAct5Town}) {}
+    A4Q0Test() : Act4Fixture({LEVEL_ASHEN_GATE, 104, LEVEL_FROSTHOLD}) {}
 
-    HUNIT Act5Player(int32_t nClass) { return Act4Player(kAct5Town, nClass); }
+    HUNIT Act5Player(int32_t nClass) { return Act4Player(LEVEL_FROSTHOLD, nClass); }
 };
 
 TEST_F(A4Q0Test, QuestTwentyOneSpeaksOnceAndThenLosesItsMark)
@@ -114,7 +114,7 @@ TEST_P(A4Q0GreetingTest, TheActFiveGreetingsAndTheCaptainsWordStartQuestThirtyOn
     ASSERT_NE(pSiege, nullptr);
     pSiege->bState = 0;
     pSiege->bInGame = 1;
-    const HUNIT hNpc = Act4Npc(tCase.nNpc, kAct5Town);
+    const HUNIT hNpc = Act4Npc(tCase.nNpc, LEVEL_FROSTHOLD);
     const HUNIT hPlayer = Act5Player(tCase.nPlayerClass);
     const std::vector<uint16_t> vTexts = Offered(hPlayer, hNpc);
     EXPECT_NE(std::find(vTexts.begin(), vTexts.end(), tCase.wOffered), vTexts.end());
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(A4Q0Test, TheCaptainsWordLeavesQuestThirtyOneOutsideTheSetOrPastItsStart)
 {
-    const HUNIT hNpc = Act4Npc(513, kAct5Town);
+    const HUNIT hNpc = Act4Npc(513, LEVEL_FROSTHOLD);
     for (const auto& [bInGame, bState] : {std::pair{0, 0}, std::pair{1, 2}})
     {
         RemakeQuests();

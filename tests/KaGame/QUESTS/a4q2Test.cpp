@@ -34,7 +34,9 @@ using PFNOPERATE = int32_t (*)(SOBJECTPARAM*);
 class A4Q2Test : public katest::Act4Fixture
 {
 protected:
-    explicit A4Q2Test(bool bExpansion = false) : Act4Fixture({kAct4Town, kAct4Last}, bExpansion) {}
+    explicit A4Q2Test(bool bExpansion = false) : Act4Fixture({LEVEL_ASHEN_GATE, LEVEL_ASH_THRONE}, bExpansion)
+    {
+    }
 
     std::vector<HUNIT> Objects(int32_t nClass) const
     {
@@ -146,7 +148,7 @@ protected:
 
 TEST_F(A4Q2Test, SwitchesAndWardensInAnyOrderClearTheLevelEvenAfterMoreLinkedDeaths)
 {
-    const HUNIT hKiller = Act4Player(kAct4Last);
+    const HUNIT hKiller = Act4Player(LEVEL_ASH_THRONE);
     const HUNIT hFoe = Place(UNIT_MONSTER, MONSTER_THRALL, CentreRoom());
     EXPECT_FALSE(A4Q2IsSpawnBlocked(m_ptGame));
     Operate(A4Q2ObjOperateFunc52, Switch(392));
@@ -179,7 +181,7 @@ TEST_F(A4Q2Test, SwitchesAndWardensInAnyOrderClearTheLevelEvenAfterMoreLinkedDea
 
 TEST_F(A4Q2Test, TheBossWaitsForItsSpawnPointAndSwitchesWorkOnce)
 {
-    const HUNIT hKiller = Act4Player(kAct4Last);
+    const HUNIT hKiller = Act4Player(LEVEL_ASH_THRONE);
     const HUNIT hUsed = Switch(392, 1);
     Operate(A4Q2ObjOperateFunc52, hUsed);
     EXPECT_EQ(UnitGetMode(hUsed), 1);
@@ -197,7 +199,7 @@ TEST_F(A4Q2Test, TheBossWaitsForItsSpawnPointAndSwitchesWorkOnce)
 // monsters, though its region is full; before the clearing a room does.
 TEST_F(A4Q2Test, AClearedLevelIsNotPopulatedAgain)
 {
-    auto* ptLevelRow = const_cast<SLEVELDATA*>(DataTablesGetLevelData(kAct4Last));
+    auto* ptLevelRow = const_cast<SLEVELDATA*>(DataTablesGetLevelData(LEVEL_ASH_THRONE));
     const katest::ScopedRow<SLEVELDATA> tLevel(ptLevelRow);
     auto* ptClassRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     const katest::ScopedRow<SMONSTERSTATS> tClass(ptClassRow);
@@ -230,9 +232,9 @@ TEST_F(A4Q2Test, AClearedLevelIsNotPopulatedAgain)
         }
         return nMonsters;
     };
-    EXPECT_GT(fnPopulated(RoomOf(kAct4Last)), 0);
-    ClearTheLevel(Act4Player(kAct4Last));
-    EXPECT_EQ(fnPopulated(RoomOf(kAct4Last) + 1), 0);
+    EXPECT_GT(fnPopulated(RoomOf(LEVEL_ASH_THRONE)), 0);
+    ClearTheLevel(Act4Player(LEVEL_ASH_THRONE));
+    EXPECT_EQ(fnPopulated(RoomOf(LEVEL_ASH_THRONE) + 1), 0);
 }
 
 // A room of the cleared level brought back from storage gets back its dead
@@ -262,18 +264,19 @@ TEST_F(A4Q2Test, AClearedLevelRestoresNoLivingMonster)
         std::sort(vClasses.begin(), vClasses.end());
         return vClasses;
     };
-    EXPECT_EQ(fnStoreAndRestore(RoomOf(kAct4Last)), (std::vector<int32_t>{MONSTER_THRALL, MONSTER_ASH_LORD}));
-    ClearTheLevel(Act4Player(kAct4Last));
-    EXPECT_EQ(fnStoreAndRestore(RoomOf(kAct4Last) + 1), std::vector<int32_t>{MONSTER_ASH_LORD});
+    EXPECT_EQ(fnStoreAndRestore(RoomOf(LEVEL_ASH_THRONE)),
+              (std::vector<int32_t>{MONSTER_THRALL, MONSTER_ASH_LORD}));
+    ClearTheLevel(Act4Player(LEVEL_ASH_THRONE));
+    EXPECT_EQ(fnStoreAndRestore(RoomOf(LEVEL_ASH_THRONE) + 1), std::vector<int32_t>{MONSTER_ASH_LORD});
 }
 
 TEST_F(A4Q2Test, AMarkerSpotInNoRoomIsDropped)
 {
     // A marker switch at the north-west corner of the level: its spot lies
     // north of every room.
-    const HROOM hCorner = Room(RoomOf(kAct4Last));
-    const HUNIT hSwitch =
-        PlaceAt(UNIT_OBJECT, 394, RoomOf(kAct4Last), hCorner->tCoords.nX + 20, hCorner->tCoords.nY + 4);
+    const HROOM hCorner = Room(RoomOf(LEVEL_ASH_THRONE));
+    const HUNIT hSwitch = PlaceAt(UNIT_OBJECT, 394, RoomOf(LEVEL_ASH_THRONE), hCorner->tCoords.nX + 20,
+                                  hCorner->tCoords.nY + 4);
     Operate(A4Q2ObjOperateFunc54, hSwitch);
     EXPECT_TRUE(Objects(OBJECT_ASH_MARKER).empty());
     EXPECT_EQ(UnitGetMode(hSwitch), 0);
@@ -288,8 +291,8 @@ TEST_F(A4Q2Test, TheBossesDeathEndsAClassicGameOnTheClockAfterTheTimerWalk)
 {
     SCLIENT* ptNearClient = nullptr;
     SCLIENT* ptTownClient = nullptr;
-    const HUNIT hNear = Act4Player(kAct4Last, 0, &ptNearClient);
-    const HUNIT hTown = Act4Player(kAct4Town, 1, &ptTownClient);
+    const HUNIT hNear = Act4Player(LEVEL_ASH_THRONE, 0, &ptNearClient);
+    const HUNIT hTown = Act4Player(LEVEL_ASHEN_GATE, 1, &ptTownClient);
     const HUNIT hBoss = BossAfterSpawn(hNear);
     ASSERT_NE(hBoss, nullptr);
     EXPECT_FALSE(A4Q2TestTradeLock(m_ptGame, hNear));
@@ -350,7 +353,7 @@ TEST_F(A4Q2Test, TradeLocksWithoutTheQuestOrAfterTheEnd)
 TEST_F(A4Q2ExpansionTest, TheBossesDeathSavesOnlyAndTheCaptainOpensThePortal)
 {
     SCLIENT* ptClient = nullptr;
-    const HUNIT hNear = Act4Player(kAct4Last, 0, &ptClient);
+    const HUNIT hNear = Act4Player(LEVEL_ASH_THRONE, 0, &ptClient);
     const HUNIT hBoss = Place(UNIT_MONSTER, MONSTER_ASH_LORD, CentreRoom());
     ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A4_LAST));
     QUESTSMonsterKilled(m_ptGame, hBoss, hNear);

@@ -21,7 +21,6 @@ namespace A4q3TestLocal
 namespace
 {
 
-constexpr int32_t kLevel = 105;
 constexpr uint32_t kStone = KaCode("mss ");
 constexpr uint32_t kHammer = KaCode("hfh ");
 
@@ -40,7 +39,10 @@ bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
 class A4Q3Test : public katest::Act4Fixture
 {
 protected:
-    explicit A4Q3Test(bool bExpansion = false) : Act4Fixture({kAct4Town, kLevel}, bExpansion) {}
+    explicit A4Q3Test(bool bExpansion = false)
+        : Act4Fixture({LEVEL_ASHEN_GATE, LEVEL_SLAG_VALLEY}, bExpansion)
+    {
+    }
 
     int32_t Operate(HUNIT hObject, HUNIT hPlayer)
     {
@@ -74,7 +76,7 @@ protected:
     {
         const HUNIT hSmith = Act4Npc(MONSTER_SKY_WARDEN);
         Say(hPlayer, hSmith, 679);
-        const HUNIT hObject = Act4Object(OBJECT_ASH_FORGE, kLevel);
+        const HUNIT hObject = Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY);
         Operate(hObject, hPlayer);
         UnitSetMode(hObject, 2);
         return hObject;
@@ -101,9 +103,9 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
     SQUESTINFO* pQuest = Quest(QUESTID_A4_STONE);
     pQuest->bState = 1;
     const HUNIT hSmith = Act4Npc(MONSTER_SKY_WARDEN);
-    const HUNIT hFirst = Act4Player(kLevel);
-    const HUNIT hSecond = Act4Player(kLevel, 1);
-    const HUNIT hThird = Act4Player(kLevel, 2);
+    const HUNIT hFirst = Act4Player(LEVEL_SLAG_VALLEY);
+    const HUNIT hSecond = Act4Player(LEVEL_SLAG_VALLEY, 1);
+    const HUNIT hThird = Act4Player(LEVEL_SLAG_VALLEY, 2);
     const HUNIT hAway = Act4Player();
     Party({hFirst, hSecond, hThird});
     EXPECT_TRUE(Marked(hFirst, hSmith));
@@ -114,7 +116,7 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
     EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A4_STONE, 5));
     EXPECT_FALSE(Marked(hFirst, hSmith));
 
-    const HUNIT hObject = Act4Object(OBJECT_ASH_FORGE, kLevel);
+    const HUNIT hObject = Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY);
     EXPECT_EQ(Operate(hObject, hSecond), 1);
     EXPECT_EQ(hSecond->wEventCode, 19) << "no stone";
     EXPECT_EQ(UnitGetMode(hObject), 0);
@@ -172,8 +174,8 @@ TEST_F(A4Q3Test, StrikesCountPerGameAndTheObjectComesBackInItsMode)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A4_STONE);
     pQuest->bState = 1;
-    const HUNIT hFirst = Act4Player(kLevel);
-    const HUNIT hSecond = Act4Player(kLevel, 1);
+    const HUNIT hFirst = Act4Player(LEVEL_SLAG_VALLEY);
+    const HUNIT hSecond = Act4Player(LEVEL_SLAG_VALLEY, 1);
     const HUNIT hObject = OpenedObject(hFirst);
     Wield(hFirst, "hfh");
     Wield(hSecond, "hfh");
@@ -185,11 +187,11 @@ TEST_F(A4Q3Test, StrikesCountPerGameAndTheObjectComesBackInItsMode)
     EXPECT_TRUE(Flag(hFirst, QUESTINDEX_A4_STONE, 14));
 
     // Made again (its room reloaded): in its stored mode; out of the set: 3.
-    EXPECT_EQ(UnitGetMode(Act4Object(OBJECT_ASH_FORGE, kLevel)), 3);
+    EXPECT_EQ(UnitGetMode(Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY)), 3);
     RemakeQuests();
     Quest(QUESTID_A4_STONE)->bInGame = 0;
-    EXPECT_EQ(UnitGetMode(Act4Object(OBJECT_ASH_FORGE, kLevel)), 3);
-    const HUNIT hFresh = Act4Object(OBJECT_ASH_FORGE, kLevel);
+    EXPECT_EQ(UnitGetMode(Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY)), 3);
+    const HUNIT hFresh = Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY);
     SOBJECTINITPARAM tInit{};
     tInit.ptGame = m_ptGame;
     tInit.hObject = hFresh;
@@ -202,7 +204,7 @@ TEST_F(A4Q3ExpansionTest, TheLastWaveIsFollowedByOneRune)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A4_STONE);
     pQuest->bState = 1;
-    const HUNIT hStriker = Act4Player(kLevel);
+    const HUNIT hStriker = Act4Player(LEVEL_SLAG_VALLEY);
     const HUNIT hObject = OpenedObject(hStriker);
     Wield(hStriker, "hfh");
     StrikeThreeTimes(hObject, hStriker);

@@ -26,7 +26,6 @@ namespace
 
 constexpr uint32_t CLIENT = 27;
 constexpr int32_t kLinkedClass = 2; // an enabled monster; the test links it
-constexpr LEVELID kTown = 109;
 constexpr int32_t kSeed = 5401;
 
 class A5HostTest : public katest::QuestHostFixture
@@ -76,9 +75,9 @@ TEST_F(A5HostTest, AClientTakesQuestThirtyFourFromTheTalkToTheKill)
     FixSeed(kSeed);
     const uint16_t wGameId = m_tHost.CreateGame("Summit");
     Enter(wGameId, "Climber");
-    ASSERT_TRUE(WarpTo(kTown)) << "arrived in the fifth act";
+    ASSERT_TRUE(WarpTo(LEVEL_FROSTHOLD)) << "arrived in the fifth act";
     // The town's camp made the runesmith.
-    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_RUNESMITH, kTown), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_RUNESMITH, LEVEL_FROSTHOLD), 0u);
     SetFlag(37, 0);
     WithGame([&](SGAMEDATA* ptGame, HUNIT) { QUESTSGetQuestInfo(ptGame, QUESTID_A5_PORTAL)->bState = 1; });
 

@@ -23,26 +23,26 @@ namespace
 {
 
 constexpr int32_t kJailer = 434;
-constexpr int32_t kLevel = 111;
 constexpr int32_t kExitClass = 189;
 constexpr int32_t kDeathMode = 12;
 
 class A5Q2Test : public katest::Act5Fixture
 {
 protected:
-    A5Q2Test() : Act5Fixture({kAct5Town, kLevel}) {}
+    A5Q2Test() : Act5Fixture({LEVEL_FROSTHOLD, LEVEL_WHITECAP_HEIGHTS}) {}
 
     // The group objects, 30 apart along the level's two rooms.
     SUNITPOINT GroupPoint(int32_t nGroup) const
     {
-        const HROOM hRoom = Room(RoomOf(kLevel));
+        const HROOM hRoom = Room(RoomOf(LEVEL_WHITECAP_HEIGHTS));
         return {hRoom->tCoords.nX + 10 + 30 * nGroup, hRoom->tCoords.nY + hRoom->tCoords.nSizeGameY / 2};
     }
     HUNIT GroupObject(int32_t nGroup)
     {
         const SUNITPOINT tAt = GroupPoint(nGroup);
-        const size_t nRoom =
-            tAt.nX < Room(RoomOf(kLevel) + 1)->tCoords.nX ? RoomOf(kLevel) : RoomOf(kLevel) + 1;
+        const size_t nRoom = tAt.nX < Room(RoomOf(LEVEL_WHITECAP_HEIGHTS) + 1)->tCoords.nX
+                                 ? RoomOf(LEVEL_WHITECAP_HEIGHTS)
+                                 : RoomOf(LEVEL_WHITECAP_HEIGHTS) + 1;
         return PlaceAt(UNIT_OBJECT, 1, nRoom, tAt.nX, tAt.nY);
     }
     void MakeGroups()
@@ -72,8 +72,9 @@ protected:
     HUNIT JailerDies(int32_t nGroup, HUNIT hKiller)
     {
         const SUNITPOINT tAt = GroupPoint(nGroup);
-        const size_t nRoom =
-            tAt.nX < Room(RoomOf(kLevel) + 1)->tCoords.nX ? RoomOf(kLevel) : RoomOf(kLevel) + 1;
+        const size_t nRoom = tAt.nX < Room(RoomOf(LEVEL_WHITECAP_HEIGHTS) + 1)->tCoords.nX
+                                 ? RoomOf(LEVEL_WHITECAP_HEIGHTS)
+                                 : RoomOf(LEVEL_WHITECAP_HEIGHTS) + 1;
         const HUNIT hJailer = PlaceAt(UNIT_MONSTER, kJailer, nRoom, tAt.nX, tAt.nY + 1);
         EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hJailer, QUESTID_A5_CAPTIVES));
         UnitSetMode(hJailer, kDeathMode);
@@ -91,7 +92,7 @@ TEST_F(A5Q2Test, TheGroupsAreMadeOnceAndJailerDeathsFreeEachCaptiveOnce)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A5_CAPTIVES);
     const HUNIT hMarshal = TownNpc(MONSTER_SHIELD_MARSHAL);
-    const HUNIT hPlayer = Act5Player(kLevel);
+    const HUNIT hPlayer = Act5Player(LEVEL_WHITECAP_HEIGHTS);
     pQuest->bState = 1;
     Say(hPlayer, hMarshal, 20096);
     EXPECT_EQ(pQuest->bState, 2);
@@ -153,7 +154,7 @@ TEST_P(A5Q2RewardTest, TheMarshalGivesItemsByTheCountFreed)
     const auto [nFreed, nItems] = GetParam();
     SQUESTINFO* pQuest = Quest(QUESTID_A5_CAPTIVES);
     const HUNIT hMarshal = TownNpc(MONSTER_SHIELD_MARSHAL);
-    const HUNIT hPlayer = Act5Player(kLevel);
+    const HUNIT hPlayer = Act5Player(LEVEL_WHITECAP_HEIGHTS);
     pQuest->bState = 3;
     MakeGroups();
     ASSERT_EQ(Monsters(MONSTER_STOCKADE_CAPTIVE).size(), 15u);
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(ByFreed, A5Q2RewardTest,
 TEST_F(A5Q2Test, TheFifthLostCaptiveFailsTheQuestOnce)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A5_CAPTIVES);
-    const HUNIT hPlayer = Act5Player(kLevel);
+    const HUNIT hPlayer = Act5Player(LEVEL_WHITECAP_HEIGHTS);
     const HUNIT hAway = Act5Player();
     MakeGroups();
     const std::vector<HUNIT> vGroup = Captives(0);

@@ -23,7 +23,6 @@ namespace
 {
 
 constexpr int32_t kPeddler = 514;
-constexpr int32_t kPrisonLevel = 113;
 constexpr uint32_t kThaw = KaCode("ice ");
 constexpr std::array<int32_t, 4> kRewardStats = {39, 41, 43, 45};
 
@@ -35,11 +34,11 @@ bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
 class A5Q3Test : public katest::Act5Fixture
 {
 protected:
-    A5Q3Test() : Act5Fixture({kAct5Town, kPrisonLevel}) {}
+    A5Q3Test() : Act5Fixture({LEVEL_FROSTHOLD, LEVEL_FROST_CAVES}) {}
 
     HUNIT Prison()
     {
-        const HUNIT hPrison = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, RoomOf(kPrisonLevel));
+        const HUNIT hPrison = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, RoomOf(LEVEL_FROST_CAVES));
         SOBJECTINITPARAM tInit = InitRequest(hPrison);
         A5Q3ObjInitFunc74(&tInit);
         return hPrison;
@@ -71,14 +70,14 @@ TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A5_PRISONER);
     // The peddler stands at his object until the players advance.
-    const HUNIT hPeddlerSpot = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, RoomOf(kAct5Town));
+    const HUNIT hPeddlerSpot = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, RoomOf(LEVEL_FROSTHOLD));
     SOBJECTINITPARAM tSpot = InitRequest(hPeddlerSpot);
     A5Q3ObjInitFunc68(&tSpot);
     ASSERT_EQ(Monsters(kPeddler).size(), 1u);
     const HUNIT hPeddler = Monsters(kPeddler).front();
-    const HUNIT hPlayer = Act5Player(kPrisonLevel);
-    const HUNIT hOther = Act5Player(kAct5Town);
-    ChangeLevel(hPlayer, 112, kPrisonLevel);
+    const HUNIT hPlayer = Act5Player(LEVEL_FROST_CAVES);
+    const HUNIT hOther = Act5Player(LEVEL_FROSTHOLD);
+    ChangeLevel(hPlayer, 112, LEVEL_FROST_CAVES);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(UnitGetMode(hPeddler), 12) << "the peddler died";
 
@@ -124,7 +123,7 @@ TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
 
 TEST_F(A5Q3Test, AFailedReleaseSpawnIsTriedAgainAtTheNextRun)
 {
-    const HUNIT hPlayer = Act5Player(kPrisonLevel);
+    const HUNIT hPlayer = Act5Player(LEVEL_FROST_CAVES);
     const HUNIT hPrison = Prison();
     GiveItem(hPlayer, "ice");
     Operate(hPrison, hPlayer);
@@ -143,9 +142,9 @@ TEST_F(A5Q3Test, AFailedReleaseSpawnIsTriedAgainAtTheNextRun)
 // the prisoner's own place serves.
 TEST_F(A5Q3Test, ThePrisonersExitFallsBackToHisPlaceAfterSixteenTries)
 {
-    const HUNIT hPlayer = Act5Player(kPrisonLevel);
+    const HUNIT hPlayer = Act5Player(LEVEL_FROST_CAVES);
     const HUNIT hPrison = Prison();
-    const HUNIT hPrisoner = Place(UNIT_MONSTER, MONSTER_CHAINED_PRISONER, RoomOf(kPrisonLevel));
+    const HUNIT hPrisoner = Place(UNIT_MONSTER, MONSTER_CHAINED_PRISONER, RoomOf(LEVEL_FROST_CAVES));
     EXPECT_FALSE(A5Q3NpcOpenExit(m_ptGame, hPrisoner)) << "he waits while frozen";
     EXPECT_TRUE(A5Q3NpcMustWait(m_ptGame));
     GiveItem(hPlayer, "ice");
@@ -171,9 +170,9 @@ TEST_F(A5Q3Test, ThePrisonersExitFallsBackToHisPlaceAfterSixteenTries)
 // think while he walks, and at stage 8 he is gone through it.
 TEST_F(A5Q3Test, ThePrisonerRetriesHisExitThenLeavesByTheEighthStage)
 {
-    const HUNIT hPlayer = Act5Player(kPrisonLevel);
+    const HUNIT hPlayer = Act5Player(LEVEL_FROST_CAVES);
     const HUNIT hPrison = Prison();
-    const HUNIT hPrisoner = Place(UNIT_MONSTER, MONSTER_CHAINED_PRISONER, RoomOf(kPrisonLevel));
+    const HUNIT hPrisoner = Place(UNIT_MONSTER, MONSTER_CHAINED_PRISONER, RoomOf(LEVEL_FROST_CAVES));
     const int32_t nX = UnitGetPosX(hPrisoner);
     const int32_t nY = UnitGetPosY(hPrisoner);
     ThinkNow(hPrisoner);

@@ -16,8 +16,6 @@ namespace A5q4TestLocal
 namespace
 {
 
-constexpr int32_t kKillLevel = 121;
-
 bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
 {
     return std::find(vIds.begin(), vIds.end(), wId) != vIds.end();
@@ -26,7 +24,7 @@ bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
 class A5Q4Test : public katest::Act5Fixture
 {
 protected:
-    A5Q4Test() : Act5Fixture({kAct5Town, 110, kKillLevel}) {}
+    A5Q4Test() : Act5Fixture({LEVEL_FROSTHOLD, 110, LEVEL_SUMMIT_HALLS_LEVEL_2}) {}
 
     int32_t Portals() const
     {
@@ -66,18 +64,18 @@ TEST_F(A5Q4Test, FromTheSmithsTalkToTheKillAndTheReward)
     Say(hHero, hSmith, 20137);
     EXPECT_EQ(Portals(), nPortals) << "once per game";
 
-    ChangeLevel(hHero, kAct5Town, kKillLevel);
+    ChangeLevel(hHero, LEVEL_FROSTHOLD, LEVEL_SUMMIT_HALLS_LEVEL_2);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_TRUE(Flag(hHero, QUESTINDEX_A5_PORTAL, 3));
 
     // The hero is far from the kill; his party member in the room credits him.
     const HUNIT hFar = Act5Player(110);
     SetFlag(hFar, QUESTINDEX_A5_PRISONER, 1);
-    const HUNIT hNear = Act5Player(kKillLevel);
+    const HUNIT hNear = Act5Player(LEVEL_SUMMIT_HALLS_LEVEL_2);
     SetFlag(hNear, QUESTINDEX_A5_PRISONER, 0);
     Party({hFar, hNear});
-    const HUNIT hNewcomerNear = Act5Player(kKillLevel);
-    QUESTSMonsterKilled(m_ptGame, Linked(34, MONSTER_THRALL, kKillLevel), hNear);
+    const HUNIT hNewcomerNear = Act5Player(LEVEL_SUMMIT_HALLS_LEVEL_2);
+    QUESTSMonsterKilled(m_ptGame, Linked(34, MONSTER_THRALL, LEVEL_SUMMIT_HALLS_LEVEL_2), hNear);
     EXPECT_EQ(pQuest->bState, 4);
     for (const HUNIT hPlayer : {hNear, hFar})
     {

@@ -24,7 +24,7 @@ constexpr uint32_t kGold = KaCode("gld ");
 class A5Q6Test : public katest::Act5Fixture
 {
 protected:
-    A5Q6Test() : Act5Fixture({kAct5Town, OBJECT_ASH_MARKER, kLast}) {}
+    A5Q6Test() : Act5Fixture({LEVEL_FROSTHOLD, OBJECT_ASH_MARKER, kLast}) {}
 
     // The units of the class in the game's table (objects 2, missiles 4).
     static constexpr int32_t kObjects = 2;
@@ -80,7 +80,7 @@ TEST_F(A5Q6Test, TheKillPaysEachCreditedPlayerAndSavesAfterTheRaiser)
     {
         vIn.push_back(Act5Player(kLast));
     }
-    const HUNIT hAway = Act5Player(kAct5Town);
+    const HUNIT hAway = Act5Player(LEVEL_FROSTHOLD);
     const HUNIT hMember = Act5Player(OBJECT_ASH_MARKER);
     Party({vIn[0], hMember});
     const int32_t nMissiles = Count(kMissiles, MISSILE_LAST_LIGHT);
@@ -160,7 +160,7 @@ TEST_F(A5Q6Test, TheFinalWarpTakesACreditedPlayerHomeWithTheEndsCode)
 
     SOBJECTPARAM tParam = OperateRequest(hWarp, hPlayer);
     EXPECT_EQ(A5Q6ObjOperateFunc72(&tParam), 1);
-    EXPECT_EQ(LevelOf(hPlayer), kAct5Town);
+    EXPECT_EQ(LevelOf(hPlayer), LEVEL_FROSTHOLD);
     EXPECT_TRUE(Sent(ptClient, 0x61, 7));
     EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_LAST, 10));
     EXPECT_EQ(UnitGetPlayerInfo(hPlayer)->bBusy, 1);
@@ -168,7 +168,7 @@ TEST_F(A5Q6Test, TheFinalWarpTakesACreditedPlayerHomeWithTheEndsCode)
 
     SOBJECTPARAM tBusy = OperateRequest(hWarp, hBusy);
     A5Q6ObjOperateFunc72(&tBusy);
-    EXPECT_EQ(LevelOf(hBusy), kAct5Town);
+    EXPECT_EQ(LevelOf(hBusy), LEVEL_FROSTHOLD);
     EXPECT_FALSE(Sent(ptBusyClient, 0x61, 7));
     EXPECT_FALSE(Flag(hBusy, QUESTINDEX_A5_LAST, 10));
     EXPECT_EQ(QUESTSTakeGameRequests(m_ptGame), QUEST_REQUEST_SAVE_ALL);

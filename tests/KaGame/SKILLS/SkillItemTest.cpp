@@ -31,7 +31,6 @@ namespace
 {
 
 constexpr int32_t kPoint = 256;
-constexpr int32_t kTown = 1;
 constexpr uint8_t kUsedItem = 0x7C;
 constexpr uint8_t kItemNotice = 0x3F;
 
@@ -42,7 +41,8 @@ protected:
     SkillItemTest() : ItemsMoveFixture(2)
     {
         SACT* ptAct = m_ptGame->ptAct[0];
-        m_vTown = katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kTown), 2, 1, 8);
+        m_vTown =
+            katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HEARTHOLD), 2, 1, 8);
     }
 
     int32_t Use(HUNIT hUser, HUNIT hItem, HUNIT hTarget = nullptr)
@@ -213,7 +213,7 @@ TEST_F(SkillItemTest, ATownPortalOpensOnlyInTheFieldAndReplacesTheOldOne)
         ASSERT_NE(hPortal, nullptr) << i;
         HUNIT hPartner = SUnitGetPortalPartner(m_ptGame, hPortal);
         ASSERT_NE(hPartner, nullptr) << i;
-        EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPartner)), kTown);
+        EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPartner)), LEVEL_HEARTHOLD);
         EXPECT_EQ(ObjectGetLinkId(hPortal), UnitGetId(hPlayer));
         EXPECT_EQ(ObjectGetLinkId(hPartner), UnitGetId(hPlayer));
         EXPECT_NE(hPlayer->dwFlags & 0x40, 0U);

@@ -390,8 +390,6 @@ namespace
 {
 
 constexpr int32_t kWallMissile = 25; // ember_wall_segment
-constexpr int32_t kField = 2;
-constexpr int32_t kTown = 1;
 
 template <int32_t nLevel> class SkillMagWallAt : public katest::SkillClassFixture
 {
@@ -404,8 +402,8 @@ protected:
         return sSrvDoFunc024(m_ptGame, m_hCaster, m_nSkill, 1);
     }
 };
-using SkillMagFieldWallTest = SkillMagWallAt<kField>;
-using SkillMagTownWallTest = SkillMagWallAt<kTown>;
+using SkillMagFieldWallTest = SkillMagWallAt<LEVEL_THORNFIELD>;
+using SkillMagTownWallTest = SkillMagWallAt<LEVEL_HEARTHOLD>;
 
 // The bundled wall stands at the point in the field, and nowhere in town.
 TEST_F(SkillMagFieldWallTest, AWallStandsAtThePointInTheField)

@@ -36,7 +36,6 @@ namespace SkillsThrowHostTestLocal
 namespace
 {
 
-constexpr LEVELID kField = 2;
 constexpr int32_t kSeed = 97;
 constexpr int32_t kFoeLife = 20000 << 8;
 constexpr int32_t kPlenty = 5000 << 8;
@@ -87,7 +86,7 @@ protected:
     {
         FixSeed(kSeed);
         JoinGame("Throws", "Thrower", &m_pClient, tCase.bClass);
-        ASSERT_TRUE(WarpTo(kField));
+        ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
         for (const auto& [szCode, nBodyLoc] :
              {std::pair{tCase.szRight, INVBODYLOC_RARM}, std::pair{tCase.szLeft, INVBODYLOC_LARM}})
         {

@@ -25,13 +25,12 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
 constexpr int32_t kPoint = 256;
 
 class SUnitDmgTest : public katest::ServerUnitFixture
 {
 protected:
-    explicit SUnitDmgTest(int32_t nLevel = kWildLevel)
+    explicit SUnitDmgTest(int32_t nLevel = LEVEL_THORNFIELD)
         : ServerUnitFixture(3, 1, nLevel),
           m_tHirelingRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_GUARD_HIRELING)))
     {

@@ -335,8 +335,7 @@ TEST_F(SUnitModeTest, TheDeadAreNullMarkedOrInTheirDeathModes)
 class SUnitModeWildTest : public SUnitModeTest
 {
 protected:
-    static constexpr int32_t kWildLevel = 2;
-    SUnitModeWildTest() : SUnitModeTest(kWildLevel) {}
+    SUnitModeWildTest() : SUnitModeTest(LEVEL_THORNFIELD) {}
 };
 
 // A killing blow on an uninterruptable monster waits for the state to end.
