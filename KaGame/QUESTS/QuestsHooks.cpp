@@ -212,8 +212,8 @@ constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sMakeEntryChart()
     std::array<SQUESTENTRYROW, sgcEntryLevels> tChart{};
     tChart[LEVEL_CROWNLESS_CRYPT_5] = {QUESTID_A2_LAST, 0, sLevel73Closed};
     tChart[LEVEL_RUST_POOLS] = {QUESTID_A3_HUNT, 0, A3Q5IsLevel100Closed};
-    tChart[LEVEL_SUMMIT_PATH] = {QUESTID_A5_RITUAL, 120, A5Q5IsEntryBlocked};
-    tChart[LEVEL_RIMESTONE_CELLAR] = {QUESTID_A5_RITUAL, 120, A5Q5IsEntryBlocked};
+    tChart[LEVEL_SUMMIT_PATH] = {QUESTID_A5_RITUAL, LEVEL_SUMMIT_HALLS, A5Q5IsEntryBlocked};
+    tChart[LEVEL_RIMESTONE_CELLAR] = {QUESTID_A5_RITUAL, LEVEL_SUMMIT_HALLS, A5Q5IsEntryBlocked};
     tChart[LEVEL_SHROUDED_HALL] = {QUESTID_A5_LAST, 0, A5Q6IsEntryBlocked};
     return tChart;
 }
@@ -315,8 +315,8 @@ void sTravelFromAct1(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
             tParam.ptGame = ptGame;
             tParam.eCallback = QUESTCALLBACK_CHANGEDLEVEL;
             tParam.hPlayer = hPlayer;
-            tParam.nArg1 = 1;
-            tParam.nArg2 = 40;
+            tParam.nArg1 = LEVEL_HEARTHOLD;
+            tParam.nArg2 = LEVEL_SANDREACH;
             pfnChanged(pQuest6, &tParam);
         }
     }
