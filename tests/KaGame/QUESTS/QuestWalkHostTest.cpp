@@ -77,7 +77,7 @@ TEST_F(QuestWalkHostTest, QuestEightFromThePhysicianToTheLinkedMonsterAndBack)
     constexpr int32_t kPhysician = 176;
     EnterNew("Walk two", 4242);
     uint32_t dwNpc = 0;
-    ASSERT_TRUE(TalkTo(155, 1, &dwNpc));
+    ASSERT_TRUE(TalkTo(MONSTER_VILLAGE_ELDER, LEVEL_HEARTHOLD, &dwNpc));
     SetFlag(6, 0); // the first act is behind him
     ASSERT_TRUE(TravelWith(dwNpc, LEVEL_SANDREACH));
 
@@ -148,7 +148,8 @@ TEST_F(QuestWalkHostTest, QuestTwentyTwoFromTheGateKeeperToTheSkillPoints)
     EXPECT_EQ(QuestState(22), 4);
     EXPECT_TRUE(Flag(kIndex, 1));
     EXPECT_EQ(StepSeeingStatus(100, 22), 3) << "the client's log shows the kill";
-    ASSERT_TRUE(TalkTo(406, LEVEL_CINDER_PLAINS, &dwNpc)) << "the spirit rose where the monster fell";
+    ASSERT_TRUE(TalkTo(MONSTER_FREED_SPIRIT, LEVEL_CINDER_PLAINS, &dwNpc))
+        << "the spirit rose where the monster fell";
     Say(dwNpc, 675);
     EXPECT_TRUE(Flag(kIndex, 5));
 
@@ -172,11 +173,11 @@ TEST_F(QuestWalkHostTest, QuestThirtyOneFromTheRunesmithToTheSocketService)
     ASSERT_TRUE(WarpTo(LEVEL_FROSTHOLD));
 
     uint32_t dwHealer = 0;
-    ASSERT_TRUE(TalkTo(513, LEVEL_FROSTHOLD, &dwHealer)) << "the town places the healer";
+    ASSERT_TRUE(TalkTo(MONSTER_MOUNTAIN_HEALER, LEVEL_FROSTHOLD, &dwHealer)) << "the town places the healer";
     Say(dwHealer, 20037);
     EXPECT_EQ(QuestState(31), 1) << "the act's introduction";
     uint32_t dwSmith = 0;
-    ASSERT_TRUE(TalkTo(511, LEVEL_FROSTHOLD, &dwSmith)) << "the town's camp made the runesmith";
+    ASSERT_TRUE(TalkTo(MONSTER_RUNESMITH, LEVEL_FROSTHOLD, &dwSmith)) << "the town's camp made the runesmith";
     SendWord(dwSmith, 20077);
     EXPECT_EQ(QuestState(31), 2);
     SendUnitCommand(48, UNIT_MONSTER, dwSmith);
@@ -197,7 +198,7 @@ TEST_F(QuestWalkHostTest, QuestThirtyOneFromTheRunesmithToTheSocketService)
     EXPECT_TRUE(Flag(kIndex, 1));
 
     ASSERT_TRUE(WarpTo(LEVEL_FROSTHOLD));
-    ASSERT_TRUE(TalkTo(511, LEVEL_FROSTHOLD, &dwSmith));
+    ASSERT_TRUE(TalkTo(MONSTER_RUNESMITH, LEVEL_FROSTHOLD, &dwSmith));
     Say(dwSmith, 20090);
     EXPECT_TRUE(Flag(kIndex, 5));
     EXPECT_EQ(QuestState(31), 5);

@@ -181,7 +181,7 @@ TEST_F(QuestsCallersTest, AFullInventoryDropsTheItemOnlyWhenAsked)
 
 TEST_F(QuestsCallersTest, AMonsterSpawnedNearABlockedPointIsPlacedFurtherOut)
 {
-    const HROOM hRoom = Room(RoomOf(17));
+    const HROOM hRoom = Room(RoomOf(LEVEL_DROWNED_CATACOMBS));
     const SCOORDS& rc = hRoom->tCoords;
     constexpr uint32_t kAll = 0xFFFF;
     // The rectangles are given by their centres.

@@ -310,7 +310,7 @@ protected:
 TEST_F(QuestsLevelChangeTest, WalkingRaisesTheChangeOnceAndATownPortalTwice)
 {
     SCLIENT* ptStaying = nullptr;
-    PlayerIn(0, &ptStaying);
+    PlayerIn(LEVEL_ID_NONE, &ptStaying);
     ClientUpdateFrame(m_ptGame, ptStaying);
     EXPECT_TRUE(CallsOf(QUESTCALLBACK_CHANGEDLEVEL).empty()) << "no move, no change";
 
@@ -325,7 +325,7 @@ TEST_F(QuestsLevelChangeTest, WalkingRaisesTheChangeOnceAndATownPortalTwice)
 
     m_vCalls.clear();
     SCLIENT* ptTraveller = nullptr;
-    HUNIT hTraveller = PlayerIn(0, &ptTraveller);
+    HUNIT hTraveller = PlayerIn(LEVEL_ID_NONE, &ptTraveller);
     HUNIT hHere = Place(UNIT_OBJECT, OBJECT_TOWN_PORTAL, 0, 0);
     HUNIT hThere = Place(UNIT_OBJECT, OBJECT_TOWN_PORTAL, Level2(), 0);
     SUnitLinkUnitPair(hHere, hThere);

@@ -107,7 +107,7 @@ TEST_F(A1HostTest, ACreditFromAnEarlierGameDoesNotEndQuestOneInTheNext)
              { nPoints = StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0); });
 
     uint32_t dwHerbwife = 0;
-    ASSERT_TRUE(TalkTo(148, 1, &dwHerbwife));
+    ASSERT_TRUE(TalkTo(MONSTER_HERBWIFE, LEVEL_HEARTHOLD, &dwHerbwife));
     Say(dwHerbwife, 76);
     EXPECT_TRUE(Flag(1, 0)) << "rewarded";
     EXPECT_FALSE(Flag(1, 1));

@@ -44,7 +44,7 @@ TEST_F(A1Q2Test, TheBossCreditsThePlayersNearItAndSkipsOneWithoutARoom)
     const HUNIT hNear = PlayerIn(LEVEL_DROWNED_CATACOMBS);
     const HUNIT hFar = PlayerIn(LEVEL_HEARTHOLD);
     const HUNIT hChanging = PlayerIn(LEVEL_HEARTHOLD);
-    const HUNIT hFriend = PlayerIn(8);
+    const HUNIT hFriend = PlayerIn(LEVEL_MURKWATER_MARSH);
     const uint16_t wParty = PartyCreateParty(m_ptGame);
     PartyAddMember(m_ptGame, wParty, hNear);
     PartyAddMember(m_ptGame, wParty, hFriend);

@@ -85,8 +85,8 @@ TEST_F(A1Q3Test, TheDeliveryCreditsTheBearerAndHisGrownPartyMembers)
     pQuest->bState = 4;
     const HUNIT hNpc = Npc(154);
     const HUNIT hBearer = PlayerIn(LEVEL_HEARTHOLD);
-    const HUNIT hGrown = PlayerIn(8);
-    const HUNIT hYoung = PlayerIn(8);
+    const HUNIT hGrown = PlayerIn(LEVEL_MURKWATER_MARSH);
+    const HUNIT hYoung = PlayerIn(LEVEL_MURKWATER_MARSH);
     SetLevel(hGrown, 8);
     SetLevel(hYoung, 7);
     const uint16_t wParty = PartyCreateParty(m_ptGame);

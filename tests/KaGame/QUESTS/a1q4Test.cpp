@@ -232,7 +232,7 @@ TEST_F(A1Q4Test, TheLastScrollLeavingBeforeTheStonesClosesTheScrollObjectAgain)
 
 TEST_F(A1Q4Test, TheCaptiveRefusesTalkOnceAPlayerLeftIt)
 {
-    const HUNIT hCaptive = MonsterIn(LEVEL_LANTERN_HALL, 146);
+    const HUNIT hCaptive = MonsterIn(LEVEL_LANTERN_HALL, MONSTER_BOUND_CAPTIVE);
     ASSERT_NE(hCaptive, nullptr);
     const HUNIT hPlayer = PlayerIn(LEVEL_LANTERN_HALL);
     Talk(hPlayer, hCaptive);
@@ -319,7 +319,7 @@ TEST_F(A1Q4Test, TheScoutThinksHisWayToTheTownExit)
 
 TEST_F(A1Q4Test, TheCaptivesExitHooks)
 {
-    const HUNIT hCaptive = MonsterIn(LEVEL_LANTERN_HALL, 146);
+    const HUNIT hCaptive = MonsterIn(LEVEL_LANTERN_HALL, MONSTER_BOUND_CAPTIVE);
     SUNITPOINT tStart{};
     UnitGetCoords(hCaptive, &tStart);
     EXPECT_TRUE(A1Q4NpcExitStart(m_ptGame, hCaptive));

@@ -84,7 +84,7 @@ TEST_F(A1Q5Test, TheObjectSpeaksAndItsReplyOpensTheQuest)
     SQUESTINFO* pQuest = Quest(QUESTID_A1_GUARD);
     const HUNIT hObject = QuestObject(20);
     EXPECT_EQ(UnitGetMode(hObject), 0);
-    const HUNIT hPlayer = PlayerIn(20);
+    const HUNIT hPlayer = PlayerIn(LEVEL_DROWNED_CATACOMBS_LEVEL_4);
     SOBJECTPARAM tParam{m_ptGame, hObject, hPlayer, nullptr, kObjectClass};
     A1Q5ObjOperateFunc06(&tParam);
     EXPECT_EQ(UnitGetMode(hObject), 1);
@@ -98,11 +98,11 @@ TEST_F(A1Q5Test, TheObjectSpeaksAndItsReplyOpensTheQuest)
 TEST_F(A1Q5Test, LevelsTwentyThenTwentyFiveMoveTheQuestOn)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A1_GUARD);
-    const HUNIT hPlayer = PlayerIn(20);
-    ChangeLevel(hPlayer, 19, 20);
+    const HUNIT hPlayer = PlayerIn(LEVEL_DROWNED_CATACOMBS_LEVEL_4);
+    ChangeLevel(hPlayer, LEVEL_DROWNED_CATACOMBS_LEVEL_3, LEVEL_DROWNED_CATACOMBS_LEVEL_4);
     EXPECT_EQ(pQuest->bState, 2);
     EXPECT_EQ(pQuest->bStatus, 3);
-    ChangeLevel(hPlayer, 24, LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2);
+    ChangeLevel(hPlayer, LEVEL_BLEAK_KEEP_VAULTS, LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(pQuest->bStatus, 2);
 }
@@ -111,7 +111,7 @@ TEST_F(A1Q5Test, TheKillCreditsLevelTwentyFiveAndTheFirstReportRunsTheChain)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A1_GUARD);
     const HUNIT hHere = PlayerIn(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2);
-    const HUNIT hAway = PlayerIn(20);
+    const HUNIT hAway = PlayerIn(LEVEL_DROWNED_CATACOMBS_LEVEL_4);
     const HUNIT hFriend = PlayerIn(LEVEL_HEARTHOLD);
     const uint16_t wParty = PartyCreateParty(m_ptGame);
     PartyAddMember(m_ptGame, wParty, hHere);

@@ -62,10 +62,10 @@ TEST_F(A1Q6Test, LevelThirtyFourIsQuietAndThirtySevenTellsEveryone)
     EXPECT_EQ(pQuest->bState, 2);
     pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
     pQuest->bStatus = 0;
-    ChangeLevel(hPlayer, 33, 34);
+    ChangeLevel(hPlayer, LEVEL_PILGRIM_CAVES_LEVEL_2, LEVEL_PILGRIM_CAVES_LEVEL_3);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(pQuest->bStatus, 1);
-    ChangeLevel(hPlayer, 36, LEVEL_MOSS_GROTTO);
+    ChangeLevel(hPlayer, LEVEL_BRAMBLE_HOLLOW, LEVEL_MOSS_GROTTO);
     EXPECT_EQ(pQuest->bStatus, 2);
 }
 
@@ -75,7 +75,7 @@ TEST_F(A1Q6Test, TheKillCreditsDropsAndTheTimerEndsWithStatusThree)
     Open();
     const HUNIT hKiller = PlayerIn(LEVEL_MOSS_GROTTO);
     const HUNIT hWitness = PlayerIn(LEVEL_MOSS_GROTTO);
-    const HUNIT hNearby = PlayerIn(36);
+    const HUNIT hNearby = PlayerIn(LEVEL_BRAMBLE_HOLLOW);
     KillBoss(hKiller);
     EXPECT_EQ(pQuest->bState, 4);
     EXPECT_TRUE(Flag(hKiller, 6, 13));
@@ -128,7 +128,7 @@ TEST_F(A1Q6Test, TravelToTheNextActAfterTheKillFinishesTheQuest)
     Open();
     const HUNIT hHero = PlayerIn(LEVEL_MOSS_GROTTO);
     KillBoss(hHero);
-    ChangeLevel(hHero, LEVEL_HEARTHOLD, 40);
+    ChangeLevel(hHero, LEVEL_HEARTHOLD, LEVEL_SANDREACH);
     EXPECT_EQ(pQuest->bState, 5);
 }
 

@@ -94,11 +94,11 @@ TEST_F(A2HostTest, AClientTakesQuestEightFromTheTalkToTheReward)
     Enter(wGameId, "Seeker");
     ASSERT_EQ(PlayerLevel(), 1);
     uint32_t dwNpc = 0;
-    ASSERT_TRUE(TalkTo(kElder, 1, &dwNpc));
+    ASSERT_TRUE(TalkTo(kElder, LEVEL_HEARTHOLD, &dwNpc));
     SetFlag(6, 0);
-    ASSERT_TRUE(TravelWith(dwNpc, 40));
+    ASSERT_TRUE(TravelWith(dwNpc, LEVEL_SANDREACH));
 
-    ASSERT_TRUE(TalkTo(kPhysician, 40, &dwNpc)) << "the act-2 town places the field physician";
+    ASSERT_TRUE(TalkTo(kPhysician, LEVEL_SANDREACH, &dwNpc)) << "the act-2 town places the field physician";
     SendWord(dwNpc, 304);
     EndTalk(dwNpc);
     EXPECT_EQ(QuestState(8), 2);
@@ -119,13 +119,13 @@ TEST_F(A2HostTest, AClientTakesQuestEightFromTheTalkToTheReward)
     EXPECT_TRUE(Flag(QUESTINDEX_A2_BOOK, 1));
     EXPECT_EQ(Books(), 1);
 
-    ASSERT_TRUE(TalkTo(kPhysician, 40, &dwNpc));
+    ASSERT_TRUE(TalkTo(kPhysician, LEVEL_SANDREACH, &dwNpc));
     SendWord(dwNpc, 334);
     EndTalk(dwNpc);
     EXPECT_TRUE(Flag(QUESTINDEX_A2_BOOK, 0));
     EXPECT_FALSE(Flag(QUESTINDEX_A2_BOOK, 1));
     EXPECT_EQ(QuestState(8), 5);
-    ASSERT_TRUE(TalkTo(kPhysician, 40, &dwNpc));
+    ASSERT_TRUE(TalkTo(kPhysician, LEVEL_SANDREACH, &dwNpc));
     SendWord(dwNpc, 334);
     EndTalk(dwNpc);
     EXPECT_EQ(Books(), 1) << "nothing more";
@@ -140,9 +140,9 @@ TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
     const uint16_t wGameId = m_tHost.CreateGame("Tombs");
     Enter(wGameId, "Seeker");
     uint32_t dwNpc = 0;
-    ASSERT_TRUE(TalkTo(kElder, 1, &dwNpc));
+    ASSERT_TRUE(TalkTo(kElder, LEVEL_HEARTHOLD, &dwNpc));
     SetFlag(6, 0);
-    ASSERT_TRUE(TravelWith(dwNpc, 40));
+    ASSERT_TRUE(TravelWith(dwNpc, LEVEL_SANDREACH));
 
     // The town: the caravan guide from quest 11's early spot, the two
     // characters who give hints, and by the east wall the passage that the

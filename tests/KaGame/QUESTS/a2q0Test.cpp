@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
 #include "tests/KaGame/QUESTS/Act2Fixture.h"
@@ -62,7 +63,7 @@ TEST_F(A2Q0Test, EachCharacterGreetsOnceWithItsFavouredClassVariant)
     }
     // Both variants of a greeting mark it heard, a word of another character
     // does not; the introduction never marks a character.
-    const HUNIT hSeller = Act2Npc(199);
+    const HUNIT hSeller = Act2Npc(MONSTER_DICE_MERCHANT);
     const HUNIT hOther = Act2Player(6);
     Say(hOther, hSeller, 241);
     EXPECT_FALSE(PlayerIntroTest(m_ptGame, hOther, 199));

@@ -156,7 +156,7 @@ TEST_F(A2Q2Test, TheKeeperTalksOfEachItemOnceUntilItIsDropped)
         EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A2_ITEMS, nFlag)) << nFlag;
     }
     EXPECT_TRUE(QUESTSQuestHasPlayer(Quest9(), UnitGetId(hPlayer)));
-    ChangeLevel(hPlayer, LEVEL_SANDREACH, 41);
+    ChangeLevel(hPlayer, LEVEL_SANDREACH, LEVEL_DUNE_ROAD);
     EXPECT_FALSE(QUESTSQuestHasPlayer(Quest9(), UnitGetId(hPlayer))) << "left the town";
 }
 

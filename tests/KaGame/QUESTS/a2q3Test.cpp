@@ -75,8 +75,8 @@ protected:
 TEST_F(A2Q3Test, FromTheDelayedSwitchThroughTheChestToTheReward)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A2_CHEST);
-    const HUNIT hElder = Act2Npc(177);
-    const HUNIT hPhysician = Act2Npc(176);
+    const HUNIT hElder = Act2Npc(MONSTER_APOTHECARY);
+    const HUNIT hPhysician = Act2Npc(MONSTER_FIELD_PHYSICIAN);
     const HUNIT hOpener = Act2Player(0);
     const HUNIT hAway = Act2Player(1);
     HeardGreetings(hOpener);

@@ -94,7 +94,7 @@ protected:
 
 TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
 {
-    const HUNIT hElder = Act2Npc(177);
+    const HUNIT hElder = Act2Npc(MONSTER_APOTHECARY);
     const HUNIT hMage = Act2Npc(kMage);
     const HUNIT hMaker = Act2Player();
     const HUNIT hFriend = Act2Player(1, LEVEL_CROWNLESS_CRYPT_5);

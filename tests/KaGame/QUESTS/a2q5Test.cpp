@@ -39,8 +39,8 @@ protected:
 TEST_F(A2Q5Test, FromTheRaiserToTheRewardAtTheTownCharacters)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A2_TOMB);
-    const HUNIT hCaptain = Act2Npc(198);
-    const HUNIT hElder = Act2Npc(177);
+    const HUNIT hCaptain = Act2Npc(MONSTER_SELLSWORD_CAPTAIN);
+    const HUNIT hElder = Act2Npc(MONSTER_APOTHECARY);
     const HUNIT hNear = Act2Player(0, LEVEL_HOLLOW_THRONE);
     const HUNIT hAway = Act2Player(1);
     SCLIENT* ptAway = UnitGetClient(hAway, __FILE__, __LINE__);

@@ -90,7 +90,7 @@ protected:
 
 TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
 {
-    const HUNIT hMage = Act2Npc(201);
+    const HUNIT hMage = Act2Npc(MONSTER_CARAVAN_GUIDE);
     const HUNIT hPlayer = Act2Player(0, LEVEL_MIRAGE_SEA);
     const HUNIT hFriend = Act2Player(1);
     const HUNIT hStranger = Act2Player(2);
@@ -192,10 +192,10 @@ TEST_F(A2Q6Test, TheSocketsDialogClosesAgainAndASocketWithoutRoomIsSkipped)
 
 TEST_F(A2Q6Test, TheKillTheServantsPortalAndTheClosingTalks)
 {
-    const HUNIT hMage = Act2Npc(201);
-    const HUNIT hCaptain = Act2Npc(210);
-    const HUNIT hServant = Act2Npc(251);
-    const HUNIT hElder = Act2Npc(177);
+    const HUNIT hMage = Act2Npc(MONSTER_CARAVAN_GUIDE);
+    const HUNIT hCaptain = Act2Npc(MONSTER_PALACE_GUARD);
+    const HUNIT hServant = Act2Npc(MONSTER_TOMB_SERVANT);
+    const HUNIT hElder = Act2Npc(MONSTER_APOTHECARY);
     const HUNIT hHunter = Act2Player(0, LEVEL_CROWNLESS_CRYPT_5);
     const HUNIT hAway = Act2Player(1);
     for (const HUNIT hUnit : {hHunter, hAway})

@@ -57,7 +57,7 @@ TEST_F(A3Q0Test, EachGreetingByCharacterClassIsHeardOnce)
 TEST_F(A3Q0Test, TheHarborCaptainIsMarkedUntilHisGreetingIsHeard)
 {
     const HUNIT hPlayer = Act3Player();
-    const HUNIT hCaptain = Act3Npc(245);
+    const HUNIT hCaptain = Act3Npc(MONSTER_HARBOR_CAPTAIN);
     EXPECT_TRUE(Marked(hPlayer, hCaptain));
     Say(hPlayer, hCaptain, 458);
     EXPECT_FALSE(Marked(hPlayer, hCaptain));

@@ -44,7 +44,7 @@ protected:
     }
     HUNIT OpenedChest(HUNIT hPlayer)
     {
-        const HUNIT hChest = Act3Object(1, LEVEL_THORNMAW_BRAKE);
+        const HUNIT hChest = Act3Object(OBJECT_OAK_DOOR, LEVEL_THORNMAW_BRAKE);
         EXPECT_EQ(Operate(A3Q1ObjOperateFunc28, hChest, hPlayer), 1);
         return hChest;
     }
@@ -59,14 +59,14 @@ TEST_F(A3Q1Test, FromTheTalkToTheStatRewardOfEveryPlayerInTheAct)
     const HUNIT hAway = PlayerIn(LEVEL_HEARTHOLD);
     SetFlag(hAway, 15, 0);
 
-    ChangeLevel(hBearer, 78, LEVEL_THORNMAW_BRAKE);
+    ChangeLevel(hBearer, LEVEL_SALLOW_FEN, LEVEL_THORNMAW_BRAKE);
     EXPECT_EQ(pQuest->bState, 1);
     EXPECT_TRUE(Marked(hBearer, hScholar));
     Say(hBearer, hScholar, 549);
     EXPECT_EQ(pQuest->bState, 2);
     EXPECT_EQ(pQuest->bStatus, 1);
     EXPECT_TRUE(Flag(hFriend, QUESTINDEX_A3_BOOK, 2));
-    ChangeLevel(hBearer, LEVEL_MOSSPORT, 78);
+    ChangeLevel(hBearer, LEVEL_MOSSPORT, LEVEL_SALLOW_FEN);
     EXPECT_EQ(pQuest->bState, 3);
 
     const HUNIT hChest = OpenedChest(hBearer);
@@ -74,7 +74,7 @@ TEST_F(A3Q1Test, FromTheTalkToTheStatRewardOfEveryPlayerInTheAct)
     EXPECT_EQ(UnitGetMode(hChest), 2);
     EXPECT_EQ(Operate(A3Q1ObjOperateFunc28, hChest, hBearer), 1);
     EXPECT_EQ(Items(kBook).size(), 1u) << "the book drops once";
-    const HUNIT hReinit = Act3Object(1, LEVEL_THORNMAW_BRAKE);
+    const HUNIT hReinit = Act3Object(OBJECT_OAK_DOOR, LEVEL_THORNMAW_BRAKE);
     InitObject(QUESTSObjInitFunc23, hReinit);
     EXPECT_EQ(UnitGetMode(hReinit), 2) << "a chest set up again comes opened";
 

@@ -79,7 +79,7 @@ TEST_F(A3Q2Test, TheCaptainTalksAboutEachItemOnce)
     const HUNIT hCaptain = Act3Npc(kCaptain);
     const HUNIT hPlayer = Act3Player(LEVEL_WEBBED_COPSE);
     Say(hPlayer, hCaptain, 458); // the act's greeting heard
-    ChangeLevel(hPlayer, 76, LEVEL_WEBBED_COPSE);
+    ChangeLevel(hPlayer, LEVEL_QUAY_ROAD, LEVEL_WEBBED_COPSE);
     EXPECT_EQ(pQuest->bState, 1);
     const auto fnOffered = [&]
     {
@@ -136,7 +136,7 @@ TEST_F(A3Q2Test, AChestOpenedWhenEveryoneHasItsPartDropsOnlyGoldAndTreasure)
 {
     const HUNIT hPlayer = Carrying({"qhr"});
     Carrying({"qf2"});
-    Operate(A3Q2ObjOperateFunc57, Act3Object(346, LEVEL_WEBBED_COPSE), hPlayer);
+    Operate(A3Q2ObjOperateFunc57, Act3Object(OBJECT_A3_HEART_CHEST, LEVEL_WEBBED_COPSE), hPlayer);
     EXPECT_EQ(Items(kHeart).size(), 1u) << "the one carried, none dropped";
     EXPECT_EQ(A3Q2CarrierCount(m_ptGame, kHeart), 0);
     EXPECT_GE(Items(kGold).size(), 5u);
@@ -152,17 +152,17 @@ TEST_F(A3Q2Test, PickingUpTheRestoredFlailSendsNoMessageAndShowsStatusSeven)
 TEST_F(A3Q2Test, TheLeverOpensTheLinkedDoor)
 {
     const HUNIT hPlayer = Act3Player(LEVEL_WEBBED_COPSE);
-    const HUNIT hDoor = Act3Object(352, LEVEL_WEBBED_COPSE);
+    const HUNIT hDoor = Act3Object(OBJECT_A3_SEALED_DOOR, LEVEL_WEBBED_COPSE);
     InitObject(A3Q2ObjInitFunc41, hDoor);
     EXPECT_EQ(UnitGetMode(hDoor), 0);
-    const HUNIT hLever = Act3Object(367, LEVEL_WEBBED_COPSE);
+    const HUNIT hLever = Act3Object(OBJECT_A3_SEAL_LEVER, LEVEL_WEBBED_COPSE);
     InitObject(A3Q2ObjInitFunc42, hLever);
     EXPECT_EQ(UnitGetMode(hLever), 0);
     EXPECT_EQ(Operate(A3Q2ObjOperateFunc45, hLever, hPlayer), 1);
     EXPECT_EQ(UnitGetMode(hLever), 1);
     QUESTSObjectHook(m_ptGame, hLever);
     EXPECT_EQ(UnitGetMode(hDoor), 2) << "the lever's event opens the door";
-    const HUNIT hAgain = Act3Object(352, LEVEL_WEBBED_COPSE);
+    const HUNIT hAgain = Act3Object(OBJECT_A3_SEALED_DOOR, LEVEL_WEBBED_COPSE);
     InitObject(A3Q2ObjInitFunc41, hAgain);
     EXPECT_EQ(UnitGetMode(hAgain), 2) << "set up again, the door stands open";
 }

@@ -111,9 +111,9 @@ TEST_F(A3Q3Test, TheRingAndTheHirelingInEitherOrderCompleteTheQuest)
             SUnitFreeUnit(m_ptGame, hOld);
         }
         const HUNIT hPlayer = Act3Player(LEVEL_SALLOW_FEN);
-        const HUNIT hSmith = Act3Npc(253);
-        const HUNIT hShaman = Act3Npc(255);
-        const HUNIT hDockMaster = Act3Npc(252);
+        const HUNIT hSmith = Act3Npc(MONSTER_HARBOR_SMITH);
+        const HUNIT hShaman = Act3Npc(MONSTER_REED_SHAMAN);
+        const HUNIT hDockMaster = Act3Npc(MONSTER_DOCK_MASTER);
         ChangeLevel(hPlayer, LEVEL_MOSSPORT, LEVEL_SALLOW_FEN);
         EXPECT_TRUE(Marked(hPlayer, hSmith));
         Say(hPlayer, hSmith, 571);

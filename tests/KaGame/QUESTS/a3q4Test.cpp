@@ -51,9 +51,9 @@ TEST_F(A3Q4Test, TheFirstUniqueIsTheTargetAndItsFigurineIsExchangedForTheReward)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A3_FIGURINE);
     const HUNIT hPlayer = Act3Player(LEVEL_THORNMAW_BRAKE);
-    const HUNIT hCaptain = Act3Npc(245);
-    const HUNIT hScholar = Act3Npc(264);
-    const HUNIT hTeller = Act3Npc(254);
+    const HUNIT hCaptain = Act3Npc(MONSTER_HARBOR_CAPTAIN);
+    const HUNIT hScholar = Act3Npc(MONSTER_OLD_SCHOLAR);
+    const HUNIT hTeller = Act3Npc(MONSTER_FORTUNE_TELLER);
     const HUNIT hTarget = Unique();
     const HUNIT hSecond = Unique();
     EXPECT_TRUE(LinkedTo18(hTarget));

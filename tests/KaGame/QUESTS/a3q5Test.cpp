@@ -44,8 +44,8 @@ TEST_F(A3Q5Test, TheTalkAndTheHuntWhereEachNewTargetIsOneMoreKill)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A3_HUNT);
     const HUNIT hPlayer = Act3Player(LEVEL_SILKSPINNER_HOLLOW);
-    const HUNIT hShaman = Act3Npc(255);
-    ChangeLevel(hPlayer, 81, LEVEL_SILKSPINNER_HOLLOW);
+    const HUNIT hShaman = Act3Npc(MONSTER_REED_SHAMAN);
+    ChangeLevel(hPlayer, LEVEL_TEMPLE_STEPS, LEVEL_SILKSPINNER_HOLLOW);
     EXPECT_EQ(pQuest->bState, 1);
     EXPECT_TRUE(Marked(hPlayer, hShaman));
     Say(hPlayer, hShaman, 594);

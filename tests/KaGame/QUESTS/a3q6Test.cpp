@@ -36,22 +36,22 @@ protected:
 TEST_F(A3Q6Test, TheLastKillCreditsAndPaysEachNewlyCreditedPlayerOnce)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A3_LAST);
-    const HUNIT hShaman = Act3Npc(255);
+    const HUNIT hShaman = Act3Npc(MONSTER_REED_SHAMAN);
     const HUNIT hKiller = Act3Player(LEVEL_DARK_SPIRE);
     const HUNIT hNear = Act3Player(LEVEL_DARK_SPIRE);
     const HUNIT hFriend = Act3Player();
     const HUNIT hAway = Act3Player(LEVEL_RUST_POOLS);
     Party({hKiller, hFriend});
 
-    ChangeLevel(hKiller, 97, LEVEL_WAYFARER_HOLLOW);
+    ChangeLevel(hKiller, LEVEL_COUNCIL_VAULT_LEVEL_3, LEVEL_WAYFARER_HOLLOW);
     EXPECT_EQ(pQuest->bState, 1);
     EXPECT_TRUE(Marked(hFriend, hShaman));
     Say(hFriend, hShaman, 628);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(pQuest->bStatus, 2);
-    ChangeLevel(hKiller, 99, LEVEL_RUST_POOLS);
+    ChangeLevel(hKiller, LEVEL_WAYFARER_HOLLOW_LEVEL_2, LEVEL_RUST_POOLS);
     EXPECT_EQ(pQuest->bStatus, 3);
-    ChangeLevel(hKiller, 101, LEVEL_DARK_SPIRE);
+    ChangeLevel(hKiller, LEVEL_GREY_SANCTUM, LEVEL_DARK_SPIRE);
     EXPECT_EQ(pQuest->bStatus, 4);
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_TRUE(Flag(hAway, QUESTINDEX_A3_LAST, 9));
@@ -76,16 +76,16 @@ TEST_F(A3Q6Test, TheLastKillCreditsAndPaysEachNewlyCreditedPlayerOnce)
     EXPECT_EQ(Items(kStone).size(), 3u) << "a second kill pays nobody again";
 
     // The closing word counts only from a town character of act 3.
-    const HUNIT hStranger = Act3Npc(148);
+    const HUNIT hStranger = Act3Npc(MONSTER_HERBWIFE);
     Say(hFriend, hStranger, 657);
     EXPECT_TRUE(Flag(hFriend, QUESTINDEX_A3_LAST, 11));
-    const HUNIT hTeller = Act3Npc(254);
+    const HUNIT hTeller = Act3Npc(MONSTER_FORTUNE_TELLER);
     EXPECT_TRUE(Marked(hFriend, hTeller));
     Say(hFriend, hTeller, 657);
     EXPECT_FALSE(Flag(hFriend, QUESTINDEX_A3_LAST, 11));
     EXPECT_EQ(pQuest->bState, 7);
     EXPECT_EQ(pQuest->bStatus, 13);
-    ChangeLevel(hKiller, 101, LEVEL_DARK_SPIRE);
+    ChangeLevel(hKiller, LEVEL_GREY_SANCTUM, LEVEL_DARK_SPIRE);
     EXPECT_EQ(pQuest->bState, 7) << "the levels move the quest back no more";
 }
 
@@ -135,7 +135,7 @@ TEST_F(A3Q6Test, ATravelObjectElsewhereOpensBothObjects)
 
 TEST_F(A3Q6Test, TheElderStandsAtHisSpotUntilTheQuestIsDone)
 {
-    const HUNIT hSpot = Act3Object(372, LEVEL_MOSSPORT);
+    const HUNIT hSpot = Act3Object(OBJECT_A3_ELDER_SPOT, LEVEL_MOSSPORT);
     InitObject(A3Q6ObjInitFunc52, hSpot);
     EXPECT_EQ(Monsters(297).size(), 1u);
     InitObject(A3Q6ObjInitFunc52, hSpot);

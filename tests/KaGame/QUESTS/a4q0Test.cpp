@@ -74,7 +74,7 @@ TEST_F(A4Q0Test, QuestTwentyNineFollowsTheWorkAndTheEndOfTheGame)
         if (tCase.bGameOver)
         {
             // The boss of quest 23 dies away from the player: the game is over.
-            const HUNIT hBoss = Act4Npc(243, 104);
+            const HUNIT hBoss = Act4Npc(MONSTER_ASH_LORD, LEVEL_CINDER_PLAINS);
             ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A4_LAST));
             QUESTSMonsterKilled(m_ptGame, hBoss, nullptr);
         }
@@ -139,14 +139,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(A4Q0Test, TheCaptainsWordLeavesQuestThirtyOneOutsideTheSetOrPastItsStart)
 {
-    const HUNIT hNpc = Act4Npc(513, LEVEL_FROSTHOLD);
+    const HUNIT hNpc = Act4Npc(MONSTER_MOUNTAIN_HEALER, LEVEL_FROSTHOLD);
     for (const auto& [bInGame, bState] : {std::pair{0, 0}, std::pair{1, 2}})
     {
         RemakeQuests();
         SQUESTINFO* pSiege = Quest(QUESTID_A5_HUNT);
         pSiege->bInGame = static_cast<uint8_t>(bInGame);
         pSiege->bState = static_cast<uint8_t>(bState);
-        Say(Act5Player(0), hNpc, 20037);
+        Say(Act5Player(LEVEL_ID_NONE), hNpc, 20037);
         EXPECT_EQ(pSiege->bState, bState);
     }
 }

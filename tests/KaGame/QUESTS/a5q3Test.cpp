@@ -77,7 +77,7 @@ TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
     const HUNIT hPeddler = Monsters(kPeddler).front();
     const HUNIT hPlayer = Act5Player(LEVEL_FROST_CAVES);
     const HUNIT hOther = Act5Player(LEVEL_FROSTHOLD);
-    ChangeLevel(hPlayer, 112, LEVEL_FROST_CAVES);
+    ChangeLevel(hPlayer, LEVEL_ICEFLOE_ROAD, LEVEL_FROST_CAVES);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(UnitGetMode(hPeddler), 12) << "the peddler died";
 
@@ -266,7 +266,7 @@ TEST_F(A5Q3Test, ReachingLevel123BeforeThePrisonOpensClosesTheQuest)
     SQUESTINFO* pQuest = Quest(QUESTID_A5_PRISONER);
     const HUNIT hPlayer = Act5Player();
     pQuest->bState = 3;
-    ChangeLevel(hPlayer, 122, 123);
+    ChangeLevel(hPlayer, LEVEL_SUMMIT_HALLS_LEVEL_3, LEVEL_ETERNAL_GATE);
     EXPECT_EQ(pQuest->bState, 6);
     EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_PRISONER, 14));
     EXPECT_FALSE(A5Q3NpcMustWait(m_ptGame));

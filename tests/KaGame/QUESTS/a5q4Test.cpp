@@ -69,7 +69,7 @@ TEST_F(A5Q4Test, FromTheSmithsTalkToTheKillAndTheReward)
     EXPECT_TRUE(Flag(hHero, QUESTINDEX_A5_PORTAL, 3));
 
     // The hero is far from the kill; his party member in the room credits him.
-    const HUNIT hFar = Act5Player(110);
+    const HUNIT hFar = Act5Player(LEVEL_SCARRED_PASS);
     SetFlag(hFar, QUESTINDEX_A5_PRISONER, 1);
     const HUNIT hNear = Act5Player(LEVEL_SUMMIT_HALLS_LEVEL_2);
     SetFlag(hNear, QUESTINDEX_A5_PRISONER, 0);
