@@ -185,7 +185,7 @@ TEST_F(InventoryBeltTest, MainPageSearchesStartAtTheStartItem)
               nullptr); // not on the page
 
     // A monster's page is searched only when it exists.
-    HUNIT hMonster = Owner(UNIT_MONSTER, 0);
+    HUNIT hMonster = Owner(UNIT_MONSTER, MONSTER_KESTREL);
     EXPECT_EQ(INVENTORYFindItemOfType(hMonster->ptInventory, ITEMTYPE_RING, nullptr), nullptr);
 }
 

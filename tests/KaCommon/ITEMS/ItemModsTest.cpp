@@ -109,7 +109,7 @@ TEST_F(ItemModsTest, ValuesAreShiftedAndEntriesWithoutAPropertyDoNothing)
         ITEMSApplyProperty(0, nullptr, hItem, nullptr, 0, 0, &tOutside, 0, ITEMMODS_LIST_FLAGS, nullptr),
         sgtDataTables.nPropertyStats);
     // Units that are not items roll from their own seed and take the current form.
-    HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     ITEMSApplyExtraProperty(hMonster, nullptr, 0);
     const SPROPERTY tStrength{kStrength, 0, 6, 6};
     ITEMSApplyExtraProperty(hMonster, &tStrength, 0);

@@ -268,7 +268,7 @@ TEST_F(SkillsUseTest, ItemTypeBonusesTakeTheBestMatchingEntry)
 
 TEST_F(SkillsUseTest, RangedAttackMissileAndSmallReaders)
 {
-    HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     int32_t nValue = 0;
     EXPECT_EQ(SkillsGetRangedAttackMissile(hMonster, &nValue), 0);
     StatsSetUnitStat(hMonster, STAT_EXPLOSIVE_ARROWS, 3, 0);

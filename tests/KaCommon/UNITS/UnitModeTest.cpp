@@ -40,7 +40,7 @@ TEST_F(UnitModeTest, SettingTheSameMode)
     EXPECT_FALSE(UnitSetMode(hPlayer, kModeNeutral));
     EXPECT_TRUE(hPlayer->dwFlags & UNITFLAG_SENDUPDATE);
     EXPECT_EQ(hPlayer->nAnimFrame, 5 * 256); // not restarted
-    HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     hMonster->nMode = kModeNeutral;
     EXPECT_FALSE(UnitSetMode(hMonster, kModeNeutral));
     EXPECT_FALSE(hMonster->dwFlags & UNITFLAG_SENDUPDATE);
@@ -107,7 +107,7 @@ TEST_F(UnitModeTest, EventsOfSkippedFramesAndLoopsThatCannotEnd)
     tAnim.nFrameEvent[3] = 1;
     tAnim.nFrameEvent[9] = 2;
     tAnim.nFrameEvent[11] = 7; // not an event code
-    HUNIT hUnit = Unit(UNIT_MONSTER, 0);
+    HUNIT hUnit = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     hUnit->ptAnimData = &tAnim;
     hUnit->nAnimLength = 10 * 256;
     hUnit->nAnimFrame = 2 * 256;
@@ -209,7 +209,7 @@ TEST_F(UnitModeTest, MovingModesAndAnimationAccessors)
     }
     hPlayer->nMode = 7;
     EXPECT_FALSE(UnitIsInMovingMode(hPlayer));
-    HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     hMonster->nMode = 15;
     EXPECT_TRUE(UnitIsInMovingMode(hMonster));
     EXPECT_FALSE(UnitIsInMovingMode(nullptr));
