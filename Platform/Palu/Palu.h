@@ -238,9 +238,11 @@ void PaluReadTextTableRecords(HPALUTEXTTABLE hTable, const SFIELDDESC* ptFields,
 void PaluCloseTextTable(HPALUTEXTTABLE hTable);
 // Logs a cell that names a row its column's table does not hold:
 // "Table '<table>' row <row> (line <line>) column '<column>': '<text>' matches
-// no row". Lookup columns log it themselves while converting; loaders that
-// resolve a column later call it. The cell keeps its -1 and the load goes on.
-void PaluReportUnmatchedCell(const char* szTable, int nRow, const char* szColumn, const char* szText);
+// no row", after szLead when given (a loader's own words). Lookup columns log
+// it themselves while converting; loaders that resolve a column later call
+// it. The cell keeps its -1 and the load goes on.
+void PaluReportUnmatchedCell(const char* szTable, int nRow, const char* szColumn, const char* szText,
+                             const char* szLead = nullptr);
 // The 0-based row that PaluReadTextTableRecords is converting on this thread,
 // or -1 outside a conversion. Callbacks of kind 25, which are not handed the
 // row number, read it for their messages.
