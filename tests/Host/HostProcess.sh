@@ -32,6 +32,7 @@ fail() {
 start_host() {
     rm -f "$DIR/port"
     local LIMITED=()
+    # shellcheck disable=SC2016 # expanded by the inner sh
     [ -n "$HOST_LIMIT" ] && LIMITED=(sh -c 'ulimit -f "$0" && exec "$@"' "$HOST_LIMIT")
     ${LIMITED[@]+"${LIMITED[@]}"} "$KAHOST" --listen 127.0.0.1:0 --port-file "$DIR/port" --tables "$DIR/tables" --log-file "$DIR/kalog.txt" \
         --saves "$DIR/saves" "$@" >"$DIR/out" 2>"$DIR/err" &
