@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -100,6 +102,25 @@ const std::filesystem::path& sScratchRoot()
 }
 
 } // namespace
+
+FileSizeLimit::FileSizeLimit(uint64_t nBytes)
+{
+    rlimit tLimit{};
+    ::getrlimit(RLIMIT_FSIZE, &tLimit);
+    m_nSoftLimit = tLimit.rlim_cur;
+    m_pfnSignal = std::signal(SIGXFSZ, SIG_IGN);
+    tLimit.rlim_cur = std::min<rlim_t>(nBytes, tLimit.rlim_max);
+    ::setrlimit(RLIMIT_FSIZE, &tLimit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit tLimit{};
+    ::getrlimit(RLIMIT_FSIZE, &tLimit);
+    tLimit.rlim_cur = m_nSoftLimit;
+    ::setrlimit(RLIMIT_FSIZE, &tLimit);
+    std::signal(SIGXFSZ, m_pfnSignal);
+}
 
 ScratchDir::ScratchDir() : m_nCreator(::getpid())
 {

@@ -24,6 +24,8 @@ constexpr int AUTO_CLASS_STEP = 3;
 constexpr int AUTO_CLASS_LAST_LEVEL = 96;
 constexpr int32_t EXPANSION_VERSION = 100;
 
+constexpr const char* sgcszTreasureTable = "treasureclassex";
+
 // The group offset of the automatic classes, used by the table's groups.
 int16_t sgnTreasureGroupOffset = 0;
 
@@ -242,7 +244,9 @@ STREASURECLASSITEM* sResolveEntry(int nClass, const std::string& sName, int nWei
         return sAppendEntry(ptClass, DataTablesGetItemIndexByCode(ptSetItem->dwItemCode), nSetItem,
                             TCITEM_SET | TCITEM_EXPANSION, nWeight);
     }
-    PaluWriteLog("Couldn't parse treasure class item!  (Line:%d  Item:%d)\n", nRow, nItem);
+    const std::string sColumn = "item" + std::to_string(nItem + 1);
+    PaluReportUnmatchedCell(sgcszTreasureTable, nRow, sColumn.c_str(), sName.c_str(),
+                            "Couldn't parse treasure class item!  ");
     return nullptr;
 }
 
@@ -365,7 +369,7 @@ void DataTablesLoadTreasureClasses(void* pArchive)
         .Numbered("prob%d", FIELDTYPE_INT32, &ROW::nProb);
     int nRows = 0;
     STREASURECLASSTXT* ptRows = nullptr;
-    DataTablesLoadRows(pArchive, "treasureclassex", tColumns, ptRows, nRows);
+    DataTablesLoadRows(pArchive, sgcszTreasureTable, tColumns, ptRows, nRows);
     for (int nRow = 0; nRow < nRows && ptRows[nRow].szName[0] != '\0'; ++nRow)
     {
         sBuildTableClass(ptRows[nRow], nRow);

@@ -153,6 +153,13 @@ bool PaluResolveReadPath(const char* szPath, char* szOut, size_t nOutSize);
 // folders. Returns false when the path is unsafe or too long.
 bool PaluResolveWritePath(const char* szPath, char* szOut, size_t nOutSize);
 
+// Writes the bytes as the whole file at a real path (made, or emptied when
+// there). Answers 0, or the error number (errno) of the step that failed; a
+// file cut short by a failed write (a full disk, a file size limit) is
+// removed, so none is left half written. *pbMade, when given, tells whether
+// the file could be made at all (false: the error is that of making it).
+int PaluWriteWholeFile(const char* szPath, const void* pData, size_t nBytes, bool* pbMade = nullptr);
+
 bool PaluOpenFile(const char* szPath, HPALUFILE* phFile);
 // The size in bytes (low 32 bits; the high part through pdwHigh when not null). 0 is an error.
 uint32_t PaluGetFileSize(HPALUFILE hFile, uint32_t* pdwHigh);
@@ -231,9 +238,11 @@ void PaluReadTextTableRecords(HPALUTEXTTABLE hTable, const SFIELDDESC* ptFields,
 void PaluCloseTextTable(HPALUTEXTTABLE hTable);
 // Logs a cell that names a row its column's table does not hold:
 // "Table '<table>' row <row> (line <line>) column '<column>': '<text>' matches
-// no row". Lookup columns log it themselves while converting; loaders that
-// resolve a column later call it. The cell keeps its -1 and the load goes on.
-void PaluReportUnmatchedCell(const char* szTable, int nRow, const char* szColumn, const char* szText);
+// no row", after szLead when given (a loader's own words). Lookup columns log
+// it themselves while converting; loaders that resolve a column later call
+// it. The cell keeps its -1 and the load goes on.
+void PaluReportUnmatchedCell(const char* szTable, int nRow, const char* szColumn, const char* szText,
+                             const char* szLead = nullptr);
 // The 0-based row that PaluReadTextTableRecords is converting on this thread,
 // or -1 outside a conversion. Callbacks of kind 25, which are not handed the
 // row number, read it for their messages.

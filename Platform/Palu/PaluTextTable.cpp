@@ -500,11 +500,12 @@ int PaluGetTextTableRowCount(HPALUTEXTTABLE hTable)
 
 // A name or code that matches no row of the table its column names is logged
 // so that a typo or a renamed row is found at load, not in a game.
-void PaluReportUnmatchedCell(const char* szTable, int nRow, const char* szColumn, const char* szText)
+void PaluReportUnmatchedCell(const char* szTable, int nRow, const char* szColumn, const char* szText,
+                             const char* szLead)
 {
-    PaluWriteLog("Table '%s' row %d (line %d) column '%s': '%.100s' matches no row",
-                 szTable != nullptr ? szTable : "?", nRow, nRow + 2, szColumn != nullptr ? szColumn : "?",
-                 szText != nullptr ? szText : "");
+    PaluWriteLog("%sTable '%s' row %d (line %d) column '%s': '%.100s' matches no row",
+                 szLead != nullptr ? szLead : "", szTable != nullptr ? szTable : "?", nRow, nRow + 2,
+                 szColumn != nullptr ? szColumn : "?", szText != nullptr ? szText : "");
 }
 
 void PaluReadTextTableRecords(HPALUTEXTTABLE hTable, const SFIELDDESC* ptFields, void* pRows, int nRows,

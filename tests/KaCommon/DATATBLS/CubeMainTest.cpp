@@ -194,7 +194,12 @@ TEST_F(CubeMainTest, OutputCells)
          "sbw,crf,shiny",
          {.nItem = nSbw, .nQuality = 8, .nType = 252},
          "Couldn't parse cube output modifier 'shiny'!  (Line:10  Item:0)"},
-        {"output b", "no such thing", {}, "Couldn't parse cube output!  (Line:11  Item:1)"},
+        // The output that matches nothing names the table, row, file line, column and item.
+        {"output b",
+         "no such thing,qty=2",
+         {},
+         "Couldn't parse cube output!  Table 'cubemain' row 11 (line 13) column 'output b': 'no such thing' "
+         "matches no row"},
     };
     std::vector<std::string> vRows;
     for (const SOUTPUTCASE& tCase : vCases)

@@ -173,7 +173,10 @@ TEST_P(TreasureClassesTest, EntriesResolveInOrderWithStartsAndModifiers)
     EXPECT_EQ(ptSets->ptEntries[0].nIndexEx, 0);
     EXPECT_EQ(ptSets->ptEntries[1].nIndex, DataTablesGetItemIndexByCode(PaluMakeCode("hax")));
     EXPECT_EQ(m_tLog.Count("Couldn't parse treasure class modifier!  (Line:3  Item:1)"), 1u);
-    EXPECT_EQ(m_tLog.Count("Couldn't parse treasure class item!  (Line:3  Item:2)"), 1u);
+    EXPECT_EQ(
+        m_tLog.Count("Couldn't parse treasure class item!  Table 'treasureclassex' row 3 (line 5) column "
+                     "'item3': 'Later' matches no row"),
+        1u);
 
     // A weight of 0 is skipped; a class that names itself is refused.
     const STREASURECLASSEX* ptLater = Class("Later");
