@@ -369,8 +369,11 @@ int sCubeParseOutput(SCUBEOUTPUT& tOutput, const char* szText, int nRow, int nOu
         if (!bKnown)
         {
             const std::string sShown(sWord);
-            PaluWriteLog("Couldn't parse cube output modifier '%s'!  (Line:%d  Item:%d)\n", sShown.c_str(),
-                         nRow, nOutput);
+            const std::string sLead = "Couldn't parse cube output modifier '" + sShown + "'!  ";
+            PaluReportCell(
+                sgcszCubeTable, nRow, sgcszOutputColumns[nOutput], szText,
+                "holds a modifier that is unknown or has no slot left; the rest of the cell is skipped",
+                sLead.c_str());
             break;
         }
     }

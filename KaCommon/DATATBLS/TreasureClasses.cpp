@@ -26,6 +26,15 @@ constexpr int32_t EXPANSION_VERSION = 100;
 
 constexpr const char* sgcszTreasureTable = "treasureclassex";
 
+// Logs a cell of item nItem (0-based) of row nRow: its "item<n>" or
+// "prob<n>" column, what it holds and why the rules cannot use it.
+void sReportItemCell(int nRow, const char* szColumn, int nItem, const std::string& sText, const char* szWhy,
+                     const char* szLead)
+{
+    const std::string sColumn = szColumn + std::to_string(nItem + 1);
+    PaluReportCell(sgcszTreasureTable, nRow, sColumn.c_str(), sText.c_str(), szWhy, szLead);
+}
+
 // The group offset of the automatic classes, used by the table's groups.
 int16_t sgnTreasureGroupOffset = 0;
 
@@ -217,7 +226,8 @@ STREASURECLASSITEM* sResolveEntry(int nClass, const std::string& sName, int nWei
     if (nOther == nClass)
     {
         // A class that drops itself would never end its drop.
-        PaluWriteLog("Treasure class names itself!  (Line:%d  Item:%d)\n", nRow, nItem);
+        sReportItemCell(nRow, "item", nItem, sName, "is the row's own class",
+                        "Treasure class names itself!  ");
         return nullptr;
     }
     if (nOther > 0)
@@ -244,9 +254,7 @@ STREASURECLASSITEM* sResolveEntry(int nClass, const std::string& sName, int nWei
         return sAppendEntry(ptClass, DataTablesGetItemIndexByCode(ptSetItem->dwItemCode), nSetItem,
                             TCITEM_SET | TCITEM_EXPANSION, nWeight);
     }
-    const std::string sColumn = "item" + std::to_string(nItem + 1);
-    PaluReportUnmatchedCell(sgcszTreasureTable, nRow, sColumn.c_str(), sName.c_str(),
-                            "Couldn't parse treasure class item!  ");
+    sReportItemCell(nRow, "item", nItem, sName, "matches no row", "Couldn't parse treasure class item!  ");
     return nullptr;
 }
 
@@ -281,7 +289,9 @@ void sApplyModifiers(STREASURECLASSITEM* ptEntry, const std::string& sModifiers,
         }
         if (ptModifier == nullptr || (nComma != std::string::npos && nComma < nEquals))
         {
-            PaluWriteLog("Couldn't parse treasure class modifier!  (Line:%d  Item:%d)\n", nRow, nItem);
+            sReportItemCell(nRow, "item", nItem, sModifiers,
+                            "holds no modifier key=value list (mul, ma, mg, cu, cs, cr, cm, ce, cg)",
+                            "Couldn't parse treasure class modifier!  ");
             return;
         }
         const size_t nEnd = nComma == std::string::npos ? sModifiers.size() : nComma;
@@ -315,7 +325,9 @@ void sBuildTableClass(const STREASURECLASSTXT& tRow, int nRow)
         }
         if (tRow.nProb[nItem] <= 0)
         {
-            PaluWriteLog("Found a treasure class item with 0 chance!  (Line:%d  Item:%d)\n", nRow, nItem);
+            sReportItemCell(nRow, "prob", nItem, std::to_string(tRow.nProb[nItem]),
+                            "gives the item no chance; the item is skipped",
+                            "Found a treasure class item with 0 chance!  ");
             continue;
         }
         const SITEMCELL tCell = sParseItemCell(sCell);

@@ -243,6 +243,11 @@ void PaluCloseTextTable(HPALUTEXTTABLE hTable);
 // it. The cell keeps its -1 and the load goes on.
 void PaluReportUnmatchedCell(const char* szTable, int nRow, const char* szColumn, const char* szText,
                              const char* szLead = nullptr);
+// Logs a cell the rules cannot use, in the same form: "Table '<table>' row
+// <row> (line <line>) column '<column>': '<text>' <why>", after szLead when
+// given.
+void PaluReportCell(const char* szTable, int nRow, const char* szColumn, const char* szText,
+                    const char* szWhy, const char* szLead = nullptr);
 // The 0-based row that PaluReadTextTableRecords is converting on this thread,
 // or -1 outside a conversion. Callbacks of kind 25, which are not handed the
 // row number, read it for their messages.
