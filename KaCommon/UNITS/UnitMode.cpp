@@ -65,7 +65,6 @@ constexpr int32_t sgcPlayerRunRate = 101;
 constexpr int32_t sgcPlayerWalkRate = 213;
 constexpr int32_t sgcKnockBackVelocity = 4096;
 constexpr int32_t sgcCastSeqTrans = 10;
-// Monster classes from here on use the second monster mode table.
 // A base class that moves in its first two skill modes.
 constexpr int32_t sgcMovingSkillBase = 110;
 // Skill flags: the skill moves the unit, unless it stays in place.
@@ -138,8 +137,8 @@ constexpr std::array<uint8_t, 16> sMakeHighMonsterModeFlags()
     return anFlags;
 }
 constexpr std::array<uint8_t, 16> sgcMonsterModeFlagsHigh = sMakeHighMonsterModeFlags();
-// The first class of the second table: a boundary between classes, not a
-// use of that row.
+// Monster classes from here on use the second monster mode table: a
+// boundary between classes, not a use of that row.
 constexpr int32_t sgcSecondMonsterTableClass = 410;
 
 // Start frames of a player's attack by weapon class number (0 none .. 13)
