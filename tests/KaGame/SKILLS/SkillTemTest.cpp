@@ -233,7 +233,7 @@ TEST_F(SkillTemTest, OnlyACorpseIsConsumedForLifeAndMana)
     ScopedRow<SMONSTERSTATS2> tDisplay(
         const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
     tDisplay->dwFlags |= 1u << MONSTATS2FLAG_CORPSESEL;
-    UnitSetMode(hFoe, MONSTER_MODE_DEAD);
+    UnitSetMode(hFoe, MONMODE_DEAD);
     ASSERT_NE(SkillsIsSelectableCorpse(hFoe), 0);
     EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, SKILL_BANNER_OF_THE_OX, 1, 0), 1);
     EXPECT_EQ(StatsGetUnitStat(m_hCaster, STAT_LIFE, 0), kFullLife - 7 * kPoint);
