@@ -594,3 +594,63 @@ constexpr int32_t ELEMTYPE_STAMINA_DRAIN = 8;
 constexpr int32_t ELEMTYPE_STUN = 9;
 constexpr int32_t ELEMTYPE_BURNING = 11;
 constexpr int32_t ELEMTYPE_FREEZE = 12;
+
+// ---------------------------------------------------------------------------
+// Monster modes (rows of "monmode"; each name is MONMODE_ and its row's name
+// in capitals, without spaces)
+// ---------------------------------------------------------------------------
+constexpr int32_t MONMODE_DEATH = 0; // dying
+constexpr int32_t MONMODE_NEUTRAL = 1;
+constexpr int32_t MONMODE_WALK = 2;
+constexpr int32_t MONMODE_GETHIT = 3;
+constexpr int32_t MONMODE_ATTACK1 = 4;
+constexpr int32_t MONMODE_ATTACK2 = 5;
+constexpr int32_t MONMODE_BLOCK = 6;
+constexpr int32_t MONMODE_CAST = 7;
+constexpr int32_t MONMODE_SKILL1 = 8;
+constexpr int32_t MONMODE_SKILL2 = 9;
+constexpr int32_t MONMODE_SKILL3 = 10;
+constexpr int32_t MONMODE_SKILL4 = 11;
+constexpr int32_t MONMODE_DEAD = 12; // lying dead
+constexpr int32_t MONMODE_KNOCKBACK = 13;
+constexpr int32_t MONMODE_SEQUENCE = 14;
+constexpr int32_t MONMODE_RUN = 15;
+
+// ---------------------------------------------------------------------------
+// Player modes (rows of "plrmode"; each name is PMODE_ and its row's name in
+// capitals, without spaces)
+// ---------------------------------------------------------------------------
+constexpr int32_t PMODE_DEATH = 0; // dying
+constexpr int32_t PMODE_NEUTRAL = 1;
+constexpr int32_t PMODE_WALK = 2;
+constexpr int32_t PMODE_RUN = 3; // in and out of town
+constexpr int32_t PMODE_GETHIT = 4;
+constexpr int32_t PMODE_TOWNNEUTRAL = 5;
+constexpr int32_t PMODE_TOWNWALK = 6;
+constexpr int32_t PMODE_ATTACK1 = 7;
+constexpr int32_t PMODE_ATTACK2 = 8;
+constexpr int32_t PMODE_BLOCK = 9;
+constexpr int32_t PMODE_CAST = 10;
+constexpr int32_t PMODE_THROW = 11;
+constexpr int32_t PMODE_KICK = 12;
+constexpr int32_t PMODE_SKILL1 = 13;
+constexpr int32_t PMODE_SKILL2 = 14;
+constexpr int32_t PMODE_SKILL3 = 15;
+constexpr int32_t PMODE_SKILL4 = 16;
+constexpr int32_t PMODE_DEAD = 17; // lying dead
+constexpr int32_t PMODE_SEQUENCE = 18;
+constexpr int32_t PMODE_KNOCKBACK = 19;
+
+// ---------------------------------------------------------------------------
+// Object modes (rows of "objmode"; each name is OBJECTMODE_ and its row's
+// name in capitals, without spaces). Every class shares the first three;
+// the special modes mean what each kind of object says.
+// ---------------------------------------------------------------------------
+constexpr int32_t OBJECTMODE_NEUTRAL = 0; // closed, untouched
+constexpr int32_t OBJECTMODE_OPERATING = 1;
+constexpr int32_t OBJECTMODE_OPENED = 2;
+constexpr int32_t OBJECTMODE_SPECIAL1 = 3;
+constexpr int32_t OBJECTMODE_SPECIAL2 = 4;
+constexpr int32_t OBJECTMODE_SPECIAL3 = 5;
+constexpr int32_t OBJECTMODE_SPECIAL4 = 6;
+constexpr int32_t OBJECTMODE_SPECIAL5 = 7;

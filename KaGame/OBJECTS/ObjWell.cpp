@@ -34,9 +34,6 @@ constexpr int32_t sgcWellRestoresMana = 0x1;
 constexpr int32_t sgcWellRestoresLife = 0x2;
 constexpr int32_t sgcItemTypeGem = 20;
 constexpr uint16_t sgcCodeRefused = 19;
-constexpr int32_t sgcDialogMode = 3;
-// The quest's socket opens its dialog in mode 1 (its own operate function).
-constexpr int32_t sgcQuestDialogMode = 1;
 constexpr std::array<int32_t, 2> sgcItemDialogClasses = {80, 90};
 constexpr uint32_t sgcQuestItemCode = KaCode("hst ");
 constexpr int32_t sgcItemDialogFunction = 17;
@@ -213,10 +210,12 @@ bool sIsItemDialog(HUNIT hObject)
 }
 
 // An exchange is only taken from the player whose dialog is open at this
-// object, while the object waits in its dialog mode.
+// object, while the object waits in its dialog mode: the first special mode,
+// or operating for the quest's socket (its own operate function opens it).
 bool sDialogOpen(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject)
 {
-    const int32_t nDialogMode = hObject->nClass == OBJECT_STAFF_SOCKET ? sgcQuestDialogMode : sgcDialogMode;
+    const int32_t nDialogMode =
+        hObject->nClass == OBJECT_STAFF_SOCKET ? OBJECTMODE_OPERATING : OBJECTMODE_SPECIAL1;
     return hObject->nMode == nDialogMode && sIsItemDialog(hObject) &&
            SUnitGetInteractUnit(ptGame, hPlayer) == hObject;
 }
@@ -351,7 +350,8 @@ int32_t ObjOperateFunc17(SOBJECTPARAM* ptParam)
     }
     if (hObject->nMode != OBJECTMODE_NEUTRAL)
     {
-        if (hObject->nMode == sgcDialogMode && SUnitGetInteractUnit(ptParam->ptGame, hPlayer) == hObject)
+        if (hObject->nMode == OBJECTMODE_SPECIAL1 &&
+            SUnitGetInteractUnit(ptParam->ptGame, hPlayer) == hObject)
         {
             SUnitClearInteract(hPlayer);
             UnitSetMode(hObject, OBJECTMODE_OPERATING);
@@ -369,7 +369,7 @@ int32_t ObjOperateFunc17(SOBJECTPARAM* ptParam)
         if (ITEMSIsA(hItem, sgcItemTypeGem) != 0)
         {
             SUnitSetInteract(hPlayer, UNIT_OBJECT, hObject->dwUnitId);
-            UnitSetMode(hObject, sgcDialogMode);
+            UnitSetMode(hObject, OBJECTMODE_SPECIAL1); // its dialog is open
             sSendReply(hPlayer, hObject->dwUnitId, sgcReplyOpen, 0);
             return 1;
         }

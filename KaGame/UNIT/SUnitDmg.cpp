@@ -428,11 +428,11 @@ bool sIsMovingForAvoid(HUNIT hTarget)
     const int32_t nMode = UnitGetMode(hTarget);
     if (IsPlayer(hTarget))
     {
-        return nMode == PLRMODE_WALK || nMode == PLRMODE_RUN;
+        return nMode == PMODE_WALK || nMode == PMODE_RUN;
     }
     if (IsMonster(hTarget))
     {
-        return nMode == MONMODE_WL || nMode == MONMODE_RN;
+        return nMode == MONMODE_WALK || nMode == MONMODE_RUN;
     }
     return false;
 }
@@ -1007,7 +1007,7 @@ uint16_t SUnitDmgRollHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int3
         return 0;
     }
     uint16_t wResult = 0;
-    if (IsPlayer(hTarget) && UnitGetMode(hTarget) == PLRMODE_RUN)
+    if (IsPlayer(hTarget) && UnitGetMode(hTarget) == PMODE_RUN)
     {
         wResult = HITFLAG_HIT;
     }
@@ -1071,7 +1071,7 @@ int32_t SUnitDmgRollBlock(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, BOO
     {
         return SUnitDmgRollAvoid(hAttacker, hTarget, bRanged);
     }
-    if (IsPlayer(hTarget) && UnitIsInMovingMode(hTarget) && UnitGetMode(hTarget) != PLRMODE_WALK)
+    if (IsPlayer(hTarget) && UnitIsInMovingMode(hTarget) && UnitGetMode(hTarget) != PMODE_WALK)
     {
         nChance /= 3;
     }

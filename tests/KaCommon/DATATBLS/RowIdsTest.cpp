@@ -653,3 +653,158 @@ TEST(RowIdsRules, EverySkillConstantIsChecked)
 }
 
 } // namespace RowIdsTestLocal
+
+// The modes of monsters, players and objects: each constant is its table's
+// prefix and its row's name in capitals without spaces ("Get Hit" is
+// MONMODE_GETHIT), and the header holds no mode constant the lists below
+// leave unchecked, however the constant is written.
+namespace RowIdsModesTestLocal
+{
+
+namespace
+{
+
+struct SMODEROW
+{
+    int nId;
+    const char* szConstant;
+};
+
+struct SMODETABLE
+{
+    const char* szTable;
+    const char* szPrefix;
+    std::vector<SMODEROW> vRows;
+};
+
+const std::vector<SMODETABLE> kModeTables = {
+    {"monmode",
+     "MONMODE_",
+     {
+         {MONMODE_DEATH, "MONMODE_DEATH"},
+         {MONMODE_NEUTRAL, "MONMODE_NEUTRAL"},
+         {MONMODE_WALK, "MONMODE_WALK"},
+         {MONMODE_GETHIT, "MONMODE_GETHIT"},
+         {MONMODE_ATTACK1, "MONMODE_ATTACK1"},
+         {MONMODE_ATTACK2, "MONMODE_ATTACK2"},
+         {MONMODE_BLOCK, "MONMODE_BLOCK"},
+         {MONMODE_CAST, "MONMODE_CAST"},
+         {MONMODE_SKILL1, "MONMODE_SKILL1"},
+         {MONMODE_SKILL2, "MONMODE_SKILL2"},
+         {MONMODE_SKILL3, "MONMODE_SKILL3"},
+         {MONMODE_SKILL4, "MONMODE_SKILL4"},
+         {MONMODE_DEAD, "MONMODE_DEAD"},
+         {MONMODE_KNOCKBACK, "MONMODE_KNOCKBACK"},
+         {MONMODE_SEQUENCE, "MONMODE_SEQUENCE"},
+         {MONMODE_RUN, "MONMODE_RUN"},
+     }},
+    {"plrmode",
+     "PMODE_",
+     {
+         {PMODE_DEATH, "PMODE_DEATH"},       {PMODE_NEUTRAL, "PMODE_NEUTRAL"},
+         {PMODE_WALK, "PMODE_WALK"},         {PMODE_RUN, "PMODE_RUN"},
+         {PMODE_GETHIT, "PMODE_GETHIT"},     {PMODE_TOWNNEUTRAL, "PMODE_TOWNNEUTRAL"},
+         {PMODE_TOWNWALK, "PMODE_TOWNWALK"}, {PMODE_ATTACK1, "PMODE_ATTACK1"},
+         {PMODE_ATTACK2, "PMODE_ATTACK2"},   {PMODE_BLOCK, "PMODE_BLOCK"},
+         {PMODE_CAST, "PMODE_CAST"},         {PMODE_THROW, "PMODE_THROW"},
+         {PMODE_KICK, "PMODE_KICK"},         {PMODE_SKILL1, "PMODE_SKILL1"},
+         {PMODE_SKILL2, "PMODE_SKILL2"},     {PMODE_SKILL3, "PMODE_SKILL3"},
+         {PMODE_SKILL4, "PMODE_SKILL4"},     {PMODE_DEAD, "PMODE_DEAD"},
+         {PMODE_SEQUENCE, "PMODE_SEQUENCE"}, {PMODE_KNOCKBACK, "PMODE_KNOCKBACK"},
+     }},
+    {"objmode",
+     "OBJECTMODE_",
+     {
+         {OBJECTMODE_NEUTRAL, "OBJECTMODE_NEUTRAL"},
+         {OBJECTMODE_OPERATING, "OBJECTMODE_OPERATING"},
+         {OBJECTMODE_OPENED, "OBJECTMODE_OPENED"},
+         {OBJECTMODE_SPECIAL1, "OBJECTMODE_SPECIAL1"},
+         {OBJECTMODE_SPECIAL2, "OBJECTMODE_SPECIAL2"},
+         {OBJECTMODE_SPECIAL3, "OBJECTMODE_SPECIAL3"},
+         {OBJECTMODE_SPECIAL4, "OBJECTMODE_SPECIAL4"},
+         {OBJECTMODE_SPECIAL5, "OBJECTMODE_SPECIAL5"},
+     }},
+};
+
+// The constant a mode row's name asks for: the prefix and the name in
+// capitals, spaces dropped and any other character but a letter or digit '_'.
+std::string sModeConstant(const std::string& sPrefix, const std::string& sName)
+{
+    std::string sOut = sPrefix;
+    for (const char c : sName)
+    {
+        const auto u = static_cast<unsigned char>(c);
+        if (c != ' ')
+        {
+            sOut += std::isalnum(u) != 0 ? static_cast<char>(std::toupper(u)) : '_';
+        }
+    }
+    return sOut;
+}
+
+// The listed constants whose row is missing or named otherwise, for the message.
+std::string sModeMismatches(const SMODETABLE& tTable)
+{
+    const katest::BundledTableText tText = katest::ReadBundledTable(tTable.szTable);
+    std::string sOut;
+    for (const SMODEROW& tRow : tTable.vRows)
+    {
+        const size_t nRow = static_cast<size_t>(tRow.nId);
+        if (tRow.nId < 0 || nRow >= tText.vRows.size())
+        {
+            sOut += std::string(tRow.szConstant) + ": no row " + std::to_string(tRow.nId) + "\n";
+            continue;
+        }
+        const std::string sName = katest::BundledTableText::Cell(tText.vRows[nRow], 0);
+        const std::string sExpected = sModeConstant(tTable.szPrefix, sName);
+        if (sExpected != tRow.szConstant)
+        {
+            sOut += std::string(tRow.szConstant) + ": row " + std::to_string(tRow.nId) + " is \"" + sName +
+                    "\", named " + sExpected + "\n";
+        }
+    }
+    return sOut;
+}
+
+// Every constant of the prefix in the header's source, by name: its number.
+// A declaration may run over several lines and use any integer type.
+std::map<std::string, int> sModeConstantsOfHeader(const std::string& sPrefix)
+{
+    std::ifstream tFile(katest::SourceDir() / "KaCommon/DATATBLS/RowIds.h");
+    std::stringstream tText;
+    tText << tFile.rdbuf();
+    const std::string sText = tText.str();
+    const std::regex tConstant("\\b(?:constexpr|const)\\s+[A-Za-z_][A-Za-z0-9_:]*\\s+(" + sPrefix +
+                               "[A-Za-z0-9_]*)\\s*=\\s*([0-9]+)\\s*;");
+    std::map<std::string, int> mOut;
+    for (std::sregex_iterator it(sText.begin(), sText.end(), tConstant); it != std::sregex_iterator(); ++it)
+    {
+        mOut[(*it)[1].str()] = std::stoi((*it)[2].str());
+    }
+    return mOut;
+}
+
+} // namespace
+
+TEST(RowIdsRules, EachNamedModeIsTheRowOfItsName)
+{
+    for (const SMODETABLE& tTable : kModeTables)
+    {
+        EXPECT_EQ(sModeMismatches(tTable), "") << tTable.szTable;
+    }
+}
+
+TEST(RowIdsRules, EveryModeConstantIsChecked)
+{
+    for (const SMODETABLE& tTable : kModeTables)
+    {
+        std::map<std::string, int> mListed;
+        for (const SMODEROW& tRow : tTable.vRows)
+        {
+            mListed[tRow.szConstant] = tRow.nId;
+        }
+        EXPECT_EQ(sModeConstantsOfHeader(tTable.szPrefix), mListed) << tTable.szTable;
+    }
+}
+
+} // namespace RowIdsModesTestLocal

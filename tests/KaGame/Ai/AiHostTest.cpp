@@ -386,7 +386,7 @@ TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
         ASSERT_NE(hPlayer, nullptr);
         ASSERT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), kTown);
-        HUNIT hGuard = MonSpawnAtUnit(ptGame, hPlayer, kGuard, 1, 4, 0);
+        HUNIT hGuard = MonSpawnAtUnit(ptGame, hPlayer, kGuard, MONMODE_NEUTRAL, 4, 0);
         ASSERT_NE(hGuard, nullptr);
         const SHIRELINGHIRE tHire{0, 4242};
         MonsterAIHireling(ptGame, hPlayer, hGuard, 0xFFFF, &tHire, 0);
@@ -491,13 +491,13 @@ TEST_P(AiCorpseHostTest, ALevelsCorpseUserUsesACorpseNearIt)
         ASSERT_NE(hPlayer, nullptr);
         LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
         nFullLife = StatsGetUnitStat(hPlayer, STAT_LIFE, 0);
-        HUNIT hUser = MonSpawnAtUnit(ptGame, hPlayer, nUser, 1, 6, 0);
+        HUNIT hUser = MonSpawnAtUnit(ptGame, hPlayer, nUser, MONMODE_NEUTRAL, 6, 0);
         ASSERT_NE(hUser, nullptr);
         dwUser = UnitGetId(hUser);
         HUNIT hDead = nullptr;
         if (bEat)
         {
-            hDead = MonSpawnAtUnit(ptGame, hPlayer, kLurcher, 1, 8, 0);
+            hDead = MonSpawnAtUnit(ptGame, hPlayer, kLurcher, MONMODE_NEUTRAL, 8, 0);
         }
         else
         {

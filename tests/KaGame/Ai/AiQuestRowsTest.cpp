@@ -176,7 +176,7 @@ protected:
         A5Q2ObjInitFunc62(&tInit);
         const HUNIT hJailer = PlaceAt(UNIT_MONSTER, kJailer, RoomOf(kGroupLevel), nX, nY + 1);
         EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hJailer, 32));
-        UnitSetMode(hJailer, 12);
+        UnitSetMode(hJailer, MONMODE_DEAD);
         QUESTSMonsterKilled(m_ptGame, hJailer, hPlayer);
         std::vector<HUNIT> vGroup;
         for (const HUNIT hCaptive : Monsters(kCaptive))
@@ -206,7 +206,7 @@ protected:
         A5Q5ObjInitFunc72(&tInit);
         Quest(35)->bState = 3;
         const HUNIT hPlayer = Act5Player(kRitualLevel);
-        UnitSetMode(hRitual, 0);
+        UnitSetMode(hRitual, OBJECTMODE_NEUTRAL);
         SOBJECTPARAM tParam = OperateRequest(hRitual, hPlayer);
         A5Q5ObjOperateFunc65(&tParam);
         Word(hPlayer, nullptr, kRitualWord);

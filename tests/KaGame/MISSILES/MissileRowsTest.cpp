@@ -837,9 +837,9 @@ protected:
     {
         SkillsSetLevel(hOwner, tFiring.nSkill, tFiring.nLevel, 0, __FILE__, __LINE__);
         UnitSetUsedSkill(hOwner, SkillsGetSkillByIdAndOwner(hOwner, tFiring.nSkill, SKILLS_OWN_SKILL));
-        *phCorpse = tFiring.nCorpseClass >= 0 ? PlaceAt(UNIT_MONSTER, tFiring.nCorpseClass, nX + kFoeDistance,
-                                                        nY + 1, MONSTER_MODE_DEAD)
-                                              : nullptr;
+        *phCorpse = tFiring.nCorpseClass >= 0
+                        ? PlaceAt(UNIT_MONSTER, tFiring.nCorpseClass, nX + kFoeDistance, nY + 1, MONMODE_DEAD)
+                        : nullptr;
         const HUNIT hAimed = *phCorpse != nullptr ? *phCorpse : hFoe;
         PathSetTargetPos(hOwner->hPath, UnitGetPosX(hAimed), UnitGetPosY(hAimed));
         UnitSetTargetUnit(hOwner, hAimed);

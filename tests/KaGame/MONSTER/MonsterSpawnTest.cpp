@@ -273,7 +273,7 @@ TEST_F(MonsterSpawnTest, TheWallClosesAroundAUnitOrIsOnlyTested)
     }
     const HROOM hRoom = Room(1);
     HUNIT hCentre = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 20, hRoom->tCoords.nY + 20, m_ptGame,
-                                   hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                   hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
     ASSERT_NE(hCentre, nullptr);
     HUNIT hAtEdge = Player(1); // two subtiles below the top edge of the row of rooms
     EXPECT_FALSE(MonSpawnSpecialClass(m_ptGame, hRoom, hCentre, 341, 0));

@@ -167,7 +167,7 @@ TEST_F(ObjPortalTest, RetargetingIsRefusedWithNothingChanged)
     EXPECT_FALSE(ObjModeRetargetPortal(m_ptGame, hOwner, hHere->dwUnitId, 256));
     EXPECT_EQ(hHere->uTypeData.ptObjectData->bAttributes, 2);
     EXPECT_EQ(UnitGetObjectFlags(hHere), 0);
-    EXPECT_EQ(hHere->nMode, 0);
+    EXPECT_EQ(hHere->nMode, OBJECTMODE_NEUTRAL);
     EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_OBJECT, dwThere), hThere);
 }
 
@@ -177,7 +177,7 @@ TEST_F(ObjPortalTest, WaypointTravelThatCannotHappenOnlyEndsTheMenu)
     for (const auto& [dwSince, bMenu] : {std::pair{9999u, false}, std::pair{10000u, true}})
     {
         HUNIT hPlayer = Traveller(dwSince);
-        hWaypoint->nMode = 2;
+        hWaypoint->nMode = OBJECTMODE_OPENED;
         Operate(hPlayer, hWaypoint);
         EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer) == hWaypoint, bMenu) << dwSince;
         EXPECT_EQ(hPlayer->wEventCode == 19, !bMenu) << dwSince;
@@ -207,10 +207,10 @@ TEST_F(ObjPortalTest, TheBundledWaypointOpensOnTheFirstTouchAndThenShowsItsMenu)
     SWAYPOINTHISTORY* ptHistory = UnitGetPlayerInfo(hPlayer)->ptWaypointHistory[m_ptGame->bDifficulty];
     EXPECT_EQ(WaypointTest(ptHistory, wField), 0);
     Operate(hPlayer, hWaypoint);
-    EXPECT_EQ(hWaypoint->nMode, 1);
+    EXPECT_EQ(hWaypoint->nMode, OBJECTMODE_OPERATING);
     EXPECT_NE(WaypointTest(ptHistory, wField), 0);
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), nullptr);
-    hWaypoint->nMode = 2;
+    hWaypoint->nMode = OBJECTMODE_OPENED;
     Operate(hPlayer, hWaypoint);
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), hWaypoint);
 }

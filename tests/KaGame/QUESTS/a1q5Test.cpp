@@ -83,11 +83,11 @@ TEST_F(A1Q5Test, TheObjectSpeaksAndItsReplyOpensTheQuest)
 {
     SQUESTINFO* pQuest = Quest(5);
     const HUNIT hObject = QuestObject(20);
-    EXPECT_EQ(UnitGetMode(hObject), 0);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_NEUTRAL);
     const HUNIT hPlayer = PlayerIn(20);
     SOBJECTPARAM tParam{m_ptGame, hObject, hPlayer, nullptr, kObjectClass};
     A1Q5ObjOperateFunc06(&tParam);
-    EXPECT_EQ(UnitGetMode(hObject), 1);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_OPERATING);
     EXPECT_EQ(pQuest->bState, 2);
 
     Word(hPlayer, nullptr, 127);
@@ -182,8 +182,8 @@ TEST_F(A1Q5Test, AWardStoneRetriesABlockedGuardEveryTenFrames)
     }
     ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 5));
     QUESTSMonsterKilled(m_ptGame, hBoss, PlayerIn(kKillLevel));
-    const HUNIT hStone =
-        SUnitAllocUnit(UNIT_OBJECT, kWardStone, nStoneX, nStoneY, m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 0, 0);
+    const HUNIT hStone = SUnitAllocUnit(UNIT_OBJECT, kWardStone, nStoneX, nStoneY, m_ptGame, hRoom,
+                                        SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0);
     ASSERT_NE(hStone, nullptr);
     ASSERT_EQ(Data()->wTargets, 1) << "the row's init records the stone";
     EXPECT_EQ(CountMonsters(326), nGuards) << "no free spot for the guard";
@@ -224,7 +224,7 @@ TEST_F(A1Q5Test, WithoutTheQuestTheObjectKeepsItsMode)
 {
     Head()->pById[5] = nullptr;
     const HUNIT hObject = QuestObject(20);
-    EXPECT_EQ(UnitGetMode(hObject), 0);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_NEUTRAL);
 }
 
 } // namespace

@@ -77,7 +77,7 @@ protected:
         Say(hPlayer, hSmith, 679);
         const HUNIT hObject = Act4Object(kWorkObject, kLevel);
         Operate(hObject, hPlayer);
-        UnitSetMode(hObject, 2);
+        UnitSetMode(hObject, OBJECTMODE_OPENED);
         return hObject;
     }
     // Three players in a party, each wielding the hammer; three strikes by
@@ -118,12 +118,12 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
     const HUNIT hObject = Act4Object(kWorkObject, kLevel);
     EXPECT_EQ(Operate(hObject, hSecond), 1);
     EXPECT_EQ(hSecond->wEventCode, 19) << "no stone";
-    EXPECT_EQ(UnitGetMode(hObject), 0);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_NEUTRAL);
     Operate(hObject, hFirst);
-    EXPECT_EQ(UnitGetMode(hObject), 1);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_OPERATING);
     EXPECT_TRUE(Items(kStone).empty());
     EXPECT_EQ(pQuest->bStatus, 3);
-    UnitSetMode(hObject, 2);
+    UnitSetMode(hObject, OBJECTMODE_OPENED);
 
     Wield(hFirst, "hfh");
     GiveItem(hSecond, "hfh");
@@ -137,7 +137,7 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
     Operate(hObject, hFirst);
     EXPECT_EQ(pQuest->bState, 4);
     EXPECT_EQ(pQuest->bStatus, 13);
-    EXPECT_EQ(UnitGetMode(hObject), 3);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_SPECIAL1);
     for (const HUNIT hPlayer : {hFirst, hSecond})
     {
         EXPECT_EQ(ITEMSFindPlayerItemByCode(m_ptGame, hPlayer, kHammer), nullptr) << "the hammers are taken";
@@ -153,7 +153,7 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
     // The waves: three items each (three rewarded players), four waves, no
     // rune in a game without expansion, and nothing after the last.
     QUESTSObjectHook(m_ptGame, hObject);
-    EXPECT_EQ(UnitGetMode(hObject), 4);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_SPECIAL2);
     EXPECT_EQ(WaveItems(), 3u);
     for (int32_t i = 0; i < 4; ++i)
     {
@@ -186,17 +186,17 @@ TEST_F(A4Q3Test, StrikesCountPerGameAndTheObjectComesBackInItsMode)
     EXPECT_TRUE(Flag(hFirst, QUESTINDEX_A4_STONE, 14));
 
     // Made again (its room reloaded): in its stored mode; out of the set: 3.
-    EXPECT_EQ(UnitGetMode(Act4Object(kWorkObject, kLevel)), 3);
+    EXPECT_EQ(UnitGetMode(Act4Object(kWorkObject, kLevel)), OBJECTMODE_SPECIAL1);
     RemakeQuests();
     Quest(24)->bInGame = 0;
-    EXPECT_EQ(UnitGetMode(Act4Object(kWorkObject, kLevel)), 3);
+    EXPECT_EQ(UnitGetMode(Act4Object(kWorkObject, kLevel)), OBJECTMODE_SPECIAL1);
     const HUNIT hFresh = Act4Object(kWorkObject, kLevel);
     SOBJECTINITPARAM tInit{};
     tInit.ptGame = m_ptGame;
     tInit.hObject = hFresh;
     Quest(24)->bInGame = 1;
     A4Q3ObjInitFunc48(&tInit);
-    EXPECT_EQ(UnitGetMode(hFresh), 0);
+    EXPECT_EQ(UnitGetMode(hFresh), OBJECTMODE_NEUTRAL);
 }
 
 TEST_F(A4Q3ExpansionTest, TheLastWaveIsFollowedByOneRune)

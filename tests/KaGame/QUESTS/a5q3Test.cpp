@@ -82,7 +82,7 @@ TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
     const HUNIT hOther = Act5Player(kAct5Town);
     ChangeLevel(hPlayer, 112, kPrisonLevel);
     EXPECT_EQ(pQuest->bState, 3);
-    EXPECT_EQ(UnitGetMode(hPeddler), 12) << "the peddler died";
+    EXPECT_EQ(UnitGetMode(hPeddler), MONMODE_DEAD) << "the peddler died";
 
     // Without the item the prison only speaks.
     const HUNIT hPrison = Prison();
@@ -101,7 +101,7 @@ TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
     EXPECT_TRUE(Flag(hOther, QUESTINDEX_A5_PRISONER, 14));
     EXPECT_FALSE(A5Q3NpcMustWait(m_ptGame));
     RunTimers(2);
-    EXPECT_EQ(UnitGetMode(hPrison), 2) << "first run: the prison opens";
+    EXPECT_EQ(UnitGetMode(hPrison), OBJECTMODE_OPENED) << "first run: the prison opens";
     EXPECT_TRUE(Monsters(kPrisoner).empty());
     RunTimers(2);
     ASSERT_EQ(Monsters(kPrisoner).size(), 1u) << "second run: the prisoner stands";
@@ -204,7 +204,7 @@ TEST_F(A5Q3Test, ThePrisonerRetriesHisExitThenLeavesByTheEighthStage)
     }
     EXPECT_FALSE(A5Q3NpcMustWait(m_ptGame));
     ThinkNow(hPrisoner);
-    EXPECT_EQ(UnitGetMode(hPrisoner), 12) << "gone through the exit";
+    EXPECT_EQ(UnitGetMode(hPrisoner), MONMODE_DEAD) << "gone through the exit";
     EXPECT_EQ(StatsGetUnitStat(hPrisoner, 6, 0), 0);
 }
 

@@ -66,8 +66,6 @@ constexpr int32_t kWatchFrames = 90;
 constexpr int32_t kUses = 10;
 constexpr int32_t kRunFrames = 40;
 constexpr int32_t kSettleFrames = 150;
-constexpr int32_t kNeutralMode = 1;
-constexpr int32_t kTownNeutralMode = 5; // kept after a warp from town until the next mode
 constexpr int32_t kSturdyLife = 3000;
 constexpr int32_t kDeepMana = 1000;
 constexpr int32_t kLifeUnit = 256; // life and mana are kept in 256ths
@@ -76,15 +74,13 @@ constexpr int32_t kFoeReach = 40;  // subtiles around the caster that are cleare
 constexpr int32_t kOpenReach = 10; // subtiles around the caster free of barriers
 constexpr int32_t kSearchReach = 80;
 constexpr uint32_t kGroundMask = 0x2C7F; // tiles, objects, doors and walking patterns; not units
-constexpr int32_t kDeadMode = 12;
-constexpr int32_t kMonsterAway = 6;  // subtiles east of the caster
-constexpr int32_t kCorpseAway = 3;   // a corpse or an aura's foe lies nearer, within an aura's reach
-constexpr int32_t kBesideCorpse = 2; // subtiles south of a corpse: the foe its blast must reach
-constexpr int32_t kRootedAway = 5;   // on the circle a missile spiralling out of the caster runs
-constexpr int32_t kRootling = 8;     // a field monster that never leaves its spot
-constexpr int32_t kRisingKind = 141; // a humanoid, whose corpse may rise
-constexpr int32_t kMonsterKnockbackMode = 13;
-constexpr int32_t kMissileList = 4; // the game's unit lists: missiles
+constexpr int32_t kMonsterAway = 6;      // subtiles east of the caster
+constexpr int32_t kCorpseAway = 3;       // a corpse or an aura's foe lies nearer, within an aura's reach
+constexpr int32_t kBesideCorpse = 2;     // subtiles south of a corpse: the foe its blast must reach
+constexpr int32_t kRootedAway = 5;       // on the circle a missile spiralling out of the caster runs
+constexpr int32_t kRootling = 8;         // a field monster that never leaves its spot
+constexpr int32_t kRisingKind = 141;     // a humanoid, whose corpse may rise
+constexpr int32_t kMissileList = 4;      // the game's unit lists: missiles
 constexpr int32_t kClasses = 7;
 constexpr const char* kThrowingAxe = "tax";
 constexpr const char* kHandAxe = "hax"; // the warrior's first weapon
@@ -955,11 +951,11 @@ protected:
             });
         if (tCase.eUse == Use::AtCorpse)
         {
-            for (int nFrame = 0; nFrame < 60 && MonsterMode() != kDeadMode; ++nFrame)
+            for (int nFrame = 0; nFrame < 60 && MonsterMode() != MONMODE_DEAD; ++nFrame)
             {
                 Step(1);
             }
-            ASSERT_EQ(MonsterMode(), kDeadMode);
+            ASSERT_EQ(MonsterMode(), MONMODE_DEAD);
         }
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -1177,8 +1173,8 @@ protected:
                     ptSeen->bNearHurt ||
                     (m_dwNearFoe != 0 && (hNear == nullptr || SUnitIsDead(hNear) ||
                                           StatsGetUnitStat(hNear, STAT_LIFE, 0) < m_nNearLife));
-                ptSeen->bKnocked = ptSeen->bKnocked ||
-                                   (hMonster != nullptr && UnitGetMode(hMonster) == kMonsterKnockbackMode);
+                ptSeen->bKnocked =
+                    ptSeen->bKnocked || (hMonster != nullptr && UnitGetMode(hMonster) == MONMODE_KNOCKBACK);
                 ptSeen->bMissile = ptSeen->bMissile || OwnsUnitOf(ptGame, hPlayer, kMissileList);
                 ptSeen->bPet = ptSeen->bPet || PlayerPetsCount(hPlayer) > m_nPets;
                 ptSeen->nMostPets = std::max(ptSeen->nMostPets, PlayerPetsCount(hPlayer) - m_nPets);
@@ -1291,9 +1287,11 @@ protected:
         for (int nFrame = 0; nFrame < kSettleFrames && !bStands; ++nFrame)
         {
             WithGame(
-                [&](SGAMEDATA*, HUNIT hPlayer) {
+                [&](SGAMEDATA*, HUNIT hPlayer)
+                {
+                    // Standing in town is kept after a warp from town until the next mode.
                     bStands =
-                        UnitGetMode(hPlayer) == kNeutralMode || UnitGetMode(hPlayer) == kTownNeutralMode;
+                        UnitGetMode(hPlayer) == PMODE_NEUTRAL || UnitGetMode(hPlayer) == PMODE_TOWNNEUTRAL;
                 });
             if (!bStands)
             {
@@ -1333,12 +1331,11 @@ protected:
     // pays at each of its do steps.
     void ExpectPaid(const SSkillCase& tCase, const SSeen& tSeen)
     {
-        constexpr int32_t kSequenceMode = 18;
         const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
         ASSERT_NE(ptRow, nullptr);
         const int32_t nCost = tCase.eUse == Use::None ? 0 : ManaCost(*ptRow, tSeen.nLevel);
         const bool bAura = ((ptRow->dwFlags[0] >> SKILLFLAG_AURA) & 1) != 0;
-        const bool bRepeats = bAura || (ptRow->nSrvStFunc <= 0 && ptRow->nAnim == kSequenceMode);
+        const bool bRepeats = bAura || (ptRow->nSrvStFunc <= 0 && ptRow->nAnim == PMODE_SEQUENCE);
         std::ostringstream tPaid;
         for (const int32_t nPaid : m_vPaid)
         {

@@ -157,8 +157,8 @@ TEST_F(SkillsSummonTest, APortalOpensWithItsPartnerInTheDestination)
     EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPartner)), kTown);
     EXPECT_EQ(Destination(hPartner), kField);
     EXPECT_EQ(UnitGetObjectFlags(hPartner) & 0x3, 0x3);
-    EXPECT_EQ(UnitGetMode(hPortal), 1);
-    EXPECT_EQ(UnitGetMode(hPartner), 2);
+    EXPECT_EQ(UnitGetMode(hPortal), OBJECTMODE_OPERATING);
+    EXPECT_EQ(UnitGetMode(hPartner), OBJECTMODE_OPENED);
     EXPECT_EQ(Objects().size(), 2U);
 }
 

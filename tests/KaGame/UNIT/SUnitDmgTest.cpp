@@ -322,7 +322,7 @@ TEST_F(SUnitDmgTest, ARunningPlayerIsHitWithoutARollButMayStillEvade)
     HUNIT hFoe = Foe();
     HUNIT hVictim = Hero();
     Set(hVictim, STAT_DEFENSE, 100000); // a roll would miss nearly always
-    hVictim->nMode = 3;
+    hVictim->nMode = PMODE_RUN;
     int nHits = 0;
     for (int nRoll = 0; nRoll < 100; ++nRoll)
     {
@@ -448,14 +448,14 @@ TEST_F(SUnitDmgTest, GetHitByTheShareOfMaximumLife)
         int nReactions = 0;
         for (int nHit = 0; nHit < 400; ++nHit)
         {
-            hVictim->nMode = 1;
+            hVictim->nMode = PMODE_NEUTRAL;
             SDAMAGE tDamage{};
             tDamage.wResultFlags = HITFLAG_HIT | HITFLAG_GETHIT;
             tDamage.dwHitClass = 5;
             tDamage.bHitClassFixed = 1;
             tDamage.nTotal = 6400 * kPoint / tCase.nDivisorOfLife + 1;
             SUnitDmgApplyDamage(m_ptGame, hFoe, hVictim, &tDamage);
-            nReactions += UnitGetMode(hVictim) == 4 ? 1 : 0;
+            nReactions += UnitGetMode(hVictim) == PMODE_GETHIT ? 1 : 0;
         }
         EXPECT_GE(nReactions, tCase.nMinReactions) << tCase.nDivisorOfLife;
         EXPECT_LE(nReactions, tCase.nMaxReactions) << tCase.nDivisorOfLife;
@@ -478,10 +478,10 @@ TEST_F(SUnitDmgTest, QueuedHitsLandAtTheAttackFrameOrAreDropped)
 
     // A dying attacker's hit waits for its mode to change.
     SUnitDmgQueueHit(m_ptGame, hHero, hFoe, &tDamage, 128);
-    hHero->nMode = 0;
+    hHero->nMode = PMODE_DEATH;
     SUnitDmgApplyQueuedHit(m_ptGame, hHero, hFoe);
     EXPECT_NE(SUnitDmgFindQueuedHit(hHero, hFoe), nullptr);
-    SUnitSetMode(m_ptGame, hHero, 1);
+    SUnitSetMode(m_ptGame, hHero, PMODE_NEUTRAL);
     EXPECT_EQ(SUnitDmgFindQueuedHit(hHero, hFoe), nullptr);
 
     // One out of reach is freed without landing.
@@ -602,7 +602,7 @@ TEST_F(SUnitDmgTest, APartyNearTheVictimSharesByLevel)
     EXPECT_EQ(Stat(vMembers[1], STAT_LAST_EXPERIENCE_GAIN), 565);
 
     // A dead member does not count: two share 1000 + 1000 x 89 / 256.
-    vMembers[0]->nMode = 0;
+    vMembers[0]->nMode = PMODE_DEATH;
     for (size_t nMember = 0; nMember < vMembers.size(); ++nMember)
     {
         Set(vMembers[nMember], STAT_LEVEL, 10 * static_cast<int32_t>(nMember + 1));
