@@ -563,4 +563,25 @@ TEST(PaluMemoryDeathTest, FreeingIntoTheWrongPoolAsserts)
         ::testing::ExitedWithCode(255), "Assertion failed: .*ptPool");
 }
 
+// Under the address sanitizer a block a pool keeps after its release (reuse
+// off) is still reported when read.
+TEST(PaluMemoryDeathTest, AKeptFreedBlockIsStillReportedWhenRead)
+{
+    if (kPoolsKeepBlocks)
+    {
+        GTEST_SKIP() << "only the address sanitizer reports the read";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            HPALUPOOL hPool = PaluCreatePool("kept");
+            PaluSetPoolReuse(false);
+            auto* pbBlock =
+                static_cast<volatile uint8_t*>(PaluAllocPoolMemory(hPool, 64, __FILE__, __LINE__));
+            PaluFreePoolMemory(hPool, const_cast<uint8_t*>(pbBlock), __FILE__, __LINE__);
+            std::printf("%d\n", pbBlock[8]);
+        },
+        "use-after-poison");
+}
+
 } // namespace
