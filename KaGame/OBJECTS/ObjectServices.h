@@ -44,10 +44,12 @@ struct SOBJECTREGION
     SOBJPOINT atShrineSpots[OBJ_SHRINE_SPOTS];
 };
 
-// A player's arrival by waypoint, newest first.
+// A player's arrival by waypoint, newest first: the level and the position
+// he stood at, which lies in the room he arrived in. No room handle is kept:
+// the room may be freed and another made at its address.
 struct SOBJWARPARRIVAL
 {
-    HROOM hRoomDest;
+    LEVELID eLevel;
     int32_t nX;
     int32_t nY;
     SOBJWARPARRIVAL* ptNext;

@@ -103,6 +103,14 @@ public:
 private:
     HPALUPOOL m_hPool;
 };
+// Whether a pool hands its freed blocks out again (it does unless told
+// otherwise). With reuse off, until a pool is freed every block it gives
+// gets an address none of its blocks had before, as under the address
+// sanitizer: a test plays the same game both ways to see that nothing
+// depends on where a freed record lay. The freed memory stays with the pool
+// meanwhile. The setting holds for every pool of the process.
+void PaluSetPoolReuse(bool bReuse);
+bool PaluGetPoolReuse();
 // Hands the process's wholly free pages back to the system: with bAll always,
 // otherwise only once freed pools gave back enough to be worth it. It may take
 // a while on a large heap, so call it without holding locks others wait for.

@@ -215,6 +215,59 @@ TEST_F(ObjPortalTest, TheBundledWaypointOpensOnTheFirstTouchAndThenShowsItsMenu)
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), hWaypoint);
 }
 
+// A waypoint made in a room opens for an arrival by waypoint that happened
+// in that room, and only there: not in a room beside it, nor in a room that
+// took the address of the arrival's room once that was freed. One arrival a
+// room is kept, and a match forgets them all.
+TEST_F(ObjPortalTest, AWaypointOpensOnlyForAnArrivalInItsOwnRoom)
+{
+    constexpr int32_t kOpenOnArrival = 17;
+    m_tWaypoint->nInitFn = kOpenOnArrival;
+    SOBJECTREGIONROOT* ptRoot = ObjRgnGetRoot(m_ptGame);
+    const auto fnArrivals = [ptRoot]()
+    {
+        int nCount = 0;
+        for (const SOBJWARPARRIVAL* ptArrival = ptRoot->ptWarpArrivals; ptArrival != nullptr;
+             ptArrival = ptArrival->ptNext)
+        {
+            ++nCount;
+        }
+        return nCount;
+    };
+    // A closed waypoint's init in the room; answers whether it opened.
+    const auto fnOpensIn = [this, ptRoot](HROOM hRoom)
+    {
+        HUNIT hWaypoint = Place(UNIT_OBJECT, kWaypointClass, 1, 0);
+        SOBJECTINITPARAM tParam{m_ptGame,
+                                hWaypoint,
+                                hRoom,
+                                ptRoot,
+                                DataTablesGetObjectData(kWaypointClass),
+                                UnitGetPosX(hWaypoint),
+                                UnitGetPosY(hWaypoint)};
+        ObjRgnOpenWarpOnArrival(&tParam);
+        return hWaypoint->nMode == 1;
+    };
+    HUNIT hPlayer = Player(0);
+    for (int nTrip = 0; nTrip < 3; ++nTrip)
+    {
+        ObjRgnAddWarpArrival(m_ptGame, hPlayer, Room(0));
+    }
+    EXPECT_EQ(fnArrivals(), 1);
+    EXPECT_FALSE(fnOpensIn(Room(1)));
+    // The arrival's room freed and another made at its address, elsewhere.
+    const SCOORDS tCoords = Room(0)->tCoords;
+    Room(0)->tCoords.nX += 10 * tCoords.nSizeGameX;
+    const bool bOpenedElsewhere = fnOpensIn(Room(0));
+    Room(0)->tCoords = tCoords;
+    EXPECT_FALSE(bOpenedElsewhere) << "a room at the address of the arrival's room is another room";
+    EXPECT_EQ(fnArrivals(), 1);
+    ObjRgnAddWarpArrival(m_ptGame, Player(2), Room(2));
+    EXPECT_EQ(fnArrivals(), 2);
+    EXPECT_TRUE(fnOpensIn(Room(0)));
+    EXPECT_EQ(fnArrivals(), 0);
+}
+
 TEST_F(ObjPortalTest, WarpObjectsWithoutAWayOnRefuseQuietly)
 {
     for (const uint8_t bOperate : {16, 43, 47, 50})
