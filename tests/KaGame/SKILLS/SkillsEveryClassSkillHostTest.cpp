@@ -222,7 +222,7 @@ const SSkillCase sgcCases[] = {
     {86, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Seeking Skull
     {87, Use::AtMonster, Effect::Pet, -1},                         // Slag Hulk
     {88, Use::AtMonster, Effect::MonsterState, 37},                // Faint Sign
-    {89, Use::AtCorpse, Effect::CorpseUsed, -1},                   // Blight Ring
+    {89, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Blight Ring
     {90, Use::AtWeapon, Effect::Pet, -1},                          // Anvil Hulk
     {91, Use::None, Effect::Passive, 55},                          // Hulk Lore
     {92, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Tomb Chorus
