@@ -22,14 +22,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/ItemStatCost.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
@@ -507,6 +510,43 @@ bool IsAreaCurse(const SSkillCase& tCase, const SSKILLSTATS& tRow)
             nDo == kChanceTurnAroundTargetDo);
 }
 
+// The stats the game reads: those its code names (RowIds.h), and those
+// whose row feeds other stats (`op`) or runs an item event. A state's stat
+// outside them gives nothing.
+const std::set<int32_t>& ReadStats()
+{
+    static const std::set<int32_t> tRead = []
+    {
+        std::set<int32_t> tOut;
+        std::ifstream tFile(katest::SourceDir() / "KaCommon/DATATBLS/RowIds.h");
+        std::stringstream tText;
+        tText << tFile.rdbuf();
+        const std::string sText = tText.str();
+        const std::regex tConstant(R"(constexpr int STAT_[A-Z0-9_]+\s*=\s*([0-9]+);)");
+        for (std::sregex_iterator it(sText.begin(), sText.end(), tConstant); it != std::sregex_iterator();
+             ++it)
+        {
+            tOut.insert(std::stoi((*it)[1].str()));
+        }
+        for (int32_t nStat = 0; nStat < sgtDataTables.nNumStats; ++nStat)
+        {
+            const SSTATSDESC* ptStat = DataTablesGetStatsDesc(nStat);
+            if (ptStat != nullptr &&
+                (ptStat->nOp != 0 || ptStat->nItemEvent1 >= 0 || ptStat->nItemEvent2 >= 0))
+            {
+                tOut.insert(nStat);
+            }
+        }
+        return tOut;
+    }();
+    return tRead;
+}
+
+// The skills whose own handler or event reads its state's stats through
+// the row's columns (an absorb pool, a charge bonus), whichever stats they
+// name.
+constexpr int32_t kOwnStatSkills[] = {231, 274};
+
 // What the state's list on the unit lacks of the row's stats (its aura
 // stats, or a passive's own), each at its formula's value for the caster at
 // the skill's level (a stat without a formula, such as a charge count, is
@@ -530,6 +570,11 @@ std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, con
             return;
         }
         ++*pnRead;
+        if (ReadStats().count(nStat) == 0 && std::find(std::begin(kOwnStatSkills), std::end(kOwnStatSkills),
+                                                       nSkill) == std::end(kOwnStatSkills))
+        {
+            tOut << "; state " << nState << " stat " << nStat << " is read by nothing";
+        }
         const int32_t nWant = SkillsEvalCalc(hCaster, nCalc, nSkill, nLevel);
         const int32_t nHas = ptList != nullptr ? StatsGetListStat(ptList, nStat, 0) : 0;
         if (nWant == 0)
@@ -1312,17 +1357,19 @@ protected:
         return tSeen;
     }
 
+    // Whether the caster stands, his skill's mode over.
+    static bool Stands(HUNIT hPlayer)
+    {
+        return UnitGetMode(hPlayer) == kNeutralMode || UnitGetMode(hPlayer) == kTownNeutralMode;
+    }
+
     // The caster's skill mode ends: he stands again.
     bool Settles()
     {
         bool bStands = false;
         for (int nFrame = 0; nFrame < kSettleFrames && !bStands; ++nFrame)
         {
-            WithGame(
-                [&](SGAMEDATA*, HUNIT hPlayer) {
-                    bStands =
-                        UnitGetMode(hPlayer) == kNeutralMode || UnitGetMode(hPlayer) == kTownNeutralMode;
-                });
+            WithGame([&](SGAMEDATA*, HUNIT hPlayer) { bStands = Stands(hPlayer); });
             if (!bStands)
             {
                 Frames(1);
@@ -1445,7 +1492,9 @@ protected:
     }
 
     // The state read when it first showed is watched until it ends: it
-    // lasts the row's length from the frame it showed, give or take a frame.
+    // lasts the row's length from the frame it showed, give or take a frame,
+    // and still holds when the caster stands again (a state gone before he
+    // can act on it gives nothing).
     void WatchStateEnd(const SSkillCase& tCase, SSeen* ptSeen)
     {
         const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
@@ -1461,6 +1510,7 @@ protected:
         int64_t nLasted = -1;
         bool bFits = false;
         bool bGone = false; // the monster died first (a turned one is fought by its kind)
+        bool bStoodUnder = false;
         for (int32_t nFrame = 0; nFrame <= nLength + kLengthSlack + 1 && nLasted < 0 && !bGone; ++nFrame)
         {
             WithGame(
@@ -1476,6 +1526,10 @@ protected:
                     {
                         nLasted = static_cast<int64_t>(ptGame->dwFrame) - ptSeen->dwStateFrame;
                         bFits = LastsItsLength(ptGame, bOnCaster, nLength, nLasted, 1);
+                    }
+                    else
+                    {
+                        bStoodUnder = bStoodUnder || Stands(hPlayer);
                     }
                 });
             if (nLasted < 0)
@@ -1497,6 +1551,11 @@ protected:
             ptSeen->sStats += "; state " + std::to_string(tCase.nState) + " lasted " +
                               (nLasted < 0 ? "past" : std::to_string(nLasted)) + " frames, not " +
                               std::to_string(nLength);
+        }
+        if (!bStoodUnder && !bGone)
+        {
+            ptSeen->sStats += "; state " + std::to_string(tCase.nState) + " of " + std::to_string(nLength) +
+                              " frames ended before the caster stood again";
         }
     }
 
