@@ -384,6 +384,7 @@ struct SSeen
     uint32_t dwStateFrame = 0;     // the frame it was read at
     int32_t nMostPets = 0;         // the most pets the caster had at once since the first use
     std::set<int32_t> tPetClasses; // the classes of the caster's pets
+    std::set<int32_t> tPetStates;  // the states seen on them
     int32_t nMovedX = 0;           // where the caster stood when his move first showed
     int32_t nMovedY = 0;
     std::set<int32_t> tCasterStates;
@@ -1253,8 +1254,18 @@ protected:
                 PlayerPetsIterate(
                     ptGame, hPlayer,
                     [](SGAMEDATA*, HUNIT, HUNIT hPet, void* pData)
-                    { static_cast<std::set<int32_t>*>(pData)->insert(UnitGetClass(hPet)); },
-                    &ptSeen->tPetClasses);
+                    {
+                        auto* ptPets = static_cast<SSeen*>(pData);
+                        ptPets->tPetClasses.insert(UnitGetClass(hPet));
+                        for (int32_t nState = 1; nState < sgtDataTables.nStateStats; ++nState)
+                        {
+                            if (StatsGetState(hPet, nState) != 0)
+                            {
+                                ptPets->tPetStates.insert(nState);
+                            }
+                        }
+                    },
+                    ptSeen);
                 if (!ptSeen->bMoved && UnitGetDistanceToPoint(hPlayer, m_nX, m_nY) >= 3)
                 {
                     ptSeen->bMoved = true;
@@ -1646,6 +1657,20 @@ protected:
         EXPECT_TRUE(nClass >= 0 && tSeen.tPetClasses.count(nClass) != 0)
             << "skill " << tCase.nSkill << ": its pets are of the classes" << tClasses.str() << ", none is "
             << (tCase.szPet != nullptr ? tCase.szPet : "named") << " (class " << nClass << ")";
+        // Each skill the row gives its pet works on it: the state of an aura
+        // or of a passive the pet runs by itself, or of a skill it uses.
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        for (size_t nIndex = 0; ptRow != nullptr && nIndex < std::size(ptRow->nSumSkill); ++nIndex)
+        {
+            const SSKILLSTATS* ptGiven =
+                ptRow->nSumSkill[nIndex] > 0 ? DataTablesGetSkillStats(ptRow->nSumSkill[nIndex]) : nullptr;
+            const bool bPassive = ptGiven != nullptr && ((ptGiven->dwFlags[0] >> SKILLFLAG_PASSIVE) & 1) != 0;
+            const int32_t nState =
+                ptGiven == nullptr ? -1 : (bPassive ? ptGiven->nPassiveState : ptGiven->nAuraState);
+            EXPECT_TRUE(ptGiven == nullptr || (nState > 0 && tSeen.tPetStates.count(nState) != 0))
+                << "skill " << tCase.nSkill << ": the skill " << ptRow->nSumSkill[nIndex]
+                << " it gives its pet never showed its state " << nState << " on it";
+        }
         const int32_t nMost = PetMost(tCase, tSeen.nLevel);
 
         EXPECT_TRUE(nMost != 0 && (nMost < 0 || tSeen.nMostPets <= nMost) &&
