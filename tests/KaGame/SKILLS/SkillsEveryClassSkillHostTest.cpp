@@ -9,14 +9,17 @@
 // names the effect its kind promises, checked against the skill's table row
 // (or the row of the missile it fires), so that a row made useless fails by
 // the skill's number and a row changed to something still useful passes:
-// the mana each use pays; a state's stats (none worth 0) and its length,
-// watched until it ends; an aura of his side on his pet and not on the foe;
-// a curse on a second foe within its radius and not on one beyond; the
-// element alone hurting a foe that resists all else, by at least the row's
-// least damage at the skill's level (and a single bolt by at most its most);
-// pets up to the row's most and no more; a move ending on its spot (a charge
-// moving him to his foe); a corpse blast hurting a foe beside the corpse. After it every foe near him dies,
-// his skill's mode must end and a run command must move him.
+// the mana each selection and use pays; a state's stats (ones the game
+// reads, none worth 0) and its length, watched until it ends and still
+// holding when he stands again; an aura of his side on his pet and not on
+// the foe; a curse on a second foe within its radius and not on one beyond;
+// the element alone hurting a foe that resists all else, by at least the
+// row's least damage at the skill's level (and a single bolt by at most its
+// most); pets of the class the case names, up to the row's most and no
+// more, each skill the row gives them showing its state on them; a move
+// ending on its spot (a charge moving him to his foe); a corpse blast
+// hurting a foe beside the corpse. After it every foe near him dies, his
+// skill's mode must end and a run command must move him.
 #include <gtest/gtest.h>
 
 #include <algorithm>
