@@ -15,8 +15,8 @@
 // the foe; a curse on a second foe within its radius and not on one beyond;
 // the element alone hurting a foe that resists all else, by at least the
 // row's least damage at the skill's level (and a single bolt by at most its
-// most); pets of the class the case names, up to the row's most and no
-// more, each skill the row gives them showing its state on them; a move
+// most); pets of the class named for the skill, up to the row's most and
+// no more, each skill the row gives them showing its state on them; a move
 // ending on its spot (a charge moving him to his foe); a corpse blast
 // hurting a foe beside the corpse. After it every foe near him dies, his
 // skill's mode must end and a run command must move him.
@@ -143,222 +143,240 @@ struct SSkillCase
     Effect eEffect;
     int32_t nState; // the state the effect checks, -1 for none
     Setup eSetup = Setup::None;
-    const char* szPet = nullptr; // the monstats `Id` of the pet a pet skill summons
 };
 
 // One row for each class skill, by skill number.
 const SSkillCase sgcCases[] = {
-    {6, Use::AtMonster, Effect::Damage, -1},                                // Needle Draw
-    {7, Use::AtMonster, Effect::Damage, -1},                                // Quarry Brand
-    {8, Use::AtMonster, Effect::Damage, -1},                                // Hasty Fletch
-    {9, Use::AtMonster, Effect::Damage, -1},                                // Shaft Cast
-    {10, Use::None, Effect::Passive, 63},                                   // Falconsight
-    {11, Use::AtMonster, Effect::Damage, -1},                               // Kindled Nock
-    {12, Use::AtMonster, Effect::Damage, -1},                               // Forked Loose
-    {13, Use::None, Effect::Passive, 65},                                   // Reed Bend
-    {14, Use::AtMonster, Effect::Damage, -1},                               // Hoar Nock
-    {15, Use::AtMonster, Effect::Damage, -1},                               // Hooked Shaft
-    {16, Use::AtMonster, Effect::Damage, -1},                               // Bramble Hail
-    {17, Use::AtMonster, Effect::Pet, -1, Setup::None, "echo wisp"},        // Ghost Bait
-    {18, Use::AtMonster, Effect::MonsterState, 43},                         // Adder Point
-    {19, Use::AtMonster, Effect::Damage, -1},                               // Shaft Dance
-    {20, Use::AtMonster, Effect::Damage, -1},                               // Thunder Fletch
-    {21, Use::AtMonster, Effect::Pet, -1, Setup::None, "talon familiar"},   // Kestrel Bond
-    {22, Use::AtMonster, Effect::MonsterState, 117},                        // Tether Loose
-    {23, Use::AtMonster, Effect::Damage, -1},                               // Sleet Hail
-    {24, Use::AtMonster, Effect::Damage, -1},                               // Sparking Point
-    {25, Use::AtMonster, Effect::Damage, -1},                               // Shove Thrust
-    {26, Use::AtMonster, Effect::Damage, -1},                               // Reaching Point
-    {27, Use::AtSpot, Effect::Moves, -1},                                   // Gust Stride
-    {28, Use::AtMonster, Effect::Damage, -1},                               // Bolt Point
-    {29, Use::None, Effect::Passive, 66},                                   // Steady Hand
-    {30, Use::AtMonster, Effect::Pet, -1, Setup::None, "spirit warden"},    // Wisp Keeper
-    {31, Use::AtMonster, Effect::Damage, -1},                               // Ember Hail
-    {32, Use::AtMonster, Effect::Damage, -1},                               // Winterbite Nock
-    {33, Use::AtMonster, Effect::Damage, -1},                               // Stormcast Shaft
-    {34, Use::AtMonster, Effect::Damage, -1},                               // Whirling Points
-    {35, Use::AtMonster, Effect::Pet, -1, Setup::None, "hunt lurcher"},     // Elder Pack
-    {36, Use::AtMonster, Effect::Damage, -1},                               // Cinder Flick
-    {37, Use::AtMonster, Effect::CasterState, 79},                          // Ember Heart
-    {38, Use::AtMonster, Effect::Damage, -1},                               // Crackle Stream
-    {39, Use::AtMonster, Effect::Damage, -1},                               // Ring of Rime
-    {40, Use::AtMonster, Effect::Damage, -1},                               // Wandering Arcs
-    {41, Use::AtMonster, Effect::Damage, -1},                               // Rime Dart
-    {42, Use::AtMonster, Effect::Damage, -1},                               // Tingle Burst
-    {43, Use::AtMonster, Effect::CasterState, 74},                          // Winter Coat
-    {44, Use::AtMonster, Effect::Damage, -1},                               // Flame Curtain
-    {45, Use::AtMonster, Effect::Damage, -1},                               // Sleet Dart
-    {46, Use::AtMonster, Effect::Damage, -1},                               // Far Hand
-    {47, Use::AtMonster, Effect::Damage, -1},                               // Cinder Shot
-    {48, Use::AtMonster, Effect::Damage, -1},                               // Chill Bloom
-    {49, Use::AtMonster, Effect::Damage, -1},                               // Jumping Arcs
-    {50, Use::AtMonster, Effect::Damage, -1},                               // Sunseed
-    {51, Use::AtMonster, Effect::CasterState, 160},                         // Soot Screen
-    {52, Use::AtMonster, Effect::Pet, -1, Setup::None, "ember wisp"},       // Triad of Wisps
-    {53, Use::AtMonster, Effect::CasterState, 77},                          // Numbing Guard
-    {54, Use::AtMonster, Effect::Damage, -1},                               // Heaven's Anvil
-    {55, Use::AtMonster, Effect::Damage, -1},                               // Berg Lance
-    {56, Use::AtSpot, Effect::Moves, -1},                                   // Fold Step
-    {57, Use::AtMonster, Effect::CasterState, 76},                          // Humming Pylon
-    {58, Use::AtMonster, Effect::CasterState, 75},                          // Focus Shell
-    {59, Use::AtMonster, Effect::CasterState, 161},                         // Rime Cocoon
-    {60, Use::AtMonster, Effect::Damage, -1},                               // Sky of Needles
-    {61, Use::None, Effect::Passive, 61},                                   // Hearth Lore
-    {62, Use::None, Effect::Passive, 67},                                   // Storm Lore
-    {63, Use::None, Effect::Passive, 69},                                   // Winter Lore
-    {64, Use::AtMonster, Effect::CasterState, 80},                          // Cinder Guard
-    {65, Use::AtMonster, Effect::Damage, -1},                               // Rime Barrier
-    {66, Use::AtMonster, Effect::MonsterState, 14},                         // Brittle Sign
-    {67, Use::AtMonster, Effect::Damage, -1},                               // Marrow Chip
-    {68, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid, "raised thrall"}, // Grave Call
-    {69, Use::AtMonster, Effect::MonsterState, 120},                        // Ashen Pact
-    {70, Use::AtMonster, Effect::CasterState, 81},                          // Ossuary Mantle
-    {71, Use::AtMonster, Effect::MonsterState, 23},                         // Cowering Sign
-    {72, Use::AtCorpse, Effect::CorpseBlast, -1},                           // Pyre Toll
-    {73, Use::AtSpot, Effect::Moves, -1},                                   // Gloam Stride
-    {74, Use::AtMonster, Effect::Damage, -1},                               // Charnel Hedge
-    {75, Use::None, Effect::Passive, 70},                                   // Servant Lore
-    {76, Use::AtMonster, Effect::MonsterState, 16},                         // Murk Sign
-    {77, Use::AtMonster, Effect::Pet, -1, Setup::None, "mud colossus"},     // Mud Hulk
-    {78, Use::AtMonster, Effect::Damage, -1},                               // Grave Needle
-    {79, Use::AtMonster, Effect::MonsterState, 17},                         // Leech Sign
-    {80, Use::AtMonster, Effect::Damage, -1},                               // Blight Spit
-    {81, Use::AtMonster, Effect::MonsterState, 19},                         // Rot Sign
-    {82, Use::AtMonster, Effect::Pet, -1, Setup::None, "raised thrall"},    // Knucklebone Ring
-    {83, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid, "raised shade"},  // Dusk Servant
-    {84, Use::AtMonster, Effect::MonsterState, 123},                        // Wraith Draw
-    {85, Use::AtMonster, Effect::MonsterState, 124},                        // Slack Sign
-    {86, Use::AtCorpse, Effect::CorpseBlast, -1},                           // Seeking Skull
-    {87, Use::AtMonster, Effect::Pet, -1, Setup::None, "ingot colossus"},   // Slag Hulk
-    {88, Use::AtMonster, Effect::MonsterState, 37},                         // Faint Sign
-    {89, Use::AtCorpse, Effect::CorpseBlast, -1},                           // Blight Ring
-    {90, Use::AtWeapon, Effect::Pet, -1, Setup::None, "forged colossus"},   // Anvil Hulk
-    {91, Use::None, Effect::Passive, 55},                                   // Hulk Lore
-    {92, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid, "horde runt"},    // Tomb Chorus (the corpse itself)
-    {93, Use::AtMonster, Effect::Pet, -1, Setup::None, "raised shade"},     // Miasma Spirit
-    {94, Use::AtMonster, Effect::Pet, -1, Setup::None, "cinder colossus"},  // Coal Hulk
-    {95, Use::AtMonster, Effect::MonsterState, 53},                         // Thrall Sign
-    {96, Use::AtMonster, Effect::Damage, -1},                               // Pious Blow
-    {97, Use::AtMonster, Effect::AllyAura, 3},                              // Banner of the Ox
-    {98, Use::AtMonster, Effect::Damage, -1},                               // Shield Ram
-    {99, Use::AtMonster, Effect::AllyAura, 4},                              // Banner of Stride
-    {100, Use::AtMonster, Effect::Damage, -1},                              // Threefold Swing
-    {101, Use::AtMonster, Effect::Aura, 8},                                 // Banner of Dawnlight
-    {102, Use::AtMonster, Effect::Aura, 5},                                 // Banner of Rime
-    {103, Use::AtMonster, Effect::Damage, -1},                              // Headlong Rush
-    {104, Use::AtMonster, Effect::AllyAura, 6},                             // Banner of Reprisal
-    {105, Use::AtMonster, Effect::Damage, -1},                              // Lantern Bolt
-    {106, Use::AtMonster, Effect::Damage, -1, Setup::Rooted},               // Orbiting Mallet
-    {107, Use::AtMonster, Effect::AllyAura, 9},                             // Banner of Swiftness
-    {108, Use::AtMonster, Effect::CasterState, 82},                         // Aegis Vow
-    {109, Use::AtMonster, Effect::Damage, -1},                              // Verdict Blow
-    {110, Use::AtMonster, Effect::Damage, -1},                              // Ashen Edge
-    {111, Use::AtMonster, Effect::Damage, -1},                              // Guided Hand
-    {112, Use::AtMonster, Effect::Blow, 53},                                // Cleansing Sweep
-    {113, Use::AtMonster, Effect::Damage, -1},                              // Lamp of Guard
-    {114, Use::AtMonster, Effect::Damage, -1},                              // Candle Wrath
-    {115, Use::AtMonster, Effect::Damage, -1},                              // Vowed Edge
-    {116, Use::AtMonster, Effect::Damage, -1},                              // Chapel Wall
-    {117, Use::AtMonster, Effect::Damage, -1},                              // Pilgrim March
-    {118, Use::AtMonster, Effect::Damage, -1},                              // Morning Gavel
-    {119, Use::AtMonster, Effect::Damage, -1},                              // Steadfast Heart
-    {120, Use::AtMonster, Effect::Damage, -1},                              // Altar Rite
-    {121, Use::AtMonster, Effect::Damage, -1},                              // Blessed Soil
-    {122, Use::AtMonster, Effect::Aura, 10},                                // Banner of Thunder
-    {123, Use::AtMonster, Effect::Damage, -1},                              // Quiet Vow
-    {124, Use::AtMonster, Effect::CasterState, 162},                        // Salving Lamp
-    {125, Use::AtCorpse, Effect::CorpseUsed, -1},                           // Banner of Vespers
-    {126, Use::AtMonster, Effect::Damage, -1},                              // Brute Blow
-    {127, Use::None, Effect::Passive, 64},                                  // Blade Drill
-    {128, Use::None, Effect::Passive, 58},                                  // Hatchet Drill
-    {129, Use::None, Effect::Passive, 59},                                  // Cudgel Drill
-    {130, Use::AtMonster, Effect::Damage, -1},                              // Fright Stamp
-    {131, Use::AtCorpse, Effect::CorpseUsed, -1},                           // Rummage Remains
-    {132, Use::AtMonster, Effect::Damage, -1},                              // Crag Hop
-    {133, Use::AtMonster, Effect::Damage, -1},                              // Ebb and Flow
-    {134, Use::None, Effect::Passive, 68},                                  // Halberd Drill
-    {135, Use::None, Effect::Passive, 163},                                 // Hurl Drill
-    {136, Use::None, Effect::Passive, 164},                                 // Pike Drill
-    {137, Use::AtMonster, Effect::MonsterState, 27},                        // Red Flag
-    {138, Use::AtCorpse, Effect::CorpseUsed, -1},                           // Scavenge Tonic
-    {139, Use::AtMonster, Effect::CasterState, 112},                        // Bell Ringer
-    {140, Use::AtMonster, Effect::Damage, -1, Setup::ThrowingAxe},          // Left and Right
-    {141, Use::None, Effect::Passive, 22},                                  // Knotted Hide
-    {142, Use::AtMonster, Effect::Damage, -1},                              // Rout Roar
-    {143, Use::AtMonster, Effect::CasterState, 103},                        // Mounting Rage
-    {144, Use::None, Effect::Passive, 91},                                  // Deep Lungs
-    {145, Use::AtMonster, Effect::CasterState, 113},                        // Focused Heft
-    {146, Use::AtMonster, Effect::Knockback, -1},                           // Falling Hammer
-    {147, Use::None, Effect::Passive, 90},                                  // Thick Hide
-    {148, Use::AtMonster, Effect::Damage, -1},                              // Muster Shout
-    {149, Use::AtCorpse, Effect::CorpseBlast, -1},                          // Corpse Cinder
-    {150, Use::AtMonster, Effect::Damage, -1},                              // Wide Hew
-    {151, Use::AtMonster, Effect::Damage, -1},                              // Stone Stance
-    {152, Use::AtMonster, Effect::CasterState, 111},                        // Hill-Splitting Roar
-    {153, Use::AtMonster, Effect::Damage, -1},                              // Spinning Reap
-    {154, Use::AtMonster, Effect::Damage, -1},                              // Red Haze
-    {155, Use::AtMonster, Effect::Damage, -1},                              // Drum of Mustering
-    {221, Use::AtMonster, Effect::Pet, -1, Setup::None, "raven flight"},    // Skywing Call
-    {222, Use::AtMonster, Effect::Pet, -1, Setup::None, "venom sprout"},    // Nettle Sprout
-    {223, Use::AtMonster, Effect::CasterState, 20},                         // Hound Shape
-    {224, Use::AtMonster, Effect::Damage, -1},                              // Ashfurrow
-    {225, Use::AtMonster, Effect::Damage, -1},                              // Kiln Breath
-    {226, Use::AtMonster, Effect::CasterState, 26},                         // Boar Shape
-    {227, Use::AtMonster, Effect::Pet, -1, Setup::None, "bark sprite"},     // Sapwood Totem
-    {228, Use::AtMonster, Effect::CasterState, 155},                        // Quickening Hunt
-    {229, Use::AtMonster, Effect::Pet, -1, Setup::None, "pack hound"},      // Call the Pack
-    {230, Use::AtMonster, Effect::Damage, -1},                              // Tumbling Ember
-    {231, Use::AtMonster, Effect::CasterState, 159},                        // Whistling Mantle
-    {232, Use::AtMonster, Effect::Pet, -1, Setup::None, "grave vine"},      // Grave Bramble
-    {233, Use::AtMonster, Effect::Damage, -1},                              // Heavy Paw
-    {234, Use::AtMonster, Effect::Damage, -1},                              // Spinning Grit
-    {235, Use::None, Effect::Passive, 139},                                 // Hound Lore
-    {236, Use::AtMonster, Effect::Damage, -1},                              // Thicket Spirit
-    {237, Use::AtMonster, Effect::Damage, -1},                              // Coal Paws
-    {238, Use::AtMonster, Effect::Pet, -1, Setup::None, "cave ursid"},      // Mountain Boar
-    {239, Use::AtMonster, Effect::Damage, -1},                              // Scorched Mound
-    {240, Use::AtMonster, Effect::Damage, -1},                              // Spindle Wind
-    {241, Use::AtMonster, Effect::Damage, -1},                              // Gnawing Bite
-    {242, Use::AtMonster, Effect::Pet, -1, Setup::None, "sunroot"},         // Noonbloom
-    {243, Use::AtMonster, Effect::Damage, -1},                              // Ground Thump
-    {244, Use::AtMonster, Effect::Pet, -1, Setup::None, "thorn sprite"},    // Hedgeguard Spirit
-    {245, Use::AtMonster, Effect::CasterState, 157},                        // Storm of Leaves
-    {246, Use::AtMonster, Effect::Damage, -1, Setup::HoundShape},           // Frothing Bite
-    {247, Use::AtMonster, Effect::CasterState, 158},                        // Cinder Sky
-    {248, Use::AtMonster, Effect::Damage, -1},                              // Ninefold Claw
-    {249, Use::None, Effect::Passive, 173},                                 // Pelt Lore
-    {250, Use::AtCorpse, Effect::CasterState, 126},                         // Loam Surge
-    {251, Use::AtMonster, Effect::Damage, -1},                              // Cinder Flask
-    {252, Use::None, Effect::Passive, 174},                                 // Knuckle Drill
-    {253, Use::AtMonster, Effect::MonsterState, 53},                        // Stillness Sigil
-    {254, Use::AtMonster, Effect::CasterState, 88},                         // Gathering Jab
-    {255, Use::AtMonster, Effect::Damage, -1},                              // Heel Drop
-    {256, Use::AtMonster, Effect::Damage, -1},                              // Sparking Caltrops
-    {257, Use::AtMonster, Effect::Damage, -1},                              // Hovering Edge
-    {258, Use::AtMonster, Effect::CasterState, 83},                         // Quickfoot
-    {259, Use::AtMonster, Effect::CasterState, 89},                         // Kindling Jab
-    {260, Use::AtMonster, Effect::Damage, -1},                              // Paired Hooks
-    {261, Use::AtMonster, Effect::Pet, -1, Setup::None, "spark sentry"},    // Crackle Snare
-    {262, Use::AtMonster, Effect::Damage, -1},                              // Flame Fan Trap
-    {263, Use::None, Effect::Passive, 175},                                 // Parry Drill
-    {264, Use::AtMonster, Effect::MonsterState, 56},                        // Lamp Snuffer
-    {265, Use::AtMonster, Effect::CasterState, 127},                        // Siphon Jab
-    {266, Use::AtMonster, Effect::Pet, -1, Setup::None, "dusk double"},     // Flung Edges
-    {267, Use::AtMonster, Effect::CasterState, 119},                        // Dim Veil
-    {268, Use::AtMonster, Effect::Pet, -1, Setup::None, "shade thrall"},    // Mirror Fighter
-    {269, Use::AtMonster, Effect::CasterState, 94},                         // Crackling Knuckle
-    {270, Use::AtMonster, Effect::Damage, -1},                              // Burning Heel
-    {271, Use::AtMonster, Effect::Damage, -1},                              // Storm Snare
-    {272, Use::AtMonster, Effect::Damage, -1},                              // Furnace Trap
-    {273, Use::AtMonster, Effect::Damage, -1},                              // Riddle Burst
-    {274, Use::AtMonster, Effect::CasterState, 95},                         // Frost Jab
-    {275, Use::AtMonster, Effect::Charge, -1},                              // Vaulting Heel
-    {276, Use::AtMonster, Effect::Damage, -1},                              // Carcass Snare
-    {277, Use::AtMonster, Effect::CuttingState, 148},                       // Edge Halo
-    {278, Use::AtMonster, Effect::Damage, -1},                              // Adder Oil
-    {279, Use::AtMonster, Effect::Pet, -1, Setup::None, "veil drifter"},    // Hollow Mentor
-    {280, Use::AtMonster, Effect::Damage, -1},                              // Roaming Cinders
-    {331, Use::AtMonster, Effect::Pet, -1, Setup::None, "gore colossus"},   // Vein Hulk
+    {6, Use::AtMonster, Effect::Damage, -1},                       // Needle Draw
+    {7, Use::AtMonster, Effect::Damage, -1},                       // Quarry Brand
+    {8, Use::AtMonster, Effect::Damage, -1},                       // Hasty Fletch
+    {9, Use::AtMonster, Effect::Damage, -1},                       // Shaft Cast
+    {10, Use::None, Effect::Passive, 63},                          // Falconsight
+    {11, Use::AtMonster, Effect::Damage, -1},                      // Kindled Nock
+    {12, Use::AtMonster, Effect::Damage, -1},                      // Forked Loose
+    {13, Use::None, Effect::Passive, 65},                          // Reed Bend
+    {14, Use::AtMonster, Effect::Damage, -1},                      // Hoar Nock
+    {15, Use::AtMonster, Effect::Damage, -1},                      // Hooked Shaft
+    {16, Use::AtMonster, Effect::Damage, -1},                      // Bramble Hail
+    {17, Use::AtMonster, Effect::Pet, -1},                         // Ghost Bait
+    {18, Use::AtMonster, Effect::MonsterState, 43},                // Adder Point
+    {19, Use::AtMonster, Effect::Damage, -1},                      // Shaft Dance
+    {20, Use::AtMonster, Effect::Damage, -1},                      // Thunder Fletch
+    {21, Use::AtMonster, Effect::Pet, -1},                         // Kestrel Bond
+    {22, Use::AtMonster, Effect::MonsterState, 117},               // Tether Loose
+    {23, Use::AtMonster, Effect::Damage, -1},                      // Sleet Hail
+    {24, Use::AtMonster, Effect::Damage, -1},                      // Sparking Point
+    {25, Use::AtMonster, Effect::Damage, -1},                      // Shove Thrust
+    {26, Use::AtMonster, Effect::Damage, -1},                      // Reaching Point
+    {27, Use::AtSpot, Effect::Moves, -1},                          // Gust Stride
+    {28, Use::AtMonster, Effect::Damage, -1},                      // Bolt Point
+    {29, Use::None, Effect::Passive, 66},                          // Steady Hand
+    {30, Use::AtMonster, Effect::Pet, -1},                         // Wisp Keeper
+    {31, Use::AtMonster, Effect::Damage, -1},                      // Ember Hail
+    {32, Use::AtMonster, Effect::Damage, -1},                      // Winterbite Nock
+    {33, Use::AtMonster, Effect::Damage, -1},                      // Stormcast Shaft
+    {34, Use::AtMonster, Effect::Damage, -1},                      // Whirling Points
+    {35, Use::AtMonster, Effect::Pet, -1},                         // Elder Pack
+    {36, Use::AtMonster, Effect::Damage, -1},                      // Cinder Flick
+    {37, Use::AtMonster, Effect::CasterState, 79},                 // Ember Heart
+    {38, Use::AtMonster, Effect::Damage, -1},                      // Crackle Stream
+    {39, Use::AtMonster, Effect::Damage, -1},                      // Ring of Rime
+    {40, Use::AtMonster, Effect::Damage, -1},                      // Wandering Arcs
+    {41, Use::AtMonster, Effect::Damage, -1},                      // Rime Dart
+    {42, Use::AtMonster, Effect::Damage, -1},                      // Tingle Burst
+    {43, Use::AtMonster, Effect::CasterState, 74},                 // Winter Coat
+    {44, Use::AtMonster, Effect::Damage, -1},                      // Flame Curtain
+    {45, Use::AtMonster, Effect::Damage, -1},                      // Sleet Dart
+    {46, Use::AtMonster, Effect::Damage, -1},                      // Far Hand
+    {47, Use::AtMonster, Effect::Damage, -1},                      // Cinder Shot
+    {48, Use::AtMonster, Effect::Damage, -1},                      // Chill Bloom
+    {49, Use::AtMonster, Effect::Damage, -1},                      // Jumping Arcs
+    {50, Use::AtMonster, Effect::Damage, -1},                      // Sunseed
+    {51, Use::AtMonster, Effect::CasterState, 160},                // Soot Screen
+    {52, Use::AtMonster, Effect::Pet, -1},                         // Triad of Wisps
+    {53, Use::AtMonster, Effect::CasterState, 77},                 // Numbing Guard
+    {54, Use::AtMonster, Effect::Damage, -1},                      // Heaven's Anvil
+    {55, Use::AtMonster, Effect::Damage, -1},                      // Berg Lance
+    {56, Use::AtSpot, Effect::Moves, -1},                          // Fold Step
+    {57, Use::AtMonster, Effect::CasterState, 76},                 // Humming Pylon
+    {58, Use::AtMonster, Effect::CasterState, 75},                 // Focus Shell
+    {59, Use::AtMonster, Effect::CasterState, 161},                // Rime Cocoon
+    {60, Use::AtMonster, Effect::Damage, -1},                      // Sky of Needles
+    {61, Use::None, Effect::Passive, 61},                          // Hearth Lore
+    {62, Use::None, Effect::Passive, 67},                          // Storm Lore
+    {63, Use::None, Effect::Passive, 69},                          // Winter Lore
+    {64, Use::AtMonster, Effect::CasterState, 80},                 // Cinder Guard
+    {65, Use::AtMonster, Effect::Damage, -1},                      // Rime Barrier
+    {66, Use::AtMonster, Effect::MonsterState, 14},                // Brittle Sign
+    {67, Use::AtMonster, Effect::Damage, -1},                      // Marrow Chip
+    {68, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Grave Call
+    {69, Use::AtMonster, Effect::MonsterState, 120},               // Ashen Pact
+    {70, Use::AtMonster, Effect::CasterState, 81},                 // Ossuary Mantle
+    {71, Use::AtMonster, Effect::MonsterState, 23},                // Cowering Sign
+    {72, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Pyre Toll
+    {73, Use::AtSpot, Effect::Moves, -1},                          // Gloam Stride
+    {74, Use::AtMonster, Effect::Damage, -1},                      // Charnel Hedge
+    {75, Use::None, Effect::Passive, 70},                          // Servant Lore
+    {76, Use::AtMonster, Effect::MonsterState, 16},                // Murk Sign
+    {77, Use::AtMonster, Effect::Pet, -1},                         // Mud Hulk
+    {78, Use::AtMonster, Effect::Damage, -1},                      // Grave Needle
+    {79, Use::AtMonster, Effect::MonsterState, 17},                // Leech Sign
+    {80, Use::AtMonster, Effect::Damage, -1},                      // Blight Spit
+    {81, Use::AtMonster, Effect::MonsterState, 19},                // Rot Sign
+    {82, Use::AtMonster, Effect::Pet, -1},                         // Knucklebone Ring
+    {83, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Dusk Servant
+    {84, Use::AtMonster, Effect::MonsterState, 123},               // Wraith Draw
+    {85, Use::AtMonster, Effect::MonsterState, 124},               // Slack Sign
+    {86, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Seeking Skull
+    {87, Use::AtMonster, Effect::Pet, -1},                         // Slag Hulk
+    {88, Use::AtMonster, Effect::MonsterState, 37},                // Faint Sign
+    {89, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Blight Ring
+    {90, Use::AtWeapon, Effect::Pet, -1},                          // Anvil Hulk
+    {91, Use::None, Effect::Passive, 55},                          // Hulk Lore
+    {92, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Tomb Chorus
+    {93, Use::AtMonster, Effect::Pet, -1},                         // Miasma Spirit
+    {94, Use::AtMonster, Effect::Pet, -1},                         // Coal Hulk
+    {95, Use::AtMonster, Effect::MonsterState, 53},                // Thrall Sign
+    {96, Use::AtMonster, Effect::Damage, -1},                      // Pious Blow
+    {97, Use::AtMonster, Effect::AllyAura, 3},                     // Banner of the Ox
+    {98, Use::AtMonster, Effect::Damage, -1},                      // Shield Ram
+    {99, Use::AtMonster, Effect::AllyAura, 4},                     // Banner of Stride
+    {100, Use::AtMonster, Effect::Damage, -1},                     // Threefold Swing
+    {101, Use::AtMonster, Effect::Aura, 8},                        // Banner of Dawnlight
+    {102, Use::AtMonster, Effect::Aura, 5},                        // Banner of Rime
+    {103, Use::AtMonster, Effect::Damage, -1},                     // Headlong Rush
+    {104, Use::AtMonster, Effect::AllyAura, 6},                    // Banner of Reprisal
+    {105, Use::AtMonster, Effect::Damage, -1},                     // Lantern Bolt
+    {106, Use::AtMonster, Effect::Damage, -1, Setup::Rooted},      // Orbiting Mallet
+    {107, Use::AtMonster, Effect::AllyAura, 9},                    // Banner of Swiftness
+    {108, Use::AtMonster, Effect::CasterState, 82},                // Aegis Vow
+    {109, Use::AtMonster, Effect::Damage, -1},                     // Verdict Blow
+    {110, Use::AtMonster, Effect::Damage, -1},                     // Ashen Edge
+    {111, Use::AtMonster, Effect::Damage, -1},                     // Guided Hand
+    {112, Use::AtMonster, Effect::Blow, 53},                       // Cleansing Sweep
+    {113, Use::AtMonster, Effect::Damage, -1},                     // Lamp of Guard
+    {114, Use::AtMonster, Effect::Damage, -1},                     // Candle Wrath
+    {115, Use::AtMonster, Effect::Damage, -1},                     // Vowed Edge
+    {116, Use::AtMonster, Effect::Damage, -1},                     // Chapel Wall
+    {117, Use::AtMonster, Effect::Damage, -1},                     // Pilgrim March
+    {118, Use::AtMonster, Effect::Damage, -1},                     // Morning Gavel
+    {119, Use::AtMonster, Effect::Damage, -1},                     // Steadfast Heart
+    {120, Use::AtMonster, Effect::Damage, -1},                     // Altar Rite
+    {121, Use::AtMonster, Effect::Damage, -1},                     // Blessed Soil
+    {122, Use::AtMonster, Effect::Aura, 10},                       // Banner of Thunder
+    {123, Use::AtMonster, Effect::Damage, -1},                     // Quiet Vow
+    {124, Use::AtMonster, Effect::CasterState, 162},               // Salving Lamp
+    {125, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Banner of Vespers
+    {126, Use::AtMonster, Effect::Damage, -1},                     // Brute Blow
+    {127, Use::None, Effect::Passive, 64},                         // Blade Drill
+    {128, Use::None, Effect::Passive, 58},                         // Hatchet Drill
+    {129, Use::None, Effect::Passive, 59},                         // Cudgel Drill
+    {130, Use::AtMonster, Effect::Damage, -1},                     // Fright Stamp
+    {131, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Rummage Remains
+    {132, Use::AtMonster, Effect::Damage, -1},                     // Crag Hop
+    {133, Use::AtMonster, Effect::Damage, -1},                     // Ebb and Flow
+    {134, Use::None, Effect::Passive, 68},                         // Halberd Drill
+    {135, Use::None, Effect::Passive, 163},                        // Hurl Drill
+    {136, Use::None, Effect::Passive, 164},                        // Pike Drill
+    {137, Use::AtMonster, Effect::MonsterState, 27},               // Red Flag
+    {138, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Scavenge Tonic
+    {139, Use::AtMonster, Effect::CasterState, 112},               // Bell Ringer
+    {140, Use::AtMonster, Effect::Damage, -1, Setup::ThrowingAxe}, // Left and Right
+    {141, Use::None, Effect::Passive, 22},                         // Knotted Hide
+    {142, Use::AtMonster, Effect::Damage, -1},                     // Rout Roar
+    {143, Use::AtMonster, Effect::CasterState, 103},               // Mounting Rage
+    {144, Use::None, Effect::Passive, 91},                         // Deep Lungs
+    {145, Use::AtMonster, Effect::CasterState, 113},               // Focused Heft
+    {146, Use::AtMonster, Effect::Knockback, -1},                  // Falling Hammer
+    {147, Use::None, Effect::Passive, 90},                         // Thick Hide
+    {148, Use::AtMonster, Effect::Damage, -1},                     // Muster Shout
+    {149, Use::AtCorpse, Effect::CorpseBlast, -1},                 // Corpse Cinder
+    {150, Use::AtMonster, Effect::Damage, -1},                     // Wide Hew
+    {151, Use::AtMonster, Effect::Damage, -1},                     // Stone Stance
+    {152, Use::AtMonster, Effect::CasterState, 111},               // Hill-Splitting Roar
+    {153, Use::AtMonster, Effect::Damage, -1},                     // Spinning Reap
+    {154, Use::AtMonster, Effect::Damage, -1},                     // Red Haze
+    {155, Use::AtMonster, Effect::Damage, -1},                     // Drum of Mustering
+    {221, Use::AtMonster, Effect::Pet, -1},                        // Skywing Call
+    {222, Use::AtMonster, Effect::Pet, -1},                        // Nettle Sprout
+    {223, Use::AtMonster, Effect::CasterState, 20},                // Hound Shape
+    {224, Use::AtMonster, Effect::Damage, -1},                     // Ashfurrow
+    {225, Use::AtMonster, Effect::Damage, -1},                     // Kiln Breath
+    {226, Use::AtMonster, Effect::CasterState, 26},                // Boar Shape
+    {227, Use::AtMonster, Effect::Pet, -1},                        // Sapwood Totem
+    {228, Use::AtMonster, Effect::CasterState, 155},               // Quickening Hunt
+    {229, Use::AtMonster, Effect::Pet, -1},                        // Call the Pack
+    {230, Use::AtMonster, Effect::Damage, -1},                     // Tumbling Ember
+    {231, Use::AtMonster, Effect::CasterState, 159},               // Whistling Mantle
+    {232, Use::AtMonster, Effect::Pet, -1},                        // Grave Bramble
+    {233, Use::AtMonster, Effect::Damage, -1},                     // Heavy Paw
+    {234, Use::AtMonster, Effect::Damage, -1},                     // Spinning Grit
+    {235, Use::None, Effect::Passive, 139},                        // Hound Lore
+    {236, Use::AtMonster, Effect::Damage, -1},                     // Thicket Spirit
+    {237, Use::AtMonster, Effect::Damage, -1},                     // Coal Paws
+    {238, Use::AtMonster, Effect::Pet, -1},                        // Mountain Boar
+    {239, Use::AtMonster, Effect::Damage, -1},                     // Scorched Mound
+    {240, Use::AtMonster, Effect::Damage, -1},                     // Spindle Wind
+    {241, Use::AtMonster, Effect::Damage, -1},                     // Gnawing Bite
+    {242, Use::AtMonster, Effect::Pet, -1},                        // Noonbloom
+    {243, Use::AtMonster, Effect::Damage, -1},                     // Ground Thump
+    {244, Use::AtMonster, Effect::Pet, -1},                        // Hedgeguard Spirit
+    {245, Use::AtMonster, Effect::CasterState, 157},               // Storm of Leaves
+    {246, Use::AtMonster, Effect::Damage, -1, Setup::HoundShape},  // Frothing Bite
+    {247, Use::AtMonster, Effect::CasterState, 158},               // Cinder Sky
+    {248, Use::AtMonster, Effect::Damage, -1},                     // Ninefold Claw
+    {249, Use::None, Effect::Passive, 173},                        // Pelt Lore
+    {250, Use::AtCorpse, Effect::CasterState, 126},                // Loam Surge
+    {251, Use::AtMonster, Effect::Damage, -1},                     // Cinder Flask
+    {252, Use::None, Effect::Passive, 174},                        // Knuckle Drill
+    {253, Use::AtMonster, Effect::MonsterState, 53},               // Stillness Sigil
+    {254, Use::AtMonster, Effect::CasterState, 88},                // Gathering Jab
+    {255, Use::AtMonster, Effect::Damage, -1},                     // Heel Drop
+    {256, Use::AtMonster, Effect::Damage, -1},                     // Sparking Caltrops
+    {257, Use::AtMonster, Effect::Damage, -1},                     // Hovering Edge
+    {258, Use::AtMonster, Effect::CasterState, 83},                // Quickfoot
+    {259, Use::AtMonster, Effect::CasterState, 89},                // Kindling Jab
+    {260, Use::AtMonster, Effect::Damage, -1},                     // Paired Hooks
+    {261, Use::AtMonster, Effect::Pet, -1},                        // Crackle Snare
+    {262, Use::AtMonster, Effect::Damage, -1},                     // Flame Fan Trap
+    {263, Use::None, Effect::Passive, 175},                        // Parry Drill
+    {264, Use::AtMonster, Effect::MonsterState, 56},               // Lamp Snuffer
+    {265, Use::AtMonster, Effect::CasterState, 127},               // Siphon Jab
+    {266, Use::AtMonster, Effect::Pet, -1},                        // Flung Edges
+    {267, Use::AtMonster, Effect::CasterState, 119},               // Dim Veil
+    {268, Use::AtMonster, Effect::Pet, -1},                        // Mirror Fighter
+    {269, Use::AtMonster, Effect::CasterState, 94},                // Crackling Knuckle
+    {270, Use::AtMonster, Effect::Damage, -1},                     // Burning Heel
+    {271, Use::AtMonster, Effect::Damage, -1},                     // Storm Snare
+    {272, Use::AtMonster, Effect::Damage, -1},                     // Furnace Trap
+    {273, Use::AtMonster, Effect::Damage, -1},                     // Riddle Burst
+    {274, Use::AtMonster, Effect::CasterState, 95},                // Frost Jab
+    {275, Use::AtMonster, Effect::Charge, -1},                     // Vaulting Heel
+    {276, Use::AtMonster, Effect::Damage, -1},                     // Carcass Snare
+    {277, Use::AtMonster, Effect::CuttingState, 148},              // Edge Halo
+    {278, Use::AtMonster, Effect::Damage, -1},                     // Adder Oil
+    {279, Use::AtMonster, Effect::Pet, -1},                        // Hollow Mentor
+    {280, Use::AtMonster, Effect::Damage, -1},                     // Roaming Cinders
+    {331, Use::AtMonster, Effect::Pet, -1},                        // Vein Hulk
+};
+
+// The class of the pets each pet skill summons, by the skill's name and the
+// monstats `Id` of the class.
+const std::map<std::string, std::string> sgcPetClasses = {
+    {"Ghost Bait", "echo wisp"},        {"Kestrel Bond", "talon familiar"},
+    {"Wisp Keeper", "spirit warden"},   {"Elder Pack", "hunt lurcher"},
+    {"Triad of Wisps", "ember wisp"},   {"Grave Call", "raised thrall"},
+    {"Mud Hulk", "mud colossus"},       {"Knucklebone Ring", "raised thrall"},
+    {"Dusk Servant", "raised shade"},   {"Slag Hulk", "ingot colossus"},
+    {"Anvil Hulk", "forged colossus"},  {"Tomb Chorus", "horde runt"}, // the corpse itself
+    {"Miasma Spirit", "raised shade"},  {"Coal Hulk", "cinder colossus"},
+    {"Skywing Call", "raven flight"},   {"Nettle Sprout", "venom sprout"},
+    {"Sapwood Totem", "bark sprite"},   {"Call the Pack", "pack hound"},
+    {"Grave Bramble", "grave vine"},    {"Mountain Boar", "cave ursid"},
+    {"Noonbloom", "sunroot"},           {"Hedgeguard Spirit", "thorn sprite"},
+    {"Crackle Snare", "spark sentry"},  {"Flung Edges", "dusk double"},
+    {"Mirror Fighter", "shade thrall"}, {"Hollow Mentor", "veil drifter"},
+    {"Vein Hulk", "gore colossus"},
 };
 
 // What the game showed after one use.
@@ -378,20 +396,21 @@ struct SSeen
     bool bModeEnded = false;
     bool bRanAgain = false;
     int32_t nMode = -1;
-    int32_t nUses = 0;             // the uses sent
-    bool bStatsRead = false;       // the state's stats were read when it first showed
-    int32_t nStatsRead = 0;        // the row's stats the state was checked for
-    std::string sStats;            // the row's stats the state lacked, or with their value wrong
-    int32_t nLevel = 0;            // the skill's level with its bonuses
-    int32_t nStateUnit = -1;       // the unit kind whose state was read (the caster's or the monster's)
-    uint32_t dwStateFrame = 0;     // the frame it was read at
-    int32_t nMostPets = 0;         // the most pets the caster had at once since the first use
-    std::set<int32_t> tPetClasses; // the classes of the caster's pets
-    std::set<int32_t> tPetStates;  // the states seen on them
-    int32_t nMovedX = 0;           // where the caster stood when his move first showed
+    int32_t nUses = 0;         // the uses sent
+    bool bStatsRead = false;   // the state's stats were read when it first showed
+    int32_t nStatsRead = 0;    // the row's stats the state was checked for
+    std::string sStats;        // the row's stats the state lacked, or with their value wrong
+    int32_t nLevel = 0;        // the skill's level with its bonuses
+    int32_t nStateUnit = -1;   // the unit kind whose state was read (the caster's or the monster's)
+    uint32_t dwStateFrame = 0; // the frame it was read at
+    int32_t nMostPets = 0;     // the most pets the caster had at once since the first use
+    int32_t nMovedX = 0;       // where the caster stood when his move first showed
     int32_t nMovedY = 0;
     std::set<int32_t> tCasterStates;
     std::set<int32_t> tMonsterStates;
+    // The classes of the caster's pets, and the states seen on them.
+    std::set<int32_t> tPetClasses;
+    std::set<int32_t> tPetStates;
 };
 
 std::string Describe(const SSeen& tSeen)
@@ -735,6 +754,19 @@ int32_t MonsterClassOf(const std::string& sId)
     }();
     const auto tFound = tById.find(sId);
     return tFound != tById.end() ? tFound->second : -1;
+}
+
+// The monstats `Id` of the pets the skill summons, as the pet table names
+// them by the skill's name; empty for none.
+std::string PetClassOf(int32_t nSkill)
+{
+    static const katest::BundledTableText tSkills = katest::ReadBundledTable("skills");
+    const std::string sSkill =
+        nSkill >= 0 && static_cast<size_t>(nSkill) < tSkills.vRows.size()
+            ? katest::BundledTableText::Cell(tSkills.vRows[static_cast<size_t>(nSkill)], 0)
+            : std::string();
+    const auto tFound = sgcPetClasses.find(sSkill);
+    return tFound != sgcPetClasses.end() ? tFound->second : std::string();
 }
 
 class SkillsEveryClassSkillTest : public katest::SkillsLearnHostFixture
@@ -1644,14 +1676,15 @@ protected:
     }
 
     // The caster had his row's most pets at once and never more, and one of
-    // them is of the class the case names.
+    // them is of the class the pet table names for the skill.
     void ExpectPets(const SSkillCase& tCase, const SSeen& tSeen)
     {
         if (tCase.eEffect != Effect::Pet)
         {
             return;
         }
-        const int32_t nClass = tCase.szPet != nullptr ? MonsterClassOf(tCase.szPet) : -1;
+        const std::string sPet = PetClassOf(tCase.nSkill);
+        const int32_t nClass = MonsterClassOf(sPet);
         std::ostringstream tClasses;
         for (const int32_t nPetClass : tSeen.tPetClasses)
         {
@@ -1659,7 +1692,7 @@ protected:
         }
         EXPECT_TRUE(nClass >= 0 && tSeen.tPetClasses.count(nClass) != 0)
             << "skill " << tCase.nSkill << ": its pets are of the classes" << tClasses.str() << ", none is "
-            << (tCase.szPet != nullptr ? tCase.szPet : "named") << " (class " << nClass << ")";
+            << (sPet.empty() ? "named for it in the pet table" : sPet) << " (class " << nClass << ")";
         // Each skill the row gives its pet works on it: the state of an aura
         // or of a passive the pet runs by itself, or of a skill it uses.
         const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
