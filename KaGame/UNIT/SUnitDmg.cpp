@@ -85,20 +85,27 @@ struct SDAMAGETYPE
 };
 
 constexpr int16_t sgcNone = -1;
-constexpr int32_t sgcResistPhysical = 36;
-constexpr int32_t sgcResistMagic = 37;
 
 // The damage parts in the order the resistances take them.
 constexpr std::array<SDAMAGETYPE, 12> sgcDamageTypeTable = {{
-    {&SDAMAGE::nPhysical, 36, sgcNone, sgcNone, sgcNone, sgcNone, Reduction::Damage, false, true, "Dam"},
-    {&SDAMAGE::nFire, 39, 40, 333, 142, 143, Reduction::Magic, false, true, "Fire"},
-    {&SDAMAGE::nLightning, 41, 42, 334, 144, 145, Reduction::Magic, false, true, "Ligt"},
-    {&SDAMAGE::nCold, 43, 44, 335, 148, 149, Reduction::Magic, false, true, "Cold"},
-    {&SDAMAGE::nMagic, 37, 38, sgcNone, 146, 147, Reduction::Magic, false, true, "Magc"},
-    {&SDAMAGE::nColdLength, 43, 44, 335, sgcNone, sgcNone, Reduction::None, false, false, "CLen"},
-    {&SDAMAGE::nFreezeLength, 43, 44, 335, sgcNone, sgcNone, Reduction::None, false, false, "FLen"},
-    {&SDAMAGE::nPoisonLength, 110, sgcNone, 336, sgcNone, sgcNone, Reduction::None, false, false, "PLen"},
-    {&SDAMAGE::nPoison, 45, 46, 336, sgcNone, sgcNone, Reduction::None, false, true, "Pois"},
+    {&SDAMAGE::nPhysical, STAT_DAMAGE_RESIST_PERCENT, sgcNone, sgcNone, sgcNone, sgcNone, Reduction::Damage,
+     false, true, "Dam"},
+    {&SDAMAGE::nFire, STAT_FIRE_RESIST, STAT_FIRE_MAX_RESIST, 333, STAT_FIRE_ABSORB_PERCENT, STAT_FIRE_ABSORB,
+     Reduction::Magic, false, true, "Fire"},
+    {&SDAMAGE::nLightning, STAT_LIGHTNING_RESIST, STAT_LIGHTNING_MAX_RESIST, 334,
+     STAT_LIGHTNING_ABSORB_PERCENT, STAT_LIGHTNING_ABSORB, Reduction::Magic, false, true, "Ligt"},
+    {&SDAMAGE::nCold, STAT_COLD_RESIST, STAT_COLD_MAX_RESIST, 335, STAT_COLD_ABSORB_PERCENT, STAT_COLD_ABSORB,
+     Reduction::Magic, false, true, "Cold"},
+    {&SDAMAGE::nMagic, STAT_MAGIC_RESIST, STAT_MAGIC_MAX_RESIST, sgcNone, STAT_MAGIC_ABSORB_PERCENT,
+     STAT_MAGIC_ABSORB, Reduction::Magic, false, true, "Magc"},
+    {&SDAMAGE::nColdLength, STAT_COLD_RESIST, STAT_COLD_MAX_RESIST, 335, sgcNone, sgcNone, Reduction::None,
+     false, false, "CLen"},
+    {&SDAMAGE::nFreezeLength, STAT_COLD_RESIST, STAT_COLD_MAX_RESIST, 335, sgcNone, sgcNone, Reduction::None,
+     false, false, "FLen"},
+    {&SDAMAGE::nPoisonLength, STAT_AILMENT_LENGTH_REDUCTION, sgcNone, 336, sgcNone, sgcNone, Reduction::None,
+     false, false, "PLen"},
+    {&SDAMAGE::nPoison, STAT_POISON_RESIST, STAT_POISON_MAX_RESIST, 336, sgcNone, sgcNone, Reduction::None,
+     false, true, "Pois"},
     {&SDAMAGE::nLifeDrain, sgcNone, sgcNone, sgcNone, sgcNone, sgcNone, Reduction::None, true, true, "Life"},
     {&SDAMAGE::nManaDrain, sgcNone, sgcNone, sgcNone, sgcNone, sgcNone, Reduction::None, true, true, "Mana"},
     {&SDAMAGE::nStaminaDrain, sgcNone, sgcNone, sgcNone, sgcNone, sgcNone, Reduction::None, true, true,
@@ -115,10 +122,11 @@ struct SELEMENTROLL
 };
 
 constexpr std::array<SELEMENTROLL, 4> sgcElementRolls = {{
-    {48, 49, 329, &SDAMAGE::nFire},
-    {50, 51, 330, &SDAMAGE::nLightning},
-    {54, 55, 331, &SDAMAGE::nCold},
-    {52, 53, 357, &SDAMAGE::nMagic},
+    {STAT_FIRE_MIN_DAMAGE, STAT_FIRE_MAX_DAMAGE, STAT_FIRE_MASTERY_PERCENT, &SDAMAGE::nFire},
+    {STAT_LIGHTNING_MIN_DAMAGE, STAT_LIGHTNING_MAX_DAMAGE, STAT_LIGHTNING_MASTERY_PERCENT,
+     &SDAMAGE::nLightning},
+    {STAT_COLD_MIN_DAMAGE, STAT_COLD_MAX_DAMAGE, STAT_COLD_MASTERY_PERCENT, &SDAMAGE::nCold},
+    {STAT_MAGIC_MIN_DAMAGE, STAT_MAGIC_MAX_DAMAGE, STAT_MAGIC_MASTERY_PERCENT, &SDAMAGE::nMagic},
 }};
 
 // A monster's drains: bounds, the flag that stops it and its part.
@@ -131,9 +139,9 @@ struct SDRAINROLL
 };
 
 constexpr std::array<SDRAINROLL, 3> sgcDrainRolls = {{
-    {60, 61, DAMAGEFLAG_NOLIFEDRAIN, &SDAMAGE::nLifeDrain},
-    {62, 63, DAMAGEFLAG_NOMANADRAIN, &SDAMAGE::nManaDrain},
-    {64, 65, DAMAGEFLAG_NOSTAMINADRAIN, &SDAMAGE::nStaminaDrain},
+    {STAT_LIFE_DRAIN_MIN, STAT_LIFE_DRAIN_MAX, DAMAGEFLAG_NOLIFEDRAIN, &SDAMAGE::nLifeDrain},
+    {STAT_MANA_DRAIN_MIN, STAT_MANA_DRAIN_MAX, DAMAGEFLAG_NOMANADRAIN, &SDAMAGE::nManaDrain},
+    {STAT_STAMINA_DRAIN_MIN, STAT_STAMINA_DRAIN_MAX, DAMAGEFLAG_NOSTAMINADRAIN, &SDAMAGE::nStaminaDrain},
 }};
 
 int32_t sSaturate(int64_t nValue)
@@ -310,7 +318,7 @@ void sUnitDmgApplyResistRow(const SRESISTCONTEXT& tContext, const SDAMAGETYPE& t
     {
         nResist -= Stat(tContext.hAttacker, tRow.nPierce);
     }
-    if (!bPlainTarget && tRow.nResist != sgcResistPhysical && tRow.nResist != sgcResistMagic)
+    if (!bPlainTarget && tRow.nResist != STAT_DAMAGE_RESIST_PERCENT && tRow.nResist != STAT_MAGIC_RESIST)
     {
         if (tContext.ptGame->dwExpansion != 0)
         {

@@ -516,11 +516,23 @@ SRANGE sRowRange(HUNIT hOwner, int32_t nRow, int32_t nSkill, int32_t nLevel, int
 }
 
 // What one firing showed: the rows seen, whether a missile of each was seen
-// on two frames and whether one was left at the end, and the hits.
+// on two frames, whether one moved from where it was made and whether one
+// was left at the end, and the hits.
 struct SSEEN
 {
     bool bFlew = false;
+    bool bMoved = false;
     bool bLeft = false;
+};
+// One missile as the frames showed it: its row, the frames it was seen on,
+// where it was last (in the path's fixed point) and whether it moved.
+struct SFLIGHT
+{
+    int32_t nRow = -1;
+    int32_t nFrames = 0;
+    uint32_t dwX = 0;
+    uint32_t dwY = 0;
+    bool bMoved = false;
 };
 // The damage a missile carries: its lowest and its highest.
 struct SCARRIED
@@ -801,13 +813,19 @@ protected:
     }
     // Counts each missile seen once more under its row, and notes the
     // damage each carries when first seen.
-    void Scan(std::map<uint32_t, std::pair<int32_t, int32_t>>* ptSeen, std::vector<SCARRIED>* pvCarried) const
+    void Scan(std::map<uint32_t, SFLIGHT>* ptSeen, std::vector<SCARRIED>* pvCarried) const
     {
         for (const HUNIT hMissile : Missiles())
         {
-            auto& tEntry = (*ptSeen)[UnitGetId(hMissile)];
-            tEntry.first = hMissile->nClass;
-            if (tEntry.second++ == 0)
+            SFLIGHT& tFlight = (*ptSeen)[UnitGetId(hMissile)];
+            tFlight.nRow = hMissile->nClass;
+            const uint32_t dwX = hMissile->hPath != nullptr ? PathGetFixedX(hMissile->hPath) : 0;
+            const uint32_t dwY = hMissile->hPath != nullptr ? PathGetFixedY(hMissile->hPath) : 0;
+            tFlight.bMoved =
+                tFlight.bMoved || (tFlight.nFrames > 0 && (dwX != tFlight.dwX || dwY != tFlight.dwY));
+            tFlight.dwX = dwX;
+            tFlight.dwY = dwY;
+            if (tFlight.nFrames++ == 0)
             {
                 pvCarried->push_back({hMissile->nClass, Carried(hMissile, false), Carried(hMissile, true)});
             }
@@ -915,7 +933,7 @@ protected:
         }
         sgvHits.clear();
         sgnContactRow = -1;
-        std::map<uint32_t, std::pair<int32_t, int32_t>> tSeen;
+        std::map<uint32_t, SFLIGHT> tSeen;
         HUNIT hCorpse = nullptr;
         tOutcome.sProblem = tFiring.nSkill >= 0 ? UseSkill(tFiring, hOwner, hFoe, nX, nY, &hCorpse)
                                                 : MakeRow(tFiring, hOwner, hFoe, nX, nY);
@@ -944,10 +962,11 @@ protected:
             Scan(&tSeen, &tOutcome.vCarried);
             sgnContactRow = -1;
         }
-        for (const auto& [dwId, tEntry] : tSeen)
+        for (const auto& [dwId, tFlight] : tSeen)
         {
-            SSEEN& tRow = tOutcome.tRows[tEntry.first];
-            tRow.bFlew = tRow.bFlew || tEntry.second > 1;
+            SSEEN& tRow = tOutcome.tRows[tFlight.nRow];
+            tRow.bFlew = tRow.bFlew || tFlight.nFrames > 1;
+            tRow.bMoved = tRow.bMoved || tFlight.bMoved;
             tRow.bLeft = tRow.bLeft || SUnitFindUnit(m_ptGame, UNIT_MISSILE, dwId) != nullptr;
         }
         for (const SHIT& tHit : sgvHits)
@@ -999,6 +1018,9 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
     std::set<int32_t> tExercised;
     std::map<int32_t, bool> tHurt;
     std::map<int32_t, bool> tFlew;
+    std::map<int32_t, bool> tMoved;
+    // The rows that struck a foe they touched.
+    std::set<int32_t> tStruckByContact;
     // The rows with an element, and whether one hurt in it.
     std::map<int32_t, bool> tHurtInElement;
     for (const SFIRING& tFiring : vFirings)
@@ -1028,6 +1050,7 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
             tExercised.insert(nRow);
             tHurt.emplace(nRow, false);
             tFlew[nRow] = tFlew[nRow] || tSeen.bFlew;
+            tMoved[nRow] = tMoved[nRow] || tSeen.bMoved;
             if (sIsElement(tOutcome.tRanges.at(nRow).nEType))
             {
                 tHurtInElement.emplace(nRow, false);
@@ -1046,6 +1069,10 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
         for (size_t nHit = 0; nHit < tOutcome.vHits.size(); ++nHit)
         {
             const SHIT& tHit = tOutcome.vHits[nHit];
+            if (tHit.nRow >= 0)
+            {
+                tStruckByContact.insert(tHit.nRow);
+            }
             std::vector<int32_t> vCandidates;
             for (const auto& [nRow, tRange] : tOutcome.tRanges)
             {
@@ -1090,6 +1117,14 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
     {
         EXPECT_TRUE(bFlew || StruckAtOnce().count(sName(nRow)) != 0)
             << "row " << nRow << " " << sName(nRow) << " lives one frame in every firing";
+        // A missile that stands where it is made meets only what stands on
+        // its spot: a row made to stand strikes around it, one that strikes
+        // what it touches must fly at its speed (unless the code makes it on
+        // its target).
+        EXPECT_TRUE(tMoved[nRow] || tStruckByContact.count(nRow) == 0 ||
+                    StruckAtOnce().count(sName(nRow)) != 0)
+            << "row " << nRow << " " << sName(nRow)
+            << " strikes the foe it touches, but never moves from where it is made";
     }
     for (const auto& [nRow, bHurt] : tHurtInElement)
     {

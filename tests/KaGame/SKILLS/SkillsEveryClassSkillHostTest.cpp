@@ -9,26 +9,33 @@
 // names the effect its kind promises, checked against the skill's table row
 // (or the row of the missile it fires), so that a row made useless fails by
 // the skill's number and a row changed to something still useful passes:
-// the mana each use pays; a state's stats (none worth 0) and its length,
-// watched until it ends; an aura of his side on his pet and not on the foe;
-// a curse on a second foe within its radius and not on one beyond; the
-// element alone hurting a foe that resists all else, by at least the row's
-// least damage at the skill's level (and a single bolt by at most its most);
-// pets up to the row's most and no more; a move ending on its spot (a charge
-// moving him to his foe); a corpse blast hurting a foe beside the corpse. After it every foe near him dies,
-// his skill's mode must end and a run command must move him.
+// the mana each selection and use pays; a state's stats (ones the game
+// reads, none worth 0) and its length, watched until it ends and still
+// holding when he stands again; an aura of his side on his pet and not on
+// the foe; a curse on a second foe within its radius and not on one beyond;
+// the element alone hurting a foe that resists all else, by at least the
+// row's least damage at the skill's level (and a single bolt by at most its
+// most); pets of the class named for the skill, up to the row's most and
+// no more, each skill the row gives them showing its state on them; a move
+// ending on its spot (a charge moving him to his foe); a corpse blast
+// hurting a foe beside the corpse. After it every foe near him dies, his
+// skill's mode must end and a run command must move him.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/ItemStatCost.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
@@ -46,6 +53,7 @@
 #include "KaGame/PLAYER/PlrInternal.h"
 #include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "support/BundledTables.h"
 #include "support/ItemUnits.h"
 #include "tests/KaGame/SKILLS/SkillsLearnHostFixture.h"
 
@@ -218,7 +226,7 @@ const SSkillCase sgcCases[] = {
     {86, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Seeking Skull
     {87, Use::AtMonster, Effect::Pet, -1},                         // Slag Hulk
     {88, Use::AtMonster, Effect::MonsterState, 37},                // Faint Sign
-    {89, Use::AtCorpse, Effect::CorpseUsed, -1},                   // Blight Ring
+    {89, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Blight Ring
     {90, Use::AtWeapon, Effect::Pet, -1},                          // Anvil Hulk
     {91, Use::None, Effect::Passive, 55},                          // Hulk Lore
     {92, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Tomb Chorus
@@ -348,6 +356,25 @@ const SSkillCase sgcCases[] = {
     {331, Use::AtMonster, Effect::Pet, -1},                        // Vein Hulk
 };
 
+// The class of the pets each pet skill summons, by the skill's name and the
+// monstats `Id` of the class.
+const std::map<std::string, std::string> sgcPetClasses = {
+    {"Ghost Bait", "echo wisp"},        {"Kestrel Bond", "talon familiar"},
+    {"Wisp Keeper", "spirit warden"},   {"Elder Pack", "hunt lurcher"},
+    {"Triad of Wisps", "ember wisp"},   {"Grave Call", "raised thrall"},
+    {"Mud Hulk", "mud colossus"},       {"Knucklebone Ring", "raised thrall"},
+    {"Dusk Servant", "raised shade"},   {"Slag Hulk", "ingot colossus"},
+    {"Anvil Hulk", "forged colossus"},  {"Tomb Chorus", "horde runt"}, // the corpse itself
+    {"Miasma Spirit", "raised shade"},  {"Coal Hulk", "cinder colossus"},
+    {"Skywing Call", "raven flight"},   {"Nettle Sprout", "venom sprout"},
+    {"Sapwood Totem", "bark sprite"},   {"Call the Pack", "pack hound"},
+    {"Grave Bramble", "grave vine"},    {"Mountain Boar", "cave ursid"},
+    {"Noonbloom", "sunroot"},           {"Hedgeguard Spirit", "thorn sprite"},
+    {"Crackle Snare", "spark sentry"},  {"Flung Edges", "dusk double"},
+    {"Mirror Fighter", "shade thrall"}, {"Hollow Mentor", "veil drifter"},
+    {"Vein Hulk", "gore colossus"},
+};
+
 // What the game showed after one use.
 struct SSeen
 {
@@ -377,6 +404,9 @@ struct SSeen
     int32_t nMovedY = 0;
     std::set<int32_t> tCasterStates;
     std::set<int32_t> tMonsterStates;
+    // The classes of the caster's pets, and the states seen on them.
+    std::set<int32_t> tPetClasses;
+    std::set<int32_t> tPetStates;
 };
 
 std::string Describe(const SSeen& tSeen)
@@ -499,6 +529,43 @@ bool IsAreaCurse(const SSkillCase& tCase, const SSKILLSTATS& tRow)
             nDo == kChanceTurnAroundTargetDo);
 }
 
+// The stats the game reads: those its code names (RowIds.h), and those
+// whose row feeds other stats (`op`) or runs an item event. A state's stat
+// outside them gives nothing.
+const std::set<int32_t>& ReadStats()
+{
+    static const std::set<int32_t> tRead = []
+    {
+        std::set<int32_t> tOut;
+        std::ifstream tFile(katest::SourceDir() / "KaCommon/DATATBLS/RowIds.h");
+        std::stringstream tText;
+        tText << tFile.rdbuf();
+        const std::string sText = tText.str();
+        const std::regex tConstant(R"(constexpr int STAT_[A-Z0-9_]+\s*=\s*([0-9]+);)");
+        for (std::sregex_iterator it(sText.begin(), sText.end(), tConstant); it != std::sregex_iterator();
+             ++it)
+        {
+            tOut.insert(std::stoi((*it)[1].str()));
+        }
+        for (int32_t nStat = 0; nStat < sgtDataTables.nNumStats; ++nStat)
+        {
+            const SSTATSDESC* ptStat = DataTablesGetStatsDesc(nStat);
+            if (ptStat != nullptr &&
+                (ptStat->nOp != 0 || ptStat->nItemEvent1 >= 0 || ptStat->nItemEvent2 >= 0))
+            {
+                tOut.insert(nStat);
+            }
+        }
+        return tOut;
+    }();
+    return tRead;
+}
+
+// The skills whose own handler or event reads its state's stats through
+// the row's columns (an absorb pool, a charge bonus), whichever stats they
+// name.
+constexpr int32_t kOwnStatSkills[] = {231, 274};
+
 // What the state's list on the unit lacks of the row's stats (its aura
 // stats, or a passive's own), each at its formula's value for the caster at
 // the skill's level (a stat without a formula, such as a charge count, is
@@ -522,6 +589,11 @@ std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, con
             return;
         }
         ++*pnRead;
+        if (ReadStats().count(nStat) == 0 && std::find(std::begin(kOwnStatSkills), std::end(kOwnStatSkills),
+                                                       nSkill) == std::end(kOwnStatSkills))
+        {
+            tOut << "; state " << nState << " stat " << nStat << " is read by nothing";
+        }
         const int32_t nWant = SkillsEvalCalc(hCaster, nCalc, nSkill, nLevel);
         const int32_t nHas = ptList != nullptr ? StatsGetListStat(ptList, nStat, 0) : 0;
         if (nWant == 0)
@@ -661,6 +733,36 @@ int32_t ManaCost(const SSKILLSTATS& tRow, int32_t nLevel)
     }
     const int32_t nCost = (std::max(nLevel - 1, 0) * tRow.nLvlMana + tRow.nMana) << tRow.nManaShift;
     return std::max(nCost, tRow.nMinMana * kLifeUnit);
+}
+
+// The monster class whose monstats `Id` is the name, -1 for none.
+int32_t MonsterClassOf(const std::string& sId)
+{
+    static const std::map<std::string, int32_t> tById = []
+    {
+        std::map<std::string, int32_t> tOut;
+        const katest::BundledTableText tText = katest::ReadBundledTable("monstats");
+        for (size_t nRow = 0; nRow < tText.vRows.size(); ++nRow)
+        {
+            tOut.emplace(katest::BundledTableText::Cell(tText.vRows[nRow], 0), static_cast<int32_t>(nRow));
+        }
+        return tOut;
+    }();
+    const auto tFound = tById.find(sId);
+    return tFound != tById.end() ? tFound->second : -1;
+}
+
+// The monstats `Id` of the pets the skill summons, as the pet table names
+// them by the skill's name; empty for none.
+std::string PetClassOf(int32_t nSkill)
+{
+    static const katest::BundledTableText tSkills = katest::ReadBundledTable("skills");
+    const std::string sSkill =
+        nSkill >= 0 && static_cast<size_t>(nSkill) < tSkills.vRows.size()
+            ? katest::BundledTableText::Cell(tSkills.vRows[static_cast<size_t>(nSkill)], 0)
+            : std::string();
+    const auto tFound = sgcPetClasses.find(sSkill);
+    return tFound != sgcPetClasses.end() ? tFound->second : std::string();
 }
 
 class SkillsEveryClassSkillTest : public katest::SkillsLearnHostFixture
@@ -1135,10 +1237,12 @@ protected:
         SendGame(vUse);
     }
 
-    // Selects the skill and uses it, with a frame between.
+    // Selects the skill and uses it, with a frame between. The selection is
+    // metered too: an immediate aura pays when it is selected and reaches a
+    // unit.
     void UseSkill(int32_t nSkill, Use eUse)
     {
-        Select(nSkill);
+        Metered([&] { Select(nSkill); });
         Metered(
             [&]
             {
@@ -1178,6 +1282,21 @@ protected:
                 ptSeen->bMissile = ptSeen->bMissile || OwnsUnitOf(ptGame, hPlayer, kMissileList);
                 ptSeen->bPet = ptSeen->bPet || PlayerPetsCount(hPlayer) > m_nPets;
                 ptSeen->nMostPets = std::max(ptSeen->nMostPets, PlayerPetsCount(hPlayer) - m_nPets);
+                PlayerPetsIterate(
+                    ptGame, hPlayer,
+                    [](SGAMEDATA*, HUNIT, HUNIT hPet, void* pData)
+                    {
+                        auto* ptPets = static_cast<SSeen*>(pData);
+                        ptPets->tPetClasses.insert(UnitGetClass(hPet));
+                        for (int32_t nState = 1; nState < sgtDataTables.nStateStats; ++nState)
+                        {
+                            if (StatsGetState(hPet, nState) != 0)
+                            {
+                                ptPets->tPetStates.insert(nState);
+                            }
+                        }
+                    },
+                    ptSeen);
                 if (!ptSeen->bMoved && UnitGetDistanceToPoint(hPlayer, m_nX, m_nY) >= 3)
                 {
                     ptSeen->bMoved = true;
@@ -1280,19 +1399,20 @@ protected:
         return tSeen;
     }
 
+    // Whether the caster stands, his skill's mode over.
+    static bool Stands(HUNIT hPlayer)
+    {
+        // Standing in town is kept after a warp from town until the next mode.
+        return UnitGetMode(hPlayer) == PMODE_NEUTRAL || UnitGetMode(hPlayer) == PMODE_TOWNNEUTRAL;
+    }
+
     // The caster's skill mode ends: he stands again.
     bool Settles()
     {
         bool bStands = false;
         for (int nFrame = 0; nFrame < kSettleFrames && !bStands; ++nFrame)
         {
-            WithGame(
-                [&](SGAMEDATA*, HUNIT hPlayer)
-                {
-                    // Standing in town is kept after a warp from town until the next mode.
-                    bStands =
-                        UnitGetMode(hPlayer) == PMODE_NEUTRAL || UnitGetMode(hPlayer) == PMODE_TOWNNEUTRAL;
-                });
+            WithGame([&](SGAMEDATA*, HUNIT hPlayer) { bStands = Stands(hPlayer); });
             if (!bStands)
             {
                 Frames(1);
@@ -1414,7 +1534,9 @@ protected:
     }
 
     // The state read when it first showed is watched until it ends: it
-    // lasts the row's length from the frame it showed, give or take a frame.
+    // lasts the row's length from the frame it showed, give or take a frame,
+    // and still holds when the caster stands again (a state gone before he
+    // can act on it gives nothing).
     void WatchStateEnd(const SSkillCase& tCase, SSeen* ptSeen)
     {
         const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
@@ -1430,6 +1552,7 @@ protected:
         int64_t nLasted = -1;
         bool bFits = false;
         bool bGone = false; // the monster died first (a turned one is fought by its kind)
+        bool bStoodUnder = false;
         for (int32_t nFrame = 0; nFrame <= nLength + kLengthSlack + 1 && nLasted < 0 && !bGone; ++nFrame)
         {
             WithGame(
@@ -1445,6 +1568,10 @@ protected:
                     {
                         nLasted = static_cast<int64_t>(ptGame->dwFrame) - ptSeen->dwStateFrame;
                         bFits = LastsItsLength(ptGame, bOnCaster, nLength, nLasted, 1);
+                    }
+                    else
+                    {
+                        bStoodUnder = bStoodUnder || Stands(hPlayer);
                     }
                 });
             if (nLasted < 0)
@@ -1466,6 +1593,11 @@ protected:
             ptSeen->sStats += "; state " + std::to_string(tCase.nState) + " lasted " +
                               (nLasted < 0 ? "past" : std::to_string(nLasted)) + " frames, not " +
                               std::to_string(nLength);
+        }
+        if (!bStoodUnder && !bGone)
+        {
+            ptSeen->sStats += "; state " + std::to_string(tCase.nState) + " of " + std::to_string(nLength) +
+                              " frames ended before the caster stood again";
         }
     }
 
@@ -1539,12 +1671,37 @@ protected:
                               << nLength << " frames";
     }
 
-    // The caster had his row's most pets at once and never more.
+    // The caster had his row's most pets at once and never more, and one of
+    // them is of the class the pet table names for the skill.
     void ExpectPets(const SSkillCase& tCase, const SSeen& tSeen)
     {
         if (tCase.eEffect != Effect::Pet)
         {
             return;
+        }
+        const std::string sPet = PetClassOf(tCase.nSkill);
+        const int32_t nClass = MonsterClassOf(sPet);
+        std::ostringstream tClasses;
+        for (const int32_t nPetClass : tSeen.tPetClasses)
+        {
+            tClasses << ' ' << nPetClass;
+        }
+        EXPECT_TRUE(nClass >= 0 && tSeen.tPetClasses.count(nClass) != 0)
+            << "skill " << tCase.nSkill << ": its pets are of the classes" << tClasses.str() << ", none is "
+            << (sPet.empty() ? "named for it in the pet table" : sPet) << " (class " << nClass << ")";
+        // Each skill the row gives its pet works on it: the state of an aura
+        // or of a passive the pet runs by itself, or of a skill it uses.
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        for (size_t nIndex = 0; ptRow != nullptr && nIndex < std::size(ptRow->nSumSkill); ++nIndex)
+        {
+            const SSKILLSTATS* ptGiven =
+                ptRow->nSumSkill[nIndex] > 0 ? DataTablesGetSkillStats(ptRow->nSumSkill[nIndex]) : nullptr;
+            const bool bPassive = ptGiven != nullptr && ((ptGiven->dwFlags[0] >> SKILLFLAG_PASSIVE) & 1) != 0;
+            const int32_t nState =
+                ptGiven == nullptr ? -1 : (bPassive ? ptGiven->nPassiveState : ptGiven->nAuraState);
+            EXPECT_TRUE(ptGiven == nullptr || (nState > 0 && tSeen.tPetStates.count(nState) != 0))
+                << "skill " << tCase.nSkill << ": the skill " << ptRow->nSumSkill[nIndex]
+                << " it gives its pet never showed its state " << nState << " on it";
         }
         const int32_t nMost = PetMost(tCase, tSeen.nLevel);
 
