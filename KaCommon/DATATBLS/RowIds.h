@@ -86,6 +86,11 @@ constexpr int STAT_FIRE_MASTERY_PERCENT = 329;
 constexpr int STAT_LIGHTNING_MASTERY_PERCENT = 330;
 constexpr int STAT_COLD_MASTERY_PERCENT = 331;
 constexpr int STAT_POISON_MASTERY_PERCENT = 332;
+// The attacker's pierce: points off the target's resistance to the element.
+constexpr int STAT_FIRE_PIERCE = 333;
+constexpr int STAT_LIGHTNING_PIERCE = 334;
+constexpr int STAT_COLD_PIERCE = 335;
+constexpr int STAT_POISON_PIERCE = 336;
 constexpr int STAT_CRITICAL_STRIKE_CHANCE = 337;
 constexpr int STAT_OWNER_TYPE = 353;
 constexpr int STAT_OWNER_ID = 354;

@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -208,6 +209,57 @@ TEST_F(SUnitDmgTest, ResistancesByTargetKindDifficultyAndPierce)
         Set(hHero, tCase.nPierceStat, 0);
         Set(hFoe, tCase.nPierceStat, 0);
     }
+}
+
+// The charges a progressive skill builds up on its owner give the stats of
+// its charge list; none of them may be read as the owner's pierce, so a foe's
+// resistances take their whole share whatever the owner holds. Every bundled
+// progressive skill at three charges, each element against half resistance.
+TEST_F(SUnitDmgTest, NoBundledProgressiveSkillsChargesPierceAResistance)
+{
+    HUNIT hHero = Hero();
+    HUNIT hFoe = Foe();
+    int32_t SDAMAGE::*const kParts[] = {&SDAMAGE::nFire, &SDAMAGE::nLightning, &SDAMAGE::nCold,
+                                        &SDAMAGE::nPoison};
+    for (const int32_t nResist :
+         {STAT_FIRE_RESIST, STAT_LIGHTNING_RESIST, STAT_COLD_RESIST, STAT_POISON_RESIST})
+    {
+        Set(hFoe, nResist, 50);
+    }
+    int32_t nChecked = 0;
+    for (int32_t nSkill = 0; nSkill < sgtDataTables.nSkillStats; ++nSkill)
+    {
+        const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nSkill);
+        if (!DataTablesTestSkillFlag(nSkill, SKILLFLAG_PROGRESSIVE) || ptSkill->nAuraState < 0 ||
+            ptSkill->nAuraStat[0] < 0)
+        {
+            continue;
+        }
+        // The charge list as the progressive skills leave it: the count, the
+        // skill and its level, and what each charge adds.
+        SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_PLAYER, UnitGetId(hHero));
+        StatsSetListState(ptList, ptSkill->nAuraState);
+        StatsSetListStat(ptList, ptSkill->nAuraStat[0], 3, 0);
+        StatsSetListStat(ptList, STAT_STATE_SKILL_ID, nSkill, 0);
+        StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, 20, 0);
+        if (ptSkill->nAuraStat[1] >= 0)
+        {
+            StatsSetListStat(ptList, ptSkill->nAuraStat[1], 60, 0);
+        }
+        StatsAttachList(hHero, ptList, 1);
+        StatsSetState(hHero, ptSkill->nAuraState, 1);
+        for (int32_t SDAMAGE::*pnPart : kParts)
+        {
+            SDAMAGE tDamage{};
+            tDamage.*pnPart = 1000 * kPoint;
+            EXPECT_EQ(Resist(hHero, hFoe, tDamage).*pnPart, 500 * kPoint)
+                << "skill " << nSkill << ": its charges change the foe's resistance";
+        }
+        StatsFreeList(ptList);
+        StatsSetState(hHero, ptSkill->nAuraState, 0);
+        ++nChecked;
+    }
+    EXPECT_GE(nChecked, 5);
 }
 
 TEST_F(SUnitDmgTest, AbsorptionStopsAt75PercentAndHeals)
