@@ -636,27 +636,37 @@ TEST_F(MonsterTownTest, NegativeRegenerationInTownStopsBelowOnePoint)
 namespace
 {
 
+// Whatever classes a level lists (an edit may add some), each can be
+// spawned, and the level's region takes as many of them as its NumMon lets
+// it, each one of the level's list.
 TEST_F(MonsterTownTest, OurFieldLevelsListSpawnableClassesAndGetRegions)
 {
-    // Level 2 also holds the two hounds, level 3 a burrower and a spawner.
-    for (const auto& [nLevelId, nClasses] : {std::pair{2, 5}, std::pair{3, 5}})
+    for (const int32_t nLevelId : {2, 3})
     {
+        SCOPED_TRACE("level " + std::to_string(nLevelId));
         const SLEVELDATA* ptLevel = DataTablesGetLevelData(nLevelId);
         ASSERT_NE(ptLevel, nullptr);
-        ASSERT_EQ(ptLevel->nMonCount, nClasses) << nLevelId;
-        EXPECT_EQ(ptLevel->nUMonCount, 1) << nLevelId;
-        for (int32_t nIndex = 0; nIndex < ptLevel->nMonCount; ++nIndex)
+        EXPECT_GT(ptLevel->nMonCount, 0);
+        EXPECT_GT(ptLevel->nUMonCount, 0);
+        const int32_t nListed = std::min<int32_t>(ptLevel->nMonCount, LEVEL_MONSTER_SLOTS);
+        for (int32_t nIndex = 0; nIndex < nListed; ++nIndex)
         {
             const SMONSTERSTATS* ptRow = DataTablesGetMonStats(ptLevel->nMon[nIndex]);
-            ASSERT_NE(ptRow, nullptr);
-            EXPECT_TRUE(DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_ISSPAWN));
-            EXPECT_GT(ptRow->nRarity, 0);
-            EXPECT_LE(ptRow->nMinGrp, ptRow->nMaxGrp);
-            EXPECT_EQ(ptRow->nAlign, 0);
+            ASSERT_NE(ptRow, nullptr) << ptLevel->nMon[nIndex];
+            EXPECT_TRUE(DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_ISSPAWN)) << ptLevel->nMon[nIndex];
+            EXPECT_GT(ptRow->nRarity, 0) << ptLevel->nMon[nIndex];
+            EXPECT_LE(ptRow->nMinGrp, ptRow->nMaxGrp) << ptLevel->nMon[nIndex];
+            EXPECT_EQ(ptRow->nAlign, 0) << ptLevel->nMon[nIndex];
         }
         const SREGIONSTATS* ptRegion = MonRegionGet(m_ptGame->ptMonsterRegions, nLevelId);
         ASSERT_NE(ptRegion, nullptr);
-        EXPECT_EQ(ptRegion->bLevelClasses, nClasses) << nLevelId;
+        EXPECT_EQ(ptRegion->bLevelClasses, std::min<int32_t>({ptLevel->nNumMon, MONSTER_NODES, nListed}));
+        for (int32_t nNode = 0; nNode < ptRegion->bLevelClasses; ++nNode)
+        {
+            const int16_t* pnEnd = ptLevel->nMon + nListed;
+            EXPECT_NE(std::find(ptLevel->nMon, pnEnd, ptRegion->tNodes[nNode].wClass), pnEnd)
+                << ptRegion->tNodes[nNode].wClass;
+        }
     }
 }
 
