@@ -1,10 +1,11 @@
 // What load-all checks across the tables, on the bundled tables with one
 // table edited: a class without its charstats row, a level row the map
 // generator cannot build or that links to nothing, and an object list entry
-// past the objects table are refused naming the row, and free-all then gives
-// back all the load took; and a data file that the translated tables folder
-// holds empty is refused naming the file. A name that matches no row is
-// logged naming the cell, and the load goes on.
+// or an object class that maps and the code place past the objects table are
+// refused naming the row, and free-all then gives back all the load took;
+// and a data file that the translated tables folder holds empty is refused
+// naming the file. A name that matches no row is logged naming the cell, and
+// the load goes on.
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
@@ -84,6 +85,11 @@ TEST(TableChecksTest, BrokenRowsAndLinksAreRefusedNamingTheRow)
          "SubType 6 names a substitution type that no lvlsub row has"},
         {"objects", [](BundledTableText& rtText) { rtText.vRows.resize(100); },
          "of Act 0's object list names it, and the table ends at row 99"},
+        // The last classes are no list's, but maps and the code place them.
+        {"objects", [](BundledTableText& rtText) { rtText.vRows.resize(572); },
+         "Table 'objects' row 572: missing: maps and the code place object classes 0 to 572 by number, and "
+         "the "
+         "table ends at row 571"},
     };
     for (const SEDITCASE& tCase : atCases)
     {
