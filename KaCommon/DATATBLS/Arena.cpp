@@ -61,9 +61,10 @@ void DataTablesLoadArena(void* pArchive)
     // Every game keeps its scores by the row of its arena kind.
     if (sgnArenaStats < NUM_ARENA_TYPES)
     {
-        DataTablesRefuseRow("arena", sgnArenaStats,
-                            "missing: every game scores its kills by the row of its arena kind (0 to 0), and "
-                            "the table has no such row");
+        DataTablesRefuseRow(
+            "arena", sgnArenaStats,
+            "missing: every game scores its kills by the row of its arena kind, and the table "
+            "ends before it");
     }
 }
 
