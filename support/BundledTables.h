@@ -19,9 +19,14 @@ struct BundledTableText;
 inline constexpr const char* kBundleStamp = "bundle.stamp";
 
 // The bundled data translated once by the build (KA_BINARY_DIR/bundled, made
-// by KaBundlePrep), or an empty path when there is none.
+// by KaBundlePrep), or an empty path outside the build's tests (no
+// KA_BINARY_DIR). Throws std::runtime_error when the build's tests find no
+// finished bundle there: its translation failed, and the tables it would
+// hold are not those of the data folder.
 std::filesystem::path PreparedBundleDir();
-// Translates the bundled data into the folder (built aside, then renamed).
+// Translates the bundled data into the folder (built aside, then renamed);
+// what the folder held is removed first, so a failed translation leaves no
+// bundle behind.
 void PrepareBundle(const std::filesystem::path& tDir);
 
 // Points the data root at a data folder (the bundled data/ of the source

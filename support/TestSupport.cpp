@@ -50,7 +50,8 @@ namespace
 constexpr const char* sgcszScratchRootVariable = "KATEST_SCRATCH_ROOT";
 
 // The folder that holds every scratch folder of a program: made by the first
-// one and removed with the lot when the program ends. A copy of the program
+// one and removed with the lot when the program ends, also when an assertion
+// or a fatal error ends it without its destructors. A copy of the program
 // that a death test starts inherits it through the environment and makes its
 // folders in it, since such a copy ends without its destructors: what it made
 // goes when its starter ends.
@@ -72,16 +73,17 @@ public:
         std::filesystem::create_directories(m_tPath);
         m_nOwner = ::getpid();
         ::setenv(sgcszScratchRootVariable, m_tPath.c_str(), 1);
+        sgpOwnedRoot = this;
+        PaluSetExitHook(&CScratchRoot::sRemoveOnFatalExit);
     }
-    // Only the process that made it removes it: a forked copy that ends
-    // through exit() runs this too.
     ~CScratchRoot()
     {
-        if (m_nOwner == ::getpid())
+        if (sgpOwnedRoot == this)
         {
-            std::error_code tError;
-            std::filesystem::remove_all(m_tPath, tError);
+            PaluSetExitHook(nullptr);
+            sgpOwnedRoot = nullptr;
         }
+        Remove();
     }
     CScratchRoot(const CScratchRoot&) = delete;
     CScratchRoot& operator=(const CScratchRoot&) = delete;
@@ -89,6 +91,25 @@ public:
     const std::filesystem::path& Path() const { return m_tPath; }
 
 private:
+    // Only the process that made it removes it: a forked copy that ends
+    // through exit() or a fatal error runs this too.
+    void Remove() const
+    {
+        if (m_nOwner == ::getpid())
+        {
+            std::error_code tError;
+            std::filesystem::remove_all(m_tPath, tError);
+        }
+    }
+    static void sRemoveOnFatalExit()
+    {
+        if (sgpOwnedRoot != nullptr)
+        {
+            sgpOwnedRoot->Remove();
+        }
+    }
+
+    static inline const CScratchRoot* sgpOwnedRoot = nullptr;
     std::filesystem::path m_tPath;
     pid_t m_nOwner = 0;
 };

@@ -312,6 +312,14 @@ constexpr int32_t OBJECT_ASH_SPAWN_POINT = 397;
 constexpr int32_t OBJECT_LAMP = 399; // lights with the day's cycle
 constexpr int32_t OBJECT_HOLD_MARKER_LIT = 558;
 constexpr int32_t OBJECT_WAY_MARK = 563;
+// What a pillar stands on: it blocks the way while the pillar stands and
+// lets it through once the pillar falls (the pillar monsters' own objects).
+constexpr int32_t OBJECT_STONE_PILLAR_BASE = 571;
+constexpr int32_t OBJECT_EMBER_PILLAR_BASE = 572;
+// Classes below this are objects that maps and the code place by class, each
+// a row of the objects table; from it on a map's class names a preset choice
+// (a shrine of a kind, a quest's pick), never a row.
+constexpr int32_t NUM_OBJECT_CLASSES = 573;
 
 // ---------------------------------------------------------------------------
 // Missiles (rows of the missiles table; each name is its row's name there)

@@ -25,6 +25,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/SKILLS/SkillsServices.h"
@@ -51,8 +52,6 @@ constexpr int32_t sgcLifeShownDifference = 4;
 constexpr int32_t sgcBlockFramesBase = 15;
 constexpr uint32_t sgcCounterSkillFlag = 0x04;
 constexpr uint16_t sgcEvadeEventCode = 12;
-constexpr int32_t sgcPillarObjectA = 571;
-constexpr int32_t sgcPillarObjectB = 572;
 
 // Which element a hit shows, in the order the per-game counter starts from;
 // written twice so that four entries can be read from any start.
@@ -1173,7 +1172,8 @@ void SUnitDmgKillUnit(SGAMEDATA* ptGame, HUNIT hVictim, HUNIT hKiller, BOOL bPet
     {
         return;
     }
-    const int32_t nObjectClass = nClass == MONSTER_STONE_PILLAR ? sgcPillarObjectA : sgcPillarObjectB;
+    const int32_t nObjectClass =
+        nClass == MONSTER_STONE_PILLAR ? OBJECT_STONE_PILLAR_BASE : OBJECT_EMBER_PILLAR_BASE;
     for (SUNIT* ptUnit = *DungeonGetRoomUnitListHead(hRoom); ptUnit != nullptr; ptUnit = ptUnit->ptRoomNext)
     {
         if (UnitGetType(ptUnit) == UNIT_OBJECT && UnitGetClass(ptUnit) == nObjectClass &&

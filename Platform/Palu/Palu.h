@@ -24,6 +24,11 @@ void PaluAssertWarn(const char* szText, const char* szFile, int nLine);
 // refuses damaged data as the loaders do, and goes on). Null: none.
 using PALUFATALHANDLER = void (*)(const char* szLine);
 void PaluSetFatalHandler(PALUFATALHANDLER pfnHandler);
+// Run once when an assertion or a fatal error ends the process, just before
+// it ends without its destructors: a test program removes its scratch
+// folders. Null: none.
+using PALUEXITHOOK = void (*)();
+void PaluSetExitHook(PALUEXITHOOK pfnHook);
 
 // One printf-style log line (a line end is added when missing).
 void PaluWriteLog(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));

@@ -322,6 +322,8 @@ const std::vector<SNAMEDROW> kObjects = {
     {OBJECT_LAMP, "ObjLamp"},
     {OBJECT_HOLD_MARKER_LIT, "ObjHoldMarkerLit"},
     {OBJECT_WAY_MARK, "ObjWayMark"},
+    {OBJECT_STONE_PILLAR_BASE, "ObjStonePillarBase"},
+    {OBJECT_EMBER_PILLAR_BASE, "ObjEmberPillarBase"},
 };
 
 // Monster classes, missiles and skills: the constant is the prefix and the row's
