@@ -1086,10 +1086,10 @@ HUNIT sSpawnClass(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, in
     if (hUnit != nullptr && DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_OBJCOL) &&
         (nClass == MONSTER_STONE_PILLAR || nClass == MONSTER_EMBER_PILLAR))
     {
-        SUnitAllocUnit(
-            UNIT_OBJECT, nClass == MONSTER_STONE_PILLAR ? OBJECT_STONE_PILLAR_BASE : OBJECT_EMBER_PILLAR_BASE,
-            UnitGetPosX(hUnit), UnitGetPosY(hUnit), ptGame, UnitGetRoom(hUnit), SUNIT_ALLOC_PLACE,
-            OBJECTMODE_NEUTRAL, 0);
+        SUnitAllocUnit(UNIT_OBJECT,
+                       nClass == MONSTER_STONE_PILLAR ? OBJECT_STONE_PILLAR_BASE : OBJECT_EMBER_PILLAR_BASE,
+                       UnitGetPosX(hUnit), UnitGetPosY(hUnit), ptGame, UnitGetRoom(hUnit), SUNIT_ALLOC_PLACE,
+                       OBJECTMODE_NEUTRAL, 0);
     }
     return hUnit;
 }
