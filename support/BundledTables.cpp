@@ -295,6 +295,23 @@ std::string BundledTableText::Cell(const std::vector<std::string>& vRow, size_t 
     return nColumn < vRow.size() ? vRow[nColumn] : std::string();
 }
 
+int32_t BundledTableText::RowNamed(const std::string& sName) const
+{
+    int32_t nFound = -1;
+    for (size_t nRow = 0; nRow < vRows.size(); ++nRow)
+    {
+        if (!vRows[nRow].empty() && vRows[nRow].front() == sName)
+        {
+            if (nFound >= 0)
+            {
+                return -1;
+            }
+            nFound = static_cast<int32_t>(nRow);
+        }
+    }
+    return nFound;
+}
+
 BundledTableText ReadBundledTable(const std::string& sTable)
 {
     std::ifstream tFile(SourceDir() / "data/DATA/GLOBAL/EXCEL" / (sTable + ".txt"), std::ios::binary);

@@ -2,6 +2,7 @@
 // Rules tables translated from a data folder into an output folder and
 // loaded, as a host starts: for the tests, benchmarks, fuzz targets and the
 // host program, all of which link KaCommon.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -120,6 +121,9 @@ struct BundledTableText
     size_t Column(const std::string& sName) const;
     // The row's cell of a column, empty where the row is short.
     static std::string Cell(const std::vector<std::string>& vRow, size_t nColumn);
+    // The index of the one row whose first cell is the name; -1 when no row,
+    // or more than one, has it.
+    int32_t RowNamed(const std::string& sName) const;
 };
 BundledTableText ReadBundledTable(const std::string& sTable);
 

@@ -8,7 +8,7 @@
 // monsters are kept away, so that only the case's monster meets him. Each row
 // names the effect its kind promises, checked against the skill's table row
 // (or the row of the missile it fires), so that a row made useless fails by
-// the skill's number and a row changed to something still useful passes:
+// the skill's name and a row changed to something still useful passes:
 // the mana each selection and use pays; a state's stats (ones the game
 // reads, none worth 0) and its length, watched until it ends and still
 // holding when he stands again; an aura of his side on his pet and not on
@@ -48,6 +48,7 @@
 #include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitMode.h"
+#include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrInternal.h"
@@ -55,6 +56,7 @@
 #include "KaGame/UNIT/SUnit.h"
 #include "support/BundledTables.h"
 #include "support/ItemUnits.h"
+#include "support/LevelBands.h"
 #include "tests/KaGame/SKILLS/SkillsLearnHostFixture.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
@@ -67,7 +69,6 @@ namespace
 constexpr uint8_t kUseAtSpot = 12;
 constexpr uint8_t kUseAtUnit = 13;
 constexpr LEVELID kField = 2;
-constexpr int32_t kFieldBeast = 25; // a field monster of the second level's kind
 constexpr int32_t kWatchFrames = 90;
 // A skill whose dice fail is used again: a level-30 character's blow lands
 // on a field monster of the hardest difficulty six times in ten.
@@ -86,9 +87,6 @@ constexpr int32_t kMonsterAway = 6;      // subtiles east of the caster
 constexpr int32_t kCorpseAway = 3;       // a corpse or an aura's foe lies nearer, within an aura's reach
 constexpr int32_t kBesideCorpse = 2;     // subtiles south of a corpse: the foe its blast must reach
 constexpr int32_t kRootedAway = 5;       // on the circle a missile spiralling out of the caster runs
-constexpr int32_t kRootling = 8;         // a field monster that never leaves its spot
-constexpr int32_t kRisingKind = 141;     // a humanoid, whose corpse may rise
-constexpr int32_t kMissileList = 4;      // the game's unit lists: missiles
 constexpr int32_t kClasses = 7;
 constexpr const char* kThrowingAxe = "tax";
 constexpr const char* kHandAxe = "hax"; // the warrior's first weapon
@@ -132,229 +130,279 @@ enum class Setup
     ThrowingAxe, // the weapon hand holds a throwing axe (and the hand axe again after)
 };
 
-struct SSkillCase
+// A class skill's case: the skill and the state its effect checks (none
+// when null), each by its row's name in the bundled skills and states tables.
+struct SSkillRow
 {
-    int32_t nSkill;
+    const char* szSkill;
     Use eUse;
     Effect eEffect;
-    int32_t nState; // the state the effect checks, -1 for none
+    const char* szState = nullptr;
     Setup eSetup = Setup::None;
 };
 
-// One row for each class skill, by skill number.
-const SSkillCase sgcCases[] = {
-    {6, Use::AtMonster, Effect::Damage, -1},                       // Needle Draw
-    {7, Use::AtMonster, Effect::Damage, -1},                       // Quarry Brand
-    {8, Use::AtMonster, Effect::Damage, -1},                       // Hasty Fletch
-    {9, Use::AtMonster, Effect::Damage, -1},                       // Shaft Cast
-    {10, Use::None, Effect::Passive, 63},                          // Falconsight
-    {11, Use::AtMonster, Effect::Damage, -1},                      // Kindled Nock
-    {12, Use::AtMonster, Effect::Damage, -1},                      // Forked Loose
-    {13, Use::None, Effect::Passive, 65},                          // Reed Bend
-    {14, Use::AtMonster, Effect::Damage, -1},                      // Hoar Nock
-    {15, Use::AtMonster, Effect::Damage, -1},                      // Hooked Shaft
-    {16, Use::AtMonster, Effect::Damage, -1},                      // Bramble Hail
-    {17, Use::AtMonster, Effect::Pet, -1},                         // Ghost Bait
-    {18, Use::AtMonster, Effect::MonsterState, 43},                // Adder Point
-    {19, Use::AtMonster, Effect::Damage, -1},                      // Shaft Dance
-    {20, Use::AtMonster, Effect::Damage, -1},                      // Thunder Fletch
-    {21, Use::AtMonster, Effect::Pet, -1},                         // Kestrel Bond
-    {22, Use::AtMonster, Effect::MonsterState, 117},               // Tether Loose
-    {23, Use::AtMonster, Effect::Damage, -1},                      // Sleet Hail
-    {24, Use::AtMonster, Effect::Damage, -1},                      // Sparking Point
-    {25, Use::AtMonster, Effect::Damage, -1},                      // Shove Thrust
-    {26, Use::AtMonster, Effect::Damage, -1},                      // Reaching Point
-    {27, Use::AtSpot, Effect::Moves, -1},                          // Gust Stride
-    {28, Use::AtMonster, Effect::Damage, -1},                      // Bolt Point
-    {29, Use::None, Effect::Passive, 66},                          // Steady Hand
-    {30, Use::AtMonster, Effect::Pet, -1},                         // Wisp Keeper
-    {31, Use::AtMonster, Effect::Damage, -1},                      // Ember Hail
-    {32, Use::AtMonster, Effect::Damage, -1},                      // Winterbite Nock
-    {33, Use::AtMonster, Effect::Damage, -1},                      // Stormcast Shaft
-    {34, Use::AtMonster, Effect::Damage, -1},                      // Whirling Points
-    {35, Use::AtMonster, Effect::Pet, -1},                         // Elder Pack
-    {36, Use::AtMonster, Effect::Damage, -1},                      // Cinder Flick
-    {37, Use::AtMonster, Effect::CasterState, 79},                 // Ember Heart
-    {38, Use::AtMonster, Effect::Damage, -1},                      // Crackle Stream
-    {39, Use::AtMonster, Effect::Damage, -1},                      // Ring of Rime
-    {40, Use::AtMonster, Effect::Damage, -1},                      // Wandering Arcs
-    {41, Use::AtMonster, Effect::Damage, -1},                      // Rime Dart
-    {42, Use::AtMonster, Effect::Damage, -1},                      // Tingle Burst
-    {43, Use::AtMonster, Effect::CasterState, 74},                 // Winter Coat
-    {44, Use::AtMonster, Effect::Damage, -1},                      // Flame Curtain
-    {45, Use::AtMonster, Effect::Damage, -1},                      // Sleet Dart
-    {46, Use::AtMonster, Effect::Damage, -1},                      // Far Hand
-    {47, Use::AtMonster, Effect::Damage, -1},                      // Cinder Shot
-    {48, Use::AtMonster, Effect::Damage, -1},                      // Chill Bloom
-    {49, Use::AtMonster, Effect::Damage, -1},                      // Jumping Arcs
-    {50, Use::AtMonster, Effect::Damage, -1},                      // Sunseed
-    {51, Use::AtMonster, Effect::CasterState, 160},                // Soot Screen
-    {52, Use::AtMonster, Effect::Pet, -1},                         // Triad of Wisps
-    {53, Use::AtMonster, Effect::CasterState, 77},                 // Numbing Guard
-    {54, Use::AtMonster, Effect::Damage, -1},                      // Heaven's Anvil
-    {55, Use::AtMonster, Effect::Damage, -1},                      // Berg Lance
-    {56, Use::AtSpot, Effect::Moves, -1},                          // Fold Step
-    {57, Use::AtMonster, Effect::CasterState, 76},                 // Humming Pylon
-    {58, Use::AtMonster, Effect::CasterState, 75},                 // Focus Shell
-    {59, Use::AtMonster, Effect::CasterState, 161},                // Rime Cocoon
-    {60, Use::AtMonster, Effect::Damage, -1},                      // Sky of Needles
-    {61, Use::None, Effect::Passive, 61},                          // Hearth Lore
-    {62, Use::None, Effect::Passive, 67},                          // Storm Lore
-    {63, Use::None, Effect::Passive, 69},                          // Winter Lore
-    {64, Use::AtMonster, Effect::CasterState, 80},                 // Cinder Guard
-    {65, Use::AtMonster, Effect::Damage, -1},                      // Rime Barrier
-    {66, Use::AtMonster, Effect::MonsterState, 14},                // Brittle Sign
-    {67, Use::AtMonster, Effect::Damage, -1},                      // Marrow Chip
-    {68, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Grave Call
-    {69, Use::AtMonster, Effect::MonsterState, 120},               // Ashen Pact
-    {70, Use::AtMonster, Effect::CasterState, 81},                 // Ossuary Mantle
-    {71, Use::AtMonster, Effect::MonsterState, 23},                // Cowering Sign
-    {72, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Pyre Toll
-    {73, Use::AtSpot, Effect::Moves, -1},                          // Gloam Stride
-    {74, Use::AtMonster, Effect::Damage, -1},                      // Charnel Hedge
-    {75, Use::None, Effect::Passive, 70},                          // Servant Lore
-    {76, Use::AtMonster, Effect::MonsterState, 16},                // Murk Sign
-    {77, Use::AtMonster, Effect::Pet, -1},                         // Mud Hulk
-    {78, Use::AtMonster, Effect::Damage, -1},                      // Grave Needle
-    {79, Use::AtMonster, Effect::MonsterState, 17},                // Leech Sign
-    {80, Use::AtMonster, Effect::Damage, -1},                      // Blight Spit
-    {81, Use::AtMonster, Effect::MonsterState, 19},                // Rot Sign
-    {82, Use::AtMonster, Effect::Pet, -1},                         // Knucklebone Ring
-    {83, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Dusk Servant
-    {84, Use::AtMonster, Effect::MonsterState, 123},               // Wraith Draw
-    {85, Use::AtMonster, Effect::MonsterState, 124},               // Slack Sign
-    {86, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Seeking Skull
-    {87, Use::AtMonster, Effect::Pet, -1},                         // Slag Hulk
-    {88, Use::AtMonster, Effect::MonsterState, 37},                // Faint Sign
-    {89, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Blight Ring
-    {90, Use::AtWeapon, Effect::Pet, -1},                          // Anvil Hulk
-    {91, Use::None, Effect::Passive, 55},                          // Hulk Lore
-    {92, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Tomb Chorus
-    {93, Use::AtMonster, Effect::Pet, -1},                         // Miasma Spirit
-    {94, Use::AtMonster, Effect::Pet, -1},                         // Coal Hulk
-    {95, Use::AtMonster, Effect::MonsterState, 53},                // Thrall Sign
-    {96, Use::AtMonster, Effect::Damage, -1},                      // Pious Blow
-    {97, Use::AtMonster, Effect::AllyAura, 3},                     // Banner of the Ox
-    {98, Use::AtMonster, Effect::Damage, -1},                      // Shield Ram
-    {99, Use::AtMonster, Effect::AllyAura, 4},                     // Banner of Stride
-    {100, Use::AtMonster, Effect::Damage, -1},                     // Threefold Swing
-    {101, Use::AtMonster, Effect::Aura, 8},                        // Banner of Dawnlight
-    {102, Use::AtMonster, Effect::Aura, 5},                        // Banner of Rime
-    {103, Use::AtMonster, Effect::Damage, -1},                     // Headlong Rush
-    {104, Use::AtMonster, Effect::AllyAura, 6},                    // Banner of Reprisal
-    {105, Use::AtMonster, Effect::Damage, -1},                     // Lantern Bolt
-    {106, Use::AtMonster, Effect::Damage, -1, Setup::Rooted},      // Orbiting Mallet
-    {107, Use::AtMonster, Effect::AllyAura, 9},                    // Banner of Swiftness
-    {108, Use::AtMonster, Effect::CasterState, 82},                // Aegis Vow
-    {109, Use::AtMonster, Effect::Damage, -1},                     // Verdict Blow
-    {110, Use::AtMonster, Effect::Damage, -1},                     // Ashen Edge
-    {111, Use::AtMonster, Effect::Damage, -1},                     // Guided Hand
-    {112, Use::AtMonster, Effect::Blow, 53},                       // Cleansing Sweep
-    {113, Use::AtMonster, Effect::Damage, -1},                     // Lamp of Guard
-    {114, Use::AtMonster, Effect::Damage, -1},                     // Candle Wrath
-    {115, Use::AtMonster, Effect::Damage, -1},                     // Vowed Edge
-    {116, Use::AtMonster, Effect::Damage, -1},                     // Chapel Wall
-    {117, Use::AtMonster, Effect::Damage, -1},                     // Pilgrim March
-    {118, Use::AtMonster, Effect::Damage, -1},                     // Morning Gavel
-    {119, Use::AtMonster, Effect::Damage, -1},                     // Steadfast Heart
-    {120, Use::AtMonster, Effect::Damage, -1},                     // Altar Rite
-    {121, Use::AtMonster, Effect::Damage, -1},                     // Blessed Soil
-    {122, Use::AtMonster, Effect::Aura, 10},                       // Banner of Thunder
-    {123, Use::AtMonster, Effect::Damage, -1},                     // Quiet Vow
-    {124, Use::AtMonster, Effect::CasterState, 162},               // Salving Lamp
-    {125, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Banner of Vespers
-    {126, Use::AtMonster, Effect::Damage, -1},                     // Brute Blow
-    {127, Use::None, Effect::Passive, 64},                         // Blade Drill
-    {128, Use::None, Effect::Passive, 58},                         // Hatchet Drill
-    {129, Use::None, Effect::Passive, 59},                         // Cudgel Drill
-    {130, Use::AtMonster, Effect::Damage, -1},                     // Fright Stamp
-    {131, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Rummage Remains
-    {132, Use::AtMonster, Effect::Damage, -1},                     // Crag Hop
-    {133, Use::AtMonster, Effect::Damage, -1},                     // Ebb and Flow
-    {134, Use::None, Effect::Passive, 68},                         // Halberd Drill
-    {135, Use::None, Effect::Passive, 163},                        // Hurl Drill
-    {136, Use::None, Effect::Passive, 164},                        // Pike Drill
-    {137, Use::AtMonster, Effect::MonsterState, 27},               // Red Flag
-    {138, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Scavenge Tonic
-    {139, Use::AtMonster, Effect::CasterState, 112},               // Bell Ringer
-    {140, Use::AtMonster, Effect::Damage, -1, Setup::ThrowingAxe}, // Left and Right
-    {141, Use::None, Effect::Passive, 22},                         // Knotted Hide
-    {142, Use::AtMonster, Effect::Damage, -1},                     // Rout Roar
-    {143, Use::AtMonster, Effect::CasterState, 103},               // Mounting Rage
-    {144, Use::None, Effect::Passive, 91},                         // Deep Lungs
-    {145, Use::AtMonster, Effect::CasterState, 113},               // Focused Heft
-    {146, Use::AtMonster, Effect::Knockback, -1},                  // Falling Hammer
-    {147, Use::None, Effect::Passive, 90},                         // Thick Hide
-    {148, Use::AtMonster, Effect::Damage, -1},                     // Muster Shout
-    {149, Use::AtCorpse, Effect::CorpseBlast, -1},                 // Corpse Cinder
-    {150, Use::AtMonster, Effect::Damage, -1},                     // Wide Hew
-    {151, Use::AtMonster, Effect::Damage, -1},                     // Stone Stance
-    {152, Use::AtMonster, Effect::CasterState, 111},               // Hill-Splitting Roar
-    {153, Use::AtMonster, Effect::Damage, -1},                     // Spinning Reap
-    {154, Use::AtMonster, Effect::Damage, -1},                     // Red Haze
-    {155, Use::AtMonster, Effect::Damage, -1},                     // Drum of Mustering
-    {221, Use::AtMonster, Effect::Pet, -1},                        // Skywing Call
-    {222, Use::AtMonster, Effect::Pet, -1},                        // Nettle Sprout
-    {223, Use::AtMonster, Effect::CasterState, 20},                // Hound Shape
-    {224, Use::AtMonster, Effect::Damage, -1},                     // Ashfurrow
-    {225, Use::AtMonster, Effect::Damage, -1},                     // Kiln Breath
-    {226, Use::AtMonster, Effect::CasterState, 26},                // Boar Shape
-    {227, Use::AtMonster, Effect::Pet, -1},                        // Sapwood Totem
-    {228, Use::AtMonster, Effect::CasterState, 155},               // Quickening Hunt
-    {229, Use::AtMonster, Effect::Pet, -1},                        // Call the Pack
-    {230, Use::AtMonster, Effect::Damage, -1},                     // Tumbling Ember
-    {231, Use::AtMonster, Effect::CasterState, 159},               // Whistling Mantle
-    {232, Use::AtMonster, Effect::Pet, -1},                        // Grave Bramble
-    {233, Use::AtMonster, Effect::Damage, -1},                     // Heavy Paw
-    {234, Use::AtMonster, Effect::Damage, -1},                     // Spinning Grit
-    {235, Use::None, Effect::Passive, 139},                        // Hound Lore
-    {236, Use::AtMonster, Effect::Damage, -1},                     // Thicket Spirit
-    {237, Use::AtMonster, Effect::Damage, -1},                     // Coal Paws
-    {238, Use::AtMonster, Effect::Pet, -1},                        // Mountain Boar
-    {239, Use::AtMonster, Effect::Damage, -1},                     // Scorched Mound
-    {240, Use::AtMonster, Effect::Damage, -1},                     // Spindle Wind
-    {241, Use::AtMonster, Effect::Damage, -1},                     // Gnawing Bite
-    {242, Use::AtMonster, Effect::Pet, -1},                        // Noonbloom
-    {243, Use::AtMonster, Effect::Damage, -1},                     // Ground Thump
-    {244, Use::AtMonster, Effect::Pet, -1},                        // Hedgeguard Spirit
-    {245, Use::AtMonster, Effect::CasterState, 157},               // Storm of Leaves
-    {246, Use::AtMonster, Effect::Damage, -1, Setup::HoundShape},  // Frothing Bite
-    {247, Use::AtMonster, Effect::CasterState, 158},               // Cinder Sky
-    {248, Use::AtMonster, Effect::Damage, -1},                     // Ninefold Claw
-    {249, Use::None, Effect::Passive, 173},                        // Pelt Lore
-    {250, Use::AtCorpse, Effect::CasterState, 126},                // Loam Surge
-    {251, Use::AtMonster, Effect::Damage, -1},                     // Cinder Flask
-    {252, Use::None, Effect::Passive, 174},                        // Knuckle Drill
-    {253, Use::AtMonster, Effect::MonsterState, 53},               // Stillness Sigil
-    {254, Use::AtMonster, Effect::CasterState, 88},                // Gathering Jab
-    {255, Use::AtMonster, Effect::Damage, -1},                     // Heel Drop
-    {256, Use::AtMonster, Effect::Damage, -1},                     // Sparking Caltrops
-    {257, Use::AtMonster, Effect::Damage, -1},                     // Hovering Edge
-    {258, Use::AtMonster, Effect::CasterState, 83},                // Quickfoot
-    {259, Use::AtMonster, Effect::CasterState, 89},                // Kindling Jab
-    {260, Use::AtMonster, Effect::Damage, -1},                     // Paired Hooks
-    {261, Use::AtMonster, Effect::Pet, -1},                        // Crackle Snare
-    {262, Use::AtMonster, Effect::Damage, -1},                     // Flame Fan Trap
-    {263, Use::None, Effect::Passive, 175},                        // Parry Drill
-    {264, Use::AtMonster, Effect::MonsterState, 56},               // Lamp Snuffer
-    {265, Use::AtMonster, Effect::CasterState, 127},               // Siphon Jab
-    {266, Use::AtMonster, Effect::Pet, -1},                        // Flung Edges
-    {267, Use::AtMonster, Effect::CasterState, 119},               // Dim Veil
-    {268, Use::AtMonster, Effect::Pet, -1},                        // Mirror Fighter
-    {269, Use::AtMonster, Effect::CasterState, 94},                // Crackling Knuckle
-    {270, Use::AtMonster, Effect::Damage, -1},                     // Burning Heel
-    {271, Use::AtMonster, Effect::Damage, -1},                     // Storm Snare
-    {272, Use::AtMonster, Effect::Damage, -1},                     // Furnace Trap
-    {273, Use::AtMonster, Effect::Damage, -1},                     // Riddle Burst
-    {274, Use::AtMonster, Effect::CasterState, 95},                // Frost Jab
-    {275, Use::AtMonster, Effect::Charge, -1},                     // Vaulting Heel
-    {276, Use::AtMonster, Effect::Damage, -1},                     // Carcass Snare
-    {277, Use::AtMonster, Effect::CuttingState, 148},              // Edge Halo
-    {278, Use::AtMonster, Effect::Damage, -1},                     // Adder Oil
-    {279, Use::AtMonster, Effect::Pet, -1},                        // Hollow Mentor
-    {280, Use::AtMonster, Effect::Damage, -1},                     // Roaming Cinders
-    {331, Use::AtMonster, Effect::Pet, -1},                        // Vein Hulk
+// One row for each class skill.
+const SSkillRow sgcRows[] = {
+    {"Needle Draw", Use::AtMonster, Effect::Damage},
+    {"Quarry Brand", Use::AtMonster, Effect::Damage},
+    {"Hasty Fletch", Use::AtMonster, Effect::Damage},
+    {"Shaft Cast", Use::AtMonster, Effect::Damage},
+    {"Falconsight", Use::None, Effect::Passive, "focus"},
+    {"Kindled Nock", Use::AtMonster, Effect::Damage},
+    {"Forked Loose", Use::AtMonster, Effect::Damage},
+    {"Reed Bend", Use::None, Effect::Passive, "weave"},
+    {"Hoar Nock", Use::AtMonster, Effect::Damage},
+    {"Hooked Shaft", Use::AtMonster, Effect::Damage},
+    {"Bramble Hail", Use::AtMonster, Effect::Damage},
+    {"Ghost Bait", Use::AtMonster, Effect::Pet},
+    {"Adder Point", Use::AtMonster, Effect::MonsterState, "envenomed"},
+    {"Shaft Dance", Use::AtMonster, Effect::Damage},
+    {"Thunder Fletch", Use::AtMonster, Effect::Damage},
+    {"Kestrel Bond", Use::AtMonster, Effect::Pet},
+    {"Tether Loose", Use::AtMonster, Effect::MonsterState, "pinned"},
+    {"Sleet Hail", Use::AtMonster, Effect::Damage},
+    {"Sparking Point", Use::AtMonster, Effect::Damage},
+    {"Shove Thrust", Use::AtMonster, Effect::Damage},
+    {"Reaching Point", Use::AtMonster, Effect::Damage},
+    {"Gust Stride", Use::AtSpot, Effect::Moves},
+    {"Bolt Point", Use::AtMonster, Effect::Damage},
+    {"Steady Hand", Use::None, Effect::Passive, "duck"},
+    {"Wisp Keeper", Use::AtMonster, Effect::Pet},
+    {"Ember Hail", Use::AtMonster, Effect::Damage},
+    {"Winterbite Nock", Use::AtMonster, Effect::Damage},
+    {"Stormcast Shaft", Use::AtMonster, Effect::Damage},
+    {"Whirling Points", Use::AtMonster, Effect::Damage},
+    {"Elder Pack", Use::AtMonster, Effect::Pet},
+    {"Cinder Flick", Use::AtMonster, Effect::Damage},
+    {"Ember Heart", Use::AtMonster, Effect::CasterState, "kindled"},
+    {"Crackle Stream", Use::AtMonster, Effect::Damage},
+    {"Ring of Rime", Use::AtMonster, Effect::Damage},
+    {"Wandering Arcs", Use::AtMonster, Effect::Damage},
+    {"Rime Dart", Use::AtMonster, Effect::Damage},
+    {"Tingle Burst", Use::AtMonster, Effect::Damage},
+    {"Winter Coat", Use::AtMonster, Effect::CasterState, "winter_coat"},
+    {"Flame Curtain", Use::AtMonster, Effect::Damage},
+    {"Sleet Dart", Use::AtMonster, Effect::Damage},
+    {"Far Hand", Use::AtMonster, Effect::Damage},
+    {"Cinder Shot", Use::AtMonster, Effect::Damage},
+    {"Chill Bloom", Use::AtMonster, Effect::Damage},
+    {"Jumping Arcs", Use::AtMonster, Effect::Damage},
+    {"Sunseed", Use::AtMonster, Effect::Damage},
+    {"Soot Screen", Use::AtMonster, Effect::CasterState, "soot_screen"},
+    {"Triad of Wisps", Use::AtMonster, Effect::Pet},
+    {"Numbing Guard", Use::AtMonster, Effect::CasterState, "numbing_guard"},
+    {"Heaven's Anvil", Use::AtMonster, Effect::Damage},
+    {"Berg Lance", Use::AtMonster, Effect::Damage},
+    {"Fold Step", Use::AtSpot, Effect::Moves},
+    {"Humming Pylon", Use::AtMonster, Effect::CasterState, "sentry_charge"},
+    {"Focus Shell", Use::AtMonster, Effect::CasterState, "focus_shell"},
+    {"Rime Cocoon", Use::AtMonster, Effect::CasterState, "rime_cocoon"},
+    {"Sky of Needles", Use::AtMonster, Effect::Damage},
+    {"Hearth Lore", Use::None, Effect::Passive, "shimmer"},
+    {"Storm Lore", Use::None, Effect::Passive, "impact"},
+    {"Winter Lore", Use::None, Effect::Passive, "flinch"},
+    {"Cinder Guard", Use::AtMonster, Effect::CasterState, "ember_ward"},
+    {"Rime Barrier", Use::AtMonster, Effect::Damage},
+    {"Brittle Sign", Use::AtMonster, Effect::MonsterState, "sign_brittle"},
+    {"Marrow Chip", Use::AtMonster, Effect::Damage},
+    {"Grave Call", Use::AtCorpse, Effect::Pet, nullptr, Setup::Humanoid},
+    {"Ashen Pact", Use::AtMonster, Effect::MonsterState, "pact_mark"},
+    {"Ossuary Mantle", Use::AtMonster, Effect::CasterState, "ossuary_mantle"},
+    {"Cowering Sign", Use::AtMonster, Effect::MonsterState, "dread"},
+    {"Pyre Toll", Use::AtCorpse, Effect::CorpseBlast},
+    {"Gloam Stride", Use::AtSpot, Effect::Moves},
+    {"Charnel Hedge", Use::AtMonster, Effect::Damage},
+    {"Servant Lore", Use::None, Effect::Passive, "enlarged"},
+    {"Murk Sign", Use::AtMonster, Effect::MonsterState, "sign_murk"},
+    {"Mud Hulk", Use::AtMonster, Effect::Pet},
+    {"Grave Needle", Use::AtMonster, Effect::Damage},
+    {"Leech Sign", Use::AtMonster, Effect::MonsterState, "sign_leech"},
+    {"Blight Spit", Use::AtMonster, Effect::Damage},
+    {"Rot Sign", Use::AtMonster, Effect::MonsterState, "sign_rot"},
+    {"Knucklebone Ring", Use::AtMonster, Effect::Pet},
+    {"Dusk Servant", Use::AtCorpse, Effect::Pet, nullptr, Setup::Humanoid},
+    {"Wraith Draw", Use::AtMonster, Effect::MonsterState, "siphoned"},
+    {"Slack Sign", Use::AtMonster, Effect::MonsterState, "sapped"},
+    {"Seeking Skull", Use::AtCorpse, Effect::CorpseBlast},
+    {"Slag Hulk", Use::AtMonster, Effect::Pet},
+    {"Faint Sign", Use::AtMonster, Effect::MonsterState, "faintness"},
+    {"Blight Ring", Use::AtCorpse, Effect::CorpseBlast},
+    {"Anvil Hulk", Use::AtWeapon, Effect::Pet},
+    {"Hulk Lore", Use::None, Effect::Passive, "hulkhide"},
+    {"Tomb Chorus", Use::AtCorpse, Effect::Pet, nullptr, Setup::Humanoid},
+    {"Miasma Spirit", Use::AtMonster, Effect::Pet},
+    {"Coal Hulk", Use::AtMonster, Effect::Pet},
+    {"Thrall Sign", Use::AtMonster, Effect::MonsterState, "dominated"},
+    {"Pious Blow", Use::AtMonster, Effect::Damage},
+    {"Banner of the Ox", Use::AtMonster, Effect::AllyAura, "banner_ox"},
+    {"Shield Ram", Use::AtMonster, Effect::Damage},
+    {"Banner of Stride", Use::AtMonster, Effect::AllyAura, "banner_stride"},
+    {"Threefold Swing", Use::AtMonster, Effect::Damage},
+    {"Banner of Dawnlight", Use::AtMonster, Effect::Aura, "banner_dawnlight"},
+    {"Banner of Rime", Use::AtMonster, Effect::Aura, "banner_rime"},
+    {"Headlong Rush", Use::AtMonster, Effect::Damage},
+    {"Banner of Reprisal", Use::AtMonster, Effect::AllyAura, "banner_reprisal"},
+    {"Lantern Bolt", Use::AtMonster, Effect::Damage},
+    {"Orbiting Mallet", Use::AtMonster, Effect::Damage, nullptr, Setup::Rooted},
+    {"Banner of Swiftness", Use::AtMonster, Effect::AllyAura, "banner_swift"},
+    {"Aegis Vow", Use::AtMonster, Effect::CasterState, "sacred_guard"},
+    {"Verdict Blow", Use::AtMonster, Effect::Damage},
+    {"Ashen Edge", Use::AtMonster, Effect::Damage},
+    {"Guided Hand", Use::AtMonster, Effect::Damage},
+    {"Cleansing Sweep", Use::AtMonster, Effect::Blow, "dominated"},
+    {"Lamp of Guard", Use::AtMonster, Effect::Damage},
+    {"Candle Wrath", Use::AtMonster, Effect::Damage},
+    {"Vowed Edge", Use::AtMonster, Effect::Damage},
+    {"Chapel Wall", Use::AtMonster, Effect::Damage},
+    {"Pilgrim March", Use::AtMonster, Effect::Damage},
+    {"Morning Gavel", Use::AtMonster, Effect::Damage},
+    {"Steadfast Heart", Use::AtMonster, Effect::Damage},
+    {"Altar Rite", Use::AtMonster, Effect::Damage},
+    {"Blessed Soil", Use::AtMonster, Effect::Damage},
+    {"Banner of Thunder", Use::AtMonster, Effect::Aura, "banner_thunder"},
+    {"Quiet Vow", Use::AtMonster, Effect::Damage},
+    {"Salving Lamp", Use::AtMonster, Effect::CasterState, "salving_lamp"},
+    {"Banner of Vespers", Use::AtCorpse, Effect::CorpseUsed},
+    {"Brute Blow", Use::AtMonster, Effect::Damage},
+    {"Blade Drill", Use::None, Effect::Passive, "rally"},
+    {"Hatchet Drill", Use::None, Effect::Passive, "oath"},
+    {"Cudgel Drill", Use::None, Effect::Passive, "bossward"},
+    {"Fright Stamp", Use::AtMonster, Effect::Damage},
+    {"Rummage Remains", Use::AtCorpse, Effect::CorpseUsed},
+    {"Crag Hop", Use::AtMonster, Effect::Damage},
+    {"Ebb and Flow", Use::AtMonster, Effect::Damage},
+    {"Halberd Drill", Use::None, Effect::Passive, "swerve"},
+    {"Hurl Drill", Use::None, Effect::Passive, "hurl_drill"},
+    {"Pike Drill", Use::None, Effect::Passive, "pike_drill"},
+    {"Red Flag", Use::AtMonster, Effect::MonsterState, "lure"},
+    {"Scavenge Tonic", Use::AtCorpse, Effect::CorpseUsed},
+    {"Bell Ringer", Use::AtMonster, Effect::CasterState, "stunguard"},
+    {"Left and Right", Use::AtMonster, Effect::Damage, nullptr, Setup::ThrowingAxe},
+    {"Knotted Hide", Use::None, Effect::Passive, "hardened"},
+    {"Rout Roar", Use::AtMonster, Effect::Damage},
+    {"Mounting Rage", Use::AtMonster, Effect::CasterState, "rising_fury"},
+    {"Deep Lungs", Use::None, Effect::Passive, "braced"},
+    {"Focused Heft", Use::AtMonster, Effect::CasterState, "crushing"},
+    {"Falling Hammer", Use::AtMonster, Effect::Knockback},
+    {"Thick Hide", Use::None, Effect::Passive, "poised"},
+    {"Muster Shout", Use::AtMonster, Effect::Damage},
+    {"Corpse Cinder", Use::AtCorpse, Effect::CorpseBlast},
+    {"Wide Hew", Use::AtMonster, Effect::Damage},
+    {"Stone Stance", Use::AtMonster, Effect::Damage},
+    {"Hill-Splitting Roar", Use::AtMonster, Effect::CasterState, "chief_roar"},
+    {"Spinning Reap", Use::AtMonster, Effect::Damage},
+    {"Red Haze", Use::AtMonster, Effect::Damage},
+    {"Drum of Mustering", Use::AtMonster, Effect::Damage},
+    {"Skywing Call", Use::AtMonster, Effect::Pet},
+    {"Nettle Sprout", Use::AtMonster, Effect::Pet},
+    {"Hound Shape", Use::AtMonster, Effect::CasterState, "shape_hound"},
+    {"Ashfurrow", Use::AtMonster, Effect::Damage},
+    {"Kiln Breath", Use::AtMonster, Effect::Damage},
+    {"Boar Shape", Use::AtMonster, Effect::CasterState, "shape_boar"},
+    {"Sapwood Totem", Use::AtMonster, Effect::Pet},
+    {"Quickening Hunt", Use::AtMonster, Effect::CasterState, "quickening"},
+    {"Call the Pack", Use::AtMonster, Effect::Pet},
+    {"Tumbling Ember", Use::AtMonster, Effect::Damage},
+    {"Whistling Mantle", Use::AtMonster, Effect::CasterState, "whistling_mantle"},
+    {"Grave Bramble", Use::AtMonster, Effect::Pet},
+    {"Heavy Paw", Use::AtMonster, Effect::Damage},
+    {"Spinning Grit", Use::AtMonster, Effect::Damage},
+    {"Hound Lore", Use::None, Effect::Passive, "pack_lore"},
+    {"Thicket Spirit", Use::AtMonster, Effect::Damage},
+    {"Coal Paws", Use::AtMonster, Effect::Damage},
+    {"Mountain Boar", Use::AtMonster, Effect::Pet},
+    {"Scorched Mound", Use::AtMonster, Effect::Damage},
+    {"Spindle Wind", Use::AtMonster, Effect::Damage},
+    {"Gnawing Bite", Use::AtMonster, Effect::Damage},
+    {"Noonbloom", Use::AtMonster, Effect::Pet},
+    {"Ground Thump", Use::AtMonster, Effect::Damage},
+    {"Hedgeguard Spirit", Use::AtMonster, Effect::Pet},
+    {"Storm of Leaves", Use::AtMonster, Effect::CasterState, "leafstorm"},
+    {"Frothing Bite", Use::AtMonster, Effect::Damage, nullptr, Setup::HoundShape},
+    {"Cinder Sky", Use::AtMonster, Effect::CasterState, "cinder_sky"},
+    {"Ninefold Claw", Use::AtMonster, Effect::Damage},
+    {"Pelt Lore", Use::None, Effect::Passive, "pelt_lore"},
+    {"Loam Surge", Use::AtCorpse, Effect::CasterState, "glutted"},
+    {"Cinder Flask", Use::AtMonster, Effect::Damage},
+    {"Knuckle Drill", Use::None, Effect::Passive, "knuckle_drill"},
+    {"Stillness Sigil", Use::AtMonster, Effect::MonsterState, "dominated"},
+    {"Gathering Jab", Use::AtMonster, Effect::CasterState, "charge_gather"},
+    {"Heel Drop", Use::AtMonster, Effect::Damage},
+    {"Sparking Caltrops", Use::AtMonster, Effect::Damage},
+    {"Hovering Edge", Use::AtMonster, Effect::Damage},
+    {"Quickfoot", Use::AtMonster, Effect::CasterState, "quickened"},
+    {"Kindling Jab", Use::AtMonster, Effect::CasterState, "charge_kindle"},
+    {"Paired Hooks", Use::AtMonster, Effect::Damage},
+    {"Crackle Snare", Use::AtMonster, Effect::Pet},
+    {"Flame Fan Trap", Use::AtMonster, Effect::Damage},
+    {"Parry Drill", Use::None, Effect::Passive, "parry_drill"},
+    {"Lamp Snuffer", Use::AtMonster, Effect::MonsterState, "bewilder"},
+    {"Siphon Jab", Use::AtMonster, Effect::CasterState, "charge_siphon"},
+    {"Flung Edges", Use::AtMonster, Effect::Pet},
+    {"Dim Veil", Use::AtMonster, Effect::CasterState, "dimmed"},
+    {"Mirror Fighter", Use::AtMonster, Effect::Pet},
+    {"Crackling Knuckle", Use::AtMonster, Effect::CasterState, "charge_storm"},
+    {"Burning Heel", Use::AtMonster, Effect::Damage},
+    {"Storm Snare", Use::AtMonster, Effect::Damage},
+    {"Furnace Trap", Use::AtMonster, Effect::Damage},
+    {"Riddle Burst", Use::AtMonster, Effect::Damage},
+    {"Frost Jab", Use::AtMonster, Effect::CasterState, "charge_rime"},
+    {"Vaulting Heel", Use::AtMonster, Effect::Charge},
+    {"Carcass Snare", Use::AtMonster, Effect::Damage},
+    {"Edge Halo", Use::AtMonster, Effect::CuttingState, "edge_halo"},
+    {"Adder Oil", Use::AtMonster, Effect::Damage},
+    {"Hollow Mentor", Use::AtMonster, Effect::Pet},
+    {"Roaming Cinders", Use::AtMonster, Effect::Damage},
+    {"Vein Hulk", Use::AtMonster, Effect::Pet},
 };
+
+// A case with its skill and state found: their row numbers.
+struct SSkillCase
+{
+    const char* szSkill;
+    int32_t nSkill;
+    Use eUse;
+    Effect eEffect;
+    int32_t nState; // -1 for none
+    Setup eSetup;
+};
+
+// The cases of the rows, and a line for each name of theirs that no row of
+// its table has (or more than one has).
+struct SCases
+{
+    std::vector<SSkillCase> vCases;
+    std::string sUnknown;
+};
+
+const SCases& Cases()
+{
+    static const SCases stCases = []
+    {
+        const katest::BundledTableText tSkills = katest::ReadBundledTable("skills");
+        const katest::BundledTableText tStates = katest::ReadBundledTable("states");
+        SCases tOut;
+        const auto fnRow =
+            [&](const katest::BundledTableText& tTable, const char* szTable, const char* szName)
+        {
+            const int32_t nRow = tTable.RowNamed(szName);
+            if (nRow < 0)
+            {
+                tOut.sUnknown +=
+                    std::string(szTable) + " has no row named \"" + szName + "\", or more than one\n";
+            }
+            return nRow;
+        };
+        for (const SSkillRow& tRow : sgcRows)
+        {
+            const int32_t nState = tRow.szState != nullptr ? fnRow(tStates, "states", tRow.szState) : -1;
+            tOut.vCases.push_back({tRow.szSkill, fnRow(tSkills, "skills", tRow.szSkill), tRow.eUse,
+                                   tRow.eEffect, nState, tRow.eSetup});
+        }
+        return tOut;
+    }();
+    return stCases;
+}
 
 // The class of the pets each pet skill summons, by the skill's name and the
 // monstats `Id` of the class.
@@ -445,8 +493,11 @@ bool ReadsMonsterState(const SSkillCase& tCase)
 // The skills whose state works by itself (its bit, its events or the
 // skill's own handler) or keeps the skill's charges: their rows give it no
 // stat with a formula.
-constexpr int32_t kStateOnlySkills[] = {13,  57,  58,  69,  84,  85,  245, 247,
-                                        250, 253, 254, 259, 264, 265, 269, 277};
+constexpr int32_t kStateOnlySkills[] = {
+    SKILL_REED_BEND,    SKILL_HUMMING_PYLON,   SKILL_FOCUS_SHELL,       SKILL_ASHEN_PACT,
+    SKILL_WRAITH_DRAW,  SKILL_SLACK_SIGN,      SKILL_STORM_OF_LEAVES,   SKILL_CINDER_SKY,
+    SKILL_LOAM_SURGE,   SKILL_STILLNESS_SIGIL, SKILL_GATHERING_JAB,     SKILL_KINDLING_JAB,
+    SKILL_LAMP_SNUFFER, SKILL_SIPHON_JAB,      SKILL_CRACKLING_KNUCKLE, SKILL_EDGE_HALO};
 
 // The cases whose state must carry at least one of its row's stats.
 bool ReadsStats(const SSkillCase& tCase)
@@ -564,7 +615,7 @@ const std::set<int32_t>& ReadStats()
 // The skills whose own handler or event reads its state's stats through
 // the row's columns (an absorb pool, a charge bonus), whichever stats they
 // name.
-constexpr int32_t kOwnStatSkills[] = {231, 274};
+constexpr int32_t kOwnStatSkills[] = {SKILL_WHISTLING_MANTLE, SKILL_FROST_JAB};
 
 // What the state's list on the unit lacks of the row's stats (its aura
 // stats, or a passive's own), each at its formula's value for the caster at
@@ -636,8 +687,8 @@ std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, con
 
 // The resistance stat of each damage kind, by elemtypes row: physical, fire,
 // lightning, magic, cold, poison.
-constexpr int32_t kResistOf[] = {STAT_DAMAGE_RESIST_PERCENT, STAT_FIRE_RESIST,  STAT_LIGHTNING_RESIST, 37,
-                                 STAT_COLD_RESIST,           STAT_POISON_RESIST};
+constexpr int32_t kResistOf[] = {STAT_DAMAGE_RESIST_PERCENT, STAT_FIRE_RESIST, STAT_LIGHTNING_RESIST,
+                                 STAT_MAGIC_RESIST,          STAT_COLD_RESIST, STAT_POISON_RESIST};
 
 // The elemental damage a damage skill's hit carries, as its tables give
 // it: the row's own `EType` and element columns, or for a row that names
@@ -648,9 +699,9 @@ struct SElement
 {
     int32_t nEType = 0;
     int32_t nMin = 0; // `EMin` or the missile's `EMin`
-    const int32_t* pnMinLev = nullptr;
+    const int32_t (*panMinLev)[katest::kDamageLevelBands] = nullptr;
     int32_t nMax = 0; // `EMax` or the missile's `EMax`
-    const int32_t* pnMaxLev = nullptr;
+    const int32_t (*panMaxLev)[katest::kDamageLevelBands] = nullptr;
     int32_t nHitShift = 0;
     int32_t nSkill = -1; // the skill row it comes from, -1 for a missile row
 };
@@ -659,8 +710,8 @@ SElement ElementOf(const SSKILLSTATS& tRow)
 {
     const auto fnFromSkill = [](const SSKILLSTATS& tSkill)
     {
-        return SElement{tSkill.nEType,   tSkill.nEMin,     tSkill.nEMinLev, tSkill.nEMax,
-                        tSkill.nEMaxLev, tSkill.nHitShift, tSkill.wSkillId};
+        return SElement{tSkill.nEType,    tSkill.nEMin,     &tSkill.nEMinLev, tSkill.nEMax,
+                        &tSkill.nEMaxLev, tSkill.nHitShift, tSkill.wSkillId};
     };
     if (tRow.nEType > 0)
     {
@@ -682,9 +733,9 @@ SElement ElementOf(const SSKILLSTATS& tRow)
         }
         return SElement{ptMissile->nEType,
                         ptMissile->nEMin,
-                        ptMissile->nMinELev,
+                        &ptMissile->nMinELev,
                         ptMissile->nEMax,
-                        ptMissile->nMaxELev,
+                        &ptMissile->nMaxELev,
                         ptMissile->nHitShift,
                         -1};
     }
@@ -710,15 +761,9 @@ bool ResistsAllBut(const SSKILLSTATS* ptRow, const SSkillCase& tCase)
 // shifted by `HitShift`.
 int64_t ElemDamage(const SElement& tElement, int32_t nLevel, bool bMost)
 {
-    constexpr int32_t kBandEnds[] = {8, 16, 22, 28};
-    const int32_t* pnLev = bMost ? tElement.pnMaxLev : tElement.pnMinLev;
-    int64_t nDamage = bMost ? tElement.nMax : tElement.nMin;
-    for (int32_t nAt = 2; nAt <= nLevel && pnLev != nullptr; ++nAt)
-    {
-        const auto nBand =
-            std::upper_bound(std::begin(kBandEnds), std::end(kBandEnds), nAt - 1) - std::begin(kBandEnds);
-        nDamage += pnLev[nBand];
-    }
+    const auto* panLev = bMost ? tElement.panMaxLev : tElement.panMinLev;
+    const int64_t nDamage = (bMost ? tElement.nMax : tElement.nMin) +
+                            (panLev != nullptr ? katest::DamageLevelBandsGain(nLevel, *panLev) : 0);
     return (nDamage << tElement.nHitShift) * kLifeUnit >> 8;
 }
 
@@ -738,37 +783,22 @@ int32_t ManaCost(const SSKILLSTATS& tRow, int32_t nLevel)
 // The monster class whose monstats `Id` is the name, -1 for none.
 int32_t MonsterClassOf(const std::string& sId)
 {
-    static const std::map<std::string, int32_t> tById = []
-    {
-        std::map<std::string, int32_t> tOut;
-        const katest::BundledTableText tText = katest::ReadBundledTable("monstats");
-        for (size_t nRow = 0; nRow < tText.vRows.size(); ++nRow)
-        {
-            tOut.emplace(katest::BundledTableText::Cell(tText.vRows[nRow], 0), static_cast<int32_t>(nRow));
-        }
-        return tOut;
-    }();
-    const auto tFound = tById.find(sId);
-    return tFound != tById.end() ? tFound->second : -1;
+    static const katest::BundledTableText stMonsters = katest::ReadBundledTable("monstats");
+    return stMonsters.RowNamed(sId);
 }
 
-// The monstats `Id` of the pets the skill summons, as the pet table names
-// them by the skill's name; empty for none.
-std::string PetClassOf(int32_t nSkill)
+// The monstats `Id` of the pets the case's skill summons, as the pet table
+// names them by the skill's name; empty for none.
+std::string PetClassOf(const SSkillCase& tCase)
 {
-    static const katest::BundledTableText tSkills = katest::ReadBundledTable("skills");
-    const std::string sSkill =
-        nSkill >= 0 && static_cast<size_t>(nSkill) < tSkills.vRows.size()
-            ? katest::BundledTableText::Cell(tSkills.vRows[static_cast<size_t>(nSkill)], 0)
-            : std::string();
-    const auto tFound = sgcPetClasses.find(sSkill);
+    const auto tFound = sgcPetClasses.find(tCase.szSkill);
     return tFound != sgcPetClasses.end() ? tFound->second : std::string();
 }
 
 class SkillsEveryClassSkillTest : public katest::SkillsLearnHostFixture
 {
 protected:
-    static constexpr int32_t kFormStates[] = {20, 26, 28};
+    static constexpr int32_t kFormStates[] = {STATE_SHAPE_HOUND, STATE_SHAPE_BOAR, STATE_SHAPE_SHADE};
 
     // Joins a game of the difficulty as a character of the class who has
     // learnt all his class skills through the client, standing in the field.
@@ -1090,8 +1120,7 @@ protected:
     // damage.
     void ExpectElementalHurt(const SSkillCase& tCase, const SSeen& tSeen)
     {
-        constexpr int32_t kPoison = 5;
-        constexpr int32_t kStrikesInParts[] = {257, 280};
+        constexpr int32_t kStrikesInParts[] = {SKILL_HOVERING_EDGE, SKILL_ROAMING_CINDERS};
         const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
         if (!ResistsAllBut(ptRow, tCase))
         {
@@ -1103,7 +1132,7 @@ protected:
         const SElement tElement = ElementOf(*ptRow);
         const int64_t nLeast = ElemDamage(tElement, tSeen.nLevel, false);
         // Poison is dealt in sixteenths of a point each frame.
-        const bool bPoison = tElement.nEType == kPoison;
+        const bool bPoison = tElement.nEType == ELEMTYPE_POISON;
         EXPECT_TRUE(ptRow->nSrvDoFunc == kLifeShareDo || nLeast >= (bPoison ? 1 : kLifeUnit))
             << "skill " << tCase.nSkill << ": its element " << tElement.nEType << " deals " << nLeast
             << " 256ths at level " << tSeen.nLevel;
@@ -1194,11 +1223,11 @@ protected:
         switch (tCase.eSetup)
         {
         case Setup::Humanoid:
-            return kRisingKind;
+            return MONSTER_HORDE_RUNT;
         case Setup::Rooted:
-            return kRootling;
+            return MONSTER_ROOTLING;
         default:
-            return kFieldBeast;
+            return MONSTER_QUILL_HOUND;
         }
     }
 
@@ -1279,7 +1308,7 @@ protected:
                                           StatsGetUnitStat(hNear, STAT_LIFE, 0) < m_nNearLife));
                 ptSeen->bKnocked =
                     ptSeen->bKnocked || (hMonster != nullptr && UnitGetMode(hMonster) == MONMODE_KNOCKBACK);
-                ptSeen->bMissile = ptSeen->bMissile || OwnsUnitOf(ptGame, hPlayer, kMissileList);
+                ptSeen->bMissile = ptSeen->bMissile || OwnsUnitOf(ptGame, hPlayer, UNITKIND_MISSILE);
                 ptSeen->bPet = ptSeen->bPet || PlayerPetsCount(hPlayer) > m_nPets;
                 ptSeen->nMostPets = std::max(ptSeen->nMostPets, PlayerPetsCount(hPlayer) - m_nPets);
                 PlayerPetsIterate(
@@ -1521,7 +1550,8 @@ protected:
     // the subtile is taken); its id.
     static uint32_t SpawnFoeAt(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY)
     {
-        const HUNIT hFoe = QUESTSSpawnMonsterNear(ptGame, nX, nY, UnitGetRoom(hPlayer), 0, kFieldBeast);
+        const HUNIT hFoe =
+            QUESTSSpawnMonsterNear(ptGame, nX, nY, UnitGetRoom(hPlayer), 0, MONSTER_QUILL_HOUND);
         if (hFoe == nullptr)
         {
             return 0;
@@ -1679,7 +1709,7 @@ protected:
         {
             return;
         }
-        const std::string sPet = PetClassOf(tCase.nSkill);
+        const std::string sPet = PetClassOf(tCase);
         const int32_t nClass = MonsterClassOf(sPet);
         std::ostringstream tClasses;
         for (const int32_t nPetClass : tSeen.tPetClasses)
@@ -1747,7 +1777,7 @@ protected:
 
 const SSkillCase* FindCase(int32_t nSkill)
 {
-    for (const SSkillCase& tCase : sgcCases)
+    for (const SSkillCase& tCase : Cases().vCases)
     {
         if (tCase.nSkill == nSkill)
         {
@@ -1759,6 +1789,8 @@ const SSkillCase* FindCase(int32_t nSkill)
 
 TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterRunAgain)
 {
+    // Every case names its skill and state by rows the tables have.
+    ASSERT_EQ(Cases().sUnknown, "");
     FixSeed(37);
     // Every difficulty, under the sanitizers too: a game for each skill
     // keeps the whole table within seconds there.
@@ -1773,6 +1805,7 @@ TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterR
                 const int32_t nSkill = DataTablesGetClassSkill(bClass, nIndex);
                 const SSkillCase* ptCase = FindCase(nSkill);
                 ASSERT_NE(ptCase, nullptr) << "skill " << nSkill << " has no row in the table";
+                SCOPED_TRACE(ptCase->szSkill);
                 // Each skill in a game of its own, so that no earlier skill
                 // prepares (or spoils) it.
                 PlayLearntCharacter(bClass, nDifficulty);
@@ -1818,16 +1851,16 @@ TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterR
 // until he is himself again).
 TEST_F(SkillsEveryClassSkillTest, AShapedShamanStrikesAndLeavesTheShapeByUsingItAgain)
 {
-    constexpr uint8_t kShaman = 5;
     struct SShape
     {
         int32_t nSkill;
         int32_t nState;
     };
     FixSeed(37);
-    PlayLearntCharacter(kShaman, 0);
+    PlayLearntCharacter(CHARCLASS_SHAMAN, 0);
     ASSERT_FALSE(HasFatalFailure());
-    for (const SShape tShape : {SShape{SKILL_HOUND_SHAPE, 20}, SShape{226, 26}})
+    for (const SShape tShape :
+         {SShape{SKILL_HOUND_SHAPE, STATE_SHAPE_HOUND}, SShape{SKILL_BOAR_SHAPE, STATE_SHAPE_BOAR}})
     {
         SCOPED_TRACE(testing::Message() << "shape skill " << tShape.nSkill);
         const auto fnShaped = [&]
@@ -1849,7 +1882,7 @@ TEST_F(SkillsEveryClassSkillTest, AShapedShamanStrikesAndLeavesTheShapeByUsingIt
             {
                 const HUNIT hMonster =
                     QUESTSSpawnMonsterNear(ptGame, UnitGetPosX(hPlayer) + 2, UnitGetPosY(hPlayer),
-                                           UnitGetRoom(hPlayer), 0, kFieldBeast);
+                                           UnitGetRoom(hPlayer), 0, MONSTER_QUILL_HOUND);
                 ASSERT_NE(hMonster, nullptr);
                 m_dwMonster = UnitGetId(hMonster);
                 m_nMonsterLife = StatsGetUnitStat(hMonster, STAT_LIFE, 0);
