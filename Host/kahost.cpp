@@ -46,6 +46,7 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaGame/GAME/Frame.h"
+#include "KaGame/GAME/SrvHost.h"
 #include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/GAME/Task.h"
 #include "KaGame/KaGameExports.h"
@@ -117,10 +118,18 @@ bool sHostIsSettingsLine(const char* szLine)
     return sHostStartsWith(szLine, "Settings file ") || sHostStartsWith(szLine, "Setting ");
 }
 
-// Whether a log line of a server without a host callback table (--local)
-// tells of a character that was not saved or a client whose join was
-// refused: the operator hears of these at once. (With the callback table the
-// server's lines come with their level in front and stay in the log.)
+// A log line as a server without a host callback table (--local) logs it:
+// with the callback table the host's log function puts each server line's
+// level in front; the level of the lines that reach the log without one is
+// taken off, so that the same lines are shown either way.
+const char* sHostServerLine(const char* szLine)
+{
+    static const std::string sLevel = std::to_string(SRVLOG_LEVEL_PALU) + " ";
+    return sHostStartsWith(szLine, sLevel.c_str()) ? szLine + sLevel.size() : szLine;
+}
+
+// Whether a server log line tells of a character that was not saved or a
+// client whose join was refused: the operator hears of these at once.
 bool sHostIsLossLine(const char* szLine)
 {
     return sHostStartsWith(szLine, "[SAVE ERROR] ") ||
@@ -155,9 +164,9 @@ void sHostLogLine(const char* szLine, void* pContext)
     {
         std::fprintf(stderr, "[log] %s\n", sHostShownLine(szLine).c_str());
     }
-    else if (sHostIsLossLine(szLine))
+    else if (const char* szServerLine = sHostServerLine(szLine); sHostIsLossLine(szServerLine))
     {
-        std::fprintf(stderr, "kahost: %s\n", sHostShownLine(szLine).c_str());
+        std::fprintf(stderr, "kahost: %s\n", sHostShownLine(szServerLine).c_str());
     }
     else if (sHostIsSettingsLine(szLine))
     {
@@ -231,14 +240,17 @@ void sHostEndLog(const SHOSTLOG& tLog, const char* szPrefix)
         szPrefix, sgnLogLines.load(), tLog.sFile.c_str(), szPrinted, nLost, std::strerror(nError));
 }
 
-// A table the rules cannot use ends the load with a fatal report that names
-// the file, the row and why (printed just before this): the host then stops
-// with one line of its own instead of the report's exit code.
+// A table the rules cannot use, or a translated file that cannot be written,
+// ends the load with a fatal report that names the file (and the row) and why
+// (printed just before this): the host then stops with one line of its own
+// instead of the report's exit code.
 std::string sgsHostDataFolder;
 
 [[noreturn]] void sHostRefuseTables(const char*)
 {
-    std::fprintf(stderr, "kahost: the rules tables of %s cannot be used (see the line above); not starting\n",
+    std::fprintf(stderr,
+                 "kahost: the rules tables of %s cannot be translated or used (see the line above); not "
+                 "starting\n",
                  sgsHostDataFolder.c_str());
     std::fflush(nullptr);
     std::_Exit(1);
@@ -349,7 +361,17 @@ void sHostLoadTables(const SHOSTFOLDERS& tFolders, std::optional<katest::Bundled
                     tFolders.tTables.string().c_str());
         std::fflush(stdout);
         ptTables->emplace(katest::BundledTables::Load::Normal, tFolders.tData, tFolders.tTables);
-        std::ofstream(tFolders.tTables / HOST_TABLES_STAMP, std::ios::binary) << sSource;
+        // A stamp that cannot be written whole is not left: the tables serve
+        // this start and are translated again at the next.
+        const std::filesystem::path tStamp = tFolders.tTables / HOST_TABLES_STAMP;
+        const int nError = PaluWriteWholeFile(tStamp.c_str(), sSource.data(), sSource.size());
+        if (nError != 0)
+        {
+            std::fprintf(stderr,
+                         "kahost: cannot write %s: %s; the tables will be translated again at the next "
+                         "start\n",
+                         tStamp.c_str(), std::strerror(nError));
+        }
         std::printf("kahost: tables loaded\n");
     }
     PaluSetFatalHandler(nullptr);
@@ -750,8 +772,10 @@ void sHostUsage(std::FILE* pOut)
         "  --print-log        print the server's log lines on the terminal too\n"
         "  --quiet-log        keep no log lines at all\n"
         "Lines of kaserver.ini (in the working folder) that the server cannot use, saves that fail\n"
-        "and refused joins are shown on the terminal. Tables that the rules cannot use stop the\n"
-        "start with the file, row and reason.\n",
+        "and refused joins are shown on the terminal, with --local or without. Tables that the rules\n"
+        "cannot use, or whose translation cannot be written, stop the start with the file (and row)\n"
+        "and reason. A write past a file size limit (ulimit -f) fails as on a full disk: lost log\n"
+        "lines are counted in the closing line, a failed save is shown and the last one kept.\n",
         sgcHostData.string().c_str(), sHome.c_str(), sHome.c_str(), sHome.c_str());
 }
 
@@ -1034,6 +1058,10 @@ int sHostDemoMain(const SHOSTOPTIONS& tOptions)
 
 int main(int argc, char** argv)
 {
+    // A write past a file size limit (ulimit -f, a service's limit) fails
+    // with EFBIG instead of ending the process: the log counts the lines it
+    // lost, a save that fails is reported and the last one kept.
+    std::signal(SIGXFSZ, SIG_IGN);
     SHOSTOPTIONS tOptions;
     const std::string sError = sHostParseArguments(argc, argv, &tOptions);
     if (!sError.empty())

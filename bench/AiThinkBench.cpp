@@ -81,7 +81,8 @@ public:
     {
         const HROOM hRoom = m_tGame.Rooms()[static_cast<size_t>(nRoom)];
         HUNIT hUnit = SUnitAllocUnit(eType, eType == UNIT_MONSTER ? nClass : 0, hRoom->tCoords.nX + nDX,
-                                     hRoom->tCoords.nY + nDY, Game(), hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                     hRoom->tCoords.nY + nDY, Game(), hRoom, SUNIT_ALLOC_PLACE,
+                                     katest::StandingMode(eType), 0);
         if (hUnit != nullptr)
         {
             if (hUnit->ptStatList == nullptr)
@@ -533,14 +534,13 @@ BENCHMARK(BM_AiShareOfAFrameOnSpecialRows)->Unit(benchmark::kMicrosecond)->Itera
 // the pets think; compare with 25 % of the 78 us frame budget.
 void BM_AiShareOfAFrameOnPetRows(benchmark::State& tState)
 {
-    constexpr int32_t kPlayerWalk = 2;
     AiBench tBench;
     SMONSTERSTATS* ptRow = sOnBuiltInRow(61);
     std::vector<HUNIT> vPets;
     for (int32_t nOwner = 0; nOwner < 8; ++nOwner)
     {
         HUNIT hOwner = tBench.Player(nOwner, 20, 20);
-        hOwner->nMode = kPlayerWalk;
+        hOwner->nMode = PMODE_WALK;
         for (int32_t nPet = 0; nPet < 6; ++nPet)
         {
             if (HUNIT hPet = tBench.Place(UNIT_MONSTER, nOwner, 8 + 5 * nPet, 28))
@@ -648,7 +648,7 @@ public:
     {
         const HROOM hRoom = m_tGame.Rooms()[static_cast<size_t>(nRoom)];
         HUNIT hUnit = SUnitAllocUnit(eType, nClass, hRoom->tCoords.nX + nDX, hRoom->tCoords.nY + nDY, Game(),
-                                     hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                     hRoom, SUNIT_ALLOC_PLACE, katest::StandingMode(eType), 0);
         if (hUnit != nullptr && hUnit->ptStatList == nullptr)
         {
             StatsAllocUnitList(hUnit, 0, nullptr, nullptr);

@@ -32,7 +32,7 @@ void BM_ChatLineToEveryone(benchmark::State& tState)
     for (int i = 0; i < kPlayers; ++i)
     {
         HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 2 + 3 * i, hRoom->tCoords.nY + 2,
-                                       ptGame, hRoom, SUNIT_ALLOC_PLACE, PLAYER_MODE_NEUTRAL, 0);
+                                       ptGame, hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         StatsAllocUnitList(hPlayer, 0, nullptr, nullptr);
         const std::string sName = "Player" + std::to_string(i);
         SCLIENT* ptClient = ClientAddToGame(ptGame, static_cast<uint32_t>(i + 1), 0, sName.c_str(), "", 0, 0);

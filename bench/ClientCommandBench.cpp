@@ -24,7 +24,7 @@ void sDispatch(benchmark::State& tState, int32_t nSize)
     SGAMEDATA* ptGame = tGame.Game();
     const HROOM hRoom = tGame.Rooms()[0];
     HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 2, hRoom->tCoords.nY + 2, ptGame,
-                                   hRoom, SUNIT_ALLOC_PLACE, PLAYER_MODE_NEUTRAL, 0);
+                                   hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
     StatsAllocUnitList(hPlayer, 0, nullptr, nullptr);
     const std::array<uint8_t, 6> tWalk = {1, 10, 0, 12, 0, 0};
     for (auto _ : tState)
@@ -69,7 +69,7 @@ void BM_EightWalkingPlayersFrame(benchmark::State& tState)
         tWalker.nHomeX = hRoom->tCoords.nX + 4;
         tWalker.nY = hRoom->tCoords.nY + 4 + 4 * (i / 3);
         tWalker.hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, tWalker.nHomeX, tWalker.nY, ptGame, hRoom,
-                                         SUNIT_ALLOC_PLACE, PLAYER_MODE_NEUTRAL, 0);
+                                         SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         StatsAllocUnitList(tWalker.hPlayer, 0, nullptr, nullptr);
     }
     for (auto _ : tState)

@@ -32,7 +32,7 @@ void RunChest(benchmark::State& tState, int32_t nClass, int32_t nPicks)
     tRow.nInitFn = 0;
     tRow.nOperateFn = 4;
     tRow.nPreOperate = 0;
-    tRow.nMode[1] = 1;
+    tRow.nMode[OBJECTMODE_OPERATING] = 1;
     STREASURECLASSEX* ptClass =
         DataTablesGetChestTreasureClass(0, 0, ObjModeChestTier(ptGame, LEVEL_MOSS_GROTTO));
     const STREASURECLASSEX tSavedClass = *ptClass;
@@ -58,13 +58,13 @@ void RunChest(benchmark::State& tState, int32_t nClass, int32_t nPicks)
             }
         }
         HUNIT hChest = SUnitAllocUnit(UNIT_OBJECT, nClass, hRoom->tCoords.nX + 10, hRoom->tCoords.nY + 10,
-                                      ptGame, hRoom, SUNIT_ALLOC_PLACE, 0, 0);
+                                      ptGame, hRoom, SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0);
         SUnitSetSpecialFlags(hChest, nClass == OBJECT_GUARDED_CHEST ? 1 : 0);
         tState.ResumeTiming();
         int32_t nResult = 0;
         ObjModeOperate(ptGame, nullptr, UNIT_OBJECT, hChest->dwUnitId, &nResult);
         tState.PauseTiming();
-        nOpened += hChest->nMode != 0 ? 1 : 0;
+        nOpened += hChest->nMode != OBJECTMODE_NEUTRAL ? 1 : 0;
         for (const HROOM hEach : tGame.Rooms())
         {
             for (HUNIT hUnit = hEach->ptUnitFirst; hUnit != nullptr; hUnit = hUnit->ptRoomNext)

@@ -41,7 +41,7 @@ public:
         m_ptGame = m_tGame.Game();
         const HROOM hRoom = m_tGame.Rooms()[1];
         m_hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 10, hRoom->tCoords.nY + 10, m_ptGame,
-                                   hRoom, SUNIT_ALLOC_PLACE, PLAYER_MODE_NEUTRAL, 0);
+                                   hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         StatsAllocUnitList(m_hPlayer, 0, nullptr, nullptr);
         m_hPlayer->ptInventory = INVENTORYAlloc(m_ptGame->hMemPool, m_hPlayer);
         for (const int32_t nStat : {STAT_STRENGTH, STAT_DEXTERITY})

@@ -27,7 +27,7 @@ constexpr uint8_t kPageCube = 3;
 HUNIT sPlayer(SGAMEDATA* ptGame, HROOM hRoom)
 {
     HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 4, hRoom->tCoords.nY + 4, ptGame,
-                                   hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                   hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
     StatsSetUnitStat(hPlayer, STAT_LEVEL, 30, 0);
     return hPlayer;
 }

@@ -26,7 +26,7 @@ HUNIT sPlace(katest::UnitGame& tGame, int32_t eType, int32_t nClass, int32_t nDX
 {
     const HROOM hRoom = tGame.Rooms()[0];
     HUNIT hUnit = SUnitAllocUnit(eType, nClass, hRoom->tCoords.nX + nDX, hRoom->tCoords.nY + nDY,
-                                 tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                 tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, katest::StandingMode(eType), 0);
     if (hUnit->ptStatList == nullptr)
     {
         StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
@@ -70,7 +70,7 @@ void BM_MeleeHitOfAPlayerOnAMonster(benchmark::State& tState)
         tDamage.wResultFlags = SUnitDmgRollHit(tGame.Game(), hHero, hMonster, 0, 0);
         SUnitDmgQueueHit(tGame.Game(), hHero, hMonster, &tDamage, 128);
         SUnitDmgApplyQueuedHit(tGame.Game(), hHero, hMonster);
-        hMonster->nMode = 1;
+        hMonster->nMode = MONMODE_NEUTRAL;
     }
     tState.SetItemsProcessed(tState.iterations());
 }
@@ -104,7 +104,7 @@ void BM_AreaHitOnTenMonsters(benchmark::State& tState)
                                                      kFindFlags));
         for (HUNIT hMonster : vMonsters)
         {
-            hMonster->nMode = 1;
+            hMonster->nMode = MONMODE_NEUTRAL;
         }
     }
     tState.SetItemsProcessed(tState.iterations() * static_cast<int64_t>(vMonsters.size()));

@@ -57,8 +57,9 @@ void BM_FrameOfAGameWith8Players(benchmark::State& tState)
     for (int nPlayer = 0; nPlayer < kPlayers; ++nPlayer)
     {
         const HROOM hRoom = tGame.Rooms()[static_cast<size_t>(nPlayer % 3)];
-        HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, nPlayer % 7, hRoom->tCoords.nX + 3 + nPlayer,
-                                       hRoom->tCoords.nY + 3, ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+        HUNIT hPlayer =
+            SUnitAllocUnit(UNIT_PLAYER, nPlayer % 7, hRoom->tCoords.nX + 3 + nPlayer, hRoom->tCoords.nY + 3,
+                           ptGame, hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         SCLIENT* ptClient = ClientAddToGame(ptGame, static_cast<uint32_t>(nPlayer + 1), 0, "Bench", "", 0, 0);
         ClientSetPlayerUnit(ptClient, hPlayer);
         ClientSetUnitCached(ptClient);
@@ -121,8 +122,8 @@ HUNIT sPlaceMonster(katest::UnitGame& tGame, int32_t nIndex)
     const HROOM hRoom = vRooms[static_cast<size_t>(nIndex) % vRooms.size()];
     const int32_t nSpot = nIndex / static_cast<int32_t>(vRooms.size());
     return SUnitAllocUnit(UNIT_MONSTER, kThrall, hRoom->tCoords.nX + 4 + 4 * (nSpot % 8),
-                          hRoom->tCoords.nY + 4 + 4 * (nSpot / 8), tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, 1,
-                          0);
+                          hRoom->tCoords.nY + 4 + 4 * (nSpot / 8), tGame.Game(), hRoom, SUNIT_ALLOC_PLACE,
+                          MONMODE_NEUTRAL, 0);
 }
 
 void sRequestMode(SGAMEDATA* ptGame, HUNIT hMonster, int32_t eMode, int32_t nDx)

@@ -52,7 +52,7 @@ struct SCARRIER
         ptGame = tGame.Game();
         const HROOM hRoom = tGame.Rooms()[0];
         hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 4, hRoom->tCoords.nY + 4, ptGame, hRoom,
-                                 SUNIT_ALLOC_PLACE, 1, 0);
+                                 SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         StatsSetUnitStat(hPlayer, STAT_LEVEL, 30, 0);
         const char* const aszCodes[] = {"gcv", "gcw", "gcr", "gcb", "gcy", "gcg", "rin", "amu"};
         for (int i = 0; i < 37; ++i)

@@ -74,7 +74,7 @@ void BM_BossDropSixItems(benchmark::State& tState)
     ptGame->dwExpansion = 1;
     const HROOM hRoom = tGame.Rooms()[4];
     HUNIT hMonster = SUnitAllocUnit(UNIT_MONSTER, kThrall, hRoom->tCoords.nX + 20, hRoom->tCoords.nY + 20,
-                                    ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                    ptGame, hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
     const STREASURECLASSEX* ptLord = DataTablesGetTreasureClassByName("Lord Drops");
     HUNIT ahItems[6] = {};
     for (auto _ : tState)

@@ -39,7 +39,7 @@ struct SPickUpWorld
     SPickUpWorld()
     {
         hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 4, hRoom->tCoords.nY + 4, ptGame, hRoom,
-                                 SUNIT_ALLOC_PLACE, 1, 0);
+                                 SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         StatsSetUnitStat(hPlayer, STAT_LEVEL, 30, 0);
         StatsSetUnitStat(hPlayer, STAT_STRENGTH, 200, 0);
         StatsSetUnitStat(hPlayer, STAT_DEXTERITY, 200, 0);

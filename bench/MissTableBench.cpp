@@ -46,8 +46,9 @@ std::vector<HUNIT> sMissiles(SGAMEDATA* ptGame)
 
 HUNIT sMonster(SGAMEDATA* ptGame, HROOM hRoom, int32_t nDX, int32_t nDY)
 {
-    HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + nDX,
-                                 hRoom->tCoords.nY + nDY, ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+    HUNIT hUnit =
+        SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + nDX, hRoom->tCoords.nY + nDY, ptGame,
+                       hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
     StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
     StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 1000000 * 256, 0);
     StatsSetUnitStat(hUnit, STAT_LIFE, 1000000 * 256, 0);

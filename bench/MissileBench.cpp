@@ -59,9 +59,9 @@ void BM_MissilesFlyOneFrame(benchmark::State& tState)
     {
         for (int nMonster = 0; nMonster < kMonstersPerRoom; ++nMonster)
         {
-            HUNIT hUnit =
-                SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 5 + 5 * nMonster,
-                               hRoom->tCoords.nY + 8 + 4 * nMonster, ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+            HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 5 + 5 * nMonster,
+                                         hRoom->tCoords.nY + 8 + 4 * nMonster, ptGame, hRoom,
+                                         SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
             StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
             StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 1000000 * 256, 0);
             StatsSetUnitStat(hUnit, STAT_LIFE, 1000000 * 256, 0);

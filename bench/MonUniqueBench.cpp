@@ -33,7 +33,7 @@ void BM_MissileEventOfANineModifierBoss(benchmark::State& tState)
     SGAMEDATA* ptGame = tGame.Game();
     const HROOM hRoom = tGame.Rooms()[0];
     HUNIT hBoss = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 4, hRoom->tCoords.nY + 4,
-                                 ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                 ptGame, hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
     HUNIT hMissile = SUnitAllocUnit(UNIT_MISSILE, kMissileClass, hRoom->tCoords.nX + 8, hRoom->tCoords.nY + 4,
                                     ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
     if (hBoss == nullptr || hMissile == nullptr)

@@ -44,14 +44,14 @@ void BM_MonsterUpdatesTo8Clients(benchmark::State& tState)
         }
     }
     HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, vRooms[1]->tCoords.nX + 4, vRooms[1]->tCoords.nY + 4,
-                                   ptGame, vRooms[1], SUNIT_ALLOC_PLACE, 1, 0);
+                                   ptGame, vRooms[1], SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
     std::vector<HUNIT> vMonsters;
     for (int n = 0; n < kMonsters; ++n)
     {
         const HROOM hRoom = vRooms[static_cast<size_t>(n % 3)];
-        HUNIT hMonster =
-            SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 1 + (n / 3) % 6 * 6,
-                           hRoom->tCoords.nY + 1 + (n / 18) % 6 * 6, ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+        HUNIT hMonster = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 1 + (n / 3) % 6 * 6,
+                                        hRoom->tCoords.nY + 1 + (n / 18) % 6 * 6, ptGame, hRoom,
+                                        SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
         if (hMonster == nullptr)
         {
             tState.SkipWithError("monster not placed");

@@ -64,7 +64,7 @@ public:
         ProxyTableCreate(m_ptGame);
         const HROOM hRoom = m_tGame.Rooms()[0];
         m_hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 4, hRoom->tCoords.nY + 4, m_ptGame,
-                                   hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                   hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         StatsSetUnitStat(m_hPlayer, STAT_LEVEL, 10, 0);
         m_hSmith = sNpc(hRoom, MONSTER_TOWN_SMITH, 8);
         m_hGambler = sNpc(hRoom, MONSTER_TRINKET_SELLER, 12);
@@ -105,7 +105,7 @@ private:
     HUNIT sNpc(HROOM hRoom, int32_t nClass, int32_t nOffset)
     {
         return SUnitAllocUnit(UNIT_MONSTER, nClass, hRoom->tCoords.nX + nOffset, hRoom->tCoords.nY + nOffset,
-                              m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                              m_ptGame, hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
     }
 
     std::vector<std::unique_ptr<katest::ScopedRow<SMONSTERSTATS>>> m_vMonRows;

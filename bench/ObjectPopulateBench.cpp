@@ -67,7 +67,7 @@ void BM_OperateDoor(benchmark::State& tState)
     katest::UnitGame tGame(1, 1, 8, LEVEL_THORNFIELD);
     const HROOM hRoom = tGame.Rooms()[0];
     HUNIT hDoor = SUnitAllocUnit(UNIT_OBJECT, OBJECT_OAK_DOOR, hRoom->tCoords.nX + 10, hRoom->tCoords.nY + 10,
-                                 tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, 0, 0);
+                                 tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0);
     Win32SetClock(100000);
     for (auto _ : tState)
     {
@@ -88,7 +88,7 @@ void BM_OperateEmptyRow(benchmark::State& tState)
     katest::UnitGame tGame(1, 1, 8, LEVEL_THORNFIELD);
     const HROOM hRoom = tGame.Rooms()[0];
     HUNIT hTorch = SUnitAllocUnit(UNIT_OBJECT, OBJECT_TORCH, hRoom->tCoords.nX + 10, hRoom->tCoords.nY + 10,
-                                  tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, 0, 0);
+                                  tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0);
     for (auto _ : tState)
     {
         int32_t nResult = 0;

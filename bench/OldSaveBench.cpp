@@ -29,7 +29,7 @@ public:
     {
         m_ptGame = SrvLockGameByKey(SrvGetSlotKey(m_tHost.CreateGame("OldSaveBench")));
         SCLIENT* ptClient = ClientAddToGame(m_ptGame, 1, 0, "Bencher", "", 0, 0);
-        HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, 0, 0, m_ptGame, nullptr, 0, 1, 0);
+        HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, 0, 0, m_ptGame, nullptr, 0, PMODE_NEUTRAL, 0);
         ClientSetPlayerUnit(ptClient, hPlayer);
         SUnitSetClient(hPlayer, ptClient);
         for (int32_t i = 0; i < kItems; ++i)

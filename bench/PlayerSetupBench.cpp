@@ -19,8 +19,6 @@
 namespace
 {
 
-constexpr int32_t kPlayerModeNeutral = 1;
-
 uint32_t sCode(const char* szCode)
 {
     char szPadded[4] = {' ', ' ', ' ', ' '};
@@ -49,7 +47,7 @@ void BM_NewCharacterTenEntries(benchmark::State& tState)
     for (auto _ : tState)
     {
         HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 4, hRoom->tCoords.nY + 4, ptGame,
-                                       hRoom, SUNIT_ALLOC_PLACE, kPlayerModeNeutral, 0);
+                                       hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         PlayerSetClassStartStats(ptGame, hPlayer, 0);
         PlayerGiveStartItems(ptGame, hPlayer);
         benchmark::DoNotOptimize(hPlayer);
@@ -71,13 +69,12 @@ void BM_FollowOwnerTwentyPets(benchmark::State& tState)
     tRange->nGroup = 0;
     const int32_t nX = hRoom->tCoords.nX + 8;
     const int32_t nY = hRoom->tCoords.nY + 8;
-    HUNIT hOwner =
-        SUnitAllocUnit(UNIT_PLAYER, 0, nX, nY, ptGame, hRoom, SUNIT_ALLOC_PLACE, kPlayerModeNeutral, 0);
+    HUNIT hOwner = SUnitAllocUnit(UNIT_PLAYER, 0, nX, nY, ptGame, hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
     for (int n = 0; n < 20; ++n)
     {
-        HUNIT hPet =
-            SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 1 + n % 10,
-                           hRoom->tCoords.nY + 1 + n / 10 * 3, ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+        HUNIT hPet = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 1 + n % 10,
+                                    hRoom->tCoords.nY + 1 + n / 10 * 3, ptGame, hRoom, SUNIT_ALLOC_PLACE,
+                                    MONMODE_NEUTRAL, 0);
         if (n == 0)
         {
             PlayerPetsAdd(ptGame, hOwner, hPet, PLAYER_PET_HIRELING, SPETRECORD{1, 1, 1});

@@ -45,8 +45,10 @@ namespace
 
 HUNIT sPlace(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32_t nClass, int32_t nOffset)
 {
+    // Players and monsters stand; an object starts operating.
+    const int32_t nMode = eType == UNIT_OBJECT ? OBJECTMODE_OPERATING : katest::StandingMode(eType);
     HUNIT hUnit = SUnitAllocUnit(eType, nClass, hRoom->tCoords.nX + nOffset, hRoom->tCoords.nY + 4, ptGame,
-                                 hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                 hRoom, SUNIT_ALLOC_PLACE, nMode, 0);
     if (hUnit != nullptr && hUnit->ptStatList == nullptr)
     {
         StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
@@ -238,7 +240,7 @@ void BM_FreeSpotInACrowdedRoom(benchmark::State& tState)
     for (int32_t i = 0; i < 20; ++i)
     {
         SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, nX - 8 + 4 * (i % 5), nY - 6 + 4 * (i / 5), ptGame,
-                       hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                       hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
     }
     for (auto _ : tState)
     {
@@ -339,9 +341,10 @@ public:
         {
             const HROOM hRoom = m_vRooms[static_cast<size_t>(i) % m_vRooms.size()];
             const int32_t nSpot = i / static_cast<int32_t>(m_vRooms.size());
-            if (HUNIT hUnit = SUnitAllocUnit(
-                    UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 2 + 3 * (nSpot % 6),
-                    hRoom->tCoords.nY + 2 + 3 * (nSpot / 6), m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0))
+            if (HUNIT hUnit =
+                    SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 2 + 3 * (nSpot % 6),
+                                   hRoom->tCoords.nY + 2 + 3 * (nSpot / 6), m_ptGame, hRoom,
+                                   SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0))
             {
                 SUnitSetAlignment(hUnit, 0, 0);
             }
@@ -391,7 +394,7 @@ private:
         for (const auto& [nClass, pfnOperate] : atSwitches)
         {
             if (HUNIT hSwitch = SUnitAllocUnit(UNIT_OBJECT, nClass, nX - 6 + 3 * (nClass - 392), nY, m_ptGame,
-                                               hCentre, SUNIT_ALLOC_PLACE, 0, 0))
+                                               hCentre, SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0))
             {
                 SOBJECTPARAM tParam{m_ptGame, hSwitch, nullptr, nullptr, nClass};
                 pfnOperate(&tParam);

@@ -28,7 +28,7 @@ public:
     {
         m_ptGame = SrvLockGameByKey(SrvGetSlotKey(m_tHost.CreateGame("SaveBench")));
         m_ptClient = ClientAddToGame(m_ptGame, 1, 0, "Bencher", "", 0, 0);
-        m_hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, 0, 0, m_ptGame, nullptr, 0, 1, 0);
+        m_hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, 0, 0, m_ptGame, nullptr, 0, PMODE_NEUTRAL, 0);
         ClientSetPlayerUnit(m_ptClient, m_hPlayer);
         SUnitSetClient(m_hPlayer, m_ptClient);
         m_vSave.resize(SAVE_BUFFER_SIZE);
@@ -36,7 +36,8 @@ public:
         {
             if (!AddRing(hOwner))
             {
-                hOwner = SUnitAllocUnit(UNIT_PLAYER, 0, 10, 10, m_ptGame, nullptr, SUNIT_ALLOC_PLACE, 17, 0);
+                hOwner = SUnitAllocUnit(UNIT_PLAYER, 0, 10, 10, m_ptGame, nullptr, SUNIT_ALLOC_PLACE,
+                                        PMODE_DEAD, 0);
                 INVENTORYAddCorpse(m_hPlayer->ptInventory, UnitGetId(hOwner), 0, 1);
             }
             ++m_nItems;

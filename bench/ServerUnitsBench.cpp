@@ -25,7 +25,7 @@ void sCreateMonsters(katest::UnitGame& tGame)
         const HROOM hRoom = vRooms[static_cast<size_t>(nMonster) % vRooms.size()];
         const int32_t nSpot = nMonster / static_cast<int32_t>(vRooms.size());
         SUnitAllocUnit(UNIT_MONSTER, kThrall, hRoom->tCoords.nX + nSpot % 40, hRoom->tCoords.nY + nSpot / 40,
-                       tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                       tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
     }
 }
 

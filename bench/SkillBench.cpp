@@ -33,7 +33,7 @@ HUNIT sUnit(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32_t nClass, int n
 {
     HUNIT hUnit = SUnitAllocUnit(eType, nClass, hRoom->tCoords.nX + 3 + 3 * (nIndex % 10),
                                  hRoom->tCoords.nY + 3 + 3 * (nIndex / 10 % 10), ptGame, hRoom,
-                                 SUNIT_ALLOC_PLACE, 1, 0);
+                                 SUNIT_ALLOC_PLACE, katest::StandingMode(eType), 0);
     if (hUnit->ptStatList == nullptr)
     {
         StatsAllocUnitList(hUnit, 0, nullptr, nullptr);

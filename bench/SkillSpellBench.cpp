@@ -65,7 +65,7 @@ struct SWorld
     HUNIT Make(HROOM hRoom, int32_t eType, int32_t nClass, int32_t nDX, int32_t nDY)
     {
         HUNIT hUnit = SUnitAllocUnit(eType, nClass, hRoom->tCoords.nX + nDX, hRoom->tCoords.nY + nDY,
-                                     tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                     tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, katest::StandingMode(eType), 0);
         if (hUnit->ptStatList == nullptr)
         {
             StatsAllocUnitList(hUnit, 0, nullptr, nullptr);

@@ -36,7 +36,7 @@ constexpr int32_t kPets = 1000;
 HUNIT sMake(katest::UnitGame& tGame, HROOM hRoom, int32_t eType, int32_t nClass, int32_t nDX, int32_t nDY)
 {
     HUNIT hUnit = SUnitAllocUnit(eType, nClass, hRoom->tCoords.nX + nDX, hRoom->tCoords.nY + nDY,
-                                 tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                 tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, katest::StandingMode(eType), 0);
     if (hUnit->ptStatList == nullptr)
     {
         StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
@@ -106,7 +106,7 @@ void BM_CurseOn50(benchmark::State& tState)
     auto* ptClass = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL));
     ptClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
-    ptDisplay->dwModes |= 1u << 2;
+    ptDisplay->dwModes |= 1u << MONMODE_WALK;
     const HROOM hRoom = tGame.Rooms()[4];
     HUNIT hCaster = sMake(tGame, hRoom, UNIT_PLAYER, 0, 20, 20);
     SUnitSetAlignment(hCaster, ALIGNMENT_GOOD, 0);
@@ -166,7 +166,7 @@ struct SSUMMONS
         // The owner stands in the centre room, whose near rooms are all nine.
         const HROOM hCentre = vRooms[4];
         hOwner = SUnitAllocUnit(UNIT_PLAYER, 0, hCentre->tCoords.nX + 1, hCentre->tCoords.nY + 39,
-                                tGame.Game(), hCentre, SUNIT_ALLOC_PLACE, 1, 0);
+                                tGame.Game(), hCentre, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         if (hOwner->ptStatList == nullptr)
         {
             StatsAllocUnitList(hOwner, 0, nullptr, nullptr);
@@ -233,7 +233,7 @@ void BM_PlainSpawnsAtTheSamePoints(benchmark::State& tState)
         for (const auto& [nX, nY] : tSummons.vPoints)
         {
             HROOM hRoom = CollisionFindRoomAt(UnitGetRoom(tSummons.hOwner), nX, nY);
-            if (HUNIT hMonster = MonSpawnAt(ptGame, hRoom, nX, nY, MONSTER_THRALL, 1, -1, 0x42))
+            if (HUNIT hMonster = MonSpawnAt(ptGame, hRoom, nX, nY, MONSTER_THRALL, MONMODE_NEUTRAL, -1, 0x42))
             {
                 vMonsters.push_back(hMonster);
             }

@@ -93,7 +93,7 @@ private:
     {
         const HROOM hRoom = m_tGame.Rooms()[0];
         HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + nOffset, hRoom->tCoords.nY + 4,
-                                       m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                       m_ptGame, hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         if (hPlayer->ptStatList == nullptr)
         {
             StatsAllocUnitList(hPlayer, 0, nullptr, nullptr);

@@ -27,7 +27,7 @@ constexpr int kClientsPerRoom = 4;
 HUNIT sMonster(katest::UnitGame& tGame, HROOM hRoom, int32_t nDX, int32_t nDY)
 {
     return SUnitAllocUnit(UNIT_MONSTER, kThrall, hRoom->tCoords.nX + nDX, hRoom->tCoords.nY + nDY,
-                          tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                          tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
 }
 
 void BM_ModeStart(benchmark::State& tState)

@@ -66,7 +66,7 @@ void sRun(const uint8_t* pData, size_t nSize)
     SGAMEDATA* ptGame = tGame.Game();
     const HROOM hRoom = tGame.Rooms()[0];
     HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 2, hRoom->tCoords.nY + 2, ptGame,
-                                   hRoom, SUNIT_ALLOC_PLACE, PLAYER_MODE_NEUTRAL, 0);
+                                   hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
     if (hPlayer == nullptr)
     {
         tPrepared.tReset.Restore();
@@ -76,7 +76,7 @@ void sRun(const uint8_t* pData, size_t nSize)
     switch (pData[0] % 3)
     {
     case 1:
-        hPlayer->nMode = PLAYER_MODE_DEAD;
+        hPlayer->nMode = PMODE_DEAD;
         break;
     case 2:
         StatsSetState(hPlayer, STATE_UNINTERRUPTABLE, 1);

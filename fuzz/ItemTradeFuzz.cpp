@@ -104,7 +104,7 @@ SPREPARED& sPrepared()
 HUNIT sPlace(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32_t nClass, int32_t nOffset)
 {
     HUNIT hUnit = SUnitAllocUnit(eType, nClass, hRoom->tCoords.nX + 4 + nOffset, hRoom->tCoords.nY + 4,
-                                 ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                 ptGame, hRoom, SUNIT_ALLOC_PLACE, katest::StandingMode(eType), 0);
     if (hUnit != nullptr && hUnit->ptStatList == nullptr)
     {
         StatsAllocUnitList(hUnit, 0, nullptr, nullptr);

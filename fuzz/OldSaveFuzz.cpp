@@ -34,7 +34,7 @@ constexpr uint32_t sgcVersions[] = {71, 80, 89, 89};
 // The item list of a character with a ring in the pack and an axe in hand.
 std::vector<uint8_t> sItemList(SGAMEDATA* ptGame)
 {
-    HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, 0, 0, ptGame, nullptr, 0, 1, 0);
+    HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, 0, 0, ptGame, nullptr, 0, PMODE_NEUTRAL, 0);
     HUNIT hRing = SUnitAllocUnit(UNIT_ITEM, katest::ItemIndex("rin"), 0, 0, ptGame, nullptr, 0, 0, 0);
     HUNIT hAxe = SUnitAllocUnit(UNIT_ITEM, katest::ItemIndex("hax"), 0, 0, ptGame, nullptr, 0, 1, 0);
     if (hPlayer == nullptr || hRing == nullptr || hAxe == nullptr)

@@ -155,7 +155,7 @@ private:
         }
         const HROOM hRoom = m_tGame.Rooms()[bArg & 0x1];
         HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 1 + nSlot, hRoom->tCoords.nY + 2,
-                                       m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                       m_ptGame, hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         if (hPlayer == nullptr)
         {
             return;

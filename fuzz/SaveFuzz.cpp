@@ -58,7 +58,7 @@ void sToGrid(SGAMEDATA* ptGame, HUNIT hOwner, const char* szCode, int32_t nX, in
 // The fixed character of the client.
 HUNIT sCharacter(SGAMEDATA* ptGame, SCLIENT* ptClient)
 {
-    HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, 0, 0, ptGame, nullptr, 0, 1, 0);
+    HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, 0, 0, ptGame, nullptr, 0, PMODE_NEUTRAL, 0);
     ClientSetPlayerUnit(ptClient, hPlayer);
     SUnitSetClient(hPlayer, ptClient);
     sToGrid(ptGame, hPlayer, "rin", 2, 1);
@@ -69,8 +69,7 @@ HUNIT sCharacter(SGAMEDATA* ptGame, SCLIENT* ptClient)
     INVENTORYPlaceItemInBeltSlot(hPlayer->ptInventory, hPotion, 3);
     UnitSetStaticX(hPotion, 3);
     INVENTORYSetCursorItem(hPlayer->ptInventory, sItem(ptGame, "amu", 4));
-    HUNIT hCorpse =
-        SUnitAllocUnit(UNIT_PLAYER, 0, 10, 12, ptGame, nullptr, SUNIT_ALLOC_PLACE, PLAYER_MODE_DEAD, 0);
+    HUNIT hCorpse = SUnitAllocUnit(UNIT_PLAYER, 0, 10, 12, ptGame, nullptr, SUNIT_ALLOC_PLACE, PMODE_DEAD, 0);
     sToGrid(ptGame, hCorpse, "jew", 0, 0);
     INVENTORYAddCorpse(hPlayer->ptInventory, UnitGetId(hCorpse), 0, 1);
     return hPlayer;

@@ -92,7 +92,7 @@ void sSend(SGAMEDATA* ptGame, HUNIT hPlayer, const SMESSAGE& tMessage)
 HUNIT sPlace(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32_t nClass, int32_t nDX, int32_t nDY)
 {
     HUNIT hUnit = SUnitAllocUnit(eType, nClass, hRoom->tCoords.nX + nDX, hRoom->tCoords.nY + nDY, ptGame,
-                                 hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                 hRoom, SUNIT_ALLOC_PLACE, katest::StandingMode(eType), 0);
     if (hUnit == nullptr)
     {
         return nullptr;

@@ -41,11 +41,20 @@ std::filesystem::path PreparedBundleDir()
     }
     const std::filesystem::path tDir = std::filesystem::path(szBinary) / "bundled";
     std::error_code tError;
-    return std::filesystem::is_regular_file(tDir / kBundleStamp, tError) ? tDir : std::filesystem::path();
+    if (!std::filesystem::is_regular_file(tDir / kBundleStamp, tError))
+    {
+        throw std::runtime_error("no translated tables in " + tDir.string() +
+                                 ": the build did not translate data/ (its output names the table it "
+                                 "refused); mend the table and build again before the tests");
+    }
+    return tDir;
 }
 
 void PrepareBundle(const std::filesystem::path& tDir)
 {
+    // The old bundle goes first: a translation that fails leaves none that
+    // the tests would take for the tables of the data folder as it is now.
+    std::filesystem::remove_all(tDir);
     std::filesystem::path tBuilding = tDir;
     tBuilding += ".building";
     std::filesystem::remove_all(tBuilding);
@@ -60,7 +69,6 @@ void PrepareBundle(const std::filesystem::path& tDir)
                               std::filesystem::copy_options::skip_existing);
     std::ofstream(tBuilding / kBundleStamp)
         << "bundled tables translated from " << (SourceDir() / "data").string() << "\n";
-    std::filesystem::remove_all(tDir);
     std::filesystem::rename(tBuilding, tDir);
 }
 
@@ -285,6 +293,23 @@ size_t BundledTableText::Column(const std::string& sName) const
 std::string BundledTableText::Cell(const std::vector<std::string>& vRow, size_t nColumn)
 {
     return nColumn < vRow.size() ? vRow[nColumn] : std::string();
+}
+
+int32_t BundledTableText::RowNamed(const std::string& sName) const
+{
+    int32_t nFound = -1;
+    for (size_t nRow = 0; nRow < vRows.size(); ++nRow)
+    {
+        if (!vRows[nRow].empty() && vRows[nRow].front() == sName)
+        {
+            if (nFound >= 0)
+            {
+                return -1;
+            }
+            nFound = static_cast<int32_t>(nRow);
+        }
+    }
+    return nFound;
 }
 
 BundledTableText ReadBundledTable(const std::string& sTable)

@@ -2,6 +2,7 @@
 // Rules tables translated from a data folder into an output folder and
 // loaded, as a host starts: for the tests, benchmarks, fuzz targets and the
 // host program, all of which link KaCommon.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,9 +20,14 @@ struct BundledTableText;
 inline constexpr const char* kBundleStamp = "bundle.stamp";
 
 // The bundled data translated once by the build (KA_BINARY_DIR/bundled, made
-// by KaBundlePrep), or an empty path when there is none.
+// by KaBundlePrep), or an empty path outside the build's tests (no
+// KA_BINARY_DIR). Throws std::runtime_error when the build's tests find no
+// finished bundle there: its translation failed, and the tables it would
+// hold are not those of the data folder.
 std::filesystem::path PreparedBundleDir();
-// Translates the bundled data into the folder (built aside, then renamed).
+// Translates the bundled data into the folder (built aside, then renamed);
+// what the folder held is removed first, so a failed translation leaves no
+// bundle behind.
 void PrepareBundle(const std::filesystem::path& tDir);
 
 // Points the data root at a data folder (the bundled data/ of the source
@@ -115,6 +121,9 @@ struct BundledTableText
     size_t Column(const std::string& sName) const;
     // The row's cell of a column, empty where the row is short.
     static std::string Cell(const std::vector<std::string>& vRow, size_t nColumn);
+    // The index of the one row whose first cell is the name; -1 when no row,
+    // or more than one, has it.
+    int32_t RowNamed(const std::string& sName) const;
 };
 BundledTableText ReadBundledTable(const std::string& sTable);
 

@@ -25,7 +25,7 @@ std::string JoinErrorMeaning(uint32_t dwCode)
         {SYSERROR_BADSKILLS, "the save's skills section is damaged"},
         {SYSERROR_BADGAMEORNAME,
          "no running game of that id takes joins, or the game does not take the character's name "
-         "(too short, too long, with a control character, or already in the game)"},
+         "(too short, too long, with a control character, or already playing in a game)"},
         {SYSERROR_BADITEMS, "the save's item list is damaged"},
         {SYSERROR_BADCORPSE, "the save's corpse section is damaged"},
         {SYSERROR_BADHEADER,

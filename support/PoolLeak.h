@@ -1,7 +1,8 @@
 #pragma once
 // Block counts of memory pools for the tests: a pool owned by a test that must
 // hold no blocks when the test ends, and a count taken at one point to compare
-// a pool with later. Every failure names the pool and both counts. For the
+// a pool with later, and pools that hand no address out twice for a while.
+// Every failure names the pool and both counts. For the
 // test programs only (it needs GoogleTest: link KaTestSupport).
 #include <gtest/gtest.h>
 
@@ -83,6 +84,20 @@ private:
     HPALUPOOL m_hPool;
     std::string m_sName;
     bool m_bCheckEmpty = true;
+};
+
+// Pools that hand freed blocks out again, or not, for the holder's scope;
+// the setting before is restored after.
+class ScopedPoolReuse
+{
+public:
+    explicit ScopedPoolReuse(bool bReuse) : m_bBefore(PaluGetPoolReuse()) { PaluSetPoolReuse(bReuse); }
+    ~ScopedPoolReuse() { PaluSetPoolReuse(m_bBefore); }
+    ScopedPoolReuse(const ScopedPoolReuse&) = delete;
+    ScopedPoolReuse& operator=(const ScopedPoolReuse&) = delete;
+
+private:
+    bool m_bBefore;
 };
 
 } // namespace katest

@@ -248,10 +248,14 @@ private:
         {
             if (vCommand[0] == SCMD_GAME_INIT)
             {
-                tClient.bEntered = true;
+                tClient.bEntered = !tClient.bRefused;
             }
             if (vCommand[0] == SCMD_JOIN_ERROR)
             {
+                // A refusal may follow the game's first message (a character
+                // that cannot enter): the client did not enter after all.
+                tClient.bRefused = true;
+                tClient.bEntered = false;
                 uint32_t dwCode = 0;
                 std::memcpy(&dwCode, vCommand.data() + 1,
                             std::min<size_t>(vCommand.size() - 1, sizeof(dwCode)));

@@ -39,7 +39,9 @@ struct TcpScriptClient
     // and the channel of each.
     std::vector<ServerCommand> vCommands;
     std::vector<uint8_t> vChannels;
+    // The game's first message came and no join error (which may follow it).
     bool bEntered = false;
+    bool bRefused = false; // a join error came
 };
 
 struct TcpScriptResult

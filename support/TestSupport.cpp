@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -48,7 +50,8 @@ namespace
 constexpr const char* sgcszScratchRootVariable = "KATEST_SCRATCH_ROOT";
 
 // The folder that holds every scratch folder of a program: made by the first
-// one and removed with the lot when the program ends. A copy of the program
+// one and removed with the lot when the program ends, also when an assertion
+// or a fatal error ends it without its destructors. A copy of the program
 // that a death test starts inherits it through the environment and makes its
 // folders in it, since such a copy ends without its destructors: what it made
 // goes when its starter ends.
@@ -70,16 +73,17 @@ public:
         std::filesystem::create_directories(m_tPath);
         m_nOwner = ::getpid();
         ::setenv(sgcszScratchRootVariable, m_tPath.c_str(), 1);
+        sgpOwnedRoot = this;
+        PaluSetExitHook(&CScratchRoot::sRemoveOnFatalExit);
     }
-    // Only the process that made it removes it: a forked copy that ends
-    // through exit() runs this too.
     ~CScratchRoot()
     {
-        if (m_nOwner == ::getpid())
+        if (sgpOwnedRoot == this)
         {
-            std::error_code tError;
-            std::filesystem::remove_all(m_tPath, tError);
+            PaluSetExitHook(nullptr);
+            sgpOwnedRoot = nullptr;
         }
+        Remove();
     }
     CScratchRoot(const CScratchRoot&) = delete;
     CScratchRoot& operator=(const CScratchRoot&) = delete;
@@ -87,6 +91,25 @@ public:
     const std::filesystem::path& Path() const { return m_tPath; }
 
 private:
+    // Only the process that made it removes it: a forked copy that ends
+    // through exit() or a fatal error runs this too.
+    void Remove() const
+    {
+        if (m_nOwner == ::getpid())
+        {
+            std::error_code tError;
+            std::filesystem::remove_all(m_tPath, tError);
+        }
+    }
+    static void sRemoveOnFatalExit()
+    {
+        if (sgpOwnedRoot != nullptr)
+        {
+            sgpOwnedRoot->Remove();
+        }
+    }
+
+    static inline const CScratchRoot* sgpOwnedRoot = nullptr;
     std::filesystem::path m_tPath;
     pid_t m_nOwner = 0;
 };
@@ -100,6 +123,25 @@ const std::filesystem::path& sScratchRoot()
 }
 
 } // namespace
+
+FileSizeLimit::FileSizeLimit(uint64_t nBytes)
+{
+    rlimit tLimit{};
+    ::getrlimit(RLIMIT_FSIZE, &tLimit);
+    m_nSoftLimit = tLimit.rlim_cur;
+    m_pfnSignal = std::signal(SIGXFSZ, SIG_IGN);
+    tLimit.rlim_cur = std::min<rlim_t>(nBytes, tLimit.rlim_max);
+    ::setrlimit(RLIMIT_FSIZE, &tLimit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit tLimit{};
+    ::getrlimit(RLIMIT_FSIZE, &tLimit);
+    tLimit.rlim_cur = m_nSoftLimit;
+    ::setrlimit(RLIMIT_FSIZE, &tLimit);
+    std::signal(SIGXFSZ, m_pfnSignal);
+}
 
 ScratchDir::ScratchDir() : m_nCreator(::getpid())
 {

@@ -51,6 +51,23 @@ private:
     int m_nCreator;
 };
 
+// A file size limit on this process while it lives (as ulimit -f sets one),
+// with the signal such a limit sends ignored, so that a write past it fails
+// with EFBIG: the limit and the signal's handling are put back after. Files
+// written meanwhile by others of the process meet the limit too.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(uint64_t nBytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    uint64_t m_nSoftLimit;
+    void (*m_pfnSignal)(int);
+};
+
 // How many seeds a property test walks of the full count it names: all of
 // them in an ordinary build; under the sanitizers, whose point is memory
 // faults rather than the seeds' coverage, a tenth (never fewer than ten, nor

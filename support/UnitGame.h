@@ -4,6 +4,7 @@
 // and the game again. Header-only; the tables must be loaded first.
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaGame/GAME/Game.h"
@@ -14,6 +15,13 @@
 
 namespace katest
 {
+
+// The mode in which the helpers that place a player or a monster start it:
+// standing.
+constexpr int32_t StandingMode(int32_t eType)
+{
+    return eType == UNIT_PLAYER ? PMODE_NEUTRAL : MONMODE_NEUTRAL;
+}
 
 class UnitGame
 {

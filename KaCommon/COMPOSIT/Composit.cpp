@@ -46,12 +46,6 @@ constexpr SWEAPONCLASS sgcWeaponClasses[] = {
 constexpr uint32_t sgcThrowCodes[] = {sgcOneHandSwing, sgcOneHandThrust, sgcSwingAndThrust,
                                       sgcTwoThrusts,   sgcTwoSwords,     sgcThrustAndSwing};
 
-constexpr int32_t sgcPlayerModeDeath = 0;
-constexpr int32_t sgcPlayerModeThrow = 11;
-constexpr int32_t sgcPlayerModeDead = 17;
-constexpr int32_t sgcPlayerModeSequence = 18;
-constexpr int32_t sgcPlayerModeKnockback = 19;
-
 constexpr int32_t sgcRightHand = 4;
 constexpr int32_t sgcLeftHand = 5;
 constexpr uint8_t sgcComponentRightHand = 5;
@@ -154,7 +148,7 @@ uint32_t sCompositPlayerWeaponClass(HUNIT hUnit, int32_t nClass, int32_t nMode, 
     {
         hHand = sCompositUsableBodyItem(hInventory, sgcLeftHand);
     }
-    if (nMode == sgcPlayerModeDeath || nMode == sgcPlayerModeDead || hHand == nullptr ||
+    if (nMode == PMODE_DEATH || nMode == PMODE_DEAD || hHand == nullptr ||
         (ITEMSGetComponent(hHand) != sgcComponentRightHand &&
          ITEMSGetComponent(hHand) != sgcComponentLeftHand))
     {
@@ -198,11 +192,11 @@ bool sCompositPlayerParts(HUNIT hUnit, int32_t nClass, int32_t nMode, SINVENTORY
     uint32_t dwCode = dwCodeIn;
     if (bCompute)
     {
-        dwCode = nMode == sgcPlayerModeDeath || nMode == sgcPlayerModeDead
+        dwCode = nMode == PMODE_DEATH || nMode == PMODE_DEAD
                      ? sgcHandToHand
                      : CompositGetWeaponClass(hUnit, UNIT_PLAYER, nClass, nMode, hInventory, nullptr);
     }
-    if (nMode == sgcPlayerModeThrow)
+    if (nMode == PMODE_THROW)
     {
         bool bKept = false;
         for (const uint32_t dwThrow : sgcThrowCodes)
@@ -211,7 +205,7 @@ bool sCompositPlayerParts(HUNIT hUnit, int32_t nClass, int32_t nMode, SINVENTORY
         }
         dwCode = bKept ? dwCode : sgcHandToHand;
     }
-    const bool bGetHit = nMode == sgcPlayerModeSequence || nMode == sgcPlayerModeKnockback;
+    const bool bGetHit = nMode == PMODE_SEQUENCE || nMode == PMODE_KNOCKBACK;
     *ptParts = {ptType->dwToken, bGetHit ? sgcGetHitToken : ptMode->dwToken, dwCode, sgcszCharsFolder};
     return true;
 }

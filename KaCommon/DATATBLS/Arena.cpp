@@ -58,6 +58,14 @@ void DataTablesLoadArena(void* pArchive)
         .Add("PlayerDeathPercent", FIELDTYPE_INT32, &SARENASTATS::nPlayerDeathPercent)
         .Add("MonsterDeath", FIELDTYPE_INT32, &SARENASTATS::nMonsterDeath);
     DataTablesLoadRows(pArchive, "arena", tColumns, sgptArenaStats, sgnArenaStats);
+    // Every game keeps its scores by the row of its arena kind.
+    if (sgnArenaStats < NUM_ARENA_TYPES)
+    {
+        DataTablesRefuseRow(
+            "arena", sgnArenaStats,
+            "missing: every game scores its kills by the row of its arena kind, and the table "
+            "ends before it");
+    }
 }
 
 void DataTablesFreeArena()

@@ -315,12 +315,19 @@ bool sCubeParseOutputItem(SCUBEOUTPUT& tOutput, std::string_view sItem)
     return true;
 }
 
+// The table and the cells of a recipe's outputs.
+constexpr const char* sgcszCubeTable = "cubemain";
+const char* const sgcszOutputColumns[CUBE_OUTPUTS] = {"output", "output b", "output c"};
+
+// Parses output nOutput (0 to 2) of row nRow.
 int sCubeParseOutput(SCUBEOUTPUT& tOutput, const char* szText, int nRow, int nOutput)
 {
     SCUBECELL tCell(szText);
     if (!sCubeParseOutputItem(tOutput, tCell.Item()))
     {
-        PaluWriteLog("Couldn't parse cube output!  (Line:%d  Item:%d)\n", nRow, nOutput);
+        const std::string sItem(tCell.Item());
+        PaluReportUnmatchedCell(sgcszCubeTable, nRow, sgcszOutputColumns[nOutput], sItem.c_str(),
+                                "Couldn't parse cube output!  ");
         return 0;
     }
     int nPrefixes = 0;
@@ -362,8 +369,11 @@ int sCubeParseOutput(SCUBEOUTPUT& tOutput, const char* szText, int nRow, int nOu
         if (!bKnown)
         {
             const std::string sShown(sWord);
-            PaluWriteLog("Couldn't parse cube output modifier '%s'!  (Line:%d  Item:%d)\n", sShown.c_str(),
-                         nRow, nOutput);
+            const std::string sLead = "Couldn't parse cube output modifier '" + sShown + "'!  ";
+            PaluReportCell(
+                sgcszCubeTable, nRow, sgcszOutputColumns[nOutput], szText,
+                "holds a modifier that is unknown or has no slot left; the rest of the cell is skipped",
+                sLead.c_str());
             break;
         }
     }
@@ -496,13 +506,12 @@ void DataTablesLoadCubeMain(void* pArchive)
         .Link("class", FIELDTYPE_CODE_LOOKUP8, &SCUBERECIPE::nClass, &sgtDataTables.hPlayerClassLink)
         .Add("numinputs", FIELDTYPE_INT8, &SCUBERECIPE::nNumInputs)
         .Add("version", FIELDTYPE_INT16, &SCUBERECIPE::nVersion);
-    static const char* const sgcszOutputColumns[CUBE_OUTPUTS] = {"output", "output b", "output c"};
     static const char* const sgcszOutputPrefixes[CUBE_OUTPUTS] = {"", "b ", "c "};
     tColumns.NumberedCustom("input %d", CUBE_INPUTS, &sCubeInputColumn)
         .NamedCustom(sgcszOutputColumns, &sCubeOutputColumn)
         .Group(&SCUBERECIPE::tOutputs, sCubeOutputColumns(), sgcszOutputPrefixes);
     sgtUnknownInput = SCUBEUNKNOWNINPUT{};
-    DataTablesLoadRows(pArchive, "cubemain", tColumns, sgptCubeRecipes, sgnNumCubeRecipes);
+    DataTablesLoadRows(pArchive, sgcszCubeTable, tColumns, sgptCubeRecipes, sgnNumCubeRecipes);
     if (sgtUnknownInput.nRow >= 0)
     {
         char szWhy[224];
@@ -511,7 +520,7 @@ void DataTablesLoadCubeMain(void* pArchive)
             "input %d '%s' names no row of itemtypes, weapons, armor, misc, uniqueitems or setitems (it "
             "would match any item)",
             sgtUnknownInput.nInput + 1, sgtUnknownInput.szText);
-        DataTablesRefuseRow("cubemain", sgtUnknownInput.nRow, szWhy);
+        DataTablesRefuseRow(sgcszCubeTable, sgtUnknownInput.nRow, szWhy);
     }
 }
 

@@ -160,7 +160,7 @@ void* sDataTablesTranslateText(void* pArchive, const char* szTextName, const SFI
 
 } // namespace
 
-void DataTablesWriteBinFile(const char* szFileName, const void* pData, int nBytes, int nRowCount)
+void DataTablesWriteCompiledFile(const char* szFileName, const void* pData, size_t nBytes)
 {
     char szPath[PATH_SIZE];
     std::snprintf(szPath, sizeof(szPath), "%s\\%s", DATA_TABLES_FOLDER, szFileName);
@@ -169,18 +169,28 @@ void DataTablesWriteBinFile(const char* szFileName, const void* pData, int nByte
     {
         return;
     }
-    FILE* pFile = std::fopen(szRealPath, "wb");
-    if (pFile == nullptr)
+    bool bMade = false;
+    const int nError = PaluWriteWholeFile(szRealPath, pData, nBytes, &bMade);
+    if (nError != 0 && bMade)
     {
-        return;
+        char szMessage[sizeof(szRealPath) + 128];
+        std::snprintf(szMessage, sizeof(szMessage), "Cannot write the compiled file %s: %s", szRealPath,
+                      std::strerror(nError));
+        PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
     }
+}
+
+void DataTablesWriteBinFile(const char* szFileName, const void* pData, int nBytes, int nRowCount)
+{
     const int32_t nCount = nRowCount;
-    std::fwrite(&nCount, sizeof(nCount), 1, pFile);
-    if (nBytes > 0)
+    const size_t nDataBytes = nBytes > 0 ? static_cast<size_t>(nBytes) : 0;
+    std::vector<uint8_t> vImage(sizeof(nCount) + nDataBytes);
+    std::memcpy(vImage.data(), &nCount, sizeof(nCount));
+    if (nDataBytes > 0)
     {
-        std::fwrite(pData, 1, static_cast<size_t>(nBytes), pFile);
+        std::memcpy(vImage.data() + sizeof(nCount), pData, nDataBytes);
     }
-    std::fclose(pFile);
+    DataTablesWriteCompiledFile(szFileName, vImage.data(), vImage.size());
 }
 
 void DataTablesSetLoadObserver(PFNTABLELOADED pfnObserver)

@@ -651,6 +651,13 @@ void DataTablesSetColumnsObserver(PFNTABLECOLUMNS pfnObserver);
 // Writes "DATA\GLOBAL\EXCEL\<name>" as the int32 row count then the bytes.
 // Nothing is written, and nothing reported, when the file cannot be created.
 void DataTablesWriteBinFile(const char* szFileName, const void* pData, int nBytes, int nRowCount);
+// Writes "DATA\GLOBAL\EXCEL\<name>" with the bytes, as the compiled files are
+// written. Nothing is written, and nothing reported, when the file cannot be
+// created (the load of the compiled form names the file it misses); a file
+// made but not written whole (a full disk, a file size limit) is removed and
+// ends the load with a fatal report naming it and why, so that no cut file is
+// ever read as a table.
+void DataTablesWriteCompiledFile(const char* szFileName, const void* pData, size_t nBytes);
 // Converts only the key column of a table's text form, in row order, into
 // throw-away rows of nRowSize bytes, so that its link table holds every key
 // before the real conversion runs: lookups in later columns can then name

@@ -1,5 +1,6 @@
 // Formula columns: compiling formula cells into per-table code buffers, the
 // code files that keep them, and the skills tables' compile callbacks.
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdio>
@@ -142,16 +143,8 @@ void sDataTablesOpenBin(void* pArchive, const char* szCodeFile, uint8_t** ppBuff
     {
         if (sgtDataTables.bCompileTxt)
         {
-            std::snprintf(szName, sizeof(szName), "%s\\%s.bin", DATA_TABLES_FOLDER, szCodeFile);
-            char szRealPath[4096];
-            FILE* pFile = PaluResolveWritePath(szName, szRealPath, sizeof(szRealPath))
-                              ? std::fopen(szRealPath, "wb")
-                              : nullptr;
-            if (pFile != nullptr)
-            {
-                std::fwrite(*ppBuffer, 1, static_cast<size_t>(*pnSize), pFile);
-                std::fclose(pFile);
-            }
+            std::snprintf(szName, sizeof(szName), "%s.bin", szCodeFile);
+            DataTablesWriteCompiledFile(szName, *ppBuffer, static_cast<size_t>(std::max(*pnSize, 0)));
         }
         PaluFreePoolMemory(nullptr, *ppBuffer, __FILE__, __LINE__);
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "KaCommon/DATATBLS/Belts.h"
 #include "KaCommon/DATATBLS/ItemFormula.h"
 
 SITEMSTATSDATATBLDESC sgtItemStatsDataTblDesc{};
@@ -215,6 +216,30 @@ void sDataTablesRejectDefenseRanges(const SITEMSTATS* ptRows, int nRows, const i
     }
 }
 
+// A base item's belt kind picks its row of the belts table when the item is
+// worn as a belt: a kind outside the table's kinds stops the load, naming the
+// table and the row.
+void sDataTablesRejectBeltKinds(const SITEMSTATS* ptRows, int nRows, const int32_t (&anFirst)[3])
+{
+    for (int nRow = 0; nRow < nRows; ++nRow)
+    {
+        const int nKind = ptRows[nRow].nBelt;
+        if (nKind < NUM_BELT_STATS)
+        {
+            continue;
+        }
+        int nTable = 0;
+        while (nTable + 1 < 3 && nRow >= anFirst[nTable + 1])
+        {
+            ++nTable;
+        }
+        char szWhy[128];
+        std::snprintf(szWhy, sizeof(szWhy), "belt %d is no belt kind (the belts table has kinds 0 to %d)",
+                      nKind, NUM_BELT_STATS - 1);
+        DataTablesRefuseRow(sgcszItemTables[nTable], nRow - anFirst[nTable], szWhy);
+    }
+}
+
 } // namespace
 
 void DataTablesLoadItems(void* pArchive)
@@ -253,6 +278,7 @@ void DataTablesLoadItems(void* pArchive)
     tDesc.nGoldIndex = DataTablesGetItemIndexByCode(dwGoldCode);
     sDataTablesReportRepeatedCodes(ptRows, nRows);
     sDataTablesRejectDefenseRanges(ptRows, nRows, anFirst);
+    sDataTablesRejectBeltKinds(ptRows, nRows, anFirst);
     sDataTablesBuildIndexOldToCurrent(ptRows, nRows);
 }
 

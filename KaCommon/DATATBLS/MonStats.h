@@ -15,14 +15,6 @@ constexpr int NUM_MONSTER_RESISTANCES = 6;
 constexpr int NUM_MONSTER_SKILLS = 8;
 constexpr int MONSTATS_MAX_CHAIN = 255;
 
-// Monster modes the rules name.
-constexpr int MONMODE_DEATH = 0;
-constexpr int MONMODE_WALK = 2;
-constexpr int MONMODE_DEAD = 12;
-constexpr int MONMODE_KNOCKBACK = 13;
-constexpr int MONMODE_SEQUENCE = 14;
-constexpr int MONMODE_RUN = 15;
-
 // Rows below this one take half their base's walk rate as run rate.
 constexpr int MONSTATS_FIRST_ANIMATED_RUN = 410;
 

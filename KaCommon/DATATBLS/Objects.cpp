@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "KaCommon/DATATBLS/ItemProperty.h"
 
@@ -61,6 +62,27 @@ void sCheckWellRows()
                           "objects: well row %d '%s' has Parm2 %d but Parm0 %d (frames per charge)", nRow,
                           tRow.szName, tRow.nParm[2], tRow.nParm[0]);
             PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
+        }
+    }
+}
+
+// A group slot's class is an objects row (population passes over one that is
+// not, placing nothing for its share): a class that names no row is logged
+// naming its cell, as a name that matches no row is.
+void sReportObjectGroupClasses()
+{
+    for (int nRow = 0; nRow < sgtObjectGroupTable.nCount; ++nRow)
+    {
+        const SOBJECTGROUP& tRow = sgtObjectGroupTable.ptRows[nRow];
+        for (int nSlot = 0; nSlot < OBJECT_GROUP_SLOTS; ++nSlot)
+        {
+            const int32_t nClass = tRow.nID[nSlot];
+            if (nClass != 0 && DataTablesFindObjectData(nClass) == nullptr)
+            {
+                char szColumn[8];
+                std::snprintf(szColumn, sizeof(szColumn), "ID%d", nSlot);
+                PaluReportUnmatchedCell("objgroup", nRow, szColumn, std::to_string(nClass).c_str());
+            }
         }
     }
 }
@@ -160,6 +182,7 @@ void DataTablesLoadObjGroups(void* pArchive)
         .Add("WELLS", FIELDTYPE_INT8, &SOBJECTGROUP::nWells);
     DataTablesLoadRows(pArchive, "objgroup", tColumns, sgtObjectGroupTable.ptRows,
                        sgtObjectGroupTable.nCount);
+    sReportObjectGroupClasses();
 }
 
 void DataTablesLoadShrines(void* pArchive)

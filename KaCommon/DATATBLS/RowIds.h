@@ -40,7 +40,9 @@ constexpr int STAT_POISON_MIN_DAMAGE = 57;
 constexpr int STAT_POISON_MAX_DAMAGE = 58;
 constexpr int STAT_POISON_LENGTH = 59;
 constexpr int STAT_LIFE_DRAIN_MIN = 60;
+constexpr int STAT_LIFE_DRAIN_MAX = 61;
 constexpr int STAT_MANA_DRAIN_MIN = 62;
+constexpr int STAT_MANA_DRAIN_MAX = 63;
 constexpr int STAT_STUN_LENGTH = 66;
 constexpr int STAT_VELOCITY_PERCENT = 67;
 constexpr int STAT_ATTACK_RATE = 68;
@@ -86,6 +88,11 @@ constexpr int STAT_FIRE_MASTERY_PERCENT = 329;
 constexpr int STAT_LIGHTNING_MASTERY_PERCENT = 330;
 constexpr int STAT_COLD_MASTERY_PERCENT = 331;
 constexpr int STAT_POISON_MASTERY_PERCENT = 332;
+// The attacker's pierce: points off the target's resistance to the element.
+constexpr int STAT_FIRE_PIERCE = 333;
+constexpr int STAT_LIGHTNING_PIERCE = 334;
+constexpr int STAT_COLD_PIERCE = 335;
+constexpr int STAT_POISON_PIERCE = 336;
 constexpr int STAT_CRITICAL_STRIKE_CHANCE = 337;
 constexpr int STAT_OWNER_TYPE = 353;
 constexpr int STAT_OWNER_ID = 354;
@@ -97,10 +104,15 @@ constexpr int STAT_STASH_GOLD = 15;
 constexpr int STAT_STAMINA_REGEN_PERCENT = 28;
 constexpr int STAT_LEVEL_EXPERIENCE = 30; // the experience the next level needs
 constexpr int STAT_MAGIC_RESIST = 37;
+constexpr int STAT_MAGIC_MAX_RESIST = 38; // each element's maximum resistance follows its resistance
 constexpr int STAT_FIRE_RESIST = 39;
+constexpr int STAT_FIRE_MAX_RESIST = 40;
 constexpr int STAT_LIGHTNING_RESIST = 41;
+constexpr int STAT_LIGHTNING_MAX_RESIST = 42;
 constexpr int STAT_COLD_RESIST = 43;
+constexpr int STAT_COLD_MAX_RESIST = 44;
 constexpr int STAT_POISON_RESIST = 45;
+constexpr int STAT_POISON_MAX_RESIST = 46;
 constexpr int STAT_LIFE_REGEN_PER_FRAME = 74;
 constexpr int STAT_GOLD_FIND_PERCENT = 79;
 constexpr int STAT_MAGIC_FIND_PERCENT = 80;
@@ -109,6 +121,14 @@ constexpr int STAT_PLAYER_COUNT = 100; // the players a monster's game counts fo
 constexpr int STAT_AILMENT_LENGTH_REDUCTION = 110;
 constexpr int STAT_ATTACK_RATING_PERCENT = 119;
 constexpr int STAT_RETURNED_DAMAGE_PERCENT = 131;
+constexpr int STAT_FIRE_ABSORB_PERCENT = 142; // each element's absorb percent, then its flat absorb
+constexpr int STAT_FIRE_ABSORB = 143;
+constexpr int STAT_LIGHTNING_ABSORB_PERCENT = 144;
+constexpr int STAT_LIGHTNING_ABSORB = 145;
+constexpr int STAT_MAGIC_ABSORB_PERCENT = 146;
+constexpr int STAT_MAGIC_ABSORB = 147;
+constexpr int STAT_COLD_ABSORB_PERCENT = 148;
+constexpr int STAT_COLD_ABSORB = 149;
 constexpr int STAT_ITEM_AURA_LEVEL = 151; // parameter = skill
 constexpr int STAT_STATE_STACK_COUNT = 169;
 constexpr int STAT_LAST_DEATH_GOLD_LOSS = 175;
@@ -122,6 +142,7 @@ constexpr int STAT_MAGIC_MAX_DAMAGE = 53;
 constexpr int STAT_COLD_MIN_DAMAGE = 54;
 constexpr int STAT_COLD_MAX_DAMAGE = 55;
 constexpr int STAT_STAMINA_DRAIN_MIN = 64;
+constexpr int STAT_STAMINA_DRAIN_MAX = 65;
 constexpr int STAT_MAGIC_MASTERY_PERCENT = 357;
 // Stats of the combat, animation and skill rules.
 constexpr int STAT_ENERGY = 1;
@@ -199,11 +220,14 @@ constexpr int STATE_CHANNELING = 12;   // keeps a channelled skill going, below 
 constexpr int STATE_STATEMISSILE = 13; // fires its missile as the unit moves
 constexpr int STATE_STAGGERED = 15;
 constexpr int STATE_CHARGING = 18; // cleared when a unit word message is queued
+constexpr int STATE_SHAPE_HOUND = 20;
 constexpr int STATE_STUNNED = 21;
 constexpr int STATE_HARDENED = 22;
 constexpr int STATE_SLOWED = 24;
 constexpr int STATE_RALLIED = 25; // a leader's rally on its allies: no curse
-constexpr int STATE_FERVOR = 42;  // its list's damage percent scales a skill parameter
+constexpr int STATE_SHAPE_BOAR = 26;
+constexpr int STATE_SHAPE_SHADE = 28;
+constexpr int STATE_FERVOR = 42; // its list's damage percent scales a skill parameter
 constexpr int STATE_SANCTIFY = 47;
 constexpr int STATE_FESTERING = 52;
 constexpr int STATE_DOMINATED = 53;
@@ -425,10 +449,19 @@ constexpr int32_t OBJECT_ZOO_MARK = 487;
 constexpr int32_t OBJECT_SUMMIT_GATE = 488;
 constexpr int32_t OBJECT_GIVER_WALK = 543;
 constexpr int32_t OBJECT_RUBBLE_562 = 562; // what a dying ring leader leaves
+// What a pillar stands on: it blocks the way while the pillar stands and
+// lets it through once the pillar falls (the pillar monsters' own objects).
+constexpr int32_t OBJECT_STONE_PILLAR_BASE = 571;
+constexpr int32_t OBJECT_EMBER_PILLAR_BASE = 572;
+// Classes below this are objects that maps and the code place by class, each
+// a row of the objects table; from it on a map's class names a preset choice
+// (a shrine of a kind, a quest's pick), never a row.
+constexpr int32_t NUM_OBJECT_CLASSES = 573;
 
 // ---------------------------------------------------------------------------
 // Missiles (rows of the missiles table; each name is its row's name there)
 // ---------------------------------------------------------------------------
+constexpr int32_t MISSILE_ARROW = 0; // a bow's plain attack
 constexpr int32_t MISSILE_BRIGHT_FLETCH = 27;
 constexpr int32_t MISSILE_CROSSBOW_BOLT = 31;
 constexpr int32_t MISSILE_BURSTING_FLETCH = 41;
@@ -520,6 +553,7 @@ constexpr int32_t SKILL_QUARRY_BRAND = 7;
 constexpr int32_t SKILL_FALCONSIGHT = 10;
 constexpr int32_t SKILL_KINDLED_NOCK = 11;
 constexpr int32_t SKILL_FORKED_LOOSE = 12;
+constexpr int32_t SKILL_REED_BEND = 13;
 constexpr int32_t SKILL_BRAMBLE_HAIL = 16;
 constexpr int32_t SKILL_GHOST_BAIT = 17;
 constexpr int32_t SKILL_KESTREL_BOND = 21;
@@ -534,15 +568,20 @@ constexpr int32_t SKILL_CINDER_SHOT = 47; // the missile skill an item casts
 constexpr int32_t SKILL_SOOT_SCREEN = 51;
 constexpr int32_t SKILL_TRIAD_OF_WISPS = 52;
 constexpr int32_t SKILL_FOLD_STEP = 56;
+constexpr int32_t SKILL_HUMMING_PYLON = 57;
+constexpr int32_t SKILL_FOCUS_SHELL = 58;
 constexpr int32_t SKILL_RIME_COCOON = 59;
 constexpr int32_t SKILL_BRITTLE_SIGN = 66; // the curse a unique monster casts
 constexpr int32_t SKILL_GRAVE_CALL = 68;
+constexpr int32_t SKILL_ASHEN_PACT = 69;
 constexpr int32_t SKILL_COWERING_SIGN = 71; // the curse an item casts
 constexpr int32_t SKILL_PYRE_TOLL = 72;
 constexpr int32_t SKILL_GLOAM_STRIDE = 73; // never drawn for a classic item's skill
 constexpr int32_t SKILL_MURK_SIGN = 76;
 constexpr int32_t SKILL_MUD_HULK = 77; // the skill a flight's bewilder state is recorded for
 constexpr int32_t SKILL_KNUCKLEBONE_RING = 82;
+constexpr int32_t SKILL_WRAITH_DRAW = 84;
+constexpr int32_t SKILL_SLACK_SIGN = 85;
 constexpr int32_t SKILL_SLAG_HULK = 87;
 constexpr int32_t SKILL_ANVIL_HULK = 90; // a golem made from an item, re-created when its owner enters a game
 constexpr int32_t SKILL_HULK_LORE = 91;
@@ -567,16 +606,29 @@ constexpr int32_t SKILL_CALL_KIN = 199;       // a monster skill without a seque
 constexpr int32_t SKILL_BURROW_LEAP = 203;    // to a point in a room
 constexpr int32_t SKILL_READ_GATE_LEDGER = 219;
 constexpr int32_t SKILL_HOUND_SHAPE = 223;
+constexpr int32_t SKILL_BOAR_SHAPE = 226;
 constexpr int32_t SKILL_SAPWOOD_TOTEM = 227;
 constexpr int32_t SKILL_QUICKENING_HUNT = 228;
 constexpr int32_t SKILL_CALL_THE_PACK = 229;
+constexpr int32_t SKILL_WHISTLING_MANTLE = 231;
 constexpr int32_t SKILL_GRAVE_BRAMBLE = 232;
 constexpr int32_t SKILL_GNAWING_BITE = 241;
+constexpr int32_t SKILL_STORM_OF_LEAVES = 245;
 constexpr int32_t SKILL_FROTHING_BITE = 246;
+constexpr int32_t SKILL_CINDER_SKY = 247;
+constexpr int32_t SKILL_LOAM_SURGE = 250;
+constexpr int32_t SKILL_STILLNESS_SIGIL = 253;
+constexpr int32_t SKILL_GATHERING_JAB = 254;
+constexpr int32_t SKILL_HOVERING_EDGE = 257;
+constexpr int32_t SKILL_KINDLING_JAB = 259;
 constexpr int32_t SKILL_FLAME_FAN_TRAP = 262;
+constexpr int32_t SKILL_LAMP_SNUFFER = 264;
+constexpr int32_t SKILL_SIPHON_JAB = 265;
 constexpr int32_t SKILL_MIRROR_FIGHTER = 268;
+constexpr int32_t SKILL_CRACKLING_KNUCKLE = 269;
 constexpr int32_t SKILL_BURNING_HEEL = 270;
 constexpr int32_t SKILL_FROST_JAB = 274;
+constexpr int32_t SKILL_EDGE_HALO = 277;
 constexpr int32_t SKILL_ROAMING_CINDERS = 280;
 constexpr int32_t SKILL_STALKER_POUNCE = 284;
 constexpr int32_t SKILL_CORPSE_CHAIN = 285; // also a herald's announcement
@@ -601,10 +653,12 @@ constexpr int32_t SKILL_WARLORD_SLAM = 318;
 // Each name is MONSTER_ and its row's Id in capitals.
 constexpr int32_t MONSTER_KESTREL = 0;           // a base whose components look otherwise in act 2
 constexpr int32_t MONSTER_SCRAP_COLOSSUS = 6;    // what the drowned matron brings forth at its target
+constexpr int32_t MONSTER_ROOTLING = 8;          // never leaves its spot
 constexpr int32_t MONSTER_DUSK_DOUBLE = 15;      // what the sun whelp chain brings forth, 3 below
 constexpr int32_t MONSTER_ECHO_WISP = 19;        // what the wisp font brings forth where it stands
 constexpr int32_t MONSTER_STONE_SENTINEL = 20;   // level 6's variant of the echo wisp
 constexpr int32_t MONSTER_EMBER_WISP = 21;       // the echo wisp's variant of levels 7, 12 and 16
+constexpr int32_t MONSTER_QUILL_HOUND = 25;      // a monster of the second level's field
 constexpr int32_t MONSTER_CROSS_CRAWLER = 38;    // a base whose footprint is the plain plus from its creation
 constexpr int32_t MONSTER_COLUMN_HATCHLING = 68; // what the column nest chain brings forth, 8 to the right
 constexpr int32_t MONSTER_HORNED_CHARGER = 73;   // a charger base: lunges
@@ -732,7 +786,8 @@ constexpr int32_t MONSTER_RESERVED91 = 91;   // spawned alone, like the echo wis
 constexpr int32_t MONSTER_RESERVED110 = 110; // 110, 118, 136, 247: bases whose think restarts with a mode
 constexpr int32_t MONSTER_RESERVED118 = 118;
 constexpr int32_t MONSTER_RESERVED136 = 136;
-constexpr int32_t MONSTER_HORDE_RUNT = 141; // 141 to 145 and 396 to 400: the chains a rally strengthens
+constexpr int32_t MONSTER_HORDE_RUNT = 141; // a humanoid, whose corpse may rise; 141 to 145 and 396 to 400:
+                                            // the chains a rally strengthens
 constexpr int32_t MONSTER_HORDE_BRUTE = 142;
 constexpr int32_t MONSTER_HORDE_WARLORD = 145;
 constexpr int32_t MONSTER_TRINKET_SELLER = 147;
@@ -1001,3 +1056,63 @@ constexpr int32_t ELEMTYPE_STAMINA_DRAIN = 8;
 constexpr int32_t ELEMTYPE_STUN = 9;
 constexpr int32_t ELEMTYPE_BURNING = 11;
 constexpr int32_t ELEMTYPE_FREEZE = 12;
+
+// ---------------------------------------------------------------------------
+// Monster modes (rows of "monmode"; each name is MONMODE_ and its row's name
+// in capitals, without spaces)
+// ---------------------------------------------------------------------------
+constexpr int32_t MONMODE_DEATH = 0; // dying
+constexpr int32_t MONMODE_NEUTRAL = 1;
+constexpr int32_t MONMODE_WALK = 2;
+constexpr int32_t MONMODE_GETHIT = 3;
+constexpr int32_t MONMODE_ATTACK1 = 4;
+constexpr int32_t MONMODE_ATTACK2 = 5;
+constexpr int32_t MONMODE_BLOCK = 6;
+constexpr int32_t MONMODE_CAST = 7;
+constexpr int32_t MONMODE_SKILL1 = 8;
+constexpr int32_t MONMODE_SKILL2 = 9;
+constexpr int32_t MONMODE_SKILL3 = 10;
+constexpr int32_t MONMODE_SKILL4 = 11;
+constexpr int32_t MONMODE_DEAD = 12; // lying dead
+constexpr int32_t MONMODE_KNOCKBACK = 13;
+constexpr int32_t MONMODE_SEQUENCE = 14;
+constexpr int32_t MONMODE_RUN = 15;
+
+// ---------------------------------------------------------------------------
+// Player modes (rows of "plrmode"; each name is PMODE_ and its row's name in
+// capitals, without spaces)
+// ---------------------------------------------------------------------------
+constexpr int32_t PMODE_DEATH = 0; // dying
+constexpr int32_t PMODE_NEUTRAL = 1;
+constexpr int32_t PMODE_WALK = 2;
+constexpr int32_t PMODE_RUN = 3; // in and out of town
+constexpr int32_t PMODE_GETHIT = 4;
+constexpr int32_t PMODE_TOWNNEUTRAL = 5;
+constexpr int32_t PMODE_TOWNWALK = 6;
+constexpr int32_t PMODE_ATTACK1 = 7;
+constexpr int32_t PMODE_ATTACK2 = 8;
+constexpr int32_t PMODE_BLOCK = 9;
+constexpr int32_t PMODE_CAST = 10;
+constexpr int32_t PMODE_THROW = 11;
+constexpr int32_t PMODE_KICK = 12;
+constexpr int32_t PMODE_SKILL1 = 13;
+constexpr int32_t PMODE_SKILL2 = 14;
+constexpr int32_t PMODE_SKILL3 = 15;
+constexpr int32_t PMODE_SKILL4 = 16;
+constexpr int32_t PMODE_DEAD = 17; // lying dead
+constexpr int32_t PMODE_SEQUENCE = 18;
+constexpr int32_t PMODE_KNOCKBACK = 19;
+
+// ---------------------------------------------------------------------------
+// Object modes (rows of "objmode"; each name is OBJECTMODE_ and its row's
+// name in capitals, without spaces). Every class shares the first three;
+// the special modes mean what each kind of object says.
+// ---------------------------------------------------------------------------
+constexpr int32_t OBJECTMODE_NEUTRAL = 0; // closed, untouched
+constexpr int32_t OBJECTMODE_OPERATING = 1;
+constexpr int32_t OBJECTMODE_OPENED = 2;
+constexpr int32_t OBJECTMODE_SPECIAL1 = 3;
+constexpr int32_t OBJECTMODE_SPECIAL2 = 4;
+constexpr int32_t OBJECTMODE_SPECIAL3 = 5;
+constexpr int32_t OBJECTMODE_SPECIAL4 = 6;
+constexpr int32_t OBJECTMODE_SPECIAL5 = 7;

@@ -13,6 +13,7 @@
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/TileSubs.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DRLG/DrlgActObjects.h"
@@ -123,7 +124,9 @@ void sCheckLevelLinks(LEVELID eLevel)
 }
 
 // The map files and the wilderness generator name objects through the acts'
-// object lists: every class there must be a row.
+// object lists: every class there must be a row. Maps name any other class
+// below the preset choices by its number and the code places some of the
+// last ones (the pillars' bases): each of those must be a row as well.
 void sCheckActObjects()
 {
     const int32_t nCount = sgtObjectDataTable.nObjectCount;
@@ -140,6 +143,13 @@ void sCheckActObjects()
                         nIndex, nAct, nCount - 1);
             }
         }
+    }
+    if (nCount < NUM_OBJECT_CLASSES)
+    {
+        sRefuse("objects", nCount,
+                "missing: maps and the code place object classes 0 to %d by number, and the table ends at "
+                "row %d",
+                NUM_OBJECT_CLASSES - 1, nCount - 1);
     }
 }
 

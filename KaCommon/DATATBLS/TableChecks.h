@@ -8,5 +8,6 @@
 // a generator and the act of its id for every level, neighbours of its own
 // act, a preset row for a preset level, a maze row for a maze level, both
 // sides of every warp, the substitution types of outdoor levels; and the
-// objects of the acts' object lists. Tables not loaded are left alone.
+// objects of the acts' object lists and every object class maps and the code
+// place by number. Tables not loaded are left alone.
 void DataTablesCheckRowsAndLinks();

@@ -24,6 +24,17 @@ constexpr int AUTO_CLASS_STEP = 3;
 constexpr int AUTO_CLASS_LAST_LEVEL = 96;
 constexpr int32_t EXPANSION_VERSION = 100;
 
+constexpr const char* sgcszTreasureTable = "treasureclassex";
+
+// Logs a cell of item nItem (0-based) of row nRow: its "item<n>" or
+// "prob<n>" column, what it holds and why the rules cannot use it.
+void sReportItemCell(int nRow, const char* szColumn, int nItem, const std::string& sText, const char* szWhy,
+                     const char* szLead)
+{
+    const std::string sColumn = szColumn + std::to_string(nItem + 1);
+    PaluReportCell(sgcszTreasureTable, nRow, sColumn.c_str(), sText.c_str(), szWhy, szLead);
+}
+
 // The group offset of the automatic classes, used by the table's groups.
 int16_t sgnTreasureGroupOffset = 0;
 
@@ -215,7 +226,8 @@ STREASURECLASSITEM* sResolveEntry(int nClass, const std::string& sName, int nWei
     if (nOther == nClass)
     {
         // A class that drops itself would never end its drop.
-        PaluWriteLog("Treasure class names itself!  (Line:%d  Item:%d)\n", nRow, nItem);
+        sReportItemCell(nRow, "item", nItem, sName, "is the row's own class",
+                        "Treasure class names itself!  ");
         return nullptr;
     }
     if (nOther > 0)
@@ -242,7 +254,7 @@ STREASURECLASSITEM* sResolveEntry(int nClass, const std::string& sName, int nWei
         return sAppendEntry(ptClass, DataTablesGetItemIndexByCode(ptSetItem->dwItemCode), nSetItem,
                             TCITEM_SET | TCITEM_EXPANSION, nWeight);
     }
-    PaluWriteLog("Couldn't parse treasure class item!  (Line:%d  Item:%d)\n", nRow, nItem);
+    sReportItemCell(nRow, "item", nItem, sName, "matches no row", "Couldn't parse treasure class item!  ");
     return nullptr;
 }
 
@@ -277,7 +289,9 @@ void sApplyModifiers(STREASURECLASSITEM* ptEntry, const std::string& sModifiers,
         }
         if (ptModifier == nullptr || (nComma != std::string::npos && nComma < nEquals))
         {
-            PaluWriteLog("Couldn't parse treasure class modifier!  (Line:%d  Item:%d)\n", nRow, nItem);
+            sReportItemCell(nRow, "item", nItem, sModifiers,
+                            "holds no modifier key=value list (mul, ma, mg, cu, cs, cr, cm, ce, cg)",
+                            "Couldn't parse treasure class modifier!  ");
             return;
         }
         const size_t nEnd = nComma == std::string::npos ? sModifiers.size() : nComma;
@@ -311,7 +325,9 @@ void sBuildTableClass(const STREASURECLASSTXT& tRow, int nRow)
         }
         if (tRow.nProb[nItem] <= 0)
         {
-            PaluWriteLog("Found a treasure class item with 0 chance!  (Line:%d  Item:%d)\n", nRow, nItem);
+            sReportItemCell(nRow, "prob", nItem, std::to_string(tRow.nProb[nItem]),
+                            "gives the item no chance; the item is skipped",
+                            "Found a treasure class item with 0 chance!  ");
             continue;
         }
         const SITEMCELL tCell = sParseItemCell(sCell);
@@ -365,7 +381,7 @@ void DataTablesLoadTreasureClasses(void* pArchive)
         .Numbered("prob%d", FIELDTYPE_INT32, &ROW::nProb);
     int nRows = 0;
     STREASURECLASSTXT* ptRows = nullptr;
-    DataTablesLoadRows(pArchive, "treasureclassex", tColumns, ptRows, nRows);
+    DataTablesLoadRows(pArchive, sgcszTreasureTable, tColumns, ptRows, nRows);
     for (int nRow = 0; nRow < nRows && ptRows[nRow].szName[0] != '\0'; ++nRow)
     {
         sBuildTableClass(ptRows[nRow], nRow);

@@ -409,7 +409,7 @@ bool sConvertUnit(SMAPREADER& rtReader, const SMAPHEADER& rtHeader, int32_t nId,
     {
     case UNIT_MONSTER:
     {
-        ptUnit->eMode = 1;
+        ptUnit->eMode = MONMODE_NEUTRAL;
         ptUnit->nClass = sMonsterClass(nId, rtHeader);
         if (ptUnit->nClass < 0 || ptUnit->nClass >= sgtDataTables.nMonsterStats)
         {
@@ -420,7 +420,7 @@ bool sConvertUnit(SMAPREADER& rtReader, const SMAPHEADER& rtHeader, int32_t nId,
             if (rtObject.nAct == rtHeader.nAct && rtObject.nMonster == ptUnit->nClass)
             {
                 ptUnit->eType = UNIT_OBJECT;
-                ptUnit->eMode = 0;
+                ptUnit->eMode = OBJECTMODE_NEUTRAL;
                 ptUnit->nClass = rtObject.nObject;
                 break;
             }
@@ -428,7 +428,7 @@ bool sConvertUnit(SMAPREADER& rtReader, const SMAPHEADER& rtHeader, int32_t nId,
         return true;
     }
     case UNIT_OBJECT:
-        ptUnit->eMode = 0;
+        ptUnit->eMode = OBJECTMODE_NEUTRAL;
         ptUnit->nClass = sObjectClass(nId, rtHeader);
         return true;
     case UNIT_ITEM:

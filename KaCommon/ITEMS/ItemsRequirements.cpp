@@ -34,8 +34,6 @@ constexpr int32_t sgcEtherealRequirementCut = 10;
 // The item mode of an item worn on the body.
 constexpr int32_t sgcItemModeEquipped = 1;
 constexpr int32_t sgcInventoryMainPage = 0;
-// The first attack mode of players and monsters, whose animation times a swing.
-constexpr int32_t sgcAttackMode = 7;
 
 // The level an affix asks of the unit: its class level for a unit of its
 // class, else its level.
@@ -210,12 +208,13 @@ void sItemsSetOutput(BOOL* pbOut, BOOL bValue)
 }
 
 // The frame count and rate of the unit's first attack animation with the
-// weapon's class; false when the animation data has no such animation.
+// weapon's class (a player's; a monster's animation of that mode number
+// stands in for it); false when the animation data has no such animation.
 bool sItemsGetWeaponAnimFrameInfo(HUNIT hControlUnit, HUNIT hItem, int32_t* pnFrames, int32_t* pnRate)
 {
     char szName[COMPOSIT_NAME_SIZE] = {};
     uint32_t dwCode = ITEMSGetWeaponClassCode(hItem);
-    if (CompositBuildCmfName(hControlUnit, hControlUnit->nClass, sgcAttackMode, hControlUnit->eType,
+    if (CompositBuildCmfName(hControlUnit, hControlUnit->nClass, PMODE_ATTACK1, hControlUnit->eType,
                              hControlUnit->ptInventory, szName, &dwCode, 0, 0) <= 0)
     {
         return false;

@@ -246,15 +246,15 @@ struct SSPAWNCASE
 };
 
 constexpr SSPAWNCASE sgcSpawnCases[] = {
-    {MONSTER_SUN_WHELP, SPAWN_WALK, MONSTER_DUSK_DOUBLE, false, 0, 3, 1},
-    {MONSTER_SUN_CUB, SPAWN_VARIANT, MONSTER_HIVE_DRONE, false, 0, 2, 1},
-    {MONSTER_DROWNED_MATRON, SPAWN_FIXED, MONSTER_SCRAP_COLOSSUS, true, 0, 0, 8},
-    {MONSTER_COLUMN_NEST, SPAWN_WALK, MONSTER_COLUMN_HATCHLING, false, 8, 0, 8},
-    {MONSTER_SUN_HATCHLING, SPAWN_WALK, MONSTER_SUN_BROOD, true, 0, 0, 1},
-    {MONSTER_WISP_FONT, SPAWN_FIXED, MONSTER_ECHO_WISP, false, 0, 0, 1},
-    {MONSTER_CLIFF_NEST, SPAWN_WALK, MONSTER_CLIFF_HATCHLING, false, -2, -2, 1},
-    {MONSTER_HUSK_CRADLE, SPAWN_WALK, MONSTER_SHIFTING_HUSK, false, 0, 3, 1},
-    {MONSTER_PIT_KEEPER, SPAWN_WALK, MONSTER_PIT_JUMPER, false, 0, 2, 1},
+    {MONSTER_SUN_WHELP, SPAWN_WALK, MONSTER_DUSK_DOUBLE, false, 0, 3, MONMODE_NEUTRAL},
+    {MONSTER_SUN_CUB, SPAWN_VARIANT, MONSTER_HIVE_DRONE, false, 0, 2, MONMODE_NEUTRAL},
+    {MONSTER_DROWNED_MATRON, SPAWN_FIXED, MONSTER_SCRAP_COLOSSUS, true, 0, 0, MONMODE_SKILL1},
+    {MONSTER_COLUMN_NEST, SPAWN_WALK, MONSTER_COLUMN_HATCHLING, false, 8, 0, MONMODE_SKILL1},
+    {MONSTER_SUN_HATCHLING, SPAWN_WALK, MONSTER_SUN_BROOD, true, 0, 0, MONMODE_NEUTRAL},
+    {MONSTER_WISP_FONT, SPAWN_FIXED, MONSTER_ECHO_WISP, false, 0, 0, MONMODE_NEUTRAL},
+    {MONSTER_CLIFF_NEST, SPAWN_WALK, MONSTER_CLIFF_HATCHLING, false, -2, -2, MONMODE_NEUTRAL},
+    {MONSTER_HUSK_CRADLE, SPAWN_WALK, MONSTER_SHIFTING_HUSK, false, 0, 3, MONMODE_NEUTRAL},
+    {MONSTER_PIT_KEEPER, SPAWN_WALK, MONSTER_PIT_JUMPER, false, 0, 2, MONMODE_NEUTRAL},
 };
 
 // Seeds a local seed as the hireling and preset rolls do.
@@ -589,7 +589,7 @@ void MonsterChooseSpawnClass(HUNIT hUnit, int32_t* pnClass, int32_t* pnX, int32_
     int32_t nClass = 0;
     int32_t nOutX = 0;
     int32_t nOutY = 0;
-    int32_t nMode = 1;
+    int32_t nMode = MONMODE_NEUTRAL;
     const auto itCase = std::find_if(std::begin(sgcSpawnCases), std::end(sgcSpawnCases),
                                      [nBase](const SSPAWNCASE& tCase) { return tCase.nSpawner == nBase; });
     if (itCase != std::end(sgcSpawnCases))
@@ -624,7 +624,7 @@ void MonsterChooseSpawnClass(HUNIT hUnit, int32_t* pnClass, int32_t* pnX, int32_
         else
         {
             nClass = sWalk(MONSTER_HORDE_RUNNER, static_cast<int32_t>(SeedRandomRange(ptSeed, 2 + n)));
-            nMode = 4;
+            nMode = MONMODE_ATTACK1;
         }
         const int32_t nP = static_cast<int32_t>(SeedRandomRange(ptSeed, SCATTER_SIZE));
         const int32_t nQ = static_cast<int32_t>(SeedRandomRange(ptSeed, SCATTER_SIZE));

@@ -109,9 +109,9 @@ bool sPathKeepsNoFootprint(HUNIT hUnit)
     switch (hUnit->eType)
     {
     case UNIT_PLAYER:
-        return hUnit->nMode == PLAYER_MODE_DEATH || hUnit->nMode == PLAYER_MODE_DEAD;
+        return hUnit->nMode == PMODE_DEATH || hUnit->nMode == PMODE_DEAD;
     case UNIT_MONSTER:
-        return hUnit->nMode == MONSTER_MODE_DEATH || hUnit->nMode == MONSTER_MODE_DEAD;
+        return hUnit->nMode == MONMODE_DEATH || hUnit->nMode == MONMODE_DEAD;
     case UNIT_OBJECT:
         return !UnitHasModeCollision(hUnit);
     default:

@@ -50,7 +50,6 @@ constexpr uint32_t sgcDoorOpenersMask = 0x3401;
 constexpr uint32_t sgcWalkersMask = 0x3C01;
 constexpr uint32_t sgcMissileStopMask = 0x0001 | 0x0004;
 constexpr int32_t sgcPlacedCounter = 15;
-constexpr int32_t sgcWalkMode = 2;
 
 uint32_t sPathCentre(int32_t nSubtile)
 {
@@ -959,7 +958,7 @@ void PathFollowTick(HUNIT hUnit)
     ptPath->nCounter = 0;
     if (!PathIsAtTarget(hUnit) && PathRecompute(hUnit, ptPath->hTarget != nullptr) > 0)
     {
-        UnitSetMode(hUnit, sgcWalkMode);
+        UnitSetMode(hUnit, hUnit->eType == UNIT_PLAYER ? PMODE_WALK : MONMODE_WALK);
     }
 }
 

@@ -14,13 +14,6 @@
 namespace
 {
 
-// Player modes a skill may play.
-constexpr int32_t sgcPlayerModeAttack1 = 7;
-constexpr int32_t sgcPlayerModeAttack2 = 8;
-constexpr int32_t sgcPlayerModeCast = 10;
-constexpr int32_t sgcPlayerModeThrow = 11;
-constexpr int32_t sgcPlayerModeSkill4 = 16;
-constexpr int32_t sgcPlayerModeSequence = 18;
 // Levels from stat 97 that a skill of the unit's own use counts at most.
 constexpr int32_t sgcMaxGrantedLevels = 3;
 // Skill tabs of one class in the parameter of stat 188.
@@ -323,7 +316,7 @@ HSKILL SkillsAddSkill(HUNIT hUnit, int32_t nSkillId)
     else if (hUnit->eType == UNIT_PLAYER && hUnit->nClass == CHARCLASS_SHADE &&
              nSkillId == SKILL_OFFHAND_SWEEP)
     {
-        hSkill->nAnimMode = sgcPlayerModeSkill4;
+        hSkill->nAnimMode = PMODE_SKILL4;
     }
     else
     {
@@ -392,10 +385,9 @@ void SkillsSetItemSkill(HUNIT hPlayer, uint32_t dwOwnerId, int32_t nSkillId, int
         }
         hSkill->dwOwnerId = dwOwnerId;
         const int32_t nAnim = ptRow->nAnim;
-        const bool bOwnMode = nAnim == sgcPlayerModeAttack1 || nAnim == sgcPlayerModeAttack2 ||
-                              nAnim == sgcPlayerModeCast || nAnim == sgcPlayerModeThrow ||
-                              nAnim == sgcPlayerModeSequence;
-        hSkill->nAnimMode = bOwnMode ? nAnim : sgcPlayerModeCast;
+        const bool bOwnMode = nAnim == PMODE_ATTACK1 || nAnim == PMODE_ATTACK2 || nAnim == PMODE_CAST ||
+                              nAnim == PMODE_THROW || nAnim == PMODE_SEQUENCE;
+        hSkill->nAnimMode = bOwnMode ? nAnim : PMODE_CAST;
     }
     hSkill->nBaseLevel = nLevel;
     hSkill->nItemValue = nValue;

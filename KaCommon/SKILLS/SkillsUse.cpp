@@ -25,11 +25,6 @@
 namespace
 {
 
-constexpr int32_t sgcMonsterModeAttack1 = 4;
-constexpr int32_t sgcMonsterModeNeutral = 1;
-constexpr int32_t sgcMonsterModeDeath = 0;
-constexpr int32_t sgcMonsterModeDead = 12;
-constexpr int32_t sgcPlayerModeAttackAlt = 12; // a shade's look plays it for a monster's first attack
 constexpr int32_t sgcPlayerClassShade = 6;
 // The server function that a disguised unit may use without mana.
 constexpr int32_t sgcSrvDoFuncDisguised = 116;
@@ -51,12 +46,20 @@ constexpr int32_t sgcUnarmedAttackFrames = 19;
 constexpr int32_t sgcFervorParamDivisor = 8;
 
 // Player mode -> monster mode, and monster mode -> player mode.
-constexpr std::array<int32_t, 20> sgcPlayerToMonsterMode = {0, 1, 2,  15, 3, 1,  2,  4,  5,  6,
-                                                            7, 4, 11, 8,  9, 10, 11, 12, 14, 13};
-constexpr std::array<int32_t, 16> sgcMonsterToPlayerMode = {0,  1,  2,  4,  7,  8,  9,  10,
-                                                            13, 14, 15, 16, 17, 19, 18, 3};
-// The mode a monster class without a mode plays instead (1 ends the walk).
-constexpr std::array<int32_t, 16> sgcMonsterModeFallback = {1, 1, 1, 1, 1, 4, 3, 4, 1, 8, 8, 8, 1, 1, 1, 2};
+constexpr std::array<int32_t, 20> sgcPlayerToMonsterMode = {
+    MONMODE_DEATH,   MONMODE_NEUTRAL, MONMODE_WALK,    MONMODE_RUN,      MONMODE_GETHIT,
+    MONMODE_NEUTRAL, MONMODE_WALK,    MONMODE_ATTACK1, MONMODE_ATTACK2,  MONMODE_BLOCK,
+    MONMODE_CAST,    MONMODE_ATTACK1, MONMODE_SKILL4,  MONMODE_SKILL1,   MONMODE_SKILL2,
+    MONMODE_SKILL3,  MONMODE_SKILL4,  MONMODE_DEAD,    MONMODE_SEQUENCE, MONMODE_KNOCKBACK};
+constexpr std::array<int32_t, 16> sgcMonsterToPlayerMode = {
+    PMODE_DEATH, PMODE_NEUTRAL,   PMODE_WALK,     PMODE_GETHIT, PMODE_ATTACK1, PMODE_ATTACK2,
+    PMODE_BLOCK, PMODE_CAST,      PMODE_SKILL1,   PMODE_SKILL2, PMODE_SKILL3,  PMODE_SKILL4,
+    PMODE_DEAD,  PMODE_KNOCKBACK, PMODE_SEQUENCE, PMODE_RUN};
+// The mode a monster class without a mode plays instead (neutral ends the walk).
+constexpr std::array<int32_t, 16> sgcMonsterModeFallback = {
+    MONMODE_NEUTRAL, MONMODE_NEUTRAL, MONMODE_NEUTRAL, MONMODE_NEUTRAL, MONMODE_NEUTRAL, MONMODE_ATTACK1,
+    MONMODE_GETHIT,  MONMODE_ATTACK1, MONMODE_NEUTRAL, MONMODE_SKILL1,  MONMODE_SKILL1,  MONMODE_SKILL1,
+    MONMODE_NEUTRAL, MONMODE_NEUTRAL, MONMODE_NEUTRAL, MONMODE_WALK};
 
 bool sSkillsRowHasFlag(const SSKILLSTATS* ptRow, int32_t nFlag)
 {
@@ -319,7 +322,7 @@ bool sSkillsCheckDelay(HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nLevel)
 bool sSkillsIsUsableCorpse(HUNIT hUnit, bool bAllowDying)
 {
     if (hUnit == nullptr || hUnit->eType != UNIT_MONSTER ||
-        !(hUnit->nMode == sgcMonsterModeDead || (bAllowDying && hUnit->nMode == sgcMonsterModeDeath)) ||
+        !(hUnit->nMode == MONMODE_DEAD || (bAllowDying && hUnit->nMode == MONMODE_DEATH)) ||
         StatsTestUdeadStates(hUnit))
     {
         return false;
@@ -637,11 +640,10 @@ void SkillsGetDisguiseAnim(HUNIT hUnit, int32_t* peType, int32_t* pnClass, int32
             *pnClass = ptState->nGfxClass;
             if (hUnit->eType == UNIT_MONSTER)
             {
-                const bool bShadeHit =
-                    ptState->nGfxClass == sgcPlayerClassShade && nMode == sgcMonsterModeAttack1;
+                // A shade's look plays its kick for a monster's first attack.
+                const bool bShadeHit = ptState->nGfxClass == sgcPlayerClassShade && nMode == MONMODE_ATTACK1;
                 const bool bKnown = nMode >= 0 && nMode < static_cast<int32_t>(sgcMonsterToPlayerMode.size());
-                *pnMode =
-                    bShadeHit ? sgcPlayerModeAttackAlt : (bKnown ? sgcMonsterToPlayerMode[nMode] : nMode);
+                *pnMode = bShadeHit ? PMODE_KICK : (bKnown ? sgcMonsterToPlayerMode[nMode] : nMode);
             }
         }
         else
@@ -661,12 +663,11 @@ int32_t SkillsGetDisguiseMonsterMode(int32_t nPlayerMode, int32_t nMonsterClass)
 {
     if (nPlayerMode < 0 || nPlayerMode >= static_cast<int32_t>(sgcPlayerToMonsterMode.size()))
     {
-        return sgcMonsterModeNeutral;
+        return MONMODE_NEUTRAL;
     }
     int32_t nMode = sgcPlayerToMonsterMode[nPlayerMode];
     const SMONSTERSTATS2* ptDisplay = DataTablesGetMonStats2ByClass(nMonsterClass);
-    while (nMode != sgcMonsterModeNeutral &&
-           (ptDisplay == nullptr || (ptDisplay->dwModes & (1u << nMode)) == 0))
+    while (nMode != MONMODE_NEUTRAL && (ptDisplay == nullptr || (ptDisplay->dwModes & (1u << nMode)) == 0))
     {
         nMode = sgcMonsterModeFallback[nMode];
     }

@@ -45,8 +45,6 @@ constexpr int32_t sgcAlternateSwitch = 1536;
 constexpr int32_t sgcMonsterMeleeRangeByWeapon = 255;
 constexpr int32_t sgcTwoHandedThrustClass = 6;
 constexpr int32_t sgcTwoHandedThrustRange = 2;
-constexpr int32_t sgcMonsterModeWalk = 2;
-constexpr int32_t sgcMonsterModeDead = 12;
 constexpr int32_t sgcGoldPerLevel = 10000;
 constexpr int32_t sgcStashGoldStep = 50000;
 constexpr int32_t sgcStashLowLevels = 30;
@@ -453,12 +451,12 @@ BOOL MonsterCanSwitchAi(int32_t nClass)
     return ptRow != nullptr && ptDisplay != nullptr &&
            !DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_BOSS) &&
            DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_SWITCHAI) &&
-           (ptDisplay->dwModes & (1u << sgcMonsterModeWalk)) != 0;
+           (ptDisplay->dwModes & (1u << MONMODE_WALK)) != 0;
 }
 
 BOOL UnitIsSelectableCorpse(HUNIT hUnit)
 {
-    return hUnit != nullptr && hUnit->eType == UNIT_MONSTER && hUnit->nMode == sgcMonsterModeDead &&
+    return hUnit != nullptr && hUnit->eType == UNIT_MONSTER && hUnit->nMode == MONMODE_DEAD &&
            sUnitHasMonStats2Flag(hUnit, MONSTATS2FLAG_CORPSESEL) &&
            !sUnitHasMonStats2Flag(hUnit, MONSTATS2FLAG_DEADCOL) && !StatsTestUdeadStates(hUnit);
 }

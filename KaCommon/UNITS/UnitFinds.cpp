@@ -33,11 +33,10 @@ bool sPassesTypeRule(HUNIT hUnit, const SUNITFINDFILTER& tFilter)
     {
     case UNIT_PLAYER:
         return (dwFlags & UNITFILTER_PLAYERS) != 0 &&
-               sPassesLifeRule(hUnit, dwFlags, PLAYER_MODE_DEAD, PLAYER_MODE_DEATH) &&
-               hUnit != tFilter.hSource;
+               sPassesLifeRule(hUnit, dwFlags, PMODE_DEAD, PMODE_DEATH) && hUnit != tFilter.hSource;
     case UNIT_MONSTER:
         return (dwFlags & UNITFILTER_MONSTERS) != 0 &&
-               sPassesLifeRule(hUnit, dwFlags, MONSTER_MODE_DEAD, MONSTER_MODE_DEATH) &&
+               sPassesLifeRule(hUnit, dwFlags, MONMODE_DEAD, MONMODE_DEATH) &&
                ((dwFlags & UNITFILTER_UNDEAD_ONLY) == 0 || MonsterIsUndead(hUnit) != 0);
     case UNIT_OBJECT:
         return (dwFlags & UNITFILTER_OBJECTS) != 0;

@@ -23,32 +23,6 @@
 namespace
 {
 
-// Player modes.
-constexpr int32_t sgcPlayerModeWalk = 2;
-constexpr int32_t sgcPlayerModeRun = 3;
-constexpr int32_t sgcPlayerModeGetHit = 4;
-constexpr int32_t sgcPlayerModeTownWalk = 6;
-constexpr int32_t sgcPlayerModeAttack1 = 7;
-constexpr int32_t sgcPlayerModeAttack2 = 8;
-constexpr int32_t sgcPlayerModeBlock = 9;
-constexpr int32_t sgcPlayerModeCast = 10;
-constexpr int32_t sgcPlayerModeSkill2 = 14;
-constexpr int32_t sgcPlayerModeSkill3 = 15;
-constexpr int32_t sgcPlayerModeSkill4 = 16;
-constexpr int32_t sgcPlayerModeSequence = 18;
-constexpr int32_t sgcPlayerModeKnockBack = 19;
-// Monster modes.
-constexpr int32_t sgcMonsterModeNeutral = 1;
-constexpr int32_t sgcMonsterModeWalk = 2;
-constexpr int32_t sgcMonsterModeGetHit = 3;
-constexpr int32_t sgcMonsterModeBlock = 6;
-constexpr int32_t sgcMonsterModeCast = 7;
-constexpr int32_t sgcMonsterModeSkill1 = 8;
-constexpr int32_t sgcMonsterModeSkill2 = 9;
-constexpr int32_t sgcMonsterModeSkill4 = 11;
-constexpr int32_t sgcMonsterModeKnockBack = 13;
-constexpr int32_t sgcMonsterModeSequence = 14;
-constexpr int32_t sgcMonsterModeRun = 15;
 // Item modes.
 constexpr int32_t sgcItemModeOnGround = 3;
 constexpr int32_t sgcItemModeDropping = 5;
@@ -65,7 +39,6 @@ constexpr int32_t sgcPlayerRunRate = 101;
 constexpr int32_t sgcPlayerWalkRate = 213;
 constexpr int32_t sgcKnockBackVelocity = 4096;
 constexpr int32_t sgcCastSeqTrans = 10;
-// Monster classes from here on use the second monster mode table.
 // A base class that moves in its first two skill modes.
 constexpr int32_t sgcMovingSkillBase = 110;
 // Skill flags: the skill moves the unit, unless it stays in place.
@@ -131,15 +104,15 @@ constexpr std::array<uint8_t, 16> sgcMonsterModeFlags = {
 constexpr std::array<uint8_t, 16> sMakeHighMonsterModeFlags()
 {
     std::array<uint8_t, 16> anFlags = sgcMonsterModeFlags;
-    for (int32_t nMode = sgcMonsterModeSkill1; nMode <= sgcMonsterModeSkill4; ++nMode)
+    for (int32_t nMode = MONMODE_SKILL1; nMode <= MONMODE_SKILL4; ++nMode)
     {
         anFlags[nMode] &= static_cast<uint8_t>(~MODEFLAG_MOVING);
     }
     return anFlags;
 }
 constexpr std::array<uint8_t, 16> sgcMonsterModeFlagsHigh = sMakeHighMonsterModeFlags();
-// The first class of the second table: a boundary between classes, not a
-// use of that row.
+// Monster classes from here on use the second monster mode table: a
+// boundary between classes, not a use of that row.
 constexpr int32_t sgcSecondMonsterTableClass = 410;
 
 // Start frames of a player's attack by weapon class number (0 none .. 13)
@@ -356,7 +329,7 @@ uint8_t sUnitGetModeFlags(const SUNITLOOK& tLook)
     {
         // Townsfolk move only when they walk or run.
         nFlags &= ~(MODEFLAG_MOVING | MODEFLAG_MOVINGSKILL);
-        if (nMode == sgcMonsterModeWalk || nMode == sgcMonsterModeRun)
+        if (nMode == MONMODE_WALK || nMode == MONMODE_RUN)
         {
             nFlags |= MODEFLAG_MOVING;
         }
@@ -387,13 +360,13 @@ void sUnitUpdateMovingRate(HUNIT hUnit, const SUNITLOOK& tLook, const char* szFi
     int32_t nVelocity = 0;
     if (tLook.eType == UNIT_PLAYER)
     {
-        nBaseRate = tLook.nMode == sgcPlayerModeRun ? sgcPlayerRunRate : sgcPlayerWalkRate;
+        nBaseRate = tLook.nMode == PMODE_RUN ? sgcPlayerRunRate : sgcPlayerWalkRate;
         const SCHARSTATS* ptClass = sUnitGetCharStats(tLook.nClass);
         nVelocity = ptClass != nullptr ? ptClass->nWalkVelocity * sgcFrame : 0;
     }
     else if (const SMONSTERSTATS* ptRow = DataTablesGetMonStats(tLook.nClass))
     {
-        nBaseRate = tLook.nMode == sgcMonsterModeRun ? ptRow->wRunRate : ptRow->wWalkRate;
+        nBaseRate = tLook.nMode == MONMODE_RUN ? ptRow->wRunRate : ptRow->wWalkRate;
         nVelocity = ptRow->nVelocity * sgcFrame;
     }
     const int32_t nRate = sUnitScale(nBaseRate, nPercent);
@@ -425,7 +398,7 @@ void sUnitUpdateAttackRate(HUNIT hUnit, const SUNITLOOK& tLook, int32_t nSpeed)
             nPercent += (nRight + nLeft) / 2 - nRight;
         }
     }
-    if (tLook.eType == UNIT_PLAYER && tLook.nMode == sgcPlayerModeSequence)
+    if (tLook.eType == UNIT_PLAYER && tLook.nMode == PMODE_SEQUENCE)
     {
         nPercent -= sgcSequenceAttackPenalty;
     }
@@ -457,7 +430,7 @@ BOOL UnitSetMode(HUNIT hUnit, int32_t nMode)
     }
     if (nMode == hUnit->nMode)
     {
-        if (hUnit->eType != UNIT_MONSTER || nMode != sgcMonsterModeNeutral)
+        if (hUnit->eType != UNIT_MONSTER || nMode != MONMODE_NEUTRAL)
         {
             UnitMarkChanged(hUnit);
             hUnit->dwFlags |= UNITFLAG_SENDUPDATE;
@@ -482,19 +455,18 @@ BOOL UnitInitModeAnimation(HUNIT hUnit)
     switch (tLook.eType)
     {
     case UNIT_PLAYER:
-        if (tLook.nMode == sgcPlayerModeRun || tLook.nMode == sgcPlayerModeKnockBack)
+        if (tLook.nMode == PMODE_RUN || tLook.nMode == PMODE_KNOCKBACK)
         {
             sUnitAddRunList(ptUnit, tLook.nClass);
         }
-        sUnitStartPlainAnimation(ptUnit, tLook.nMode == sgcPlayerModeSequence);
+        sUnitStartPlainAnimation(ptUnit, tLook.nMode == PMODE_SEQUENCE);
         return 1;
     case UNIT_MONSTER:
-        if (ptUnit->eType == UNIT_PLAYER &&
-            (tLook.nMode == sgcMonsterModeKnockBack || tLook.nMode == sgcMonsterModeRun))
+        if (ptUnit->eType == UNIT_PLAYER && (tLook.nMode == MONMODE_KNOCKBACK || tLook.nMode == MONMODE_RUN))
         {
             sUnitAddRunList(ptUnit, ptUnit->nClass);
         }
-        sUnitStartPlainAnimation(ptUnit, tLook.nMode == sgcMonsterModeSequence);
+        sUnitStartPlainAnimation(ptUnit, tLook.nMode == MONMODE_SEQUENCE);
         return 1;
     case UNIT_OBJECT:
         return sUnitInitObjectAnimation(ptUnit, tLook.nMode);
@@ -537,9 +509,9 @@ void UnitUpdateAnimRateAndVel(HUNIT hUnit, const char* szFile, int32_t nLine)
     const SANIMDATA* ptAnimData = UnitSetAnimData(hUnit, tLook.eType, tLook.nClass, tLook.nMode);
     const int32_t nSpeed = ptAnimData != nullptr ? ptAnimData->dwAnimSpeed : 0;
     HSKILL hUsed = sUnitGetUsedSkill(hUnit);
-    const bool bSequenceCast = tLook.eType == UNIT_PLAYER && tLook.nMode == sgcPlayerModeSequence &&
+    const bool bSequenceCast = tLook.eType == UNIT_PLAYER && tLook.nMode == PMODE_SEQUENCE &&
                                hUsed != nullptr && hUsed->ptSkillStats->nSeqTrans == sgcCastSeqTrans;
-    if (sUnitIsMode(tLook, sgcPlayerModeCast, sgcMonsterModeCast) || bSequenceCast)
+    if (sUnitIsMode(tLook, PMODE_CAST, MONMODE_CAST) || bSequenceCast)
     {
         const int32_t nPercent =
             std::min(sUnitDiminish(StatsGetUnitFullStat(hUnit, STAT_CAST_RATE_PERCENT, 0), sgcRateStep) + 100,
@@ -547,7 +519,7 @@ void UnitUpdateAnimRateAndVel(HUNIT hUnit, const char* szFile, int32_t nLine)
         sUnitSetRateWithSequence(hUnit, nSpeed, nPercent);
         return;
     }
-    if (sUnitIsMode(tLook, sgcPlayerModeBlock, sgcMonsterModeBlock))
+    if (sUnitIsMode(tLook, PMODE_BLOCK, MONMODE_BLOCK))
     {
         const int32_t nBase = StatsGetState(hUnit, STATE_BULWARK) ? 100 : 50;
         const int32_t nRate = sUnitScale(
@@ -556,7 +528,7 @@ void UnitUpdateAnimRateAndVel(HUNIT hUnit, const char* szFile, int32_t nLine)
         UnitSetAnimRate(hUnit, std::max(nRate, 1));
         return;
     }
-    if (sUnitIsMode(tLook, sgcPlayerModeGetHit, sgcMonsterModeGetHit))
+    if (sUnitIsMode(tLook, PMODE_GETHIT, MONMODE_GETHIT))
     {
         UnitSetAnimRate(
             hUnit, sUnitScale(nSpeed, sUnitDiminish(StatsGetUnitFullStat(hUnit, STAT_HIT_RECOVERY_PERCENT, 0),
@@ -564,7 +536,7 @@ void UnitUpdateAnimRateAndVel(HUNIT hUnit, const char* szFile, int32_t nLine)
                                           50));
         return;
     }
-    if (sUnitIsMode(tLook, sgcPlayerModeKnockBack, sgcMonsterModeKnockBack))
+    if (sUnitIsMode(tLook, PMODE_KNOCKBACK, MONMODE_KNOCKBACK))
     {
         int32_t nRate = sgcPlayerKnockBackRate;
         if (tLook.eType == UNIT_MONSTER)
@@ -791,9 +763,9 @@ int32_t UnitGetFrameEvent(HUNIT hUnit, int32_t nFrame)
     {
         return 0;
     }
-    const bool bSequenceMode = (ptUnit->eType == UNIT_PLAYER && (ptUnit->nMode == sgcPlayerModeSkill2 ||
-                                                                 ptUnit->nMode == sgcPlayerModeSequence)) ||
-                               (ptUnit->eType == UNIT_MONSTER && ptUnit->nMode == sgcMonsterModeSequence);
+    const bool bSequenceMode = (ptUnit->eType == UNIT_PLAYER &&
+                                (ptUnit->nMode == PMODE_SKILL2 || ptUnit->nMode == PMODE_SEQUENCE)) ||
+                               (ptUnit->eType == UNIT_MONSTER && ptUnit->nMode == MONMODE_SEQUENCE);
     if (bSequenceMode)
     {
         int32_t nMode = 0;
@@ -822,9 +794,9 @@ int32_t UnitGetWeaponModeVariant(HUNIT hUnit)
     {
         return 0;
     }
-    const bool bAttack = tLook.nMode == sgcPlayerModeAttack1 || tLook.nMode == sgcPlayerModeAttack2;
-    const bool bTwoWeaponSkill = (tLook.nMode == sgcPlayerModeSkill3 || tLook.nMode == sgcPlayerModeSkill4) &&
-                                 UnitCanWieldTwoWeapons(hUnit);
+    const bool bAttack = tLook.nMode == PMODE_ATTACK1 || tLook.nMode == PMODE_ATTACK2;
+    const bool bTwoWeaponSkill =
+        (tLook.nMode == PMODE_SKILL3 || tLook.nMode == PMODE_SKILL4) && UnitCanWieldTwoWeapons(hUnit);
     if (!bAttack && !bTwoWeaponSkill)
     {
         return 0;
@@ -852,19 +824,19 @@ BOOL UnitIsInMovingMode(HUNIT hUnit)
     if (hUnit->eType == UNIT_PLAYER)
     {
         const int32_t nMode = hUnit->ptSeqFrames != nullptr ? hUnit->nSeqMode : hUnit->nMode;
-        return nMode == sgcPlayerModeWalk || nMode == sgcPlayerModeRun || nMode == sgcPlayerModeTownWalk;
+        return nMode == PMODE_WALK || nMode == PMODE_RUN || nMode == PMODE_TOWNWALK;
     }
     if (hUnit->eType != UNIT_MONSTER)
     {
         return 0;
     }
     const int32_t nMode = hUnit->nMode;
-    if (nMode == sgcMonsterModeWalk || nMode == sgcMonsterModeRun)
+    if (nMode == MONMODE_WALK || nMode == MONMODE_RUN)
     {
         return 1;
     }
     const SMONSTERSTATS* ptRow = DataTablesGetMonStats(hUnit->nClass);
-    return (nMode == sgcMonsterModeSkill1 || nMode == sgcMonsterModeSkill2) && ptRow != nullptr &&
+    return (nMode == MONMODE_SKILL1 || nMode == MONMODE_SKILL2) && ptRow != nullptr &&
            ptRow->nBaseId == sgcMovingSkillBase;
 }
 

@@ -131,9 +131,9 @@ bool sUnitPassedByOverlapSearch(const SUNIT* ptUnit)
     switch (ptUnit->eType)
     {
     case UNIT_PLAYER:
-        return ptUnit->nMode == PLAYER_MODE_DEATH || ptUnit->nMode == PLAYER_MODE_DEAD;
+        return ptUnit->nMode == PMODE_DEATH || ptUnit->nMode == PMODE_DEAD;
     case UNIT_MONSTER:
-        return ptUnit->nMode == MONSTER_MODE_DEATH || ptUnit->nMode == MONSTER_MODE_DEAD;
+        return ptUnit->nMode == MONMODE_DEATH || ptUnit->nMode == MONMODE_DEAD;
     default:
         return false;
     }

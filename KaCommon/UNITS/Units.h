@@ -41,12 +41,6 @@ struct SUNITMSG;
 
 using HSKILL = SSKILL*;
 
-// Modes of dying and of lying dead, in which a body blocks nothing.
-constexpr int32_t PLAYER_MODE_DEATH = 0;
-constexpr int32_t PLAYER_MODE_DEAD = 17;
-constexpr int32_t MONSTER_MODE_DEATH = 0;
-constexpr int32_t MONSTER_MODE_DEAD = 12;
-
 // Unit flag word: the bits the rules read or write. The game server keeps
 // further bits of its own in the same word.
 constexpr uint32_t UNITFLAG_SENDUPDATE = 0x1;        // changed, must be sent to the clients

@@ -34,8 +34,6 @@ constexpr int32_t sgcCullRange = 55;
 constexpr int32_t sgcHomeRange = 75;
 constexpr int32_t sgcAlternativeRange = 5;
 constexpr int32_t sgcPathTypeTowardUnit = 2;
-constexpr int32_t sgcPlayerDeath = 0;
-constexpr int32_t sgcPlayerDead = 17;
 constexpr uint32_t sgcBlockedByBoss = 0x40;
 constexpr int32_t sgcPatternBoss = 2;
 constexpr int32_t sgcThinkEvery = 25;
@@ -351,7 +349,7 @@ HUNIT AIBossChooseTargetBy(SGAMEDATA* ptGame, HUNIT hBoss, int32_t* pnScore, int
             continue;
         }
         const int32_t eMode = UnitGetMode(hPlayer);
-        const BOOL bDead = eMode == sgcPlayerDeath || eMode == sgcPlayerDead;
+        const BOOL bDead = eMode == PMODE_DEATH || eMode == PMODE_DEAD;
         sOffer(&tSearch, hPlayer, bDead ? 0 : pfnScore(hBoss, hPlayer, ptHome));
         for (ptNode = ptNode->ptNext; ptNode != nullptr; ptNode = ptNode->ptNext)
         {

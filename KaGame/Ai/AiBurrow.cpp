@@ -44,8 +44,6 @@ constexpr int32_t sgcWeakLimit = 121;
 constexpr int32_t sgcMinDestination = 12;
 constexpr int32_t sgcMaxDestination = 36;
 constexpr int32_t sgcMaxPushSteps = 64;
-constexpr int32_t sgcModeOwnerDead = 12;
-constexpr int32_t sgcModeOwnerSkill = 14;
 constexpr int32_t sgcFormTime = 25;
 
 int64_t sSquared(HUNIT hA, HUNIT hB)
@@ -537,14 +535,14 @@ void AIThinkRow56(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         SUnitDmgKillUnit(ptGame, hUnit, nullptr, 1);
         return;
     }
-    if (UnitGetMode(hOwner) == sgcModeOwnerDead && AIChance(hUnit, 40))
+    if (UnitGetMode(hOwner) == MONMODE_DEAD && AIChance(hUnit, 40))
     {
         SUnitDmgKillUnit(ptGame, hUnit,
                          hOwner->hPath != nullptr ? SUnitGetPathTarget(ptGame, hOwner) : nullptr, 1);
         return;
     }
     const int32_t nNow = AINow(ptGame);
-    const BOOL bOwnerSkill = UnitGetMode(hOwner) == sgcModeOwnerSkill;
+    const BOOL bOwnerSkill = UnitGetMode(hOwner) == MONMODE_SEQUENCE;
     if (AIGetClassSkill(ptParms, 1) >= 0)
     {
         if (ptAi->nParam3 == 0)

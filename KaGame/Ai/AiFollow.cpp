@@ -33,10 +33,6 @@
 namespace
 {
 
-constexpr int32_t sgcPlayerNeutral = 1;
-constexpr int32_t sgcPlayerWalk = 2;
-constexpr int32_t sgcPlayerRun = 3;
-constexpr int32_t sgcPlayerTownWalk = 6;
 constexpr int32_t sgcTeleportDistance = 51;
 constexpr int32_t sgcHirelingTeleportDistance = 101;
 constexpr int32_t sgcArrivalReach = 28;
@@ -175,7 +171,7 @@ BOOL sTrail(SGAMEDATA* ptGame, HUNIT hOwner, const SAIPETMOVE& tMove, bool bHire
     int32_t nGX = 0;
     int32_t nGY = 0;
     sOwnerOrigin(hOwner, &nGX, &nGY);
-    if (sMode(hOwner) == sgcPlayerWalk)
+    if (sMode(hOwner) == PMODE_WALK)
     {
         AISetPathParams(hPet, 0, 0, 100);
         if (bHireling)
@@ -576,7 +572,7 @@ int32_t AIPetChooseKind(SGAMEDATA*, HUNIT hPet, HUNIT hTarget, HUNIT hOwner, BOO
     const int32_t nPets = UnitGetType(hOwner) == UNIT_PLAYER ? PlayerPetsCount(hOwner) : 0;
     *pnSpread = std::min(nParam + nPets / 2, sgcMaxPetSpread);
     const int32_t eOwnerMode = sMode(hOwner);
-    if (nDistance <= 1 && eOwnerMode == sgcPlayerNeutral && !bInRange)
+    if (nDistance <= 1 && eOwnerMode == PMODE_NEUTRAL && !bInRange)
     {
         return AIPETMOVE_CLOSE;
     }
@@ -584,10 +580,9 @@ int32_t AIPetChooseKind(SGAMEDATA*, HUNIT hPet, HUNIT hTarget, HUNIT hOwner, BOO
     {
         return nDistance < sgcFightTeleportDistance ? AIPETMOVE_NONE : AIPETMOVE_TELEPORT;
     }
-    int32_t eStill =
-        eOwnerMode == sgcPlayerWalk || eOwnerMode == sgcPlayerRun || eOwnerMode == sgcPlayerTownWalk
-            ? AIPETMOVE_AHEAD
-            : AIPETMOVE_IDLE;
+    int32_t eStill = eOwnerMode == PMODE_WALK || eOwnerMode == PMODE_RUN || eOwnerMode == PMODE_TOWNWALK
+                         ? AIPETMOVE_AHEAD
+                         : AIPETMOVE_IDLE;
     if (hOwner->hPath != nullptr && PathGetTargetX(hOwner->hPath) != PathGetOriginX(hOwner->hPath) &&
         PathGetTargetY(hOwner->hPath) != PathGetOriginY(hOwner->hPath))
     {
@@ -735,12 +730,12 @@ void AIThinkState4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (nDistance > nFollow)
     {
-        if (nOwnerMode == sgcPlayerWalk || nOwnerMode == sgcPlayerTownWalk)
+        if (nOwnerMode == PMODE_WALK || nOwnerMode == PMODE_TOWNWALK)
         {
             sHirelingMoveOrWait(ptGame, hOwner, hUnit, AIPETMOVE_AHEAD, 0, 0, 0);
             return;
         }
-        if (nOwnerMode == sgcPlayerRun)
+        if (nOwnerMode == PMODE_RUN)
         {
             sHirelingMoveOrWait(ptGame, hOwner, hUnit, AIPETMOVE_AHEAD, 1, 60, 0);
             return;

@@ -28,7 +28,6 @@ namespace
 constexpr int32_t sgcCommandCharge = 1;
 constexpr int32_t sgcCommandGoToCorpse = 14;
 constexpr int32_t sgcNoUnitType = 6;
-constexpr int32_t sgcModeCry = MONMODE_SKILL2;
 constexpr uint16_t sgcFearEventCode = 17;
 constexpr int32_t sgcFearDistance = 15;
 constexpr uint32_t sgcUnitFlagCorpse = 0x02;
@@ -416,7 +415,7 @@ void AIThinkRow6(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         sOrderCharge(ptGame, hUnit);
-        AIModeOrWait(ptGame, hUnit, sgcModeCry, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_SKILL2, hTarget); // the cry
         return;
     }
     if (!ptParms->bInRange)
@@ -443,7 +442,7 @@ void AIThinkRow6(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         else
         {
-            AIModeOrWait(ptGame, hUnit, sgcModeCry, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_SKILL2, hTarget); // the cry
         }
         return;
     }

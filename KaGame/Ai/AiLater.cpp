@@ -32,7 +32,6 @@
 namespace
 {
 
-constexpr int32_t sgcModeDeath = 0;
 constexpr uint32_t sgcCollisionShell = 0x805;
 constexpr std::array<int32_t, 5> sgcShellSkills = {SKILL_ARTILLERY_ROAR, SKILL_ARTILLERY_QUILL,
                                                    SKILL_ARTILLERY_SPIT, SKILL_ARTILLERY_HOWL,
@@ -130,7 +129,7 @@ void AIArtilleryThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if ((ptAi->nParam3 == 0 || AIChance(hUnit, 3)) && sCompanionDeadBehind(ptGame, hUnit, hRoom))
     {
-        AIOrWait(ptGame, hUnit, AIDoModeAtUnit(ptGame, hUnit, sgcModeDeath, hTarget), 10);
+        AIOrWait(ptGame, hUnit, AIDoModeAtUnit(ptGame, hUnit, MONMODE_DEATH, hTarget), 10);
         return;
     }
     ptAi->nParam3 = ptAi->nParam3 == 0 ? 1 : ptAi->nParam3;
@@ -390,7 +389,7 @@ void AISpawnerThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         if (ptAi->nParam2 >= AIGetAip(ptGame, ptParms, 3))
         {
             hUnit->dwFlags |= sgcNoDropFlag;
-            AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, sgcModeDeath, 0, 0), 10);
+            AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, MONMODE_DEATH, 0, 0), 10);
             return;
         }
         if (std::abs(AINow(ptGame) - ptAi->nParam1) >= AIGetAip(ptGame, ptParms, 1))

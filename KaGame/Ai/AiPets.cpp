@@ -29,9 +29,6 @@
 namespace
 {
 
-constexpr int32_t sgcPlayerWalk = 2;
-constexpr int32_t sgcPlayerRun = 3;
-constexpr int32_t sgcPlayerTownWalk = 6;
 constexpr int32_t sgcLifeHelper = 426;
 constexpr int32_t sgcManaHelper = 427;
 
@@ -87,11 +84,11 @@ BOOL sMove(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t eKind, BOOL bRun
 BOOL sKeepUp(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nRunSpeed)
 {
     const int32_t eMode = UnitGetMode(hOwner);
-    if (eMode == sgcPlayerWalk || eMode == sgcPlayerTownWalk)
+    if (eMode == PMODE_WALK || eMode == PMODE_TOWNWALK)
     {
         return sMove(ptGame, hOwner, hPet, AIPETMOVE_AHEAD, 0, 0, 0);
     }
-    if (eMode == sgcPlayerRun)
+    if (eMode == PMODE_RUN)
     {
         return sMove(ptGame, hOwner, hPet, AIPETMOVE_AHEAD, 1, nRunSpeed, 0);
     }
@@ -323,7 +320,7 @@ void AIOwnerCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         return;
     }
     SAICONTROL* ptAi = ptParms->ptAi;
-    const bool bOwnerRuns = UnitGetMode(hOwner) == sgcPlayerRun;
+    const bool bOwnerRuns = UnitGetMode(hOwner) == PMODE_RUN;
     const int32_t nSpread = bOwnerRuns ? AIGetAip(ptGame, ptParms, 1) / 2 : AIGetAip(ptGame, ptParms, 1);
     if (ptAi->nParam1 >= AINow(ptGame) && !bOwnerRuns && !AIWasJustHit(hUnit))
     {
@@ -748,7 +745,7 @@ void AICompanionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     else if (nOwnerEdge > (bMain ? AIGetAip(ptGame, ptParms, 3) : nReach))
     {
         const int32_t eMode = UnitGetMode(hOwner);
-        if (eMode == sgcPlayerWalk || eMode == sgcPlayerTownWalk || eMode == sgcPlayerRun)
+        if (eMode == PMODE_WALK || eMode == PMODE_TOWNWALK || eMode == PMODE_RUN)
         {
             bMoved = sKeepUp(ptGame, hOwner, hUnit, 100);
             bTried = true;

@@ -37,7 +37,6 @@
 namespace
 {
 
-constexpr int32_t sgcModeCast = 10;
 constexpr int32_t sgcWaves = 5;
 constexpr std::array<int32_t, sgcWaves> sgcWaveSuperUniques = {SUPERUNIQUE_WARDEN_61, SUPERUNIQUE_WARDEN_62,
                                                                SUPERUNIQUE_WARDEN_63, SUPERUNIQUE_WARDEN_64,
@@ -434,7 +433,8 @@ void sAnnounceWave(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             SUnitMsgQueueA4(hUnit, 381);
         }
     }
-    AIDoSkill(ptGame, hUnit, sgcModeCast, SKILL_CORPSE_CHAIN, hUnit, UnitGetPosX(hUnit), UnitGetPosY(hUnit));
+    AIDoSkill(ptGame, hUnit, MONMODE_SKILL3, SKILL_CORPSE_CHAIN, hUnit, UnitGetPosX(hUnit),
+              UnitGetPosY(hUnit));
     AISetParam2Bits(ptParms, sgcWaveAnnounced, 1);
     ptAi->nParam3 = AINow(ptGame) + 250;
     SUnitQueueEventCode(hUnit, sgcEventCodeSighted, nullptr);
@@ -460,7 +460,7 @@ void sSummonWave(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     SkillsSetValueA(hSkill, DataTablesGetCombinedMonsterIndex(MONPRESET_SUPERUNIQUE, nRow));
     AISetParam2Bits(ptParms, sgcWaveSummoned, 1);
-    AIDoSkill(ptGame, hUnit, sgcModeCast, SKILL_HERALD_SUMMONS, nullptr, UnitGetPosX(hUnit),
+    AIDoSkill(ptGame, hUnit, MONMODE_SKILL3, SKILL_HERALD_SUMMONS, nullptr, UnitGetPosX(hUnit),
               UnitGetPosY(hUnit) + 13);
 }
 

@@ -28,9 +28,6 @@ namespace
 
 constexpr int32_t sgcRetreatLifeLimit = 75;
 
-constexpr int32_t sgcModeUncurl = 9;
-constexpr int32_t sgcModeCurl = 10;
-constexpr int32_t sgcModeCurled = 11;
 constexpr uint32_t sgcCollisionFlee = 0x40;
 // Row 48 runs from players who completed the hunt of act 3 while in this act.
 constexpr int32_t sgcFearedQuestAct = 2;
@@ -712,7 +709,7 @@ namespace
 void sRow29Curl(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
-    sModeInPlace(ptGame, hUnit, sgcModeCurl);
+    sModeInPlace(ptGame, hUnit, MONMODE_SKILL3); // curls up
     AIScheduleThink(ptGame, hUnit, 8);
     ptAi->nParam1 = 1;
     ptAi->nParam2 = 0;
@@ -753,12 +750,12 @@ void AIThinkRow29(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         if (ptAi->nParam2 > 1 && bNear)
         {
             sRemoveRegenBoost(hUnit, ptAi);
-            sModeInPlace(ptGame, hUnit, sgcModeUncurl);
+            sModeInPlace(ptGame, hUnit, MONMODE_SKILL2); // uncurls
             AIScheduleThink(ptGame, hUnit, 6);
             ptAi->nParam1 = 3;
             return;
         }
-        sModeInPlace(ptGame, hUnit, sgcModeCurled);
+        sModeInPlace(ptGame, hUnit, MONMODE_SKILL4); // stays curled
         AIScheduleThink(ptGame, hUnit, ptAi->nParam2 != 0 ? 15 : 10);
         ++ptAi->nParam2;
         return;
@@ -833,7 +830,7 @@ void AIThinkRow29(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 void AILeaveRow29(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
-    if (UnitGetMode(hUnit) == sgcModeCurled)
+    if (UnitGetMode(hUnit) == MONMODE_SKILL4) // curled
     {
         ptAi->nParam1 = 1;
         ptAi->wFlags |= AIFLAG_LEAVE_PENDING;
@@ -844,7 +841,7 @@ void AILeaveRow29(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         ptAi->nParam1 = 1;
         ptAi->wFlags |= AIFLAG_LEAVE_PENDING;
-        sModeInPlace(ptGame, hUnit, sgcModeCurl);
+        sModeInPlace(ptGame, hUnit, MONMODE_SKILL3); // curls up
         AIScheduleThink(ptGame, hUnit, 8);
         return;
     }

@@ -27,9 +27,6 @@ namespace
 
 // Set on every monster a spawner or nest makes.
 constexpr uint32_t sgcUnitFlagSpawned = 0x04000000;
-constexpr int32_t sgcModeDeath = 0;
-constexpr int32_t sgcModeNestOpening = MONMODE_SKILL3;
-constexpr int32_t sgcModeNestOpen = MONMODE_SKILL4;
 constexpr int32_t sgcSpawnDistance = 2;
 constexpr uint16_t sgcSpawnFlags = 0x42;
 constexpr int32_t sgcKinRadius = 25;
@@ -48,7 +45,7 @@ void sDie(SGAMEDATA* ptGame, HUNIT hUnit, BOOL bNoDrop)
     {
         hUnit->dwFlags |= UNIT_MASK_SPAWNNOITEM;
     }
-    AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, sgcModeDeath, 0, 0), 10);
+    AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, MONMODE_DEATH, 0, 0), 10);
 }
 
 // The monster kills itself; a monster the kill did not take (a class that
@@ -178,17 +175,17 @@ void AIThinkRow76(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AIIdle(ptGame, hUnit, 5);
             return;
         }
-        AIDoModeAtPoint(ptGame, hUnit, sgcModeNestOpening, 0, 0);
+        AIDoModeAtPoint(ptGame, hUnit, MONMODE_SKILL3, 0, 0); // the nest opens
         AIScheduleThink(ptGame, hUnit, 20);
         return;
     }
-    if (eMode == sgcModeNestOpening)
+    if (eMode == MONMODE_SKILL3)
     {
-        AIDoModeAtPoint(ptGame, hUnit, sgcModeNestOpen, 0, 0);
+        AIDoModeAtPoint(ptGame, hUnit, MONMODE_SKILL4, 0, 0); // and stands open
         AIScheduleThink(ptGame, hUnit, 20);
         return;
     }
-    if (eMode == sgcModeNestOpen && ptAi->nParam2 > 0)
+    if (eMode == MONMODE_SKILL4 && ptAi->nParam2 > 0)
     {
         if (ptAi->nParam1 < nNow)
         {

@@ -29,7 +29,6 @@ namespace
 
 constexpr uint32_t sgcUnitFlagSkillUsed = 0x40;
 constexpr uint32_t sgcUnitFlagOverhead = 0x100;
-constexpr int32_t sgcLastUsableMode = 15;
 constexpr int32_t sgcPathTypeFollow = 7;
 constexpr int32_t sgcPathTypeFromTable = 1;
 constexpr int32_t sgcPathTypeType13 = 13;
@@ -114,7 +113,7 @@ bool sSkillInTable(int32_t nSkill)
 BOOL sDoSkill(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, int32_t nSkill, HUNIT hTarget, int32_t nX,
               int32_t nY)
 {
-    if (eMode > sgcLastUsableMode)
+    if (eMode >= NUM_MONSTERMODES)
     {
         return 0;
     }
@@ -241,7 +240,7 @@ BOOL AIDoSkillAroundSelf(HUNIT hUnit, int32_t nRadius, int32_t nSkill, int32_t e
         nDX = AIDraw(hUnit, 2 * nRadius) - nRadius;
         nDY = AIDraw(hUnit, 2 * nRadius) - nRadius;
     }
-    if (eMode > sgcLastUsableMode)
+    if (eMode >= NUM_MONSTERMODES)
     {
         return 0;
     }

@@ -684,7 +684,6 @@ void AISleepThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS*)
 namespace
 {
 
-constexpr int32_t sgcModeDeath = 0;
 constexpr uint32_t sgcNoDropFlag = 0x20000;
 constexpr int32_t sgcHomeCommand = AI_COMMAND_HOME;
 
@@ -707,7 +706,7 @@ void sModeAt(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, HUNIT hTarget)
 
 void sDieInPlace(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, sgcModeDeath, 0, 0), 10);
+    AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, MONMODE_DEATH, 0, 0), 10);
 }
 
 } // namespace

@@ -31,8 +31,6 @@ constexpr int32_t sgcCommandWalk = 4;
 constexpr int32_t sgcCommandLoiter = 5;
 constexpr int32_t sgcCommandAct = 7;
 
-constexpr int32_t sgcModeDeath = 0;
-constexpr int32_t sgcModeDead = 12;
 constexpr uint16_t sgcEventGreet = 18;
 constexpr uint32_t sgcFlagArrived = 0x20000;
 
@@ -138,7 +136,7 @@ void sCountGreeting(SAICONTROL* ptAi, HUNIT hUnit, HUNIT hPlayer)
 void sDieInPlace(SGAMEDATA* ptGame, HUNIT hUnit)
 {
     StatsSetUnitStat(hUnit, STAT_LIFE, 0, 0);
-    AIDoModeAtPoint(ptGame, hUnit, sgcModeDead, UnitGetPosX(hUnit), UnitGetPosY(hUnit));
+    AIDoModeAtPoint(ptGame, hUnit, MONMODE_DEAD, UnitGetPosX(hUnit), UnitGetPosY(hUnit));
 }
 
 // The exit hooks of row 31: the freed captive's, or the prisoner's of the
@@ -597,13 +595,13 @@ void AILeavingNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         const int32_t nClass = UnitGetClass(hUnit);
         if (nClass == MONSTER_TOMB_SERVANT && A2Q6CanNpcLeave(ptGame, hUnit))
         {
-            AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, sgcModeDeath, 0, 0), 20);
+            AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, MONMODE_DEATH, 0, 0), 20);
             A2Q6NotifyNpcLeave(ptGame);
             return;
         }
         if (nClass == MONSTER_FREED_SPIRIT && A4Q1CanNpcLeave(ptGame, hUnit))
         {
-            AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, sgcModeDeath, 0, 0), 20);
+            AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, MONMODE_DEATH, 0, 0), 20);
             A4Q1NotifyNpcLeave(ptGame);
             return;
         }
@@ -733,7 +731,7 @@ void AIExitingNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, 40);
         return;
     }
-    if (UnitGetMode(hUnit) == sgcModeDead)
+    if (UnitGetMode(hUnit) == MONMODE_DEAD)
     {
         return;
     }
@@ -815,7 +813,7 @@ void AIQuestWalkerNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             // Arrived (or gave up walking): reported once.
             ptAi->nParam1 = 3;
             hUnit->dwFlags |= sgcFlagArrived;
-            AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, sgcModeDeath, 0, 0), 10);
+            AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, MONMODE_DEATH, 0, 0), 10);
             A3Q7NpcReachedPoint(ptGame, hUnit);
             return;
         }

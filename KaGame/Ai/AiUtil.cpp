@@ -354,7 +354,8 @@ HUNIT sApproachableEnemy(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, v
 HUNIT sDoor(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     auto* ptRecord = static_cast<SAISEARCHDOOR*>(pUserData);
-    if (!sIsType(hCandidate, UNIT_OBJECT) || UnitIsDoor(hCandidate) == 0 || UnitGetMode(hCandidate) != 0)
+    if (!sIsType(hCandidate, UNIT_OBJECT) || UnitIsDoor(hCandidate) == 0 ||
+        UnitGetMode(hCandidate) != OBJECTMODE_NEUTRAL)
     {
         return nullptr;
     }
@@ -1059,7 +1060,7 @@ BOOL AIHasApproachLine(HUNIT hUnit, HUNIT hTarget)
 BOOL AIWasJustHit(HUNIT hUnit)
 {
     const int32_t nLast = MonsterGetLastMode(hUnit);
-    return nLast == MONMODE_GETHIT || nLast == 19;
+    return nLast == MONMODE_GETHIT || nLast == MONSTER_LAST_MODE_REACTED;
 }
 
 BOOL AIHasLineOfSight(HUNIT hA, HUNIT hB)
@@ -1084,7 +1085,7 @@ HUNIT AIGetLastAttacker(SGAMEDATA* ptGame, HUNIT hUnit)
     HUNIT hOther = SUnitGetListedUnit(ptGame, hUnit);
     if (sIsType(hOther, UNIT_PLAYER))
     {
-        return UnitGetMode(hOther) != 0 && UnitGetMode(hOther) != 17 ? hOther : nullptr;
+        return UnitGetMode(hOther) != PMODE_DEATH && UnitGetMode(hOther) != PMODE_DEAD ? hOther : nullptr;
     }
     if (sIsType(hOther, UNIT_MONSTER) && UnitGetMode(hOther) != MONMODE_DEATH &&
         UnitGetMode(hOther) != MONMODE_DEAD && SUnitAreHostile(ptGame, hUnit, hOther))

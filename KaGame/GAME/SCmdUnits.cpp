@@ -711,8 +711,9 @@ void SCmdSendMonsterAssign(SCLIENT* ptClient, HUNIT hMonster, BOOL bHirelingOwne
     SBITBUFFER tBits;
     PaluInitBitBuffer(&tBits, bPacket + SCMD_MONSTER_HEADER, SCMD_MONSTER_BITS_MAX);
     const int32_t nMode = UnitGetMode(hMonster);
-    const bool bKeptMode = nMode == 0 || nMode == 8 || nMode == 9 || nMode == 12;
-    PaluWriteBits(&tBits, bKeptMode ? static_cast<uint32_t>(nMode) : 1, 4);
+    const bool bKeptMode =
+        nMode == MONMODE_DEATH || nMode == MONMODE_SKILL1 || nMode == MONMODE_SKILL2 || nMode == MONMODE_DEAD;
+    PaluWriteBits(&tBits, static_cast<uint32_t>(bKeptMode ? nMode : MONMODE_NEUTRAL), 4);
     sWriteComponents(&tBits, hMonster, ptData);
     sWriteSpecial(&tBits, hMonster, ptData, bHirelingOwner);
     const bool bPlayerOwner =

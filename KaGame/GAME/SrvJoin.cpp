@@ -328,7 +328,8 @@ BOOL SrvVerifyCreateNewGame(uint32_t dwClientId, const SCREATEREQUEST* ptRequest
                szName, szGame, ptRequest->dwFlags);
         return 0;
     }
-    if (!ClientIsIdFree(dwClientId, nullptr) || !ClientIsNameFree(szName, nullptr))
+    const BOOL bIdFree = ClientIsIdFree(dwClientId, nullptr);
+    if (!bIdFree || !ClientIsNameFree(szName, nullptr))
     {
         SrvLog(SRVLOG_LEVEL_HACKLIST,
                "[HACKLIST]  <KaCLTSYS_CREATEGAME>  PLAYER:%s  GAME:%s  ERROR: Client already in a game",
@@ -336,6 +337,11 @@ BOOL SrvVerifyCreateNewGame(uint32_t dwClientId, const SCREATEREQUEST* ptRequest
         SrvLog(SRVLOG_LEVEL_SERVER,
                "[SERVER]  SrvVerifyCreateNewGame: *** Client %d '%s' already in game '%s' ***", dwClientId,
                szName, szGame);
+        if (bIdFree)
+        {
+            // The name is played in a game: the client is told so.
+            SrvSendCreateRefusal(dwClientId, szName, SYSERROR_BADGAMEORNAME);
+        }
         return 0;
     }
     if (ptRequest->bClass >= NUM_CLIENT_CLASSES)
@@ -376,7 +382,8 @@ BOOL SrvVerifyJoinGame(uint32_t dwClientId, uint16_t wGameId, uint8_t bClass, co
         return 0;
     }
     const char* szAccount = szAccountOut != nullptr ? szAccountOut : "";
-    if (!ClientIsIdFree(dwClientId, nullptr) || !ClientIsNameFree(szName, nullptr))
+    const BOOL bIdFree = ClientIsIdFree(dwClientId, nullptr);
+    if (!bIdFree || !ClientIsNameFree(szName, nullptr))
     {
         SrvLog(SRVLOG_LEVEL_HACKLIST,
                "[HACKLIST] <KaCLTSYS_JOINGAME>  ACCT:%s  CLIENT:%s  GAMEID:%d  TOKEN:%x  ERROR: Already in a "
@@ -385,6 +392,11 @@ BOOL SrvVerifyJoinGame(uint32_t dwClientId, uint16_t wGameId, uint8_t bClass, co
         SrvLog(SRVLOG_LEVEL_SERVER,
                "[SERVER]  SrvVerifyJoinGame:     *** Client %d '%s' already in game '%s' ***", dwClientId,
                szName, "");
+        if (bIdFree)
+        {
+            // The name is played in a game: the client is told so.
+            SrvSendJoinRefusal(dwClientId, wGameId, szName, SYSERROR_BADGAMEORNAME);
+        }
         return 0;
     }
     if (SrvGetSlotKey(wGameId) == 0)

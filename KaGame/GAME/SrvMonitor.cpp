@@ -23,7 +23,9 @@ namespace
 
 constexpr uint32_t FRAMES_PER_INFO_STEP = 100;
 constexpr uint32_t MS_PER_MINUTE = 60000;
-constexpr std::array<int32_t, GAMEINFO_MODE_PERCENTS> sgcReportedModes = {2, 5, 6, 1, 15};
+// The monster modes whose share of the mode changes is reported.
+constexpr std::array<int32_t, GAMEINFO_MODE_PERCENTS> sgcReportedModes = {
+    MONMODE_WALK, MONMODE_ATTACK2, MONMODE_BLOCK, MONMODE_NEUTRAL, MONMODE_RUN};
 constexpr std::array<const char*, 7> sgcClassNames = {"Ranger",  "Mage",   "Warlock", "Templar",
                                                       "Warrior", "Shaman", "Shade"};
 constexpr int EVENT_VALUE_OFFSET = 3;

@@ -37,7 +37,7 @@ struct SGAMEINFO
     uint32_t dwUnits[GAMEINFO_UNIT_KINDS]; // players, monsters, objects, items, missiles
     uint32_t dwUnused[2];                  // not written
     uint32_t dwNextUnitId[NUM_UNITTYPE];
-    uint32_t dwModePercents[GAMEINFO_MODE_PERCENTS]; // modes 2, 5, 6, 1 and 15
+    uint32_t dwModePercents[GAMEINFO_MODE_PERCENTS]; // monster modes walk, attack 2, block, neutral, run
     uint32_t dwModeChanges;
     uint32_t dwFrames100;
     uint32_t dwMinutes;

@@ -287,7 +287,8 @@ int32_t sHit06(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
     const HROOM hRoom = UnitGetRoom(hMissile);
     if (hRoom != nullptr && DataTablesGetMonStats(sHitPar(tRow, 1)) != nullptr)
     {
-        const int32_t nMode = sHitPar(tRow, 2) >= 0 && sHitPar(tRow, 2) <= 15 ? sHitPar(tRow, 2) : 1;
+        const int32_t nMode =
+            sHitPar(tRow, 2) >= 0 && sHitPar(tRow, 2) < NUM_MONSTERMODES ? sHitPar(tRow, 2) : MONMODE_NEUTRAL;
         MonSpawnById(ptGame, hRoom, sHitPar(tRow, 1), sX(hMissile), sY(hMissile), nMode);
     }
     return sgcEnd;
@@ -672,11 +673,12 @@ int32_t sHit35(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
         DungeonSetRoomReleaseFlag(hRoom, 1);
     }
     const SOBJECTDATA* ptRow = DataTablesGetObjectData(UnitGetClass(hObject));
-    if (UnitGetMode(hObject) == 0 && ptRow != nullptr)
+    if (UnitGetMode(hObject) == OBJECTMODE_NEUTRAL && ptRow != nullptr)
     {
-        UnitSetMode(hObject, 1);
-        EventAddUnitEvent(ptGame, hObject, 1,
-                          static_cast<int32_t>(ptGame->dwFrame) + ptRow->nFrameCnt[1] / 256, 0, 0);
+        UnitSetMode(hObject, OBJECTMODE_OPERATING);
+        EventAddUnitEvent(
+            ptGame, hObject, 1,
+            static_cast<int32_t>(ptGame->dwFrame) + ptRow->nFrameCnt[OBJECTMODE_OPERATING] / 256, 0, 0);
     }
     return sgcEnd;
 }
@@ -890,7 +892,7 @@ int32_t sHit54(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
         const HSKILL hSkill = SkillsGetSkillById(hOwner, MissileGetSkill(hMissile));
         if (hSkill != nullptr)
         {
-            MonSpawnById(ptGame, hRoom, SkillsGetValueA(hSkill), sX(hMissile), sY(hMissile), 1);
+            MonSpawnById(ptGame, hRoom, SkillsGetValueA(hSkill), sX(hMissile), sY(hMissile), MONMODE_NEUTRAL);
         }
     }
     return sgcEnd;

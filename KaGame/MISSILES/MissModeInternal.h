@@ -17,12 +17,6 @@ constexpr uint32_t MISSILEDATA_FLAG_HITFLAG80 = 0x2;
 // The collide types (a missile's mode).
 constexpr int32_t NUM_MISSILE_COLLIDE_TYPES = 9;
 
-// A target coordinate kept on the map: the path holds its target in 16 bits
-// (a point past the edge at 0 would wrap to the far end) and a coordinate of
-// 0 gives no path. A missile aimed past the edge flies on past its target
-// until something stops it, so only its heading changes.
-int32_t MissileKeepOnMap(int32_t nCoordinate);
-
 // The collision mask of a collide type; 0 outside 0..8.
 uint32_t MissModeGetCollideMask(int32_t nCollideType);
 

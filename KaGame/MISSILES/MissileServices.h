@@ -59,6 +59,11 @@ constexpr int32_t MISSILE_DONE = 2;
 // A new missile for the request, or null (nothing created) when the owner,
 // row, start, room or target distance does not allow it.
 HUNIT MissileCreate(SGAMEDATA* ptGame, const SMISSILEPARAM* ptParam);
+// A target coordinate kept on the map: the path holds its target in 16 bits
+// (a point past the edge at 0 would wrap to the far end) and a coordinate of
+// 0 gives no path. A missile aimed past the edge flies on past its target
+// until something stops it, so only its heading changes.
+int32_t MissileKeepOnMap(int32_t nCoordinate);
 // One frame of flight: moves, counts the range down and tests for contact.
 int32_t MissileStep(SGAMEDATA* ptGame, HUNIT hMissile);
 // A contact with hHit (bEnd 0) or the end of flight (hHit null, bEnd 1).

@@ -264,7 +264,7 @@ void sMonUniqueInitFleeSkill(HUNIT hMonster, int32_t, BOOL bBoss)
     SkillsGiveSkill(hMonster, SKILL_SCATTER, 1, 0);
     if (HSKILL hSkill = SkillsGetSkillById(hMonster, SKILL_SCATTER); hSkill != nullptr)
     {
-        SkillsSetAnimMode(hSkill, 4);
+        SkillsSetAnimMode(hSkill, MONMODE_ATTACK1);
     }
     AISetFleeWhenHurt(hMonster, 1);
 }

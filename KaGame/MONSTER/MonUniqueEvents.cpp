@@ -45,8 +45,6 @@ namespace
 {
 
 constexpr int32_t EVENT_MODIFIER_TIMER = 7;
-constexpr int32_t MONMODE_DEATH = 0;
-constexpr int32_t MONMODE_DEAD = 12;
 constexpr int32_t BELT_SLOTS = 16;
 constexpr int32_t ITEMMODE_BELT = 2;
 constexpr uint32_t KNOCK_CHANCE_FLOOR = 30;

@@ -550,7 +550,7 @@ void MonsterSetLastMode(HUNIT hMonster, int32_t nMode)
 int32_t MonsterGetLastMode(HUNIT hMonster)
 {
     const SMONSTERDATA* ptData = sData(hMonster);
-    return ptData != nullptr ? ptData->nLastMode : 1;
+    return ptData != nullptr ? ptData->nLastMode : MONMODE_NEUTRAL;
 }
 
 void MonsterSetRegionIndex(HUNIT hUnit, int32_t nIndex)

@@ -37,8 +37,6 @@ constexpr uint32_t sgcNoPlayer = 0xFFFFFFFF;
 constexpr int32_t sgcNpcTextListSize = 40;
 constexpr int32_t sgcNumAiCommands = 5;
 constexpr uint8_t sgcQuestDataKindNpc = 1;
-constexpr int32_t sgcMonModeDeath = 0;
-constexpr int32_t sgcMonModeDead = 12;
 
 SMONSTERDATA* sMonsterData(HUNIT hUnit)
 {
@@ -100,8 +98,8 @@ void sClearMonsterInteract(HUNIT hPlayer)
 
 bool sMayTalkTo(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc)
 {
-    if (hNpc == nullptr || SUnitGetInteractUnit(ptGame, hPlayer) != nullptr ||
-        hNpc->nMode == sgcMonModeDeath || hNpc->nMode == sgcMonModeDead || PlayerIsBusy(hPlayer) != 0)
+    if (hNpc == nullptr || SUnitGetInteractUnit(ptGame, hPlayer) != nullptr || hNpc->nMode == MONMODE_DEATH ||
+        hNpc->nMode == MONMODE_DEAD || PlayerIsBusy(hPlayer) != 0)
     {
         return false;
     }

@@ -43,7 +43,6 @@ constexpr int32_t sgcHirelingModifier = 19;
 constexpr int32_t sgcLevelUpNumber = 3452;
 constexpr int32_t sgcMinLife = 40 << 8;
 constexpr int32_t sgcMaxSkillLevel = 32;
-constexpr int32_t sgcNumModes = 16;
 // Components whose looks come from the hireling's items: HD, RH, LH, SH, TR.
 constexpr int32_t sgcItemComponents[] = {0, 5, 6, 7, 1};
 
@@ -74,7 +73,7 @@ void sGiveSkills(HUNIT hHireling, const SHIRELINGSTATS& tRow, int32_t nLevel, in
     for (int32_t i = 0; i < NUM_HIRELING_SKILLS; ++i)
     {
         const int32_t nSkill = tRow.nSkill[i];
-        if (nSkill <= 0 || DataTablesGetSkillStats(nSkill) == nullptr || tRow.nMode[i] >= sgcNumModes)
+        if (nSkill <= 0 || DataTablesGetSkillStats(nSkill) == nullptr || tRow.nMode[i] >= NUM_MONSTERMODES)
         {
             return;
         }

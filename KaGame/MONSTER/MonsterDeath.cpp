@@ -39,7 +39,6 @@ namespace
 constexpr uint32_t sgcNoDropMask = 0x801;
 constexpr int32_t sgcEventRegen = 3;
 constexpr int32_t sgcEventAi = 2;
-constexpr int32_t sgcPlayerModeDead = 17;
 constexpr int32_t sgcUnitEventDied = 10;
 constexpr int32_t sgcUnitEventKilled = 9;
 constexpr int32_t sgcUnitEventCorpse = 13;
@@ -225,7 +224,7 @@ void MonsterDeathDamage(SGAMEDATA* ptGame, HUNIT hMonster)
     for (HUNIT hPlayer = hRoom != nullptr ? hRoom->ptUnitFirst : nullptr; hPlayer != nullptr;
          hPlayer = hPlayer->ptRoomNext)
     {
-        if (hPlayer->eType != UNIT_PLAYER || hPlayer->nMode == sgcPlayerModeDead ||
+        if (hPlayer->eType != UNIT_PLAYER || hPlayer->nMode == PMODE_DEAD ||
             UnitGetDistanceToUnit(hPlayer, hMonster) > 2 ||
             UnitTestLineBetweenWithoutUnits(hPlayer, hMonster, 0x3C01) != 0)
         {

@@ -41,7 +41,6 @@ constexpr int32_t sgcPathTargetDistance = 20;
 constexpr int32_t sgcDefaultDistance = 5;
 constexpr int32_t sgcMaxNextDistance = 77;
 constexpr int32_t sgcTargetModeUnit = 10;
-constexpr int32_t sgcLastModeMarker = 16;
 
 // Unit flags of the mode code.
 constexpr uint32_t UNITFLAG_SKILLDONE = 0x40;
@@ -522,9 +521,9 @@ int32_t MonModeSetMode(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam, BOOL bClea
     {
         int32_t nCurrent = hMonster->nMode;
         const int32_t nLast = ptData->nLastMode;
-        if (nLast >= sgcLastModeMarker)
+        if (nLast >= NUM_MONSTERMODES)
         {
-            nCurrent = nLast - sgcLastModeMarker;
+            nCurrent = nLast - NUM_MONSTERMODES;
         }
         else if (nLast == MONMODE_KNOCKBACK && nCurrent == MONMODE_GETHIT)
         {
@@ -912,10 +911,11 @@ int32_t MonModeEndAction(SGAMEDATA* ptGame, HUNIT hUnit, int32_t)
     const int32_t nBase = MonsterGetBaseId(hUnit);
     const bool bThinkNow =
         ptRow != nullptr && ptRow->nSplEndGeneric != 0 &&
-        ((nBase == MONSTER_RESERVED110 && eMode == 8) || (nBase == MONSTER_RESERVED118 && eMode == 2) ||
-         (nBase == MONSTER_RESERVED136 && (eMode == 10 || eMode == 11)) || nBase == MONSTER_RESERVED230 ||
-         nBase == MONSTER_RESERVED231 || (nBase == MONSTER_RESERVED247 && eMode == 14) ||
-         nBase == MONSTER_NEST_SKITTER);
+        ((nBase == MONSTER_RESERVED110 && eMode == MONMODE_SKILL1) ||
+         (nBase == MONSTER_RESERVED118 && eMode == MONMODE_WALK) ||
+         (nBase == MONSTER_RESERVED136 && (eMode == MONMODE_SKILL3 || eMode == MONMODE_SKILL4)) ||
+         nBase == MONSTER_RESERVED230 || nBase == MONSTER_RESERVED231 ||
+         (nBase == MONSTER_RESERVED247 && eMode == MONMODE_SEQUENCE) || nBase == MONSTER_NEST_SKITTER);
     if (bThinkNow)
     {
         sRunAiNow(ptGame, hUnit);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Palu/Palu.h"
 #include "Platform/Win32/Win32.h"
@@ -177,18 +178,11 @@ struct SHIRELINGHIRE
 void MonsterAIHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hMonster, uint16_t wRevive,
                        const SHIRELINGHIRE* ptHire, BOOL bNoTarget);
 
-// The monster modes beside those the rules library names (MonStats.h).
+// The number of monster modes (their names are in RowIds.h).
 constexpr int32_t NUM_MONSTERMODES = 16;
-constexpr int32_t MONMODE_NEUTRAL = 1;
-constexpr int32_t MONMODE_GETHIT = 3;
-constexpr int32_t MONMODE_ATTACK1 = 4;
-constexpr int32_t MONMODE_ATTACK2 = 5;
-constexpr int32_t MONMODE_BLOCK = 6;
-constexpr int32_t MONMODE_CAST = 7;
-constexpr int32_t MONMODE_SKILL1 = 8;
-constexpr int32_t MONMODE_SKILL2 = 9;
-constexpr int32_t MONMODE_SKILL3 = 10;
-constexpr int32_t MONMODE_SKILL4 = 11;
+// A last mode past the monster modes stands for the mode that many below it:
+// a hit the monster showed no reaction to counts as a get-hit.
+constexpr int32_t MONSTER_LAST_MODE_REACTED = NUM_MONSTERMODES + MONMODE_GETHIT;
 
 // A monster's path bookkeeping between mode changes, and the overrides of its
 // next mode change (each 0 for none; the distance at most 77).

@@ -49,8 +49,7 @@ constexpr int32_t sgcAlignFromRowAlly = 1;
 constexpr int32_t sgcAlignFromRowNeutral = 2;
 
 // The wall that closes around a unit: four pieces of the classes 340 to 343
-// on the four sides of the point, placed in mode 8.
-constexpr int32_t sgcWallMode = 8;
+// on the four sides of the point, placed in their first skill mode.
 constexpr std::array<SMONFORMATIONENTRY, 4> sgcWallPieces = {{
     {0, -3, MONFORMATION_PLAIN},
     {3, 0, MONFORMATION_PLAIN},
@@ -737,7 +736,7 @@ BOOL MonSpawnSpecialClass(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, int32_t n
         return 0;
     }
     return MonSpawnFormation(ptGame, hRoom, UnitGetPosX(hUnit), UnitGetPosY(hUnit), nullptr, nClass,
-                             sgcWallMode, &sgcWallFormation, wFlags);
+                             MONMODE_SKILL1, &sgcWallFormation, wFlags);
 }
 
 BOOL MonSpawnRandomForLevel(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY)
@@ -834,7 +833,7 @@ HUNIT MonSpawnGroup(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom,
         DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_OBJCOL))
     {
         SUnitAllocUnit(UNIT_OBJECT, OBJECT_RUBBLE_562, nX, nY, ptGame, UnitGetRoom(hLeader),
-                       SUNIT_ALLOC_PLACE, 0, 0);
+                       SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0);
     }
     const int32_t nMore = nMin - 1 + static_cast<int32_t>(SeedRandomRange(&hLeader->tSeed, nMax - nMin + 1));
     for (int32_t nIndex = 0; nIndex < nMore; ++nIndex)
@@ -1089,8 +1088,10 @@ HUNIT sSpawnClass(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, in
     if (hUnit != nullptr && DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_OBJCOL) &&
         (nClass == MONSTER_STONE_PILLAR || nClass == MONSTER_EMBER_PILLAR))
     {
-        SUnitAllocUnit(UNIT_OBJECT, nClass == MONSTER_STONE_PILLAR ? 571 : 572, UnitGetPosX(hUnit),
-                       UnitGetPosY(hUnit), ptGame, UnitGetRoom(hUnit), SUNIT_ALLOC_PLACE, 0, 0);
+        SUnitAllocUnit(UNIT_OBJECT,
+                       nClass == MONSTER_STONE_PILLAR ? OBJECT_STONE_PILLAR_BASE : OBJECT_EMBER_PILLAR_BASE,
+                       UnitGetPosX(hUnit), UnitGetPosY(hUnit), ptGame, UnitGetRoom(hUnit), SUNIT_ALLOC_PLACE,
+                       OBJECTMODE_NEUTRAL, 0);
     }
     return hUnit;
 }

@@ -44,11 +44,6 @@ constexpr int32_t sgcCascadeUniqueBound = 3;
 constexpr int32_t sgcMaxTreasure = 6;
 constexpr int32_t sgcMaxMoreDrops = 10;
 constexpr int32_t sgcTrapMonsterDraw = 8192;
-constexpr int32_t sgcPlayerModeDead = 17;
-constexpr int32_t sgcMonModeWalk = 2;
-constexpr int32_t sgcModeBurst = 3;
-constexpr int32_t sgcModeBurnt = 4;
-constexpr int32_t sgcModeFilled = 5;
 constexpr uint16_t sgcExpansionItems = 100;
 constexpr int32_t sgcTrapDamageFire = 1;
 constexpr int32_t sgcUnitTypeObject = 2;
@@ -89,7 +84,7 @@ void sOpen(SGAMEDATA* ptGame, HUNIT hObject)
                    ObjectModeFrames(UnitGetObjectRow(hObject), OBJECTMODE_OPERATING));
 }
 
-// Mode 1 with its end event when the row has an opening animation, else 2.
+// Operating with its end event when the row has an opening animation, else opened.
 void sOpenOrOpened(SGAMEDATA* ptGame, HUNIT hObject)
 {
     if (UnitGetObjectRow(hObject)->nMode[OBJECTMODE_OPERATING] != 0)
@@ -245,7 +240,7 @@ int32_t sBossClass(SGAMEDATA* ptGame, HROOM hRoom)
     {
         const SMONSTERSTATS2* ptRow = MonsterGetStats2Row(anClasses[i]);
         if (MonsterValidateClass(anClasses[i]) >= 0 && ptRow != nullptr &&
-            (ptRow->dwModes >> sgcMonModeWalk & 1) != 0)
+            (ptRow->dwModes >> MONMODE_WALK & 1) != 0)
         {
             return anClasses[i];
         }
@@ -536,7 +531,7 @@ int32_t ObjOperateFunc48(SOBJECTPARAM* ptParam)
     {
         if (ObjModeDropTreasure(ptParam, 0) != nullptr)
         {
-            UnitSetMode(hObject, sgcModeFilled);
+            UnitSetMode(hObject, OBJECTMODE_SPECIAL3); // emptied without opening
         }
         return 0;
     }
@@ -635,7 +630,7 @@ void ObjEventFunc09(SGAMEDATA* ptGame, HUNIT hObject)
             for (HUNIT hUnit = hRoom != nullptr ? hRoom->ptUnitFirst : nullptr; hUnit != nullptr;
                  hUnit = hUnit->ptRoomNext)
             {
-                if (hUnit->eType == UNIT_PLAYER && hUnit->nMode != sgcPlayerModeDead &&
+                if (hUnit->eType == UNIT_PLAYER && hUnit->nMode != PMODE_DEAD &&
                     UnitGetDistanceToUnit(hObject, hUnit) <= ptRow->nParm[0] + 1)
                 {
                     ObjEvalTrapDamage(ptGame, hObject, hUnit, sgcTrapDamageFire);
@@ -647,13 +642,14 @@ void ObjEventFunc09(SGAMEDATA* ptGame, HUNIT hObject)
         SOBJECTPARAM tParam{ptGame, hObject, nullptr, ObjRgnGetRoot(ptGame), hObject->nClass};
         if (ObjModeDropTreasure(&tParam, 0) != nullptr)
         {
-            UnitSetMode(hObject, sgcModeBurst);
-            ObjectAddEvent(ptGame, hObject, OBJ_EVENT_HURTTREASURE, ObjectModeFrames(ptRow, sgcModeBurst));
+            UnitSetMode(hObject, OBJECTMODE_SPECIAL1); // bursts, then burnt
+            ObjectAddEvent(ptGame, hObject, OBJ_EVENT_HURTTREASURE,
+                           ObjectModeFrames(ptRow, OBJECTMODE_SPECIAL1));
         }
         break;
     }
-    case sgcModeBurst:
-        UnitSetMode(hObject, sgcModeBurnt);
+    case OBJECTMODE_SPECIAL1:
+        UnitSetMode(hObject, OBJECTMODE_SPECIAL2);
         break;
     default:
         break;

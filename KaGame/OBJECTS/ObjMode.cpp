@@ -37,9 +37,8 @@ constexpr uint32_t sgcDoorUnits = 0x8180;
 constexpr uint32_t sgcDoorCorpse = 0x8000;
 constexpr DWORD sgcDoorGuardMs = 500;
 constexpr uint16_t sgcCodeNoKey = 22;
-constexpr int32_t sgcDoorBlockedByCorpse = 4;
-constexpr int32_t sgcDoorBlocked = 5;
-constexpr int32_t sgcDoorLocked = 6;
+// A door's special modes: blocked by a corpse (its second), held open by
+// another unit (its third) and locked (its fourth).
 
 void sSetMode(HUNIT hObject, int32_t nMode)
 {
@@ -97,7 +96,7 @@ int32_t sObjOperateFunc08(SOBJECTPARAM* ptParam)
     case OBJECTMODE_NEUTRAL:
         sOpenDoor(hObject);
         break;
-    case sgcDoorLocked:
+    case OBJECTMODE_SPECIAL4: // locked
         if (ptParam->hPlayer != nullptr && ITEMSConsumeKey(ptParam->ptGame, ptParam->hPlayer))
         {
             sOpenDoor(hObject);
@@ -108,7 +107,7 @@ int32_t sObjOperateFunc08(SOBJECTPARAM* ptParam)
         }
         break;
     case OBJECTMODE_OPENED:
-    case sgcDoorBlocked:
+    case OBJECTMODE_SPECIAL3: // held open by a unit
     {
         const int32_t nArea = sDoorArea(hObject);
         if (nArea == 0)
@@ -119,12 +118,12 @@ int32_t sObjOperateFunc08(SOBJECTPARAM* ptParam)
         }
         else if ((nArea & sgcDoorCorpse) != 0)
         {
-            sSetMode(hObject, sgcDoorBlockedByCorpse);
+            sSetMode(hObject, OBJECTMODE_SPECIAL2); // blocked by a corpse
             sStamp(hObject);
         }
-        else if (hObject->nMode != sgcDoorBlocked)
+        else if (hObject->nMode != OBJECTMODE_SPECIAL3)
         {
-            sSetMode(hObject, sgcDoorBlocked);
+            sSetMode(hObject, OBJECTMODE_SPECIAL3);
             sStamp(hObject);
         }
         break;
@@ -572,18 +571,18 @@ void ObjModeUpdateCollision(SGAMEDATA* ptGame, uint32_t dwObjectId)
 {
     HUNIT hObject = SUnitFindUnit(ptGame, UNIT_OBJECT, dwObjectId);
     PALU_ASSERT_TEXT(hObject != nullptr, "hObject != NULL");
-    if (hObject->nMode != OBJECTMODE_OPENED && hObject->nMode != sgcDoorBlocked)
+    if (hObject->nMode != OBJECTMODE_OPENED && hObject->nMode != OBJECTMODE_SPECIAL3)
     {
         return;
     }
     const bool bFree = sDoorArea(hObject) == 0;
-    if (bFree && hObject->nMode == sgcDoorBlocked)
+    if (bFree && hObject->nMode == OBJECTMODE_SPECIAL3)
     {
         sSetMode(hObject, OBJECTMODE_OPENED);
     }
     else if (!bFree && hObject->nMode == OBJECTMODE_OPENED)
     {
-        sSetMode(hObject, sgcDoorBlocked);
+        sSetMode(hObject, OBJECTMODE_SPECIAL3);
     }
 }
 

@@ -44,7 +44,6 @@ constexpr DWORD sgcWaypointDelayMs = 10000;
 constexpr uint16_t sgcNoParty = 0xFFFF;
 constexpr uint32_t sgcNoUnit = 0xFFFFFFFF;
 constexpr int32_t sgcRoomEventFreed = 2;
-constexpr int32_t sgcPlayerModeWalk = 2;
 constexpr int32_t sgcArrivalFrames = 75;
 constexpr int32_t sgcArrivalEvent = 12;
 constexpr uint32_t sgcArrivalListFlags = 2;
@@ -313,10 +312,11 @@ int32_t ObjOperateFunc15(SOBJECTPARAM* ptParam)
         return 1;
     }
     SUnitQueueEventCode(hPlayer, sgcCodeArrived, nullptr);
-    StartModeXY(ptGame, hPlayer, nullptr, sgcPlayerModeWalk, tSpot.nX + 5, tSpot.nY + 5, 0);
+    StartModeXY(ptGame, hPlayer, nullptr, PMODE_WALK, tSpot.nX + 5, tSpot.nY + 5, 0);
     if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
     {
-        SCmdSendUnitModeAt(ptClient, UNIT_PLAYER, hPlayer->dwUnitId, 1, tSpot.nX + 5, tSpot.nY + 5, 0, 0);
+        SCmdSendUnitModeAt(ptClient, UNIT_PLAYER, hPlayer->dwUnitId, PMODE_NEUTRAL, tSpot.nX + 5,
+                           tSpot.nY + 5, 0, 0);
     }
     if (hPartner != nullptr && hPortal->nClass != OBJECT_LASTING_PORTAL)
     {
@@ -429,10 +429,10 @@ void ObjModeTakeWarp(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwObjectId, uint
     {
         const int32_t nX = UnitGetPosX(hPlayer);
         const int32_t nY = UnitGetPosY(hPlayer);
-        StartModeXY(ptGame, hPlayer, nullptr, sgcPlayerModeWalk, nX, nY, 0);
+        StartModeXY(ptGame, hPlayer, nullptr, PMODE_WALK, nX, nY, 0);
         if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
         {
-            SCmdSendUnitModeAt(ptClient, UNIT_PLAYER, hPlayer->dwUnitId, 1, nX + 3, nY + 3, 0, 0);
+            SCmdSendUnitModeAt(ptClient, UNIT_PLAYER, hPlayer->dwUnitId, PMODE_NEUTRAL, nX + 3, nY + 3, 0, 0);
         }
     }
     ObjRgnAddWarpArrival(ptGame, hPlayer, hRoom);
@@ -469,7 +469,7 @@ BOOL ObjModeRetargetPortal(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwObjectId
     SUnitLinkUnitPair(hPortal, hNewPartner);
     sData(hPortal)->bAttributes = static_cast<uint8_t>(dwParam2);
     sAddObjectFlags(hPortal, sgcFlagUsed);
-    UnitSetMode(hPortal, 3);
+    UnitSetMode(hPortal, OBJECTMODE_SPECIAL1);
     sAddObjectFlags(hNewPartner, sgcFlagUsed | sgcFlagPartner);
     return 1;
 }

@@ -286,16 +286,46 @@ int32_t ObjRgnGetTrapMonsterClass(SOBJECTPARAM* ptParam)
     return ptRegion->nTrapMonsterClass;
 }
 
+namespace
+{
+
+// The first arrival that happened in the room: of its level, at a position
+// inside its rectangle.
+const SOBJWARPARRIVAL* sFindArrivalIn(const SOBJECTREGIONROOT* ptRoot, HROOM hRoom)
+{
+    SCOORDS tCoords{};
+    DungeonGetRoomCoords(hRoom, &tCoords);
+    const LEVELID eLevel = DungeonGetRoomLevelId(hRoom);
+    for (const SOBJWARPARRIVAL* ptArrival = ptRoot->ptWarpArrivals; ptArrival != nullptr;
+         ptArrival = ptArrival->ptNext)
+    {
+        if (ptArrival->eLevel == eLevel && DungeonTestCoordsContain(&tCoords, ptArrival->nX, ptArrival->nY))
+        {
+            return ptArrival;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void ObjRgnAddWarpArrival(SGAMEDATA* ptGame, HUNIT hPlayer, HROOM hRoomDest)
 {
     SOBJECTREGIONROOT* ptRoot = ObjRgnGetRoot(ptGame);
-    if (ptRoot == nullptr || hPlayer == nullptr)
+    if (ptRoot == nullptr || hPlayer == nullptr || hRoomDest == nullptr)
+    {
+        return;
+    }
+    // A room that holds an arrival already matches as it would with a
+    // second one (any match empties the list): the list keeps one arrival a
+    // room, so that trips to waypoints already standing do not pile up.
+    if (sFindArrivalIn(ptRoot, hRoomDest) != nullptr)
     {
         return;
     }
     auto* ptArrival = sAlloc<SOBJWARPARRIVAL>(ptGame, 1, __LINE__);
-    *ptArrival =
-        SOBJWARPARRIVAL{hRoomDest, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), ptRoot->ptWarpArrivals};
+    *ptArrival = SOBJWARPARRIVAL{DungeonGetRoomLevelId(hRoomDest), UnitGetPosX(hPlayer), UnitGetPosY(hPlayer),
+                                 ptRoot->ptWarpArrivals};
     ptRoot->ptWarpArrivals = ptArrival;
 }
 
@@ -303,22 +333,14 @@ void ObjRgnOpenWarpOnArrival(SOBJECTINITPARAM* ptParam)
 {
     SOBJECTREGIONROOT* ptRoot = ptParam->ptObjRgnRoot;
     const HUNIT hObject = ptParam->hObject;
-    SCOORDS tCoords{};
-    DungeonGetRoomCoords(ptParam->hRoom, &tCoords);
-    for (const SOBJWARPARRIVAL* ptArrival = ptRoot->ptWarpArrivals; ptArrival != nullptr;
-         ptArrival = ptArrival->ptNext)
+    if (sFindArrivalIn(ptRoot, ptParam->hRoom) != nullptr)
     {
-        const bool bInRect = ptArrival->nX >= tCoords.nX && ptArrival->nX < tCoords.nX + tCoords.nSizeGameX &&
-                             ptArrival->nY >= tCoords.nY && ptArrival->nY < tCoords.nY + tCoords.nSizeGameY;
-        if (ptArrival->hRoomDest == ptParam->hRoom || bInRect)
+        if (hObject->nMode == OBJECTMODE_NEUTRAL)
         {
-            if (hObject->nMode == OBJECTMODE_NEUTRAL)
-            {
-                ObjectStartOperating(ptParam->ptGame, hObject);
-            }
-            sFreeArrivals(ptParam->ptGame, ptRoot);
-            return;
+            ObjectStartOperating(ptParam->ptGame, hObject);
         }
+        sFreeArrivals(ptParam->ptGame, ptRoot);
+        return;
     }
     if (DungeonIsRoomInTown(ptParam->hRoom))
     {

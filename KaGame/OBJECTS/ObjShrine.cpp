@@ -68,8 +68,6 @@ constexpr std::array<int32_t, 4> sgcAreaOffsets = {5, -10, 15, -20};
 constexpr std::array<SOBJPOINT, 6> sgcPotionMissileOffsets = {
     {{-6, 6}, {-6, -6}, {0, 6}, {0, -6}, {6, 6}, {6, -6}}};
 constexpr uint16_t sgcMonsterBossFlags = 0x1F;
-constexpr int32_t sgcPlayerModeDeath = 0;
-constexpr int32_t sgcPlayerModeDead = 17;
 constexpr uint16_t sgcExpansionItems = 100;
 
 // Runs the default end of a state list of the shrine's states.
@@ -444,7 +442,7 @@ BOOL sObjShrineAreaTest(HUNIT hUnit, void*)
 {
     if (hUnit->eType == UNIT_PLAYER)
     {
-        return hUnit->nMode != sgcPlayerModeDeath && hUnit->nMode != sgcPlayerModeDead;
+        return hUnit->nMode != PMODE_DEATH && hUnit->nMode != PMODE_DEAD;
     }
     return hUnit->eType == UNIT_MONSTER && MonsterIsDead(hUnit) == 0;
 }
@@ -493,7 +491,7 @@ BOOL sObjShrineChampionTest(HUNIT hUnit, void* pData)
     HUNIT hPlayer = static_cast<HUNIT>(pData);
     if (hUnit == nullptr || hUnit == hPlayer || hUnit->eType != UNIT_MONSTER ||
         StatsIsSameAlignment(hUnit, hPlayer) == 1 || StatsGetAlignment(hUnit) != 0 ||
-        MonsterIsDead(hUnit) != 0 || (hUnit->nMode != 1 && hUnit->nMode != MONMODE_WALK))
+        MonsterIsDead(hUnit) != 0 || (hUnit->nMode != MONMODE_NEUTRAL && hUnit->nMode != MONMODE_WALK))
     {
         return 0;
     }

@@ -38,7 +38,6 @@ constexpr uint8_t TRAP_TYPE_MASK = 0x7F;
 constexpr int32_t TRAP_FIREBOLT = 2;
 constexpr uint32_t TRAP_LINE_MASK = 0x804;
 constexpr uint32_t TRAP_FREE_MASK = 0x3F11;
-constexpr int32_t MONMODE_DEAD_MODE = 12;
 constexpr uint32_t UNITFLAG_SELECTABLE = 0x2;
 
 enum FLOORTRAPSTATE : uint8_t
@@ -123,7 +122,8 @@ HUNIT sTrapObject(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, in
 {
     // Not kept when the room is released.
     constexpr uint8_t SPECIAL_NOT_KEPT = 2;
-    HUNIT hUnit = SUnitAllocUnit(UNIT_OBJECT, nClass, nX, nY, ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+    HUNIT hUnit = SUnitAllocUnit(UNIT_OBJECT, nClass, nX, nY, ptGame, hRoom, SUNIT_ALLOC_PLACE,
+                                 OBJECTMODE_OPERATING, 0);
     if (hUnit != nullptr)
     {
         SUnitSetSpecialFlags(hUnit, SPECIAL_NOT_KEPT);
@@ -230,9 +230,8 @@ int32_t sExplode(SOBJECTPARAM* ptParam)
                                 return hUnit->nClass == OBJECT_BUSH && hUnit->nMode == OBJECTMODE_NEUTRAL &&
                                        UnitGetDistanceToUnit(hObject, hUnit) <= 2;
                             }
-                            const bool bAlive =
-                                sIsLivePlayer(hUnit) ||
-                                (hUnit->eType == UNIT_MONSTER && UnitGetMode(hUnit) != MONMODE_DEAD_MODE);
+                            const bool bAlive = sIsLivePlayer(hUnit) || (hUnit->eType == UNIT_MONSTER &&
+                                                                         UnitGetMode(hUnit) != MONMODE_DEAD);
                             return bAlive && UnitIsNearPoint(hUnit, &tCenter, 3);
                         });
     for (HUNIT hVictim : vVictims)

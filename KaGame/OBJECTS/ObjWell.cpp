@@ -33,9 +33,6 @@ constexpr int32_t sgcWellParmKinds = 3;
 constexpr int32_t sgcWellRestoresMana = 0x1;
 constexpr int32_t sgcWellRestoresLife = 0x2;
 constexpr uint16_t sgcCodeRefused = 19;
-constexpr int32_t sgcDialogMode = 3;
-// The quest's socket opens its dialog in mode 1 (its own operate function).
-constexpr int32_t sgcQuestDialogMode = 1;
 constexpr std::array<int32_t, 2> sgcItemDialogClasses = {OBJECT_RUBBLE_080, OBJECT_RUBBLE_090};
 constexpr uint32_t sgcQuestItemCode = KaCode("hst ");
 constexpr int32_t sgcItemDialogFunction = 17;
@@ -212,10 +209,12 @@ bool sIsItemDialog(HUNIT hObject)
 }
 
 // An exchange is only taken from the player whose dialog is open at this
-// object, while the object waits in its dialog mode.
+// object, while the object waits in its dialog mode: the first special mode,
+// or operating for the quest's socket (its own operate function opens it).
 bool sDialogOpen(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject)
 {
-    const int32_t nDialogMode = hObject->nClass == OBJECT_STAFF_SOCKET ? sgcQuestDialogMode : sgcDialogMode;
+    const int32_t nDialogMode =
+        hObject->nClass == OBJECT_STAFF_SOCKET ? OBJECTMODE_OPERATING : OBJECTMODE_SPECIAL1;
     return hObject->nMode == nDialogMode && sIsItemDialog(hObject) &&
            SUnitGetInteractUnit(ptGame, hPlayer) == hObject;
 }
@@ -350,7 +349,8 @@ int32_t ObjOperateFunc17(SOBJECTPARAM* ptParam)
     }
     if (hObject->nMode != OBJECTMODE_NEUTRAL)
     {
-        if (hObject->nMode == sgcDialogMode && SUnitGetInteractUnit(ptParam->ptGame, hPlayer) == hObject)
+        if (hObject->nMode == OBJECTMODE_SPECIAL1 &&
+            SUnitGetInteractUnit(ptParam->ptGame, hPlayer) == hObject)
         {
             SUnitClearInteract(hPlayer);
             UnitSetMode(hObject, OBJECTMODE_OPERATING);
@@ -368,7 +368,7 @@ int32_t ObjOperateFunc17(SOBJECTPARAM* ptParam)
         if (ITEMSIsA(hItem, ITEMTYPE_GEM) != 0)
         {
             SUnitSetInteract(hPlayer, UNIT_OBJECT, hObject->dwUnitId);
-            UnitSetMode(hObject, sgcDialogMode);
+            UnitSetMode(hObject, OBJECTMODE_SPECIAL1); // its dialog is open
             sSendReply(hPlayer, hObject->dwUnitId, sgcReplyOpen, 0);
             return 1;
         }

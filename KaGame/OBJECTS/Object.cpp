@@ -351,7 +351,7 @@ bool sNestSpotUsable(HROOM hRoom, int32_t nX, int32_t nY)
 bool sNestSpawn(SGAMEDATA* ptGame, HUNIT hObject, HROOM hRoom, int32_t nX, int32_t nY)
 {
     const int32_t nClass = (ObjectDraw(ptGame) & 1) != 0 ? MONSTER_NEST_CREEPER : MONSTER_NEST_SKITTER;
-    if (MonSpawnAt(ptGame, hRoom, nX, nY, nClass, 1, -1, 0) == nullptr)
+    if (MonSpawnAt(ptGame, hRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1, 0) == nullptr)
     {
         return false;
     }
@@ -364,7 +364,7 @@ void sObjInitFunc46(SOBJECTINITPARAM* ptParam)
     SGAMEDATA* ptGame = ptParam->ptGame;
     HUNIT hObject = ptParam->hObject;
     HROOM hRoom = ptParam->hRoom;
-    if (hObject->nMode != 0 || hRoom == nullptr)
+    if (hObject->nMode != OBJECTMODE_NEUTRAL || hRoom == nullptr)
     {
         return;
     }

@@ -13,11 +13,6 @@ struct SOBJECTDATA;
 
 constexpr int32_t NUM_OBJECTS = 573;
 
-// Object modes every class shares; modes 3 to 7 mean what each kind says.
-constexpr int32_t OBJECTMODE_NEUTRAL = 0;
-constexpr int32_t OBJECTMODE_OPERATING = 1;
-constexpr int32_t OBJECTMODE_OPENED = 2;
-
 // The shrine rows of each effect class, in rising order.
 constexpr int32_t OBJ_SHRINE_CLASSES = 8;
 struct SOBJECTSHRINEPOP
@@ -49,10 +44,12 @@ struct SOBJECTREGION
     SOBJPOINT atShrineSpots[OBJ_SHRINE_SPOTS];
 };
 
-// A player's arrival by waypoint, newest first.
+// A player's arrival by waypoint, newest first: the level and the position
+// he stood at, which lies in the room he arrived in. No room handle is kept:
+// the room may be freed and another made at its address.
 struct SOBJWARPARRIVAL
 {
-    HROOM hRoomDest;
+    LEVELID eLevel;
     int32_t nX;
     int32_t nY;
     SOBJWARPARRIVAL* ptNext;

@@ -202,7 +202,7 @@ void PlayerFreeAll(SGAMEDATA* ptGame)
 
 void PlayerEnterNeutral(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY)
 {
-    StartModeXY(ptGame, hPlayer, 0, PLAYER_MODE_NEUTRAL, nX, nY, 1);
+    StartModeXY(ptGame, hPlayer, 0, PMODE_NEUTRAL, nX, nY, 1);
     // A player moved again keeps one regeneration and one party tick.
     EventRemoveUnitEvents(ptGame, hPlayer, PLAYER_EVENT_REGENERATE, 0);
     EventRemoveUnitEvents(ptGame, hPlayer, PLAYER_EVENT_PARTY, 0);
@@ -404,7 +404,7 @@ void PlayerPlaceCorpse(SGAMEDATA* ptGame, HROOM hRoom, uint32_t dwCorpseId, SCOL
     }
     PathMoveUnitTo(hCorpse->hPath, hCorpse, hFree != nullptr ? hFree : hRoom, ptPoint->nX, ptPoint->nY);
     hCorpse->dwFlags |= 0x2;
-    UnitSetMode(hCorpse, PLAYER_MODE_DEAD);
+    UnitSetMode(hCorpse, PMODE_DEAD);
     hCorpse->dwFlags &= ~UNITFLAG_FINDCLASSB;
     StatsSetState(hCorpse, STATE_CORPSE, 1);
     hCorpse->dwFlags |= 0x10;

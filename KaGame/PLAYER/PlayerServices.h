@@ -11,25 +11,9 @@
 struct SGAMEDATA;
 struct SSKILL;
 
-// The player's modes; 7, 8, 10 to 16 and 18 are the modes of skills.
-enum PLAYERMODE : int32_t
-{
-    PMODE_DEATH = 0,
-    PMODE_NEUTRAL = 1,
-    PMODE_WALK = 2,
-    PMODE_RUN = 3,
-    PMODE_GETHIT = 4,
-    PMODE_TOWNNEUTRAL = 5,
-    PMODE_TOWNWALK = 6,
-    PMODE_BLOCK = 9,
-    PMODE_DEAD = 17,
-    PMODE_SEQUENCE = 18,
-    PMODE_KNOCKBACK = 19,
-    NUM_PLAYERMODES = 20,
-};
-
-// The player's standing mode outside town.
-constexpr int32_t PLAYER_MODE_NEUTRAL = PMODE_NEUTRAL;
+// The number of player modes (their names are in RowIds.h); 7, 8, 10 to 16
+// and 18 are the modes of skills.
+constexpr int32_t NUM_PLAYERMODES = 20;
 
 // TRUE when the player may start eMode now. Never while it is uninterruptible
 // (state 54), dying or dead; with bCheck FALSE nothing more is asked.

@@ -37,18 +37,10 @@ constexpr int32_t sgcManaRegenDefault = 7500;
 constexpr int32_t sgcPartyRefreshFrames = 30;
 constexpr uint32_t sgcOverheadFlag = 0x100;
 
-constexpr int32_t sgcModeDeath = 0;
-constexpr int32_t sgcModeNeutral = 1;
-constexpr int32_t sgcModeWalk = 2;
-constexpr int32_t sgcModeGetHit = 4;
-constexpr int32_t sgcModeTownNeutral = 5;
-constexpr int32_t sgcModeTownWalk = 6;
-constexpr int32_t sgcModeKnockback = 19;
-
 // Modes after which spent weapons are put back.
 bool sModeSpendsWeapons(int32_t eMode)
 {
-    return eMode == 7 || eMode == 8 || eMode == 11;
+    return eMode == PMODE_ATTACK1 || eMode == PMODE_ATTACK2 || eMode == PMODE_THROW;
 }
 
 // The end of mode eEnded: spent weapons put back after a skill that uses
@@ -63,18 +55,18 @@ void sAfterMode(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eEnded)
         PlayerModeRestoreWeapons(ptGame, hPlayer);
         PlayerModeCheckBrokenItems(ptGame, hPlayer);
     }
-    if (eEnded == sgcModeDeath)
+    if (eEnded == PMODE_DEATH)
     {
         // The dying animation is over: the corpse is left, the player lies dead.
         PlayerDeathAfterDying(ptGame, hPlayer);
         return;
     }
-    if (eEnded == sgcModeKnockback)
+    if (eEnded == PMODE_KNOCKBACK)
     {
-        StartModeXY(ptGame, hPlayer, nullptr, sgcModeGetHit, 0, 0, 0);
+        StartModeXY(ptGame, hPlayer, nullptr, PMODE_GETHIT, 0, 0, 0);
         return;
     }
-    PlayerModeStartNeutral(ptGame, hPlayer, sgcModeNeutral);
+    PlayerModeStartNeutral(ptGame, hPlayer, PMODE_NEUTRAL);
 }
 
 void sPlayerEventAfterMode(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
@@ -133,12 +125,12 @@ int32_t sStaminaShift(HUNIT hPlayer, int32_t nStamina, int32_t nSurplus)
 {
     switch (UnitGetMode(hPlayer))
     {
-    case sgcModeNeutral:
-    case sgcModeTownNeutral:
+    case PMODE_NEUTRAL:
+    case PMODE_TOWNNEUTRAL:
         return 8;
-    case sgcModeTownWalk:
+    case PMODE_TOWNWALK:
         return 9;
-    case sgcModeWalk:
+    case PMODE_WALK:
         return nStamina >= sgcOnePoint ? 9 : 0;
     default:
         return nSurplus >= sgcStaminaSurplus ? 8 : 0;

@@ -477,7 +477,7 @@ int32_t sCheckFlags(SGAMEDATA* ptGame, uint32_t dwStatus)
 
 HUNIT sCreatePlayer(SGAMEDATA* ptGame, SCLIENT* ptClient, int32_t nClass)
 {
-    HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, nClass, 0, 0, ptGame, nullptr, 0, PLAYER_MODE_NEUTRAL, 0);
+    HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, nClass, 0, 0, ptGame, nullptr, 0, PMODE_NEUTRAL, 0);
     if (hPlayer == nullptr)
     {
         return nullptr;
@@ -486,7 +486,7 @@ HUNIT sCreatePlayer(SGAMEDATA* ptGame, SCLIENT* ptClient, int32_t nClass)
     SUnitSetClient(hPlayer, ptClient);
     UnitSetPlayerName(hPlayer, ClientGetName(ptClient));
     SUnitInitSeed(hPlayer, &ptGame->tGameSeed);
-    hPlayer->nMode = PLAYER_MODE_NEUTRAL;
+    hPlayer->nMode = PMODE_NEUTRAL;
     SUnitMsgSendUnit(ptGame, hPlayer, ptClient);
     return hPlayer;
 }

@@ -119,7 +119,7 @@ BOOL sHasHost()
 
 HUNIT sCreatePlayer(SGAMEDATA* ptGame, SCLIENT* ptClient, int32_t nClass)
 {
-    HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, nClass, 0, 0, ptGame, nullptr, 0, PLAYER_MODE_NEUTRAL, 0);
+    HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, nClass, 0, 0, ptGame, nullptr, 0, PMODE_NEUTRAL, 0);
     if (hPlayer == nullptr)
     {
         return nullptr;
@@ -128,7 +128,7 @@ HUNIT sCreatePlayer(SGAMEDATA* ptGame, SCLIENT* ptClient, int32_t nClass)
     SUnitSetClient(hPlayer, ptClient);
     UnitSetPlayerName(hPlayer, ClientGetName(ptClient));
     SUnitInitSeed(hPlayer, &ptGame->tGameSeed);
-    hPlayer->nMode = PLAYER_MODE_NEUTRAL;
+    hPlayer->nMode = PMODE_NEUTRAL;
     SUnitMsgSendUnit(ptGame, hPlayer, ptClient);
     return hPlayer;
 }

@@ -63,12 +63,9 @@ constexpr int32_t sgcSkillUnusableA = 2;
 constexpr int32_t sgcSkillUnusableB = 7;
 constexpr int32_t sgcKnockbackPathType = 8;
 constexpr int32_t sgcKnockbackDist = 5;
-// Class exceptions for leaving modes 13 and 15.
+// Class exceptions for leaving the first and third skill modes.
 constexpr int32_t sgcClassHolding13 = 0;
 constexpr int32_t sgcClassHolding15 = 5;
-constexpr int32_t sgcModeEnd12 = 12;
-constexpr int32_t sgcModeClass13 = 13;
-constexpr int32_t sgcModeClass15 = 15;
 
 int32_t sCurrentFrame(SGAMEDATA* ptGame)
 {
@@ -121,16 +118,16 @@ BOOL sPlayerModeMayChange(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode)
     case PMODE_BLOCK:
     case PMODE_DEAD:
         return 0;
-    case 7:
-    case 8:
-    case 10:
-    case 11:
+    case PMODE_ATTACK1:
+    case PMODE_ATTACK2:
+    case PMODE_CAST:
+    case PMODE_THROW:
         return sInEndWindow(ptGame, hPlayer) || eMode == PMODE_GETHIT || eMode == PMODE_BLOCK;
-    case sgcModeEnd12:
+    case PMODE_KICK:
         return sInEndWindow(ptGame, hPlayer);
-    case sgcModeClass13:
+    case PMODE_SKILL1:
         return UnitGetClass(hPlayer) != sgcClassHolding13;
-    case sgcModeClass15:
+    case PMODE_SKILL3:
         return UnitGetClass(hPlayer) != sgcClassHolding15;
     case PMODE_SEQUENCE:
     {
@@ -703,8 +700,8 @@ BOOL PlayerModeMayStart(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, BOOL bC
     {
         return sRestartNeutral(ptGame, hPlayer);
     }
-    const bool bQueuedSkill = eMode == 7 || eMode == 8 || eMode == 10 || eMode == 11 ||
-                              eMode == sgcModeClass13 || eMode == PMODE_SEQUENCE;
+    const bool bQueuedSkill = eMode == PMODE_ATTACK1 || eMode == PMODE_ATTACK2 || eMode == PMODE_CAST ||
+                              eMode == PMODE_THROW || eMode == PMODE_SKILL1 || eMode == PMODE_SEQUENCE;
     return bQueuedSkill && sInEndWindow(ptGame, hPlayer) ? 1 : 0;
 }
 

@@ -148,11 +148,11 @@ bool sGatePasses(SGAMEDATA* ptGame, HUNIT hPlayer, PlrMsgGate eGate)
     case PlrMsgGate::None:
         return true;
     case PlrMsgGate::DeadOnly:
-        return hPlayer != nullptr && hPlayer->nMode == PLAYER_MODE_DEAD;
+        return hPlayer != nullptr && hPlayer->nMode == PMODE_DEAD;
     case PlrMsgGate::MayStart:
         break;
     }
-    return PlayerModeMayStart(ptGame, hPlayer, PLAYER_MODE_NEUTRAL, 0, nullptr) != 0;
+    return PlayerModeMayStart(ptGame, hPlayer, PMODE_NEUTRAL, 0, nullptr) != 0;
 }
 
 } // namespace

@@ -831,7 +831,7 @@ int32_t sWeaponSwap(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*, int32_t nS
     }
     const bool bSkillInUse = hPlayer->ptSkillList != nullptr && UnitGetUsedSkill(hPlayer) != nullptr;
     const int32_t nMode = UnitGetMode(hPlayer);
-    if (bSkillInUse || nMode == PLAYER_MODE_DEATH || nMode == PLAYER_MODE_DEAD)
+    if (bSkillInUse || nMode == PMODE_DEATH || nMode == PMODE_DEAD)
     {
         return sgcMsgDone;
     }

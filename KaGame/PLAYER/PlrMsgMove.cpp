@@ -53,8 +53,6 @@ constexpr int32_t sgcReachBox = 50;
 // Frames after the last accepted position in which a far point is only ignored.
 constexpr uint32_t sgcCorrectionGraceFrames = 25;
 
-constexpr int32_t sgcModeWalk = 2;
-constexpr int32_t sgcModeRun = 3;
 constexpr int32_t sgcLastUnitType = UNIT_TILE;
 
 // Range types of a skill that walk toward a target first.
@@ -215,8 +213,8 @@ HSKILL sPlayerMsgChooseSkill(HUNIT hPlayer, HSKILL hSkill, int32_t* pnUse)
 
 bool sMayUseSkill(HUNIT hPlayer)
 {
-    return sStandsInRoom(hPlayer) && UnitGetMode(hPlayer) != PLAYER_MODE_DEATH &&
-           UnitGetMode(hPlayer) != PLAYER_MODE_DEAD;
+    return sStandsInRoom(hPlayer) && UnitGetMode(hPlayer) != PMODE_DEATH &&
+           UnitGetMode(hPlayer) != PMODE_DEAD;
 }
 
 HSKILL sSideSkill(HUNIT hPlayer, bool bLeft)
@@ -497,7 +495,7 @@ int32_t PlayerMsgUseSkillOn(SGAMEDATA* ptGame, HUNIT hPlayer, HSKILL hSkill, int
         if (bApproach)
         {
             // The skill starts when the run ends (the pending interaction).
-            StartModeID(ptGame, hPlayer, nullptr, sgcModeRun, eType, dwId, 0);
+            StartModeID(ptGame, hPlayer, nullptr, PMODE_RUN, eType, dwId, 0);
             UnitSetPendingInteract(hPlayer, nSkillId, eType, dwId);
             return sgcMsgDone;
         }
@@ -508,22 +506,22 @@ int32_t PlayerMsgUseSkillOn(SGAMEDATA* ptGame, HUNIT hPlayer, HSKILL hSkill, int
 
 int32_t sWalkXY(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    return sMoveXY(ptGame, hPlayer, pbMessage, nSize, sgcModeWalk);
+    return sMoveXY(ptGame, hPlayer, pbMessage, nSize, PMODE_WALK);
 }
 
 int32_t sWalkID(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    return sMoveID(ptGame, hPlayer, pbMessage, nSize, sgcModeWalk);
+    return sMoveID(ptGame, hPlayer, pbMessage, nSize, PMODE_WALK);
 }
 
 int32_t sRunXY(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    return sMoveXY(ptGame, hPlayer, pbMessage, nSize, sgcModeRun);
+    return sMoveXY(ptGame, hPlayer, pbMessage, nSize, PMODE_RUN);
 }
 
 int32_t sRunID(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    return sMoveID(ptGame, hPlayer, pbMessage, nSize, sgcModeRun);
+    return sMoveID(ptGame, hPlayer, pbMessage, nSize, PMODE_RUN);
 }
 
 int32_t sLeftSkillXY(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
@@ -563,9 +561,9 @@ int32_t sRunToggleOn(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage,
         return sgcMsgMalformed;
     }
     // The mode alone changes: the walk's path goes on at running speed.
-    if (UnitGetMode(hPlayer) == sgcModeWalk && StatsGetUnitStat(hPlayer, STAT_STAMINA, 0) != 0)
+    if (UnitGetMode(hPlayer) == PMODE_WALK && StatsGetUnitStat(hPlayer, STAT_STAMINA, 0) != 0)
     {
-        SUnitSetMode(ptGame, hPlayer, sgcModeRun);
+        SUnitSetMode(ptGame, hPlayer, PMODE_RUN);
     }
     return sgcMsgDone;
 }
@@ -576,9 +574,9 @@ int32_t sRunToggleOff(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage
     {
         return sgcMsgMalformed;
     }
-    if (UnitGetMode(hPlayer) == sgcModeRun)
+    if (UnitGetMode(hPlayer) == PMODE_RUN)
     {
-        SUnitSetMode(ptGame, hPlayer, sgcModeWalk);
+        SUnitSetMode(ptGame, hPlayer, PMODE_WALK);
     }
     return sgcMsgDone;
 }
@@ -617,7 +615,7 @@ int32_t sUpdatePosition(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessa
     {
         if (PathGetTargetUnit(hPlayer->hPath) == nullptr)
         {
-            const int32_t eMode = UnitGetMode(hPlayer) == sgcModeRun ? sgcModeRun : sgcModeWalk;
+            const int32_t eMode = UnitGetMode(hPlayer) == PMODE_RUN ? PMODE_RUN : PMODE_WALK;
             StartModeXY(ptGame, hPlayer, nullptr, eMode, nX, nY, 0);
         }
         return sgcMsgDone;

@@ -31,7 +31,6 @@ constexpr int64_t sgcFullForecast = 100;
 constexpr int32_t sgcLifeChangePercent = 9;
 constexpr int32_t sgcMaxSkippedUpdates = 3;
 constexpr uint32_t sgcOwnClientSkillFlag = 0x4;
-constexpr uint8_t sgcKnockbackModeCode = 19;
 
 // Unit flags the state update reads.
 constexpr uint32_t sgcFlagModeChanged = 0x1;
@@ -192,8 +191,7 @@ void sPlayerMsgSendSkillMode(const SMODESEND& tSend)
                           bLevel, sTargetX(hUnit), sTargetY(hUnit), 0);
 }
 
-constexpr int32_t sgcModeMessageChartSize = 20;
-constexpr std::array<SMODEMESSAGE, sgcModeMessageChartSize> sgcptModeMessageChart = {{
+constexpr std::array<SMODEMESSAGE, NUM_PLAYERMODES> sgcptModeMessageChart = {{
     /* 0 */ {sPlayerMsgSendDeathMode, 8, 8},
     /* 1 */ {sPlayerMsgSendNeutralMode, 7, 7},
     /* 2 */ {sPlayerMsgSendMoveMode, 1, 0},
@@ -434,9 +432,8 @@ void PlayerSendUnitState(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient, BOOL
     }
     if ((hUnit->dwFlags & sgcFlagKnockback) != 0)
     {
-        SCmdSendUnitModeAt(ptClient, eType, dwId, sgcKnockbackModeCode, UnitGetPosX(hUnit),
-                           UnitGetPosY(hUnit), hUnit->bModeMessage,
-                           static_cast<uint8_t>(UnitGetLifePercent(hUnit)));
+        SCmdSendUnitModeAt(ptClient, eType, dwId, PMODE_KNOCKBACK, UnitGetPosX(hUnit), UnitGetPosY(hUnit),
+                           hUnit->bModeMessage, static_cast<uint8_t>(UnitGetLifePercent(hUnit)));
     }
     if (StatsHasChangedStates(hUnit))
     {

@@ -219,7 +219,7 @@ int32_t sReviveDeadPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*, int3
     {
         return sgcMsgMalformed;
     }
-    if (UnitGetMode(hPlayer) != PLAYER_MODE_DEAD)
+    if (UnitGetMode(hPlayer) != PMODE_DEAD)
     {
         return sgcMsgDone;
     }
@@ -254,7 +254,7 @@ int32_t sReviveDeadPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*, int3
     StatsSetState(hPlayer, STATE_UNINTERRUPTABLE, 1);
     StatsSetState(hPlayer, STATE_UNINTERRUPTABLE, 0);
     PlayerWarpToLevel(ptGame, hPlayer, LEVEL_ID_NONE, 0);
-    StartModeXY(ptGame, hPlayer, 0, PLAYER_MODE_NEUTRAL, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), 1);
+    StartModeXY(ptGame, hPlayer, 0, PMODE_NEUTRAL, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), 1);
     int32_t nSkill = 0;
     uint32_t dwOwner = 0;
     UnitGetStoredLeftSkill(hPlayer, &nSkill, &dwOwner);

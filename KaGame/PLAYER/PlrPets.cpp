@@ -65,7 +65,6 @@ constexpr uint32_t PET_UNIT_WARPED = 0x10000;   // second flag word of a warped 
 constexpr uint32_t PET_COLLISION_MASK = 0x100;
 constexpr int64_t PET_RANGE_SQUARED = 1600;
 constexpr int32_t PET_ROOM_EVENT_REMOVE = 1;
-constexpr int32_t MONMODE_DEATH = 0;
 
 int32_t sPetTypeCount()
 {

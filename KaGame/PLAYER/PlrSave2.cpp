@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 #include "KaCommon/Stats/Stats.h"
@@ -37,6 +38,12 @@ constexpr int32_t SAVE_OLD_VERSION_LAST = 91;
 
 // Written by the host between frames, read by every game thread.
 std::atomic<int32_t> sgnSavingEnabled{1};
+
+// What an error number means (thread-safe: saves are written on game threads).
+std::string sErrorText(int nError)
+{
+    return std::generic_category().message(nError);
+}
 
 BOOL sIsClientKept(SGAMEDATA* ptGame)
 {
@@ -124,22 +131,34 @@ void sSaveToFile(SGAMEDATA* ptGame, HUNIT hPlayer, const char* szName, BOOL bTra
         return;
     }
     // The new save goes to a side file first, so a failed write never cuts
-    // the last good one.
+    // the last good one; a side file not written whole is removed. Each
+    // failure says which step failed and why.
     char szTemp[sizeof(szPath) + 4];
     snprintf(szTemp, sizeof(szTemp), "%s.new", szPath);
-    FILE* pFile = fopen(szTemp, "wb");
-    if (pFile == nullptr)
+    bool bMade = false;
+    const int nError = PaluWriteWholeFile(szTemp, bSave.data(), static_cast<size_t>(nLength), &bMade);
+    if (nError != 0 && !bMade)
     {
-        SrvLog(SAVE_FAILED_LOG_LEVEL, "Unable to open player save file %s", szPath);
+        SrvLog(SAVE_FAILED_LOG_LEVEL,
+               "Unable to open player save file %s: cannot create %s: %s; the last save is kept", szPath,
+               szTemp, sErrorText(nError).c_str());
         return;
     }
-    const bool bWritten =
-        fwrite(bSave.data(), 1, static_cast<size_t>(nLength), pFile) == static_cast<size_t>(nLength);
-    const bool bClosed = fclose(pFile) == 0;
-    if (!bWritten || !bClosed || rename(szTemp, szPath) != 0)
+    if (nError != 0)
     {
+        SrvLog(SAVE_FAILED_LOG_LEVEL,
+               "[SAVE ERROR] %s could not be saved: writing %s failed: %s; the last save is kept", szName,
+               szTemp, sErrorText(nError).c_str());
+        return;
+    }
+    errno = 0;
+    if (rename(szTemp, szPath) != 0)
+    {
+        const int nRenameError = errno != 0 ? errno : EIO;
         remove(szTemp);
-        SrvLog(SAVE_FAILED_LOG_LEVEL, "Unable to open player save file %s", szPath);
+        SrvLog(SAVE_FAILED_LOG_LEVEL,
+               "[SAVE ERROR] %s could not be saved: renaming %s to %s failed: %s; the last save is kept",
+               szName, szTemp, szPath, sErrorText(nRenameError).c_str());
     }
 }
 
@@ -164,7 +183,7 @@ void sLogUnreadable(const char* szPath, int nError)
 {
     SrvLog(SAVE_FAILED_LOG_LEVEL,
            "[SAVE ERROR] cannot read the save file %s: %s; the join is refused and the file kept", szPath,
-           std::generic_category().message(nError).c_str());
+           sErrorText(nError).c_str());
 }
 
 // Opens the character's save file for reading. Null when it cannot be opened;

@@ -161,11 +161,11 @@ void QuestsFXStairsMissile(SGAMEDATA* ptGame, HUNIT hUnit)
         DungeonSetRoomReleaseFlag(UnitGetRoom(hStairs), 0);
         return;
     }
-    if (UnitGetMode(hStairs) == 0)
+    if (UnitGetMode(hStairs) == OBJECTMODE_NEUTRAL)
     {
-        UnitSetMode(hStairs, 1);
+        UnitSetMode(hStairs, OBJECTMODE_OPERATING);
         const SOBJECTDATA* ptRow = DataTablesGetObjectData(OBJECT_HIDDEN_STAIRS);
-        const int32_t nFrames = ptRow != nullptr ? ptRow->nFrameCnt[1] >> 8 : 0;
+        const int32_t nFrames = ptRow != nullptr ? ptRow->nFrameCnt[OBJECTMODE_OPERATING] >> 8 : 0;
         EventAddUnitEvent(ptGame, hStairs, sgcObjectEventEndOperate,
                           static_cast<int32_t>(ptGame->dwFrame) + nFrames, 0, 0);
     }

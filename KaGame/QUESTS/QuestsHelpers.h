@@ -291,10 +291,10 @@ inline void QuestsScheduleEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, i
 // Puts the object into mode 1 and ends that mode after its row's frames.
 inline void QuestsOperateObject(SGAMEDATA* ptGame, HUNIT hObject)
 {
-    UnitSetMode(hObject, 1);
+    UnitSetMode(hObject, OBJECTMODE_OPERATING);
     const SOBJECTDATA* ptRow = UnitGetObjectRow(hObject);
     QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_END_OPERATE,
-                        ptRow != nullptr ? ptRow->nFrameCnt[1] / 256 : 0);
+                        ptRow != nullptr ? ptRow->nFrameCnt[OBJECTMODE_OPERATING] / 256 : 0);
 }
 
 // The room that holds the point: the unit's room or one of its near rooms.

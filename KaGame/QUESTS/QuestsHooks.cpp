@@ -36,8 +36,6 @@
 namespace
 {
 
-constexpr int32_t sgcObjectModeOperating = 1;
-constexpr int32_t sgcObjectModeOpened = 2;
 constexpr int32_t sgcNoQuest = -1;
 
 // ---------------------------------------------------------------------------
@@ -102,14 +100,14 @@ void sAltarHook(SGAMEDATA* ptGame, HUNIT hObject)
     {
         return;
     }
-    if (UnitGetMode(hObject) == sgcObjectModeOperating)
+    if (UnitGetMode(hObject) == OBJECTMODE_OPERATING)
     {
-        UnitSetMode(hObject, sgcObjectModeOpened);
+        UnitSetMode(hObject, OBJECTMODE_OPENED);
     }
     const int32_t nLevel = sUnitLevel(hObject);
     if (nLevel == LEVEL_QUAY_ROAD)
     {
-        MonSpawnAtUnit(ptGame, hObject, MONSTER_SUN_BROOD, 1, 0, 0);
+        MonSpawnAtUnit(ptGame, hObject, MONSTER_SUN_BROOD, MONMODE_NEUTRAL, 0, 0);
     }
     else if (nLevel == LEVEL_ASH_THRONE)
     {
@@ -164,9 +162,9 @@ void sObjectInit(const SQUESTOBJECTINITROW& tRow, SOBJECTINITPARAM* ptParam)
         tRow.pfnHook(pQuest, ptParam);
         return;
     }
-    if (tRow.bOpenWithout && UnitGetMode(ptParam->hObject) != sgcObjectModeOpened)
+    if (tRow.bOpenWithout && UnitGetMode(ptParam->hObject) != OBJECTMODE_OPENED)
     {
-        UnitSetMode(ptParam->hObject, sgcObjectModeOpened);
+        UnitSetMode(ptParam->hObject, OBJECTMODE_OPENED);
     }
 }
 

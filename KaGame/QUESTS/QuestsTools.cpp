@@ -46,9 +46,6 @@ constexpr int32_t sgcMonsterSize = 2;
 constexpr uint32_t sgcMonsterMask = 0x100;
 constexpr int32_t sgcSpawnSteps = 20;
 constexpr uint32_t sgcSpawnFlags = 0x3000000;
-constexpr int32_t sgcObjectModeNeutral = 0;
-constexpr int32_t sgcObjectModeOperating = 1;
-constexpr int32_t sgcObjectModeOpened = 2;
 constexpr int32_t sgcObjectEventEndOperate = 1;
 constexpr uint32_t sgcObjectFlagSelectable = 0x2;
 
@@ -85,8 +82,9 @@ HROOM sRoomOf(HROOM hRoom, int32_t nX, int32_t nY)
 
 HUNIT sSpawn(SGAMEDATA* ptGame, HROOM hRoom, const SUNITPOINT& tPoint, int32_t nClass, int32_t nOption)
 {
-    return hRoom != nullptr ? MonSpawnAt(ptGame, hRoom, tPoint.nX, tPoint.nY, nClass, 1, nOption, 0)
-                            : nullptr;
+    return hRoom != nullptr
+               ? MonSpawnAt(ptGame, hRoom, tPoint.nX, tPoint.nY, nClass, MONMODE_NEUTRAL, nOption, 0)
+               : nullptr;
 }
 
 } // namespace
@@ -265,28 +263,28 @@ HUNIT QUESTSSpawnMonsterAt(SGAMEDATA* ptGame, HUNIT hUnit, const SQUESTSPAWNAT& 
         return nullptr;
     }
     const int nId = DataTablesGetCombinedMonsterIndex(tAt.nKind, tAt.nIndex);
-    return MonSpawnById(ptGame, hRoom, nId, tAt.nX, tAt.nY, 1);
+    return MonSpawnById(ptGame, hRoom, nId, tAt.nX, tAt.nY, MONMODE_NEUTRAL);
 }
 
 BOOL QUESTSOpenObject(SOBJECTPARAM* ptParam)
 {
     const HUNIT hObject = ptParam != nullptr ? ptParam->hObject : nullptr;
-    if (hObject == nullptr || UnitGetMode(hObject) != sgcObjectModeNeutral)
+    if (hObject == nullptr || UnitGetMode(hObject) != OBJECTMODE_NEUTRAL)
     {
         return 0;
     }
     const SOBJECTDATA* ptRow = UnitGetObjectRow(hObject);
-    if (ptRow != nullptr && ptRow->nMode[sgcObjectModeOperating] != 0)
+    if (ptRow != nullptr && ptRow->nMode[OBJECTMODE_OPERATING] != 0)
     {
-        UnitSetMode(hObject, sgcObjectModeOperating);
+        UnitSetMode(hObject, OBJECTMODE_OPERATING);
         EventAddUnitEvent(ptParam->ptGame, hObject, sgcObjectEventEndOperate,
                           static_cast<int32_t>(ptParam->ptGame->dwFrame) +
-                              ptRow->nFrameCnt[sgcObjectModeOperating] / 256,
+                              ptRow->nFrameCnt[OBJECTMODE_OPERATING] / 256,
                           0, 0);
     }
     else
     {
-        UnitSetMode(hObject, sgcObjectModeOpened);
+        UnitSetMode(hObject, OBJECTMODE_OPENED);
     }
     UnitChangeFlags(hObject, sgcObjectFlagSelectable, 0);
     return 1;

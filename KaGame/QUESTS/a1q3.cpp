@@ -333,7 +333,7 @@ void A1Q3PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (ptData->nCarried++ == 0 && ptData->bObjectKnown && ptData->nObjectMode == 2)
+    if (ptData->nCarried++ == 0 && ptData->bObjectKnown && ptData->nObjectMode == OBJECTMODE_OPENED)
     {
         pQuest->bStatus = 2;
     }
@@ -346,7 +346,7 @@ void A1Q3PlayerDroppedWithItem(SQUESTINFO* pQuest, SQUESTPARAM*)
     {
         return;
     }
-    if (--ptData->nCarried == 0 && ptData->bObjectKnown && ptData->nObjectMode == 2)
+    if (--ptData->nCarried == 0 && ptData->bObjectKnown && ptData->nObjectMode == OBJECTMODE_OPENED)
     {
         sUpdateAll(pQuest, 3);
     }
@@ -433,7 +433,7 @@ void A1Q3InitObject(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
     ptData->nObjectId = UnitGetId(ptParam->hObject);
     if (!pQuest->bInGame)
     {
-        ptData->nObjectMode = 2;
+        ptData->nObjectMode = OBJECTMODE_OPENED;
     }
     UnitSetMode(ptParam->hObject, ptData->nObjectMode);
 }
@@ -450,11 +450,12 @@ int32_t A1Q3OperateObject(SOBJECTPARAM* ptParam)
     }
     if (!pQuest->bInGame)
     {
-        UnitSetMode(hObject, 2);
+        UnitSetMode(hObject, OBJECTMODE_OPENED);
         SUnitQueueEventCode(hPlayer, sgcEventRefused, nullptr);
         return 0;
     }
-    if (UnitGetMode(hObject) != 0 || !QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_RETURNED_ITEM))
+    if (UnitGetMode(hObject) != OBJECTMODE_NEUTRAL ||
+        !QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_RETURNED_ITEM))
     {
         return 0;
     }
@@ -472,9 +473,9 @@ int32_t A1Q3OperateObject(SOBJECTPARAM* ptParam)
         return 0;
     }
     SA1Q3DATA* ptData = sData(pQuest);
-    UnitSetMode(hObject, 2);
+    UnitSetMode(hObject, OBJECTMODE_OPENED);
     ptData->bObjectKnown = 1;
-    ptData->nObjectMode = 2;
+    ptData->nObjectMode = OBJECTMODE_OPENED;
     ptData->nObjectId = UnitGetId(hObject);
     ++ptData->nCarried;
     if (pQuest->bState != 4)

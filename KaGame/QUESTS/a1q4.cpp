@@ -96,7 +96,7 @@ int32_t sEndCaptiveTalks(SGAMEDATA* ptGame, HUNIT hNpc, void* pData)
     }
     else
     {
-        UnitSetMode(hNpc, 0);
+        UnitSetMode(hNpc, MONMODE_DEATH);
         ptData->bNpcStuck = 1;
     }
     return 0;
@@ -371,7 +371,7 @@ void A1Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         !ptData->bNpcFreed && pQuest->bState <= 5)
     {
         A1Q4EndCaptivePart(pQuest, hPlayer);
-        ptData->nScrollObjectMode = 1;
+        ptData->nScrollObjectMode = OBJECTMODE_OPERATING;
     }
 }
 
@@ -422,7 +422,7 @@ void A1Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             ptData->bAllDone = 1;
         }
-        ptData->nCageMode = 3;
+        ptData->nCageMode = OBJECTMODE_SPECIAL1;
         ptData->bResetStones = 1;
         ptData->bStonesLocked = 1;
     }
@@ -433,7 +433,7 @@ void A1Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ptData->bResetStones = 1;
         ptData->bBookMade = 1;
         ptData->bStonesLocked = 1;
-        ptData->nScrollObjectMode = 1;
+        ptData->nScrollObjectMode = OBJECTMODE_OPERATING;
     }
     else if (sFlag(ptGame, hPlayer, QUESTFLAG_A1_STONES_REACHED_STATE3))
     {
@@ -451,13 +451,13 @@ void A1Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         pQuest->bState = 5;
         pQuest->bStatus = 3;
         ptData->bBookMade = 1;
-        ptData->nScrollObjectMode = 1;
+        ptData->nScrollObjectMode = OBJECTMODE_OPERATING;
     }
     else if (A1Q4Carries(ptGame, hPlayer, sgcScroll))
     {
         pQuest->bState = 4;
         pQuest->bStatus = 2;
-        ptData->nScrollObjectMode = 1;
+        ptData->nScrollObjectMode = OBJECTMODE_OPERATING;
     }
 }
 
@@ -619,17 +619,18 @@ void A1Q4EndNpcPart(SQUESTINFO* pQuest, bool bTimer, bool bRemove)
     if (ptData->bCageKnown)
     {
         const HUNIT hCage = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->nCageId);
-        if (hCage != nullptr && UnitGetClass(hCage) == OBJECT_WOODEN_CAGE && UnitGetMode(hCage) != 3)
+        if (hCage != nullptr && UnitGetClass(hCage) == OBJECT_WOODEN_CAGE &&
+            UnitGetMode(hCage) != OBJECTMODE_SPECIAL1)
         {
-            UnitSetMode(hCage, 3);
+            UnitSetMode(hCage, OBJECTMODE_SPECIAL1);
         }
     }
-    ptData->nCageMode = 3;
+    ptData->nCageMode = OBJECTMODE_SPECIAL1;
     if (ptData->bScrollObjectKnown)
     {
         if (const HUNIT hScroll = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->nScrollObjectId))
         {
-            UnitSetMode(hScroll, 1);
+            UnitSetMode(hScroll, OBJECTMODE_OPERATING);
         }
     }
     if (!bTimer && !bRemove)
@@ -716,10 +717,10 @@ void A1Q4PlayerDroppedWithItem(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const HUNIT hScroll = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->nScrollObjectId);
     if (hScroll != nullptr && UnitGetClass(hScroll) == OBJECT_SCROLL_STAND)
     {
-        UnitSetMode(hScroll, 0);
+        UnitSetMode(hScroll, OBJECTMODE_NEUTRAL);
     }
     A1Q4UpdateAll(pQuest, 1);
-    ptData->nScrollObjectMode = 0;
+    ptData->nScrollObjectMode = OBJECTMODE_NEUTRAL;
     A1Q4SetProgressFlags(pQuest);
 }
 

@@ -86,10 +86,10 @@ int32_t A1Q4OperateScrollObject(SOBJECTPARAM* ptParam)
     SA1Q4DATA* ptData = A1Q4GetData(pQuest);
     if (!pQuest->bInGame)
     {
-        UnitSetMode(hObject, 1);
+        UnitSetMode(hObject, OBJECTMODE_OPERATING);
         return 0;
     }
-    if (pQuest->bState >= 6 || UnitGetMode(hObject) != 0)
+    if (pQuest->bState >= 6 || UnitGetMode(hObject) != OBJECTMODE_NEUTRAL)
     {
         return 0;
     }
@@ -111,9 +111,9 @@ int32_t A1Q4OperateScrollObject(SOBJECTPARAM* ptParam)
         A1Q4UpdateAll(pQuest, 2, hPlayer);
         ptData->bScrollMade = 1;
         ptData->nBookItemId = UnitGetId(hItem);
-        ptData->nScrollObjectMode = 1;
+        ptData->nScrollObjectMode = OBJECTMODE_OPERATING;
         ++ptData->nBookCount;
-        UnitSetMode(hObject, 1);
+        UnitSetMode(hObject, OBJECTMODE_OPERATING);
     }
     ptData->bScrollObjectKnown = 1;
     ptData->nScrollObjectId = UnitGetId(hObject);
@@ -182,22 +182,23 @@ int32_t A1Q4OperateStone(SOBJECTPARAM* ptParam)
     }
     ptData->adwStoneIds[ptData->wStonesDone] = UnitGetId(hStone);
     ++ptData->wStonesDone;
-    if (UnitGetMode(hStone) != 0)
+    if (UnitGetMode(hStone) != OBJECTMODE_NEUTRAL)
     {
         return 0;
     }
-    UnitSetMode(hStone, 1);
+    UnitSetMode(hStone, OBJECTMODE_OPERATING);
     if (ptData->wStonesDone < sgcStones)
     {
         if (hPortal != nullptr)
         {
-            UnitSetMode(hPortal, ptData->wStonesDone + 1);
+            // One mode further for each stone touched, from opened on.
+            UnitSetMode(hPortal, OBJECTMODE_OPERATING + ptData->wStonesDone);
         }
         return 0;
     }
     if (hPortal != nullptr)
     {
-        UnitSetMode(hPortal, 6);
+        UnitSetMode(hPortal, OBJECTMODE_SPECIAL4);
     }
     ptData->bStonesDone = 1;
     QUESTSRemovePlayerItem(ptGame, hPlayer, sgcBook);
@@ -243,12 +244,12 @@ int32_t A1Q4OperateCage(SOBJECTPARAM* ptParam)
         SUnitQueueEventCode(hPlayer, sgcEventRefused, nullptr);
         return 0;
     }
-    if (UnitGetMode(hCage) != 0)
+    if (UnitGetMode(hCage) != OBJECTMODE_NEUTRAL)
     {
         return 0;
     }
     QuestsOperateObject(ptGame, hCage);
-    ptData->nCageMode = 3;
+    ptData->nCageMode = OBJECTMODE_SPECIAL1;
     ptData->nCageOpenerId = UnitGetId(hPlayer);
     QuestsScheduleEvent(ptGame, hCage, QUESTS_OBJECT_EVENT_QUEST, 17);
     if (const HROOM hRoom = UnitGetRoom(hCage))
@@ -265,9 +266,9 @@ void A1Q4InitStone(SOBJECTINITPARAM* ptParam)
     const HUNIT hStone = ptParam->hObject;
     if (pQuest == nullptr)
     {
-        if (UnitGetMode(hStone) != 2)
+        if (UnitGetMode(hStone) != OBJECTMODE_OPENED)
         {
-            UnitSetMode(hStone, 2);
+            UnitSetMode(hStone, OBJECTMODE_OPENED);
         }
         return;
     }
@@ -284,11 +285,11 @@ void A1Q4InitStone(SOBJECTINITPARAM* ptParam)
                 QUESTSAddTimer(pQuest, A1Q4StonePortalTimer, 1);
             }
         }
-        UnitSetMode(hStone, 2);
+        UnitSetMode(hStone, OBJECTMODE_OPENED);
     }
     else if (ptData->bStonesLocked || ptData->bNpcFreed)
     {
-        UnitSetMode(hStone, 2);
+        UnitSetMode(hStone, OBJECTMODE_OPENED);
     }
 }
 
@@ -316,7 +317,7 @@ void A1Q4InitScrollObject(SOBJECTINITPARAM* ptParam)
     ptData->nScrollObjectId = UnitGetId(ptParam->hObject);
     if (!pQuest->bInGame || ptData->bNpcFreed)
     {
-        ptData->nScrollObjectMode = 1;
+        ptData->nScrollObjectMode = OBJECTMODE_OPERATING;
     }
     UnitSetMode(ptParam->hObject, ptData->nScrollObjectMode);
 }
@@ -326,9 +327,9 @@ void A1Q4InitLinked(SOBJECTINITPARAM* ptParam)
     SQUESTINFO* pQuest = A1Q4GetQuest(ptParam->ptGame);
     if (pQuest == nullptr)
     {
-        if (UnitGetMode(ptParam->hObject) != 2)
+        if (UnitGetMode(ptParam->hObject) != OBJECTMODE_OPENED)
         {
-            UnitSetMode(ptParam->hObject, 2);
+            UnitSetMode(ptParam->hObject, OBJECTMODE_OPENED);
         }
         return;
     }
@@ -357,7 +358,7 @@ void A1Q4InitTownSpot(SOBJECTINITPARAM* ptParam)
 
 void A1Q4InitExitObject(SOBJECTINITPARAM* ptParam)
 {
-    UnitSetMode(ptParam->hObject, 1);
+    UnitSetMode(ptParam->hObject, OBJECTMODE_OPERATING);
     QuestsScheduleEvent(ptParam->ptGame, ptParam->hObject, QUESTS_OBJECT_EVENT_QUEST, 25);
 }
 
@@ -386,13 +387,13 @@ void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hCage)
     {
         return;
     }
-    ptData->nCageMode = 3;
-    UnitSetMode(hCage, 3);
+    ptData->nCageMode = OBJECTMODE_SPECIAL1;
+    UnitSetMode(hCage, OBJECTMODE_SPECIAL1);
     SUNITPOINT tCage{};
     UnitGetCoords(hCage, &tCage);
     const HROOM hCageRoom = UnitGetRoom(hCage);
-    HUNIT hCaptive =
-        MonSpawnAt(ptGame, hCageRoom, tCage.nX + 3, tCage.nY + 3, MONSTER_BOUND_CAPTIVE, 1, -1, 0);
+    HUNIT hCaptive = MonSpawnAt(ptGame, hCageRoom, tCage.nX + 3, tCage.nY + 3, MONSTER_BOUND_CAPTIVE,
+                                MONMODE_NEUTRAL, -1, 0);
     if (hCaptive == nullptr)
     {
         SUNITPOINT tSpot{tCage.nX + 3, tCage.nY + 3};
@@ -400,7 +401,8 @@ void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hCage)
         QUESTSFindFreeSpot(hCageRoom, &tSpot, 2, 0x100, &hSpotRoom);
         if (hSpotRoom != nullptr)
         {
-            hCaptive = MonSpawnAt(ptGame, hSpotRoom, tSpot.nX, tSpot.nY, MONSTER_BOUND_CAPTIVE, 1, -1, 0);
+            hCaptive = MonSpawnAt(ptGame, hSpotRoom, tSpot.nX, tSpot.nY, MONSTER_BOUND_CAPTIVE,
+                                  MONMODE_NEUTRAL, -1, 0);
         }
     }
     if (hCaptive != nullptr)
@@ -464,10 +466,10 @@ void A1Q4ExitObjectStep(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
     SA1Q4DATA* ptData = A1Q4GetData(pQuest);
     switch (UnitGetMode(hObject))
     {
-    case 1:
-        UnitSetMode(hObject, 2);
+    case OBJECTMODE_OPERATING:
+        UnitSetMode(hObject, OBJECTMODE_OPENED);
         break;
-    case 2:
+    case OBJECTMODE_OPENED:
         if (QuestsUnitLevel(hObject) == sgcTown)
         {
             if (++ptData->nExitTicks > 5)
@@ -476,16 +478,16 @@ void A1Q4ExitObjectStep(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
             }
             if (ptData->bTownNpcGone)
             {
-                UnitSetMode(hObject, 3);
+                UnitSetMode(hObject, OBJECTMODE_SPECIAL1);
             }
         }
         else if (ptData->bExitDone)
         {
-            UnitSetMode(hObject, 3);
+            UnitSetMode(hObject, OBJECTMODE_SPECIAL1);
         }
         break;
-    case 3:
-        UnitSetMode(hObject, 4);
+    case OBJECTMODE_SPECIAL1:
+        UnitSetMode(hObject, OBJECTMODE_SPECIAL2);
         break;
     default:
         break;
@@ -679,8 +681,9 @@ BOOL A1Q4NpcOpenExit(SGAMEDATA* ptGame, HUNIT hNpc)
         ptData->tExitPoint.nY += 3;
         return 0;
     }
-    const HUNIT hExit = SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, ptData->tExitPoint.nX,
-                                       ptData->tExitPoint.nY, ptGame, hRoom, SUNIT_ALLOC_PLACE, 0, 0);
+    const HUNIT hExit =
+        SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, ptData->tExitPoint.nX, ptData->tExitPoint.nY, ptGame,
+                       hRoom, SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0);
     if (hExit == nullptr)
     {
         return 0;
@@ -725,9 +728,10 @@ void A1Q4NpcExitDone(SGAMEDATA* ptGame)
     SUNITPOINT tPoint{};
     UnitGetCoords(hScout, &tPoint);
     const HROOM hRoom = QuestsRoomHolding(UnitGetRoom(hScout), tPoint.nX, tPoint.nY);
-    const HUNIT hExit = hRoom != nullptr ? SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, tPoint.nX, tPoint.nY,
-                                                          ptGame, hRoom, SUNIT_ALLOC_PLACE, 0, 0)
-                                         : nullptr;
+    const HUNIT hExit = hRoom != nullptr
+                            ? SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, tPoint.nX, tPoint.nY, ptGame, hRoom,
+                                             SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0)
+                            : nullptr;
     if (hExit == nullptr)
     {
         return;

@@ -19,7 +19,6 @@ constexpr uint16_t sgcObjectText = 127;
 constexpr int32_t sgcFirstReport = 140;
 constexpr int32_t sgcLastReport = 145;
 constexpr uint16_t sgcEventCredited = 37;
-constexpr int32_t sgcGuardMode = 12;
 constexpr uint16_t sgcGuardFlags = 8;
 constexpr int32_t sgcGuardOffset = 5;
 constexpr int32_t sgcRetryFrames = 10;
@@ -347,14 +346,14 @@ void A1Q5SpawnGuard(SQUESTINFO* pQuest)
             if (hRoom != nullptr)
             {
                 hGuard = MonSpawnAt(ptGame, hRoom, ptData->nGuardX, ptData->nGuardY, MONSTER_VAULT_GUARDIAN,
-                                    sgcGuardMode, -1, sgcGuardFlags);
+                                    MONMODE_DEAD, -1, sgcGuardFlags);
             }
             if (hGuard == nullptr)
             {
                 const int32_t nX = tObject.nX + sgcGuardOffset;
                 const int32_t nY = tObject.nY + sgcGuardOffset;
                 hRoom = QuestsRoomHolding(hObjectRoom, nX, nY);
-                hGuard = MonSpawnAt(ptGame, hRoom, nX, nY, MONSTER_VAULT_GUARDIAN, sgcGuardMode, -1,
+                hGuard = MonSpawnAt(ptGame, hRoom, nX, nY, MONSTER_VAULT_GUARDIAN, MONMODE_DEAD, -1,
                                     sgcGuardFlags);
             }
             if (hGuard == nullptr)
@@ -536,7 +535,7 @@ int32_t A1Q5OperateObject(SOBJECTPARAM* ptParam)
     {
         return 0;
     }
-    if (UnitGetMode(hObject) == 0)
+    if (UnitGetMode(hObject) == OBJECTMODE_NEUTRAL)
     {
         QuestsOperateObject(ptGame, hObject);
     }
@@ -563,7 +562,7 @@ void A1Q5InitObject(SOBJECTINITPARAM* ptParam)
     SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptParam->ptGame, QUESTID_A1_GUARD);
     if (pQuest != nullptr && !pQuest->bInGame)
     {
-        UnitSetMode(ptParam->hObject, 3);
+        UnitSetMode(ptParam->hObject, OBJECTMODE_SPECIAL1);
     }
 }
 

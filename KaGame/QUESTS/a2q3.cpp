@@ -34,7 +34,6 @@ constexpr uint16_t sgcEventOpened = 52;
 constexpr uint8_t sgcNoticeSpecial = 16;
 constexpr uint8_t sgcNoticePending = 1;
 constexpr uint8_t sgcNoticeOpened = 6;
-constexpr uint8_t sgcChestOpenedMode = 2;
 constexpr uint32_t sgcAmulet = KaCode("vip ");
 constexpr uint32_t sgcStaff = KaCode("hst ");
 constexpr uint32_t sgcGold = KaCode("gld ");
@@ -577,14 +576,14 @@ int32_t A2Q3ObjOperateFunc24(SOBJECTPARAM* ptParam)
         SUnitQueueEventCode(hPlayer, sgcEventRefused, hPlayer);
         return 1;
     }
-    if (UnitGetMode(hChest) != 0)
+    if (UnitGetMode(hChest) != OBJECTMODE_NEUTRAL)
     {
         return 0;
     }
     SA2Q3DATA* ptData = sData(pQuest);
     ptData->nChestLevel = QuestsUnitLevel(hChest);
     QUESTSOpenObject(ptParam);
-    ptData->nChestMode = sgcChestOpenedMode;
+    ptData->nChestMode = OBJECTMODE_OPENED;
     ptData->bChestSeen = 1;
     ptData->dwChestId = UnitGetId(hChest);
     ptData->bChestOpened = 1;

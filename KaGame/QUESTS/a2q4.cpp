@@ -41,9 +41,6 @@ constexpr uint32_t sgcPortalSpotMask = 0xBE11;
 constexpr uint32_t sgcArrivalMask = 0x3C01;
 constexpr int32_t sgcPassageReach = 2;
 constexpr int32_t sgcNearPassage = 30;
-constexpr uint16_t sgcModeClosed = 0;
-constexpr uint16_t sgcModeOpening = 1;
-constexpr uint16_t sgcModeOpen = 2;
 
 struct SA2Q4DATA
 {
@@ -221,11 +218,11 @@ void sOpenPassage(SQUESTINFO* pQuest)
 {
     SA2Q4DATA* ptData = sData(pQuest);
     ptData->bPassageDecided = 1;
-    if (ptData->wPassageMode == sgcModeClosed)
+    if (ptData->wPassageMode == OBJECTMODE_NEUTRAL)
     {
         ptData->bPassageOpenedHere = 1;
     }
-    ptData->wPassageMode = sgcModeOpen;
+    ptData->wPassageMode = OBJECTMODE_OPENED;
     sUpdateRecords(pQuest);
     if (!ptData->bPassageExists)
     {
@@ -233,7 +230,7 @@ void sOpenPassage(SQUESTINFO* pQuest)
     }
     if (const HUNIT hPassage = SUnitFindUnit(pQuest->ptGame, UNIT_OBJECT, ptData->dwPassageId))
     {
-        UnitSetMode(hPassage, sgcModeOpen);
+        UnitSetMode(hPassage, OBJECTMODE_OPENED);
         UnitResetCollision(hPassage);
     }
 }
@@ -242,7 +239,7 @@ void sOpenPassage(SQUESTINFO* pQuest)
 void sDecidePassage(SQUESTINFO* pQuest)
 {
     sData(pQuest)->bPassageDecided = 1;
-    sData(pQuest)->wPassageMode = sgcModeOpen;
+    sData(pQuest)->wPassageMode = OBJECTMODE_OPENED;
 }
 
 // The early mage leaves: a talking one only ends its talks.
@@ -299,10 +296,11 @@ void sPlaceNpc(SQUESTINFO* pQuest, HROOM hRoom, SUNITPOINT tPoint)
     {
         return;
     }
-    HUNIT hNpc = MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY, MONSTER_CARAVAN_GUIDE, 1, -1, 0);
+    HUNIT hNpc =
+        MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY, MONSTER_CARAVAN_GUIDE, MONMODE_NEUTRAL, -1, 0);
     if (hNpc == nullptr)
     {
-        hNpc = MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY, MONSTER_CARAVAN_GUIDE, 1, 2, 0);
+        hNpc = MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY, MONSTER_CARAVAN_GUIDE, MONMODE_NEUTRAL, 2, 0);
     }
     if (hNpc == nullptr)
     {
@@ -346,11 +344,11 @@ uint8_t A2Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
         {
             return 0;
         }
-        if (ptData->wPassageMode == sgcModeClosed)
+        if (ptData->wPassageMode == OBJECTMODE_NEUTRAL)
         {
             return fnFlag(QUESTFLAG_A2_PASSAGE_GUIDE_PASSAGE) ? 0 : 1;
         }
-        return ptData->wPassageMode == sgcModeOpen && ptData->bPassageOpenedHere &&
+        return ptData->wPassageMode == OBJECTMODE_OPENED && ptData->bPassageOpenedHere &&
                        !fnFlag(QUESTFLAG_A2_PASSAGE_GUIDE_LATER)
                    ? 1
                    : 0;
@@ -683,9 +681,9 @@ void A2Q4NpcObjectInitEarly(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
     SUNITPOINT tPoint{ptParam->nX, ptParam->nY};
     HROOM hSpot = nullptr;
     QUESTSFindFreeSpot(ptParam->hRoom, &tPoint, 2, sgcNpcSpotMask, &hSpot);
-    const HUNIT hNpc = hSpot != nullptr
-                           ? MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY, MONSTER_CARAVAN_GUIDE, 1, -1, 0)
-                           : nullptr;
+    const HUNIT hNpc = hSpot != nullptr ? MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY,
+                                                     MONSTER_CARAVAN_GUIDE, MONMODE_NEUTRAL, -1, 0)
+                                        : nullptr;
     if (hNpc != nullptr)
     {
         ptData->bNpcSpawned = 1;
@@ -709,7 +707,7 @@ void A2Q4NpcObjectInitLate(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
         ptData->nGuideY = ptParam->nY;
         const HROOM hGuideRoom = QuestsRoomHolding(hRoom, ptData->nGuideX, ptData->nGuideY);
         MonSpawnAtDefault(ptGame, hGuideRoom != nullptr ? hGuideRoom : hRoom, ptData->nGuideX,
-                          ptData->nGuideY, MONSTER_PASSAGE_GUIDE, 1, 0);
+                          ptData->nGuideY, MONSTER_PASSAGE_GUIDE, MONMODE_NEUTRAL, 0);
     }
     QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, 1);
     const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, QUESTID_A2_LAST);
@@ -733,7 +731,7 @@ void A2Q4PlacePassage(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hUnit)
     {
         return;
     }
-    ptData->wPassageMode = sgcModeClosed;
+    ptData->wPassageMode = OBJECTMODE_NEUTRAL;
     ptData->nPassageX = UnitGetPosX(hUnit) - 2;
     ptData->nPassageY = UnitGetPosY(hUnit) - 1;
     // A spot that no room near the marker holds cannot take the passage.
@@ -742,7 +740,7 @@ void A2Q4PlacePassage(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hUnit)
         const HROOM hRoom = QuestsRoomHolding(UnitGetRoom(hUnit), ptData->nPassageX, ptData->nPassageY);
         return hRoom != nullptr
                    ? SUnitAllocUnit(UNIT_OBJECT, OBJECT_PASSAGE, ptData->nPassageX, ptData->nPassageY, ptGame,
-                                    hRoom, SUNIT_ALLOC_PLACE, sgcModeClosed, 0)
+                                    hRoom, SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0)
                    : nullptr;
     };
     HUNIT hPassage = fnMake();
@@ -770,7 +768,7 @@ void A2Q4ObjInitFunc30(SOBJECTINITPARAM* ptParam)
     SA2Q4DATA* ptData = sData(pQuest);
     UnitSetMode(ptParam->hObject, ptData->wPassageMode);
     ptData->dwPassageId = UnitGetId(ptParam->hObject);
-    if (ptData->wPassageMode == sgcModeOpen)
+    if (ptData->wPassageMode == OBJECTMODE_OPENED)
     {
         UnitResetCollision(ptParam->hObject);
     }
@@ -793,10 +791,10 @@ void A2Q4ObjInitFunc29(SOBJECTINITPARAM* ptParam)
     {
         return;
     }
-    if (*pwMode == sgcModeOpening)
+    if (*pwMode == OBJECTMODE_OPERATING)
     {
         // The opening plays now; the next set-up finds it open.
-        *pwMode = sgcModeOpen;
+        *pwMode = OBJECTMODE_OPENED;
         QuestsOperateObject(ptParam->ptGame, ptParam->hObject);
         return;
     }
@@ -811,15 +809,15 @@ void A2Q4LevelWarpUsed(SGAMEDATA* ptGame, int32_t nLevel)
         return;
     }
     SA2Q4DATA* ptData = sData(pQuest);
-    if (nLevel == LEVEL_HOLLOW_THRONE && ptData->wWarp54Mode == sgcModeClosed)
+    if (nLevel == LEVEL_HOLLOW_THRONE && ptData->wWarp54Mode == OBJECTMODE_NEUTRAL)
     {
-        ptData->wWarp54Mode = sgcModeOpening;
-        ptData->wWarp74Mode = sgcModeOpen;
+        ptData->wWarp54Mode = OBJECTMODE_OPERATING;
+        ptData->wWarp74Mode = OBJECTMODE_OPENED;
     }
-    else if (nLevel == LEVEL_SANDWORM_BURROW && ptData->wWarp74Mode == sgcModeClosed)
+    else if (nLevel == LEVEL_SANDWORM_BURROW && ptData->wWarp74Mode == OBJECTMODE_NEUTRAL)
     {
-        ptData->wWarp74Mode = sgcModeOpening;
-        ptData->wWarp54Mode = sgcModeOpen;
+        ptData->wWarp74Mode = OBJECTMODE_OPERATING;
+        ptData->wWarp54Mode = OBJECTMODE_OPENED;
     }
 }
 
@@ -835,7 +833,7 @@ int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
     {
         return 0;
     }
-    if (UnitGetMode(hObject) == 0)
+    if (UnitGetMode(hObject) == OBJECTMODE_NEUTRAL)
     {
         QuestsOperateObject(ptGame, hObject);
     }
@@ -1010,7 +1008,7 @@ BOOL A2Q4NpcStayHome(SGAMEDATA* ptGame)
     {
         return 0;
     }
-    return ptData->wPassageMode == sgcModeOpen ? 1 : 0;
+    return ptData->wPassageMode == OBJECTMODE_OPENED ? 1 : 0;
 }
 
 BOOL A2Q4GetNpcPoint(SGAMEDATA* ptGame, SUNITPOINT* ptPoint)
@@ -1037,7 +1035,7 @@ BOOL A2Q4GetNpcPoint(SGAMEDATA* ptGame, SUNITPOINT* ptPoint)
 BOOL A2Q4NpcKeepClose(SGAMEDATA* ptGame)
 {
     SQUESTINFO* pQuest = sQuest(ptGame);
-    return pQuest != nullptr && sData(pQuest)->wPassageMode == sgcModeOpen ? 1 : 0;
+    return pQuest != nullptr && sData(pQuest)->wPassageMode == OBJECTMODE_OPENED ? 1 : 0;
 }
 
 void A2Q4Init(SQUESTINFO* pQuest)

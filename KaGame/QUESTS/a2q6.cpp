@@ -694,11 +694,11 @@ uint8_t A2Q6WayTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
     if (ptData->bChamberSeen)
     {
         const HUNIT hChamber = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->dwChamberId);
-        if (hChamber != nullptr && UnitGetMode(hChamber) == 0)
+        if (hChamber != nullptr && UnitGetMode(hChamber) == OBJECTMODE_NEUTRAL)
         {
             if (ptData->bOpenedBefore)
             {
-                UnitSetMode(hChamber, 2);
+                UnitSetMode(hChamber, OBJECTMODE_OPENED);
             }
             else
             {
@@ -713,19 +713,20 @@ uint8_t A2Q6WayTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
         const int32_t nX = UnitGetPosX(hMarker) + sgcWayOffsetX;
         const int32_t nY = UnitGetPosY(hMarker) + sgcWayOffsetY;
         const HROOM hRoom = QuestsRoomHolding(UnitGetRoom(hMarker), nX, nY);
-        const HUNIT hWay = hRoom != nullptr ? SUnitAllocUnit(UNIT_OBJECT, OBJECT_CHAMBER_WAY, nX, nY, ptGame,
-                                                             hRoom, SUNIT_ALLOC_PLACE, 1, 0)
-                                            : nullptr;
+        const HUNIT hWay = hRoom != nullptr
+                               ? SUnitAllocUnit(UNIT_OBJECT, OBJECT_CHAMBER_WAY, nX, nY, ptGame, hRoom,
+                                                SUNIT_ALLOC_PLACE, OBJECTMODE_OPERATING, 0)
+                               : nullptr;
         if (hWay != nullptr)
         {
             ++nDone;
             if (ptData->bOpenedBefore)
             {
-                UnitSetMode(hWay, 2);
+                UnitSetMode(hWay, OBJECTMODE_OPENED);
             }
             else
             {
-                UnitSetMode(hWay, 1);
+                UnitSetMode(hWay, OBJECTMODE_OPERATING);
                 DungeonSetRoomReleaseFlag(UnitGetRoom(hMarker), 1);
                 DungeonSetRoomReleaseFlag(hRoom, 1);
             }
@@ -864,7 +865,7 @@ void A2Q6QuestItemPlaced(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject)
     {
         sArmWayTimer(pQuest, sWayInterval());
     }
-    UnitSetMode(hObject, 1);
+    UnitSetMode(hObject, OBJECTMODE_OPERATING);
     const HROOM hRoom = UnitGetRoom(hObject);
     if (hRoom == nullptr)
     {
@@ -892,7 +893,7 @@ int32_t A2Q6ObjOperateFunc25(SOBJECTPARAM* ptParam)
         return 0;
     }
     const int32_t nMode = UnitGetMode(hSocket);
-    if (nMode == 0)
+    if (nMode == OBJECTMODE_NEUTRAL)
     {
         if (PlayerIsBusy(hPlayer))
         {
@@ -904,7 +905,7 @@ int32_t A2Q6ObjOperateFunc25(SOBJECTPARAM* ptParam)
             return 1;
         }
         SUnitSetInteract(hPlayer, UNIT_OBJECT, UnitGetId(hSocket));
-        UnitSetMode(hSocket, 1);
+        UnitSetMode(hSocket, OBJECTMODE_OPERATING);
         if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
         {
             uint8_t bPacket[SCMD_LENGTH<SCMD_OBJECTEVENT>] = {SCMD_OBJECTEVENT};
@@ -913,11 +914,11 @@ int32_t A2Q6ObjOperateFunc25(SOBJECTPARAM* ptParam)
         }
         return 1;
     }
-    if (nMode == 1 && SUnitGetInteractUnit(ptGame, hPlayer) == hSocket)
+    if (nMode == OBJECTMODE_OPERATING && SUnitGetInteractUnit(ptGame, hPlayer) == hSocket)
     {
         // The dialog closes without the staff: the socket waits again.
         SUnitClearInteract(hPlayer);
-        UnitSetMode(hSocket, 0);
+        UnitSetMode(hSocket, OBJECTMODE_NEUTRAL);
     }
     return 1;
 }
@@ -935,11 +936,11 @@ void A2Q6ObjInitFunc21(SOBJECTINITPARAM* ptParam)
     if (ptData->bOpenedBefore && !ptData->bWayTimerArmed && !ptData->bWayMade)
     {
         sArmWayTimer(pQuest, 1);
-        UnitSetMode(ptParam->hObject, 2);
+        UnitSetMode(ptParam->hObject, OBJECTMODE_OPENED);
     }
     else if (ptData->bWayMade)
     {
-        UnitSetMode(ptParam->hObject, 2);
+        UnitSetMode(ptParam->hObject, OBJECTMODE_OPENED);
     }
 }
 
@@ -952,14 +953,14 @@ void A2Q6ObjInitFunc37(SOBJECTINITPARAM* ptParam)
     SQUESTINFO* pQuest = sQuest(ptParam->ptGame);
     if (pQuest == nullptr)
     {
-        UnitSetMode(ptParam->hObject, 2);
+        UnitSetMode(ptParam->hObject, OBJECTMODE_OPENED);
         return;
     }
     SA2Q6DATA* ptData = sData(pQuest);
     ptData->bChamberSeen = 1;
     ptData->dwChamberId = UnitGetId(ptParam->hObject);
     const bool bClosed = pQuest->bInGame && !ptData->bWayMade && !ptData->bGo;
-    UnitSetMode(ptParam->hObject, bClosed ? 0 : 2);
+    UnitSetMode(ptParam->hObject, bClosed ? OBJECTMODE_NEUTRAL : OBJECTMODE_OPENED);
 }
 
 void A2Q6ObjInitFunc38(SOBJECTINITPARAM* ptParam)
@@ -972,7 +973,7 @@ void A2Q6ObjInitFunc38(SOBJECTINITPARAM* ptParam)
     SA2Q6DATA* ptData = sData(pQuest);
     ptData->bPortalSeen = 1;
     ptData->dwPortalId = UnitGetId(ptParam->hObject);
-    UnitSetMode(ptParam->hObject, pQuest->bInGame ? ptData->nServantStage : 2);
+    UnitSetMode(ptParam->hObject, pQuest->bInGame ? ptData->nServantStage : OBJECTMODE_OPENED);
 }
 
 int32_t A2Q6PickPresetObjectClass(SGAMEDATA* ptGame)

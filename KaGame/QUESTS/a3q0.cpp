@@ -74,7 +74,6 @@ uint8_t A3IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer
 // Quest 14
 // ---------------------------------------------------------------------------
 
-constexpr int32_t sgcGuideMode = 1;
 constexpr int32_t sgcWordA = 465;
 constexpr int32_t sgcWordB = 466;
 constexpr int32_t sgcRowOtherClass = 0;
@@ -204,7 +203,7 @@ void A3Q0ObjInitFunc49(SOBJECTINITPARAM* ptParam)
         return;
     }
     if (const HUNIT hGuide = MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY,
-                                        MONSTER_HARBOR_SMITH, sgcGuideMode, -1, 0))
+                                        MONSTER_HARBOR_SMITH, MONMODE_NEUTRAL, -1, 0))
     {
         ptData->bEarlySpawned = 1;
         ptData->dwGuideId = UnitGetId(hGuide);
@@ -233,7 +232,7 @@ void A3Q0ObjInitFunc50(SOBJECTINITPARAM* ptParam)
         return;
     }
     const HUNIT hGuide = MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, MONSTER_HARBOR_SMITH,
-                                    sgcGuideMode, -1, 0);
+                                    MONMODE_NEUTRAL, -1, 0);
     if (hGuide == nullptr)
     {
         return;

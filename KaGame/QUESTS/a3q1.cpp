@@ -23,8 +23,6 @@ constexpr uint32_t sgcBook = KaCode("bbb ");
 constexpr int32_t sgcRewardPoints = 5;
 constexpr uint16_t sgcEventRefused = 19;
 constexpr uint16_t sgcEventRewarded = 67;
-constexpr int32_t sgcChestClosed = 0;
-constexpr int32_t sgcChestOpened = 2;
 
 struct SA3Q1DATA
 {
@@ -463,7 +461,7 @@ void A3Q1ChestInit(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
     {
         return;
     }
-    const int32_t nMode = pQuest->bInGame == 0 ? sgcChestOpened : sData(pQuest)->nChestMode;
+    const int32_t nMode = pQuest->bInGame == 0 ? OBJECTMODE_OPENED : sData(pQuest)->nChestMode;
     if (UnitGetMode(hChest) != nMode)
     {
         UnitSetMode(hChest, nMode);
@@ -479,7 +477,7 @@ int32_t A3Q1ObjOperateFunc28(SOBJECTPARAM* ptParam)
     // A player's touch answers 1 in every case: 0 would drop him as a cheat.
     const int32_t nAnswer = hPlayer != nullptr && UnitGetType(hPlayer) == UNIT_PLAYER ? 1 : 0;
     if (pQuest == nullptr || pQuest->bInGame == 0 || hChest == nullptr ||
-        UnitGetMode(hChest) != sgcChestClosed)
+        UnitGetMode(hChest) != OBJECTMODE_NEUTRAL)
     {
         return nAnswer;
     }
@@ -497,8 +495,8 @@ int32_t A3Q1ObjOperateFunc28(SOBJECTPARAM* ptParam)
         return nAnswer;
     }
     SA3Q1DATA* ptData = sData(pQuest);
-    UnitSetMode(hChest, sgcChestOpened);
-    ptData->nChestMode = sgcChestOpened;
+    UnitSetMode(hChest, OBJECTMODE_OPENED);
+    ptData->nChestMode = OBJECTMODE_OPENED;
     ptData->bBookInGame = 1;
     ++ptData->nCarriers;
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A3Q1NpcActivate;

@@ -655,7 +655,7 @@ void A3Q3NpcActivateObject(SGAMEDATA* ptGame)
         UnitSetMode(hObject, OBJECTMODE_OPERATING);
         const SOBJECTDATA* ptRow = UnitGetObjectRow(hObject);
         QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_END_OPERATE,
-                            (ptRow != nullptr ? ptRow->nFrameCnt[1] / 256 : 0) + 1);
+                            (ptRow != nullptr ? ptRow->nFrameCnt[OBJECTMODE_OPERATING] / 256 : 0) + 1);
     }
     ptData->nLinkedMode = OBJECTMODE_OPENED;
 }

@@ -600,7 +600,7 @@ int32_t A3Q5ObjOperateFunc53(SOBJECTPARAM* ptParam)
     QUESTSRemovePlayerItem(ptGame, hPlayer, sgcRestored);
     if (const HUNIT hGuardian = SUnitFindUnit(ptGame, UNIT_MONSTER, ptData->dwGuardian))
     {
-        AIDoModeAtPoint(ptGame, hGuardian, MONSTER_MODE_DEATH, 0, 0);
+        AIDoModeAtPoint(ptGame, hGuardian, MONMODE_DEATH, 0, 0);
         QuestsFXStairsMissile(ptGame, hGuardian);
     }
     QuestsOperateObject(ptGame, hGate);
@@ -652,8 +652,8 @@ void A3Q5ObjInitFunc60(SOBJECTINITPARAM* ptParam)
     {
         return;
     }
-    if (const HUNIT hGuardian =
-            MonSpawnAtDefault(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, MONSTER_GATE_GUARDIAN, 1, 0))
+    if (const HUNIT hGuardian = MonSpawnAtDefault(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY,
+                                                  MONSTER_GATE_GUARDIAN, MONMODE_NEUTRAL, 0))
     {
         hGuardian->dwFlags |= UNIT_MASK_SPAWNNOITEM;
         ptData->dwGuardian = UnitGetId(hGuardian);

@@ -642,10 +642,12 @@ void A3Q6ObjInitFunc52(SOBJECTINITPARAM* ptParam)
     {
         return;
     }
-    HUNIT hElder = MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, MONSTER_BOG_ELDER, 1, -1, 0);
+    HUNIT hElder = MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, MONSTER_BOG_ELDER,
+                              MONMODE_NEUTRAL, -1, 0);
     if (hElder == nullptr)
     {
-        hElder = MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, MONSTER_BOG_ELDER, 1, 3, 0);
+        hElder = MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, MONSTER_BOG_ELDER,
+                            MONMODE_NEUTRAL, 3, 0);
     }
     if (hElder == nullptr)
     {

@@ -18,7 +18,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 2;
-constexpr int32_t sgcWalkerMode = 1;
 constexpr int32_t sgcPointOffsetX = 7;
 constexpr uint32_t sgcLineMask = 0x3C01;
 constexpr int32_t sgcFallbackOffsetY = -3;
@@ -136,7 +135,7 @@ void A3Q7ObjInitFunc43(SOBJECTINITPARAM* ptParam)
         ptData->nPointY = ptParam->nY;
         const HROOM hRoom = QuestsRoomHolding(ptParam->hRoom, ptData->nPointX, ptData->nPointY);
         if (hRoom != nullptr && MonSpawnAt(ptGame, hRoom, ptData->nPointX, ptData->nPointY,
-                                           MONSTER_HARBOR_WALKER, sgcWalkerMode, -1, 0) != nullptr)
+                                           MONSTER_HARBOR_WALKER, MONMODE_NEUTRAL, -1, 0) != nullptr)
         {
             ptData->bNpcDue = 0;
         }

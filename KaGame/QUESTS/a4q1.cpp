@@ -16,7 +16,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 3;
-constexpr int32_t sgcSpiritMode = 8;
 constexpr int32_t sgcWordAccept = 670;
 constexpr int32_t sgcWordReward = 676;
 constexpr int32_t sgcWordSpirit = 675;
@@ -266,7 +265,7 @@ uint8_t A4Q1Timer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
             for (const int32_t nSpread : {-1, 3, 5})
             {
                 if (MonSpawnAt(ptGame, hRoom, ptData->nSpawnX, ptData->nSpawnY, MONSTER_FREED_SPIRIT,
-                               sgcSpiritMode, nSpread, 0) != nullptr)
+                               MONMODE_SKILL1, nSpread, 0) != nullptr)
                 {
                     break;
                 }

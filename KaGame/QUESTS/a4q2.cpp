@@ -256,8 +256,8 @@ uint8_t sSpawnBoss(SGAMEDATA* ptGame, SA4Q2DATA* ptData)
     HUNIT hBoss = nullptr;
     for (const int32_t nSpread : {-1, 5, 10})
     {
-        hBoss = MonSpawnAt(ptGame, hRoom, UnitGetPosX(hSpot), UnitGetPosY(hSpot), MONSTER_ASH_LORD, 1,
-                           nSpread, 0);
+        hBoss = MonSpawnAt(ptGame, hRoom, UnitGetPosX(hSpot), UnitGetPosY(hSpot), MONSTER_ASH_LORD,
+                           MONMODE_NEUTRAL, nSpread, 0);
         if (hBoss != nullptr)
         {
             break;
@@ -505,7 +505,7 @@ void sMakePortal(SGAMEDATA* ptGame, SA4Q2DATA* ptData, HUNIT hNpc)
         return;
     }
     const HUNIT hPortal = SUnitAllocUnit(UNIT_OBJECT, OBJECT_ASH_PORTAL, tPoint.nX, tPoint.nY, ptGame, hRoom,
-                                         SUNIT_ALLOC_PLACE, 1, 0);
+                                         SUNIT_ALLOC_PLACE, OBJECTMODE_OPERATING, 0);
     if (hPortal != nullptr)
     {
         ptData->bPortalMade = 1;
@@ -718,14 +718,14 @@ void A4Q2PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 int32_t sOperateSwitch(SOBJECTPARAM* ptParam)
 {
     const HUNIT hObject = ptParam->hObject;
-    if (hObject == nullptr || UnitGetMode(hObject) != 0)
+    if (hObject == nullptr || UnitGetMode(hObject) != OBJECTMODE_NEUTRAL)
     {
         return 1;
     }
-    UnitSetMode(hObject, 1);
+    UnitSetMode(hObject, OBJECTMODE_OPERATING);
     const SOBJECTDATA* ptRow = UnitGetObjectRow(hObject);
     QuestsScheduleEvent(ptParam->ptGame, hObject, QUESTS_OBJECT_EVENT_END_OPERATE,
-                        ptRow != nullptr ? ptRow->nFrameCnt[1] >> 7 : 0);
+                        ptRow != nullptr ? ptRow->nFrameCnt[OBJECTMODE_OPERATING] >> 7 : 0);
     SQUESTINFO* pQuest = sQuest(ptParam->ptGame);
     if (pQuest == nullptr)
     {
@@ -745,7 +745,7 @@ int32_t sOperateMarkerSwitch(SOBJECTPARAM* ptParam, int32_t nMarker)
     SGAMEDATA* ptGame = ptParam->ptGame;
     const HUNIT hObject = ptParam->hObject;
     SQUESTINFO* pQuest = sQuest(ptGame);
-    if (hObject == nullptr || UnitGetMode(hObject) != 0 || pQuest == nullptr)
+    if (hObject == nullptr || UnitGetMode(hObject) != OBJECTMODE_NEUTRAL || pQuest == nullptr)
     {
         return 1;
     }
@@ -763,7 +763,7 @@ int32_t sOperateMarkerSwitch(SOBJECTPARAM* ptParam, int32_t nMarker)
     QUESTSFindFreeSpot(hHolder, &tPoint, 3, 0x3F11, &hRoom);
     tMarker = {tPoint.nX, tPoint.nY};
     if (hRoom != nullptr && SUnitAllocUnit(UNIT_OBJECT, OBJECT_ASH_MARKER, tPoint.nX, tPoint.nY, ptGame,
-                                           hRoom, SUNIT_ALLOC_PLACE, 0, 0) != nullptr)
+                                           hRoom, SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0) != nullptr)
     {
         DungeonSetRoomReleaseFlag(hRoom, 0);
     }
@@ -869,10 +869,10 @@ void A4Q2ObjInitFunc78(SOBJECTINITPARAM* ptParam)
     if (pQuest != nullptr && sData(pQuest)->nPortalState != 2)
     {
         sData(pQuest)->nPortalState = 2;
-        UnitSetMode(ptParam->hObject, 1);
+        UnitSetMode(ptParam->hObject, OBJECTMODE_OPERATING);
         return;
     }
-    UnitSetMode(ptParam->hObject, 2);
+    UnitSetMode(ptParam->hObject, OBJECTMODE_OPENED);
 }
 
 int32_t A4Q2ObjOperateFunc73(SOBJECTPARAM* ptParam)

@@ -34,10 +34,6 @@ constexpr uint16_t sgcEventRefused = 19;
 constexpr uint8_t sgcNoticeDone = 14;
 
 // Work-object modes.
-constexpr uint16_t sgcModeIdle = 0;
-constexpr uint16_t sgcModeOpen = 2;
-constexpr uint16_t sgcModeDone = 3;
-constexpr int32_t sgcModeHeld = 4;
 
 struct SA4Q3DATA
 {
@@ -358,8 +354,8 @@ void sThirdStrike(SQUESTINFO* pQuest, HUNIT hObject, HUNIT hPlayer)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA4Q3DATA* ptData = sData(pQuest);
-    UnitSetMode(hObject, sgcModeDone);
-    ptData->wObjectMode = sgcModeDone;
+    UnitSetMode(hObject, OBJECTMODE_SPECIAL1); // struck through
+    ptData->wObjectMode = OBJECTMODE_SPECIAL1;
     QUESTSRemovePlayerItem(ptGame, hPlayer, sgcHammerCode);
     sCredit(ptGame, hPlayer);
     ptData->bHoldMode4 = 1;
@@ -382,7 +378,7 @@ void sThirdStrike(SQUESTINFO* pQuest, HUNIT hObject, HUNIT hPlayer)
                              });
     QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
     sBroadcast(pQuest, 13, 1);
-    sScheduleAfterMode(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, 3);
+    sScheduleAfterMode(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, OBJECTMODE_SPECIAL1);
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hOther)
                         {
@@ -425,7 +421,7 @@ void A4Q3ObjInitFunc48(SOBJECTINITPARAM* ptParam)
     }
     if (pQuest == nullptr || pQuest->bInGame == 0)
     {
-        UnitSetMode(hObject, sgcModeDone);
+        UnitSetMode(hObject, OBJECTMODE_SPECIAL1);
         return;
     }
     UnitSetMode(hObject, sData(pQuest)->wObjectMode);
@@ -454,13 +450,13 @@ int32_t A4Q3ObjOperateFunc49(SOBJECTPARAM* ptParam)
         return 1;
     }
     const int32_t nMode = UnitGetMode(hObject);
-    if (nMode == sgcModeIdle)
+    if (nMode == OBJECTMODE_NEUTRAL)
     {
         if (sCarries(ptGame, hPlayer, sgcStoneCode))
         {
-            UnitSetMode(hObject, 1);
-            sScheduleAfterMode(ptGame, hObject, QUESTS_OBJECT_EVENT_END_OPERATE, 1);
-            ptData->wObjectMode = sgcModeOpen;
+            UnitSetMode(hObject, OBJECTMODE_OPERATING);
+            sScheduleAfterMode(ptGame, hObject, QUESTS_OBJECT_EVENT_END_OPERATE, OBJECTMODE_OPERATING);
+            ptData->wObjectMode = OBJECTMODE_OPENED;
             sBroadcast(pQuest, 3, 1);
             QUESTSRemovePlayerItem(ptGame, hPlayer, sgcStoneCode);
         }
@@ -473,7 +469,7 @@ int32_t A4Q3ObjOperateFunc49(SOBJECTPARAM* ptParam)
             }
         }
     }
-    else if (nMode == sgcModeOpen)
+    else if (nMode == OBJECTMODE_OPENED)
     {
         if (!sWieldsHammer(ptGame, hPlayer))
         {
@@ -496,7 +492,7 @@ void A4Q3WorkObjectDrops(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
     SA4Q3DATA* ptData = sData(pQuest);
     if (ptData->bHoldMode4 != 0)
     {
-        UnitSetMode(hObject, sgcModeHeld);
+        UnitSetMode(hObject, OBJECTMODE_SPECIAL2); // held while the drops last
     }
     if (ptData->bDropsActive == 0 || ptData->nDropsPerWave <= 0)
     {

@@ -450,7 +450,8 @@ void A5Q1ObjInitFunc71(SOBJECTINITPARAM* ptParam)
     {
         return;
     }
-    const HUNIT hNpc = MonSpawnAt(ptParam->ptGame, hRoom, tSpot.nX, tSpot.nY, MONSTER_RUNESMITH, 1, 5, 0);
+    const HUNIT hNpc =
+        MonSpawnAt(ptParam->ptGame, hRoom, tSpot.nX, tSpot.nY, MONSTER_RUNESMITH, MONMODE_NEUTRAL, 5, 0);
     if (hNpc == nullptr)
     {
         return;

@@ -30,8 +30,6 @@ constexpr int32_t sgcLostToFail = 5;
 constexpr int32_t sgcFreedToWin = 12;
 constexpr int32_t sgcExitDelay = 25;
 constexpr int32_t sgcExitHoldRuns = 5;
-constexpr int32_t sgcModeDead = 0;
-constexpr int32_t sgcModeDeath = 12;
 constexpr uint32_t sgcQuestUnitFlags = 0x01000000 | 0x02000000;
 constexpr uint16_t sgcEventCredited = 81;
 constexpr std::array<uint32_t, 3> sgcRewards = {KaCode("r07 "), KaCode("r08 "), KaCode("r09 ")};
@@ -475,8 +473,8 @@ void A5Q2MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                              const int32_t nMode = UnitGetMode(hUnit);
                              const uint32_t dwId = UnitGetId(hUnit);
                              // A captive is freed once; the list holds every captive.
-                             if (!sIsMonsterOf(hUnit, MONSTER_STOCKADE_CAPTIVE) || nMode == sgcModeDead ||
-                                 nMode == sgcModeDeath ||
+                             if (!sIsMonsterOf(hUnit, MONSTER_STOCKADE_CAPTIVE) || nMode == MONMODE_DEATH ||
+                                 nMode == MONMODE_DEAD ||
                                  UnitGetDistanceToUnit(hUnit, hDead) > sgcFreeDistance ||
                                  sIsFreed(ptData, dwId) ||
                                  ptData->nFreedListed >= static_cast<int32_t>(ptData->dwFreed.size()))
@@ -552,7 +550,7 @@ HUNIT sDeadJailerNear(HUNIT hCentre, HUNIT hUnit)
                      [&](HUNIT hOne)
                      {
                          if (sIsMonsterOf(hOne, MONSTER_STOCKADE_JAILER) &&
-                             UnitGetMode(hOne) == sgcModeDeath &&
+                             UnitGetMode(hOne) == MONMODE_DEAD &&
                              (hUnit == nullptr || UnitGetDistanceToUnit(hOne, hUnit) <= sgcFreeDistance))
                          {
                              hFound = hOne;
@@ -618,10 +616,12 @@ void A5Q2OpenGroupExit(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hUnit)
     HUNIT hExit = nullptr;
     if (hRoom != nullptr)
     {
-        hExit = SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, nX, nY, ptGame, hRoom, 1, 1, 0);
+        hExit =
+            SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, nX, nY, ptGame, hRoom, 1, OBJECTMODE_OPERATING, 0);
         if (hExit == nullptr)
         {
-            hExit = SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, nX - 2, nY, ptGame, hRoom, 1, 1, 0);
+            hExit = SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, nX - 2, nY, ptGame, hRoom, 1,
+                                   OBJECTMODE_OPERATING, 0);
         }
         if (hExit == nullptr)
         {
@@ -629,7 +629,7 @@ void A5Q2OpenGroupExit(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hUnit)
             HROOM hFree = nullptr;
             QUESTSFindFreeSpot(hRoom, &tSpot, 2, 0x8000, &hFree);
             hExit = hFree != nullptr ? SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, tSpot.nX, tSpot.nY, ptGame,
-                                                      hFree, 1, 1, 0)
+                                                      hFree, 1, OBJECTMODE_OPERATING, 0)
                                      : nullptr;
         }
     }
@@ -744,8 +744,8 @@ void A5Q2ObjInitFunc62(SOBJECTINITPARAM* ptParam)
     int32_t nMade = 0;
     for (int32_t nTry = 0; nTry < sgcSpawnTries && nMade < sgcGroupSize; ++nTry)
     {
-        const HUNIT hCaptive =
-            MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, MONSTER_STOCKADE_CAPTIVE, 1, 5, 0);
+        const HUNIT hCaptive = MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY,
+                                          MONSTER_STOCKADE_CAPTIVE, MONMODE_NEUTRAL, 5, 0);
         if (hCaptive == nullptr)
         {
             continue;
@@ -777,21 +777,21 @@ void A5Q2ExitHook(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
     }
     switch (UnitGetMode(hObject))
     {
-    case 1:
-        UnitSetMode(hObject, 2);
+    case OBJECTMODE_OPERATING:
+        UnitSetMode(hObject, OBJECTMODE_OPENED);
         break;
-    case 2:
+    case OBJECTMODE_OPENED:
         if (ptData->bGroupDone[nGroup] != 0 && ++ptData->nExitHold[nGroup] > sgcExitHoldRuns)
         {
             ptData->bExitClosing[nGroup] = 1;
         }
         if (ptData->bExitClosing[nGroup] != 0)
         {
-            UnitSetMode(hObject, 3);
+            UnitSetMode(hObject, OBJECTMODE_SPECIAL1);
         }
         break;
-    case 3:
-        UnitSetMode(hObject, 4);
+    case OBJECTMODE_SPECIAL1:
+        UnitSetMode(hObject, OBJECTMODE_SPECIAL2);
         break;
     default:
         break;

@@ -49,7 +49,6 @@ constexpr int32_t sgcExitDelay = 25;
 constexpr int32_t sgcAnchorPortalDelay = 12;
 constexpr int32_t sgcTownExitHoldRuns = 5;
 constexpr int32_t sgcOpenExitTries = 16;
-constexpr int32_t sgcModeDeath = 12;
 constexpr int32_t sgcAiEvent = 2;
 constexpr uint32_t sgcQuestUnitFlags = 0x01000000 | 0x02000000;
 constexpr uint32_t sgcUnitFlagDead = 0x1;
@@ -306,7 +305,7 @@ void sTakeAway(SGAMEDATA* ptGame, HUNIT hNpc)
     {
         MonsterAIReleaseInteractions(ptGame, hNpc, nullptr);
     }
-    sMonsterMode(ptGame, hNpc, sgcModeDeath);
+    sMonsterMode(ptGame, hNpc, MONMODE_DEAD);
     if (const HROOM hRoom = UnitGetRoom(hNpc))
     {
         DungeonAddRoomEvent(hRoom, UnitGetType(hNpc), hNpc);
@@ -329,7 +328,7 @@ void sKillPeddler(SGAMEDATA* ptGame, HUNIT hNpc)
     }
     EventRemoveUnitEvents(ptGame, hNpc, sgcAiEvent, 0);
     StatsSetUnitStat(hNpc, STAT_LIFE, 0, 0);
-    sMonsterMode(ptGame, hNpc, sgcModeDeath);
+    sMonsterMode(ptGame, hNpc, MONMODE_DEAD);
     UnitMarkChanged(hNpc);
     UnitChangeFlags(hNpc, sgcUnitFlagDead, 1);
 }
@@ -396,7 +395,7 @@ void sReturnChronicler(SQUESTINFO* pQuest)
     const int32_t nY = UnitGetPosY(hNpc);
     if (const HROOM hRoom = QuestsRoomHolding(UnitGetRoom(hNpc), nX, nY))
     {
-        SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, nX, nY, ptGame, hRoom, 1, 1, 0);
+        SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, nX, nY, ptGame, hRoom, 1, OBJECTMODE_OPERATING, 0);
     }
     A5Q3Sequence(pQuest);
 }
@@ -421,7 +420,7 @@ void sRemovePrisoner(SGAMEDATA* ptGame)
                         }
                         else
                         {
-                            sMonsterMode(ptGame, hNpc, sgcModeDeath);
+                            sMonsterMode(ptGame, hNpc, MONMODE_DEAD);
                             bFound = true;
                         }
                     });
@@ -534,7 +533,7 @@ void A5Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         if (pQuest->bState == 6 && pqParam->hUnit != nullptr)
         {
-            sMonsterMode(ptGame, pqParam->hUnit, sgcModeDeath);
+            sMonsterMode(ptGame, pqParam->hUnit, MONMODE_DEAD);
         }
         return;
     }
@@ -883,7 +882,7 @@ uint8_t A5Q3ReleaseTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
     {
         if (hPrison != nullptr)
         {
-            UnitSetMode(hPrison, 2);
+            UnitSetMode(hPrison, OBJECTMODE_OPENED);
             UnitResetCollision(hPrison);
         }
         ptData->nReleaseStep = 1;
@@ -1027,7 +1026,7 @@ BOOL A5Q3NpcOpenExit(SGAMEDATA* ptGame, HUNIT hNpc)
         }
     }
     if (SUnitAllocUnit(UNIT_OBJECT, OBJECT_WAY_OUT, ptData->tExitPoint.nX, ptData->tExitPoint.nY, ptGame,
-                       hRoom, 1, 1, 0) == nullptr)
+                       hRoom, 1, OBJECTMODE_OPERATING, 0) == nullptr)
     {
         return 0;
     }
@@ -1220,7 +1219,7 @@ void A5Q3ObjInitFunc69(SOBJECTINITPARAM* ptParam)
     }
     if (MonSpawnById(ptParam->ptGame, ptParam->hRoom,
                      DataTablesGetCombinedMonsterIndex(MONPRESET_SUPERUNIQUE, nRow), ptParam->nX, ptParam->nY,
-                     1) != nullptr)
+                     MONMODE_NEUTRAL) != nullptr)
     {
         sData(pQuest)->bBossSpawned = 1;
     }
@@ -1236,7 +1235,7 @@ void A5Q3MarkerHook(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hObject)
     const HROOM hRoom = UnitGetRoom(hObject);
     const HUNIT hMarker = hRoom != nullptr
                               ? SUnitAllocUnit(UNIT_OBJECT, OBJECT_HOLD_MARKER_LIT, UnitGetPosX(hObject),
-                                               UnitGetPosY(hObject), ptGame, hRoom, 1, 0, 0)
+                                               UnitGetPosY(hObject), ptGame, hRoom, 1, OBJECTMODE_NEUTRAL, 0)
                               : nullptr;
     if (hMarker == nullptr)
     {
@@ -1267,10 +1266,10 @@ void A5Q3ExitHook(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
     SA5Q3DATA* ptData = sData(pQuest);
     switch (UnitGetMode(hObject))
     {
-    case 1:
-        UnitSetMode(hObject, 2);
+    case OBJECTMODE_OPERATING:
+        UnitSetMode(hObject, OBJECTMODE_OPENED);
         break;
-    case 2:
+    case OBJECTMODE_OPENED:
         if (QuestsUnitLevel(hObject) == LEVEL_FROSTHOLD)
         {
             if (++ptData->nTownExitCounter > sgcTownExitHoldRuns)
@@ -1279,16 +1278,16 @@ void A5Q3ExitHook(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
             }
             if (ptData->bTownExitClosing != 0)
             {
-                UnitSetMode(hObject, 3);
+                UnitSetMode(hObject, OBJECTMODE_SPECIAL1);
             }
         }
         else if (ptData->bExitDone != 0)
         {
-            UnitSetMode(hObject, 3);
+            UnitSetMode(hObject, OBJECTMODE_SPECIAL1);
         }
         break;
-    case 3:
-        UnitSetMode(hObject, 4);
+    case OBJECTMODE_SPECIAL1:
+        UnitSetMode(hObject, OBJECTMODE_SPECIAL2);
         break;
     default:
         break;

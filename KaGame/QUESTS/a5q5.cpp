@@ -34,8 +34,6 @@ constexpr int32_t sgcAltars = 3;
 constexpr int32_t sgcAltarDelay = 20;
 constexpr int32_t sgcAltarRetry = 10;
 constexpr int32_t sgcAltarTimerInterval = 2;
-constexpr int32_t sgcModeDead = 0;
-constexpr int32_t sgcModeDeath = 17;
 constexpr uint16_t sgcEventRefused = 19;
 constexpr uint8_t sgcNoticeAltarDead = 18;
 
@@ -178,7 +176,7 @@ HUNIT sFindObject(SGAMEDATA* ptGame, uint32_t dwId)
 void sRemoveMonster(SGAMEDATA* ptGame, HUNIT hMonster)
 {
     SMONSTERMODEPARAM tMode{};
-    if (MonModeInitParam(hMonster, 12, &tMode))
+    if (MonModeInitParam(hMonster, MONMODE_DEAD, &tMode))
     {
         MonModeSetMode(ptGame, &tMode, 0);
     }
@@ -227,14 +225,14 @@ void sResetAltars(SQUESTINFO* pQuest)
         ptData->bDeadMark[n] = 0;
         if (const HUNIT hAltar = sFindObject(ptGame, ptData->dwAltarId[n]))
         {
-            UnitSetMode(hAltar, 0);
+            UnitSetMode(hAltar, OBJECTMODE_NEUTRAL);
         }
-        ptData->nAltarMode[n] = 0;
+        ptData->nAltarMode[n] = OBJECTMODE_NEUTRAL;
     }
-    ptData->nRitualObjectMode = 0;
+    ptData->nRitualObjectMode = OBJECTMODE_NEUTRAL;
     if (const HUNIT hRitual = sFindObject(ptGame, ptData->dwRitualObjectId))
     {
-        UnitSetMode(hRitual, 0);
+        UnitSetMode(hRitual, OBJECTMODE_NEUTRAL);
     }
 }
 
@@ -321,7 +319,7 @@ void sWin(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
     if (const HROOM hRoom = UnitGetRoom(hMonster))
     {
         SUnitAllocUnit(UNIT_OBJECT, OBJECT_RITUAL_WIN, UnitGetPosX(hMonster), UnitGetPosY(hMonster), ptGame,
-                       hRoom, 1, 0, 0);
+                       hRoom, 1, OBJECTMODE_NEUTRAL, 0);
     }
     QUESTSSequenceFollow(pQuest);
     if (pQuest->bStatus != 13)
@@ -353,7 +351,7 @@ uint8_t A5Q5AltarTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
         }
         QuestsOperateObject(ptGame, hAltar);
         ptData->bDeadMark[n] = 0;
-        ptData->nAltarMode[n] = 2;
+        ptData->nAltarMode[n] = OBJECTMODE_OPENED;
     }
     if (bMissing)
     {
@@ -423,8 +421,8 @@ void sStartRitual(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA5Q5DATA* ptData = sData(pQuest);
-    if (ptData->nPortalCount > 0 ||
-        std::any_of(ptData->nAltarMode.begin(), ptData->nAltarMode.end(), [](int32_t n) { return n != 0; }))
+    if (ptData->nPortalCount > 0 || std::any_of(ptData->nAltarMode.begin(), ptData->nAltarMode.end(),
+                                                [](int32_t n) { return n != OBJECTMODE_NEUTRAL; }))
     {
         return;
     }
@@ -446,10 +444,10 @@ void sStartRitual(SQUESTINFO* pQuest)
     }
     for (int32_t n = 0; n < sgcAltars; ++n)
     {
-        UnitSetMode(hAltars[n], 3);
+        UnitSetMode(hAltars[n], OBJECTMODE_SPECIAL1);
         UnitResetCollision(hAltars[n]);
         QuestsScheduleEvent(ptGame, hAltars[n], QUESTS_OBJECT_EVENT_QUEST, sgcAltarDelay);
-        ptData->nAltarMode[n] = 3;
+        ptData->nAltarMode[n] = OBJECTMODE_SPECIAL1;
     }
     ptData->nSpawnCount = 0;
     ptData->nRemaining = 0;
@@ -550,12 +548,12 @@ void A5Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         sUpdateRecords(pQuest);
     }
-    if (ptData->bWon == 0 && ptData->bDoorKnown != 0 && ptData->nDoorMode == 0)
+    if (ptData->bWon == 0 && ptData->bDoorKnown != 0 && ptData->nDoorMode == OBJECTMODE_NEUTRAL)
     {
         if (const HUNIT hDoor = sFindObject(ptGame, ptData->dwDoorId))
         {
-            ptData->nDoorMode = 2;
-            UnitSetMode(hDoor, 1);
+            ptData->nDoorMode = OBJECTMODE_OPENED;
+            UnitSetMode(hDoor, OBJECTMODE_OPERATING);
         }
     }
 }
@@ -727,7 +725,7 @@ void A5Q5CheckLevelEmpty(SGAMEDATA* ptGame, HUNIT hPlayer)
                         [&](HUNIT hOther)
                         {
                             const int32_t nMode = UnitGetMode(hOther);
-                            if (sInRitualLevel(hOther) && nMode != sgcModeDead && nMode != sgcModeDeath)
+                            if (sInRitualLevel(hOther) && nMode != PMODE_DEATH && nMode != PMODE_DEAD)
                             {
                                 ++ptData->nLiveCount;
                             }
@@ -780,7 +778,7 @@ void A5Q5AltarHook(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hObject)
         return;
     }
     SA5Q5DATA* ptData = sData(pQuest);
-    if (UnitGetMode(hObject) == 4 || ptData->nSpawnCount >= sgcAltars)
+    if (UnitGetMode(hObject) == OBJECTMODE_SPECIAL2 || ptData->nSpawnCount >= sgcAltars)
     {
         return;
     }
@@ -797,8 +795,8 @@ void A5Q5AltarHook(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hObject)
         QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, sgcAltarRetry);
         return;
     }
-    UnitSetMode(hObject, 4);
-    ptData->nAltarMode[nSlot] = 4;
+    UnitSetMode(hObject, OBJECTMODE_SPECIAL2);
+    ptData->nAltarMode[nSlot] = OBJECTMODE_SPECIAL2;
     ptData->bSpawned[ptData->nSpawnCount] = 1;
     ptData->dwSpawnId[ptData->nSpawnCount] = UnitGetId(hMonster);
     ++ptData->nSpawnCount;
@@ -834,7 +832,8 @@ void A5Q5ObjInitFunc73(SOBJECTINITPARAM* ptParam)
 {
     if (SQUESTINFO* pQuest = sQuest(ptParam->ptGame))
     {
-        UnitSetMode(ptParam->hObject, sData(pQuest)->bDoneBefore != 0 ? 2 : 0);
+        UnitSetMode(ptParam->hObject,
+                    sData(pQuest)->bDoneBefore != 0 ? OBJECTMODE_OPENED : OBJECTMODE_NEUTRAL);
     }
 }
 
@@ -849,10 +848,10 @@ void A5Q5ObjInitFunc76(SOBJECTINITPARAM* ptParam)
     ptData->bDoorKnown = 1;
     ptData->dwDoorId = UnitGetId(ptParam->hObject);
     UnitSetMode(ptParam->hObject, ptData->nDoorMode);
-    if (ptData->bWon == 0 && ptData->nDoorMode != 2)
+    if (ptData->bWon == 0 && ptData->nDoorMode != OBJECTMODE_OPENED)
     {
-        ptData->nDoorMode = 2;
-        UnitSetMode(ptParam->hObject, 1);
+        ptData->nDoorMode = OBJECTMODE_OPENED;
+        UnitSetMode(ptParam->hObject, OBJECTMODE_OPERATING);
     }
 }
 
@@ -867,7 +866,7 @@ int32_t A5Q5ObjOperateFunc65(SOBJECTPARAM* ptParam)
     SGAMEDATA* ptGame = ptParam->ptGame;
     SQUESTINFO* pQuest = sQuest(ptGame);
     const HUNIT hObject = ptParam->hObject;
-    if (pQuest == nullptr || UnitGetMode(hObject) != 0)
+    if (pQuest == nullptr || UnitGetMode(hObject) != OBJECTMODE_NEUTRAL)
     {
         return 1;
     }
@@ -903,8 +902,8 @@ int32_t A5Q5ObjOperateFunc65(SOBJECTPARAM* ptParam)
             }
         }
     }
-    UnitSetMode(hObject, 1);
-    ptData->nRitualObjectMode = 2;
+    UnitSetMode(hObject, OBJECTMODE_OPERATING);
+    ptData->nRitualObjectMode = OBJECTMODE_OPENED;
     return 1;
 }
 
@@ -925,7 +924,7 @@ int32_t A5Q5ObjOperateFunc66(SOBJECTPARAM* ptParam)
         return sRefuse(ptParam);
     }
     const HROOM hRoom = UnitGetRoom(hObject);
-    if (UnitGetMode(hObject) == 0)
+    if (UnitGetMode(hObject) == OBJECTMODE_NEUTRAL)
     {
         if (hRoom != nullptr)
         {
@@ -933,7 +932,7 @@ int32_t A5Q5ObjOperateFunc66(SOBJECTPARAM* ptParam)
         }
         QuestsOperateObject(ptGame, hObject);
     }
-    else if (UnitGetMode(hObject) == 2)
+    else if (UnitGetMode(hObject) == OBJECTMODE_OPENED)
     {
         QUESTSWarpThroughRoomTile(ptParam);
         if (hRoom != nullptr)
@@ -966,29 +965,29 @@ int32_t A5Q5ObjOperateFunc71(SOBJECTPARAM* ptParam)
     }
     SA5Q5DATA* ptData = sData(pQuest);
     const int32_t nMode = UnitGetMode(hObject);
-    if (nMode == 0)
+    if (nMode == OBJECTMODE_NEUTRAL)
     {
         if (ptData->bWon == 0)
         {
-            UnitSetMode(hObject, 1);
-            ptData->nDoorMode = 2;
+            UnitSetMode(hObject, OBJECTMODE_OPERATING);
+            ptData->nDoorMode = OBJECTMODE_OPENED;
         }
         else
         {
             QUESTSWarpThroughRoomTile(ptParam);
         }
     }
-    else if (nMode == 1 || nMode == 2)
+    else if (nMode == OBJECTMODE_OPERATING || nMode == OBJECTMODE_OPENED)
     {
         if (ptData->bWon == 0)
         {
             sRefuse(ptParam);
-            UnitSetMode(hObject, 2);
+            UnitSetMode(hObject, OBJECTMODE_OPENED);
         }
         else
         {
-            ptData->nDoorMode = 0;
-            UnitSetMode(hObject, 0);
+            ptData->nDoorMode = OBJECTMODE_NEUTRAL;
+            UnitSetMode(hObject, OBJECTMODE_NEUTRAL);
         }
     }
     return 1;

@@ -278,7 +278,7 @@ void A5Q6NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             if (hRoom != nullptr)
                             {
                                 SUnitAllocUnit(UNIT_OBJECT, OBJECT_HEALER_GATE, tSpot.nX, tSpot.nY, ptGame,
-                                               hRoom, 1, 1, 0);
+                                               hRoom, 1, OBJECTMODE_OPERATING, 0);
                             }
                         });
     ptData->bObjectsMade = 1;
@@ -507,7 +507,7 @@ void A5Q6SpawnMonsterNear(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit)
     QUESTSFindFreeSpot(hRoom, &tSpot, 5, 0x400, &hFound);
     if (hFound != nullptr)
     {
-        MonSpawnAt(ptGame, hFound, tSpot.nX, tSpot.nY, MONSTER_ICE_WANDERER, 1, 4, 0x42);
+        MonSpawnAt(ptGame, hFound, tSpot.nX, tSpot.nY, MONSTER_ICE_WANDERER, MONMODE_NEUTRAL, 4, 0x42);
     }
 }
 
@@ -516,7 +516,7 @@ void A5Q6ObjInitFunc75(SOBJECTINITPARAM* ptParam)
     if (SQUESTINFO* pQuest = sQuest(ptParam->ptGame))
     {
         UnitSetMode(ptParam->hObject, sData(pQuest)->nObjectAMode);
-        sData(pQuest)->nObjectAMode = 2;
+        sData(pQuest)->nObjectAMode = OBJECTMODE_OPENED;
     }
 }
 
@@ -525,7 +525,7 @@ void A5Q6ObjInitFunc77(SOBJECTINITPARAM* ptParam)
     if (SQUESTINFO* pQuest = sQuest(ptParam->ptGame))
     {
         UnitSetMode(ptParam->hObject, sData(pQuest)->nObjectBMode);
-        sData(pQuest)->nObjectBMode = 2;
+        sData(pQuest)->nObjectBMode = OBJECTMODE_OPENED;
     }
 }
 
@@ -586,7 +586,7 @@ int32_t A5Q6ObjOperateFunc72(SOBJECTPARAM* ptParam)
     SGAMEDATA* ptGame = ptParam->ptGame;
     SQUESTINFO* pQuest = sQuest(ptGame);
     const HUNIT hPlayer = ptParam->hPlayer;
-    if (pQuest == nullptr || sData(pQuest)->nObjectBMode != 2 || !sCanTravel(hPlayer))
+    if (pQuest == nullptr || sData(pQuest)->nObjectBMode != OBJECTMODE_OPENED || !sCanTravel(hPlayer))
     {
         return 1;
     }
@@ -633,6 +633,6 @@ void A5Q6Init(SQUESTINFO* pQuest)
     pQuest->pSequence = A5Q6Sequence;
     pQuest->nNextQuest = QUESTID_NO_NEXT;
     SA5Q6DATA* ptData = QuestsAllocData<SA5Q6DATA>(pQuest);
-    ptData->nObjectAMode = 1;
-    ptData->nObjectBMode = 1;
+    ptData->nObjectAMode = OBJECTMODE_OPERATING;
+    ptData->nObjectBMode = OBJECTMODE_OPERATING;
 }

@@ -68,7 +68,6 @@ constexpr int32_t sgcRaisedAlignment = 2;
 constexpr uint32_t sgcRaisedUnitFlags = 0x402000E;
 constexpr uint32_t sgcRaisedUnitFlagHigh = 0x80000000;
 constexpr uint32_t sgcCorpseCollision = 0x8000;
-constexpr int32_t sgcResurrectMode = 14;
 constexpr int32_t sgcFleeDistance = 20;
 constexpr int32_t sgcFleeFrames = 20;
 constexpr int32_t sgcEventKindDamageDealt = 6;
@@ -301,10 +300,10 @@ int32_t sRaiseAsPet(SGAMEDATA* ptGame, int32_t, HUNIT hCorpse, HUNIT, SDAMAGE*, 
     TargetsAddTarget(ptGame, hPet, 0, hPlayer->nTargetListNo);
     PathUpdateSize(hPet);
     const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(nClass);
-    if (ptRow2 != nullptr && ptRow2->nResurrectMode == sgcResurrectMode)
+    if (ptRow2 != nullptr && ptRow2->nResurrectMode == MONMODE_SEQUENCE)
     {
         UnitSetUsedSkill(hPet, SkillsGetSkillByIdAndOwner(hPet, SKILL_RISEN_ANEW, 0xFFFFFFFF));
-        SUnitSetMode(ptGame, hPet, sgcResurrectMode);
+        SUnitSetMode(ptGame, hPet, MONMODE_SEQUENCE);
     }
     return 1;
 }

@@ -41,7 +41,6 @@
 namespace
 {
 
-constexpr int32_t sgcSequenceMode = 14;
 constexpr int32_t sgcNoSecondOffset = 99;
 constexpr int32_t sgcDefaultInfernoLen = 11;
 constexpr int32_t sgcPlayerBreathFrame = 8;
@@ -272,7 +271,7 @@ void sSkillsSetInfernoAnim(const SSKILLSTATS* ptRow, HUNIT hUnit)
         return;
     }
     const int32_t nFrame = ptDisplay->nInfernoAnim;
-    if (ptRow->nMonAnim == sgcSequenceMode)
+    if (ptRow->nMonAnim == MONMODE_SEQUENCE)
     {
         UnitSetAnimFrameBase(hUnit, nFrame - 1);
         hUnit->nAnimLength = (nFrame + 1) * 256;

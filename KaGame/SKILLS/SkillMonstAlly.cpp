@@ -50,10 +50,6 @@ constexpr uint32_t sgcSpawnedFlag = 0x4000000;
 constexpr uint32_t sgcNoItemFlag = 0x20000;
 constexpr uint32_t sgcMaskMonster = 0x100;
 constexpr uint32_t sgcMaskWalkBlock = 0x3C01;
-constexpr int32_t sgcAttackMode = 8;
-constexpr int32_t sgcDeadMode = 12;
-constexpr int32_t sgcSequenceMode = 14;
-constexpr int32_t sgcWalkModeBit = 2;
 constexpr uint16_t sgcNoCurseMonster = 0x20;
 constexpr int32_t sgcEventModeEnd = 1;
 constexpr int32_t sgcSplitMaxPlacement = 5;
@@ -80,7 +76,7 @@ bool sInRallyClass(int32_t nClass)
 bool sMayRally(HUNIT hUnit)
 {
     const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(UnitGetClass(hUnit));
-    return ptRow2 != nullptr && ((ptRow2->dwModes >> sgcWalkModeBit) & 1) != 0 &&
+    return ptRow2 != nullptr && ((ptRow2->dwModes >> MONMODE_WALK) & 1) != 0 &&
            !MonsterTestFlags(hUnit, sgcNoCurseMonster) && (hUnit->dwFlags & sgcSelectable) == sgcSelectable &&
            !SUnitIsDead(hUnit);
 }
@@ -125,7 +121,7 @@ int32_t sSrvDoFunc084(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         for (int32_t nPlacement = 1;
              nStanding < nCount && nAttempts < 2 * nCount && nPlacement < sgcSplitMaxPlacement; ++nAttempts)
         {
-            const HUNIT hSpawn = MonSpawnAtUnit(ptGame, hUnit, nClass, sgcAttackMode, nPlacement, 0);
+            const HUNIT hSpawn = MonSpawnAtUnit(ptGame, hUnit, nClass, MONMODE_SKILL1, nPlacement, 0);
             if (hSpawn == nullptr)
             {
                 ++nPlacement;
@@ -294,7 +290,7 @@ int32_t sSrvDoFunc097(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
     SMONSTERMODEPARAM tParam{};
     if (MonModeInitParam(hTarget, nMode, &tParam))
     {
-        MonModeSetMode(ptGame, &tParam, nMode != sgcSequenceMode ? 1 : 0);
+        MonModeSetMode(ptGame, &tParam, nMode != MONMODE_SEQUENCE ? 1 : 0);
     }
     if (SkillsMonstOverlayValid(ptRow->nSrvOverlay, 0))
     {
@@ -309,7 +305,7 @@ int32_t sSrvDoFunc108(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
     const HUNIT hCorpse = ptRow != nullptr ? SkillsMonstPathTarget(ptGame, hUnit) : nullptr;
     if (hCorpse == nullptr || UnitGetType(hCorpse) != UNIT_MONSTER || MonsterGetSpecialClass(hCorpse) != 0 ||
-        UnitGetMode(hCorpse) != sgcDeadMode)
+        UnitGetMode(hCorpse) != MONMODE_DEAD)
     {
         return 0;
     }

@@ -58,7 +58,6 @@ constexpr uint32_t sgcMaskPlayer = 0x80;
 constexpr uint32_t sgcMaskSurfaced = 0x1000;
 constexpr uint32_t sgcMaskWalkBlock = 0x3C01;
 constexpr int32_t sgcFullShare = 128;
-constexpr int32_t sgcAttackMode = 8;
 constexpr int32_t sgcEventModeEnd = 1;
 constexpr uint32_t sgcPhaseTakeOff = 0x80;
 constexpr uint32_t sgcPhaseFlight = 0x100;
@@ -260,7 +259,7 @@ int32_t sSrvStFunc42(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
     SDAMAGE tDamage{};
     if (sRollHit(ptGame, hUnit, hTarget, ptRow, nSkill, nLevel, &tDamage))
     {
-        MonsterSetAttackStats(hUnit, sgcAttackMode);
+        MonsterSetAttackStats(hUnit, MONMODE_SKILL1);
     }
     SUnitDmgQueueHit(ptGame, hUnit, hTarget, &tDamage, sgcFullShare);
     return 1;

@@ -63,11 +63,9 @@ constexpr int32_t sgcEventModifierTimer = 7;
 constexpr int32_t sgcDecoyThinkDelay = 20;
 constexpr int32_t sgcFighterModifier = 21;
 constexpr int32_t sgcFighterOverlay = 171;
-constexpr int32_t sgcMonsterAttackMode = 8;
 constexpr uint16_t sgcMonsterFlagChampion = 8;
 constexpr int32_t sgcBodyRightHand = 4;
 constexpr int32_t sgcBodyLeftHand = 5;
-constexpr int32_t sgcFirstNonSpawnMode = 16;
 
 // The log lines of rows whose formulas ask for too much, once per skill.
 std::array<std::atomic<bool>, 4096> sgbCapLogged{};
@@ -326,7 +324,7 @@ HUNIT SkillsClassSummonFighter(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS
     SSKILLSUMMONREQUEST tRequest{};
     tRequest.hOwner = hUnit;
     tRequest.nMonsterClass = nClass;
-    tRequest.nMode = nMode >= 0 && nMode < sgcFirstNonSpawnMode ? nMode : 1;
+    tRequest.nMode = nMode >= 0 && nMode < NUM_MONSTERMODES ? nMode : MONMODE_NEUTRAL;
     tRequest.nPetType = nPetType;
     tRequest.nPetMax = SkillsClassEval(hUnit, ptRow->nPetMax, nSkill, nLevel);
     return SkillsSummonPet(ptGame, &tRequest);
@@ -639,7 +637,7 @@ int32_t sSrvDoFunc007(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     }
     if (UnitGetType(hUnit) == UNIT_MONSTER)
     {
-        MonsterSetAttackStats(hUnit, sgcMonsterAttackMode);
+        MonsterSetAttackStats(hUnit, MONMODE_SKILL1);
     }
     return sQueueSkillHit(ptGame, hUnit, ptRow, nSkill, nLevel,
                           SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), true) != nullptr

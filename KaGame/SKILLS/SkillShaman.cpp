@@ -154,7 +154,6 @@ namespace
 constexpr uint16_t sgcHitLanded = 0x1;
 constexpr uint32_t sgcDamageRolled = 0x2;
 constexpr int32_t sgcEventSkillTick = 5;
-constexpr int32_t sgcShapeAnimMode = 10;
 constexpr int32_t sgcNoOwnerType = 6;
 constexpr uint32_t sgcNoOwnerId = 0xFFFFFFFF;
 constexpr int32_t sgcMinElemLength = 10;
@@ -377,7 +376,7 @@ void sSkillsShapeStateRemoved(HUNIT hUnit, int32_t nState, SSTATLIST* ptList)
     if (const HSKILL hSkill = SkillsGetSkillById(hUnit, StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0));
         hSkill != nullptr)
     {
-        int32_t nMode = sgcShapeAnimMode;
+        int32_t nMode = PMODE_CAST;
         if (UnitGetType(hUnit) != UNIT_PLAYER)
         {
             int32_t eType = 0;
@@ -623,7 +622,7 @@ int32_t sSrvDoFunc116(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     sMarkSkill(ptList, nSkill, nLevel);
     if (const HSKILL hSkill = SkillsGetSkillById(hUnit, nSkill); hSkill != nullptr)
     {
-        SkillsSetAnimMode(hSkill, sgcShapeAnimMode);
+        SkillsSetAnimMode(hSkill, PMODE_CAST);
     }
     return 1;
 }

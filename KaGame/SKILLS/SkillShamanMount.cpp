@@ -43,8 +43,6 @@ constexpr uint32_t sgcSpawnedFlag = 0x4000000;
 constexpr uint32_t sgcNoItemFlag = 0x20000;
 constexpr uint32_t sgcMaskMonster = 0x100;
 constexpr std::array<int32_t, 2> sgcMountBases = {MONSTER_BONE_STEED, MONSTER_DUNE_STRIDER};
-constexpr int32_t sgcNeutralMode = 1;
-constexpr int32_t sgcModeCount = 16;
 constexpr int32_t sgcAiChanged = 15;
 constexpr int32_t sgcAiRiding = 16;
 constexpr int32_t sgcEventSkillTick = 5;
@@ -172,14 +170,15 @@ void sSkillsDeathSpawnStateRemoved(HUNIT hUnit, int32_t nState, SSTATLIST* ptLis
 {
     StatsSetState(hUnit, nState, 0);
     int32_t nClass = MONSTER_GRAVE_MITE;
-    int32_t nMode = sgcNeutralMode;
+    int32_t nMode = MONMODE_NEUTRAL;
     const SSKILLSTATS* ptRow =
         ptList != nullptr ? SkillsClassRow(StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0)) : nullptr;
     if (ptRow != nullptr)
     {
         nClass = ptRow->nSummon >= 1 && MonsterValidateClass(ptRow->nSummon) >= 0 ? ptRow->nSummon
                                                                                   : MONSTER_GRAVE_MITE;
-        nMode = ptRow->nSumMode >= 0 && ptRow->nSumMode < sgcModeCount ? ptRow->nSumMode : sgcNeutralMode;
+        nMode =
+            ptRow->nSumMode >= 0 && ptRow->nSumMode < NUM_MONSTERMODES ? ptRow->nSumMode : MONMODE_NEUTRAL;
     }
     if (SUnitIsDead(hUnit) && hUnit->ptGame != nullptr)
     {
@@ -215,7 +214,7 @@ int32_t sSrvStFunc62(SGAMEDATA*, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
     {
         return 0;
     }
-    int32_t nMode = sgcNeutralMode;
+    int32_t nMode = MONMODE_NEUTRAL;
     int32_t nX = 0;
     int32_t nY = 0;
     const int32_t nClass = SkillsGetSummonClass(hUnit, 1, nSkill, nLevel, &nMode, &nX, &nY);
@@ -333,7 +332,7 @@ int32_t sSrvDoFunc131(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         if (static_cast<int32_t>(dwDraw % 100) >= SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel) &&
             StatsGetState(hTarget, ptRow->nAuraTargetState) == 0)
         {
-            int32_t nMode = sgcNeutralMode;
+            int32_t nMode = MONMODE_NEUTRAL;
             const int32_t nSummon = SkillsGetSummonClass(hUnit, 0, nSkill, nLevel, &nMode, nullptr, nullptr);
             if (nSummon < 0)
             {
@@ -453,7 +452,7 @@ int32_t sSrvDoFunc140(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
     }
     const uint32_t dwDraw = SeedNextRandom(&hUnit->tSeed);
     int32_t nClass = -1;
-    int32_t nMode = sgcNeutralMode;
+    int32_t nMode = MONMODE_NEUTRAL;
     int32_t nSpotX = 0;
     int32_t nSpotY = 0;
     MonsterChooseSpawnClass(hUnit, &nClass, &nSpotX, &nSpotY, &nMode, ptGame->bDifficulty, AIGetSpawnClass);

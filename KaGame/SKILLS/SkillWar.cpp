@@ -51,12 +51,10 @@ constexpr int32_t sgcTauntRadius = 20;
 constexpr uint32_t sgcFilterMeleeEnemies = 0x20003;
 constexpr uint32_t sgcNoId = 0xFFFFFFFF;
 constexpr int32_t sgcMeleeExtraRange = 4;
-constexpr int32_t sgcSummonMode = 8;
 constexpr uint32_t sgcUnitFlagSelectable = 0x4;
 constexpr int32_t sgcCorpseSpotSize = 2;
 constexpr uint32_t sgcCorpseSpotMask = 0x1000;
 constexpr int32_t sgcDropQuality = 2;
-constexpr int32_t sgcFirstNonSpawnMode = 16;
 
 // The potions a corpse gives by act + 5 x difficulty: healing, mana,
 // rejuvenation.
@@ -215,9 +213,9 @@ bool sSummonClass(HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill, int32_t
     *pnClass = SkillsClassIsActor(hUnit)
                    ? SkillsGetSummonClass(hUnit, 0, nSkill, nLevel, pnMode, nullptr, nullptr)
                    : -1;
-    if (*pnMode < 0 || *pnMode >= sgcFirstNonSpawnMode)
+    if (*pnMode < 0 || *pnMode >= NUM_MONSTERMODES)
     {
-        *pnMode = 1;
+        *pnMode = MONMODE_NEUTRAL;
     }
     return *pnClass >= 0 && ptRow->nPetType >= 0 && ptRow->nPetType < sgtDataTables.nPetTypeStats;
 }
@@ -645,7 +643,7 @@ int32_t sSrvDoFunc115(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 0;
     }
     hUnit->dwFlags |= sgcSkillDoneFlag;
-    const HUNIT hPet = sSummon(ptGame, hUnit, ptRow, nSkill, nLevel, nClass, sgcSummonMode);
+    const HUNIT hPet = sSummon(ptGame, hUnit, ptRow, nSkill, nLevel, nClass, MONMODE_SKILL1);
     if (hPet == nullptr)
     {
         return 0;

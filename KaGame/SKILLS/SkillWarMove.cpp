@@ -80,7 +80,6 @@ constexpr uint16_t sgcHitLanded = 0x1;
 constexpr uint16_t sgcAreaBlowFlags = 9;
 constexpr uint16_t sgcKnockback = 0x8;
 constexpr uint32_t sgcDamageFlagCharge = 0x20;
-constexpr int32_t sgcMonsterLeapMode = 4;
 constexpr int32_t sgcFrame = 256;
 
 int32_t sEval(HUNIT hUnit, int32_t nCalc, int32_t nSkill, int32_t nLevel)
@@ -765,7 +764,7 @@ int32_t sSrvStFunc40(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
         hTarget = SUnitGetPathTarget(ptGame, hUnit);
         if (hTarget != nullptr)
         {
-            MonsterSetAttackStats(hUnit, sgcMonsterLeapMode);
+            MonsterSetAttackStats(hUnit, MONMODE_ATTACK1);
             MonsterDoMeleeHit(ptGame, hUnit);
             SUnitDmgApplyQueuedHit(ptGame, hUnit, hTarget);
             sStoreAimed(hSkill, hTarget);

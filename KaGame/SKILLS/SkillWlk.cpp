@@ -79,7 +79,6 @@ constexpr int32_t sgcFullShare = 128;
 constexpr uint32_t sgcReviveSpotMask = 0x3C01;
 constexpr uint32_t sgcRevivedUnitFlags = 0x4 | 0x8 | 0x2 | 0x4000000 | 0x20000;
 constexpr uint32_t sgcSummonedUnitFlag = 0x80000000;
-constexpr int32_t sgcFirstNonSpawnMode = 16;
 
 // The look of a raised monster by its tier: nine columns per row.
 constexpr int32_t sgcComponentTiers = 11;
@@ -149,7 +148,7 @@ int32_t sPetType(const SSKILLSTATS* ptRow)
 
 int32_t sSummonMode(const SSKILLSTATS* ptRow)
 {
-    return ptRow->nSumMode >= 0 && ptRow->nSumMode < sgcFirstNonSpawnMode ? ptRow->nSumMode : 1;
+    return ptRow->nSumMode >= 0 && ptRow->nSumMode < NUM_MONSTERMODES ? ptRow->nSumMode : MONMODE_NEUTRAL;
 }
 
 void sGiveTargetList(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet)

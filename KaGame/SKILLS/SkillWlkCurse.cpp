@@ -44,7 +44,6 @@ namespace
 constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr uint32_t sgcCursableFlags = 0x2 | 0x4 | 0x8;
 constexpr uint16_t sgcNoCurseMonster = 0x20;
-constexpr int32_t sgcWalkMode = 2;
 constexpr int32_t sgcHandlerKindState = 1;
 constexpr int32_t sgcEventClearCommand = 10;
 constexpr int32_t sgcAlignMonsters = 0;
@@ -356,7 +355,7 @@ BOOL SkillsCanCurseTarget(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hTarget)
     if (UnitGetType(hTarget) == UNIT_MONSTER)
     {
         const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(UnitGetClass(hTarget));
-        if (ptRow2 == nullptr || ((ptRow2->dwModes >> sgcWalkMode) & 1) == 0 ||
+        if (ptRow2 == nullptr || ((ptRow2->dwModes >> MONMODE_WALK) & 1) == 0 ||
             MonsterTestFlags(hTarget, sgcNoCurseMonster))
         {
             return 0;

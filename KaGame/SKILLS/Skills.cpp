@@ -31,8 +31,6 @@ constexpr uint32_t sgcAttackableFlag = 0x4;
 constexpr uint32_t sgcSkillDoneFlag = 0x40;
 // Skill record flag: the skill acts at the end of a movement.
 constexpr uint32_t sgcSkillMovesFlag = 0x1;
-constexpr int32_t sgcMonsterModeDead = 12;
-constexpr int32_t sgcPlayerModeSequence = 18;
 constexpr int32_t sgcPeriodicEvent = 8;
 // A sequence skill starts its cooldown on its first sequence frame only.
 constexpr int32_t sgcFirstSequenceFrame = 256;
@@ -239,8 +237,7 @@ int32_t SkillsStartUnitSkill(SGAMEDATA* ptGame, HUNIT hUnit)
             SkillsSetPlayerNeutral(ptGame, hUnit);
             return 0;
         }
-        const bool bCorpse =
-            UnitGetType(hTarget) == UNIT_MONSTER && UnitGetMode(hTarget) == sgcMonsterModeDead;
+        const bool bCorpse = UnitGetType(hTarget) == UNIT_MONSTER && UnitGetMode(hTarget) == MONMODE_DEAD;
         if (!sIsTargetable(hTarget) || bCorpse != sHasFlag(ptRow, SKILLFLAG_TARGETCORPSE))
         {
             UnitSetTargetUnit(hUnit, nullptr);
@@ -385,7 +382,7 @@ int32_t SkillsSrvDo(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLev
     }
     const int32_t nDelay = sDelay(hUnit, ptRow, nLevel);
     if (nDelay > 0 && UnitGetType(hUnit) == UNIT_PLAYER &&
-        !(ptRow->nAnim == sgcPlayerModeSequence && hUnit->nSeqPosition >= sgcFirstSequenceFrame))
+        !(ptRow->nAnim == PMODE_SEQUENCE && hUnit->nSeqPosition >= sgcFirstSequenceFrame))
     {
         SkillsSetDelay(ptGame, hUnit, nDelay);
     }

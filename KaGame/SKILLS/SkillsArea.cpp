@@ -65,10 +65,6 @@ constexpr uint32_t sgcOwnerBits = sgcAllied | sgcHostile | sgcInAttackRange;
 // The filter bits a unit find understands the same way.
 constexpr uint32_t sgcFindBits = 0x1FFF & ~(0x40u | 0x200u | 0x800u);
 
-constexpr int32_t sgcPlayerDeath = 0;
-constexpr int32_t sgcPlayerDead = 17;
-constexpr int32_t sgcMonsterDeath = 0;
-constexpr int32_t sgcMonsterDead = 12;
 constexpr uint32_t sgcMissileLineMask = 0x4;
 
 // Hit flags.
@@ -102,11 +98,11 @@ bool sTypeAdmitted(HUNIT hTarget, uint32_t dwFilter)
         {
             return false;
         }
-        return bCorpses ? nMode == sgcPlayerDead : nMode != sgcPlayerDeath && nMode != sgcPlayerDead;
+        return bCorpses ? nMode == PMODE_DEAD : nMode != PMODE_DEATH && nMode != PMODE_DEAD;
     case UNIT_MONSTER:
     {
         if ((dwFilter & sgcMonsters) == 0 ||
-            (bCorpses ? nMode != sgcMonsterDead : nMode == sgcMonsterDeath || nMode == sgcMonsterDead))
+            (bCorpses ? nMode != MONMODE_DEAD : nMode == MONMODE_DEATH || nMode == MONMODE_DEAD))
         {
             return false;
         }

@@ -79,7 +79,7 @@ int32_t sSrvDoFunc075(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc114(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 int32_t sSrvDoFunc115(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
-// SkilPal: auras and returned damage
+// SkillTem: auras and returned damage
 int32_t sSrvDoFunc065(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 int32_t sSrvDoFunc066(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 int32_t sSrvDoFunc081(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
@@ -98,7 +98,7 @@ int32_t sSrvDoFunc076(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc077(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 int32_t sSrvDoFunc078(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
-// SkilPal: strikes, charge, missiles and conversion
+// SkillTem: strikes, charge, missiles and conversion
 int32_t sSrvDoFunc064(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 int32_t sSrvDoFunc067(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 int32_t sSrvDoFunc073(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);

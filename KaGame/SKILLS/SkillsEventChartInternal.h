@@ -54,7 +54,7 @@ int32_t sEventFunc31(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOthe
 int32_t sEventFunc24(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
                      uint32_t dwData, uint32_t dwUserData);
 
-// SkilPal: aura events
+// SkillTem: aura events
 int32_t sEventFunc01(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
                      uint32_t dwSkill, uint32_t dwLevel);
 int32_t sEventFunc02(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,

@@ -52,7 +52,7 @@ int32_t sSrvStFunc38(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 int32_t sSrvStFunc40(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 int32_t sSrvStFunc41(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
-// SkilPal: strikes, charge, missiles and conversion
+// SkillTem: strikes, charge, missiles and conversion
 int32_t sSrvStFunc29(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 int32_t sSrvStFunc31(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 int32_t sSrvStFunc35(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);

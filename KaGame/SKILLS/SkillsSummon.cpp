@@ -54,8 +54,6 @@ constexpr uint32_t sgcPortalPathMask = 0xC01;
 constexpr int32_t sgcEntryKind = 11;
 constexpr uint32_t sgcPartnerSpotMask = 0xBE11;
 constexpr int32_t sgcPartnerSpotStep = 5;
-constexpr int32_t sgcPortalOpening = 1;
-constexpr int32_t sgcPortalPartnerMode = 2;
 constexpr uint8_t sgcPortalLinked = 0x3;
 constexpr int32_t sgcRoomEventFreed = 2;
 constexpr int32_t sgcLastByteLevel = 255;
@@ -264,14 +262,14 @@ HUNIT SkillsCreatePartnerPortal(SGAMEDATA* ptGame, HUNIT hPortal, int32_t nDesti
         return nullptr;
     }
     HUNIT hPartner = SUnitAllocUnit(UNIT_OBJECT, hPortal->nClass, tSpot.nX, tSpot.nY, ptGame, hSpotRoom,
-                                    SUNIT_ALLOC_PLACE, sgcPortalPartnerMode, 0);
+                                    SUNIT_ALLOC_PLACE, OBJECTMODE_OPENED, 0);
     if (hPartner == nullptr)
     {
         return nullptr;
     }
     sSetPortalDestination(hPartner, eHere);
     UnitSetObjectFlags(hPartner, UnitGetObjectFlags(hPartner) | sgcPortalLinked);
-    SUnitSetMode(ptGame, hPartner, sgcPortalPartnerMode);
+    SUnitSetMode(ptGame, hPartner, OBJECTMODE_OPENED);
     SUnitLinkUnitPair(hPortal, hPartner);
     UnitSetOwner(hPortal, hPartner);
     UnitSetOwner(hPartner, hPortal);
@@ -327,13 +325,13 @@ int32_t SkillsCreatePortal(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t 
         return 0;
     }
     HUNIT hPortal = SUnitAllocUnit(UNIT_OBJECT, nObjectClass, tSpot.nX, tSpot.nY, ptGame, hSpotRoom,
-                                   SUNIT_ALLOC_PLACE, sgcPortalOpening, 0);
+                                   SUNIT_ALLOC_PLACE, OBJECTMODE_OPERATING, 0);
     if (hPortal == nullptr)
     {
         return 0;
     }
     sSetPortalDestination(hPortal, eDestination);
-    SUnitSetMode(ptGame, hPortal, sgcPortalOpening);
+    SUnitSetMode(ptGame, hPortal, OBJECTMODE_OPERATING);
     HUNIT hPartner = SkillsCreatePartnerPortal(ptGame, hPortal, nDestination, eHere);
     if (hPartner == nullptr)
     {

@@ -28,9 +28,6 @@
 namespace
 {
 
-constexpr int32_t sgcNeutralMode = 1;
-constexpr int32_t sgcPlayerAttackMode = 7;
-constexpr int32_t sgcMonsterAttackMode = 4;
 constexpr int32_t sgcStunFrames = 100;
 constexpr uint16_t sgcMonsterFlagUnique = 0x8;
 constexpr uint32_t sgcUnitFlagOne = 0x1;
@@ -60,17 +57,17 @@ int32_t SkillsForceAttack(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget)
     PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");
     PALU_ASSERT_TEXT(hTarget != nullptr, "hTarget");
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    SUnitSetMode(ptGame, hUnit, sgcNeutralMode);
+    SUnitSetMode(ptGame, hUnit, UnitGetType(hUnit) == UNIT_PLAYER ? PMODE_NEUTRAL : MONMODE_NEUTRAL);
     UnitSetUsedSkill(hUnit, nullptr);
     HSKILL hAttack = SkillsGetSkillByIdAndOwner(hUnit, SKILL_PLAIN_BLOW, sgcOwnSkill);
     if (UnitGetType(hUnit) == UNIT_PLAYER)
     {
-        StartModeID(ptGame, hUnit, hAttack, sgcPlayerAttackMode, UnitGetType(hTarget), UnitGetId(hTarget), 1);
+        StartModeID(ptGame, hUnit, hAttack, PMODE_ATTACK1, UnitGetType(hTarget), UnitGetId(hTarget), 1);
     }
     else if (sIsMonster(hUnit))
     {
         SMONSTERMODEPARAM tParam{};
-        if (MonModeInitParam(hUnit, sgcMonsterAttackMode, &tParam))
+        if (MonModeInitParam(hUnit, MONMODE_ATTACK1, &tParam))
         {
             tParam.hTarget = hTarget;
             MonModeSetMode(ptGame, &tParam, 0);
@@ -109,7 +106,7 @@ void SkillsStunMonster(SGAMEDATA* ptGame, HUNIT, HUNIT hMonster, int32_t nLength
         StatsSetState(hMonster, STATE_STUNNED, 1);
     }
     EventAddUnitEvent(ptGame, hMonster, UNIT_EVENT_LIST_EXPIRES, nEnd, 0, 0);
-    SUnitSetMode(ptGame, hMonster, sgcNeutralMode);
+    SUnitSetMode(ptGame, hMonster, MONMODE_NEUTRAL);
     hMonster->dwFlags &= ~sgcUnitFlagOne;
 }
 

@@ -44,8 +44,6 @@ namespace
 
 constexpr int32_t sgcPetHireling = 7;
 constexpr uint16_t sgcNoHirelingId = 0xFFFF;
-constexpr int32_t sgcModeDead = 12;
-constexpr int32_t sgcModeNeutral = 1;
 constexpr int32_t sgcModeOnFloor = 3;
 constexpr std::array<int32_t, 2> sgcReviveStates = {STATE_NUMBED, STATE_LINGERING};
 constexpr uint32_t sgcHirelingDeadFlag = 0x10000;
@@ -482,10 +480,10 @@ void sNpcHireHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t nNam
     // nothing.
     const SHIRELINGSTATS* ptHired = DataTablesGetHirelingStats(bExpansion, tOffer.nId, tOffer.nLevel);
     const int32_t nMonsterClass = ptHired != nullptr ? ptHired->nClass : ptRow->nClass;
-    HUNIT hHireling = MonSpawnAtUnit(ptGame, hNpc, nMonsterClass, 1, 4, 0);
+    HUNIT hHireling = MonSpawnAtUnit(ptGame, hNpc, nMonsterClass, MONMODE_NEUTRAL, 4, 0);
     if (hHireling == nullptr)
     {
-        hHireling = MonSpawnAtUnit(ptGame, hPlayer, nMonsterClass, 1, 4, 0);
+        hHireling = MonSpawnAtUnit(ptGame, hPlayer, nMonsterClass, MONMODE_NEUTRAL, 4, 0);
     }
     if (hHireling == nullptr)
     {
@@ -680,7 +678,7 @@ void NpcResurrectHireling(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwNpcId)
     }
     NpcPayGold(hPlayer, nPrice);
     hHireling->dwFlags &= ~sgcHirelingDeadFlag;
-    UnitSetMode(hHireling, sgcModeNeutral);
+    UnitSetMode(hHireling, MONMODE_NEUTRAL);
     StatsSetUnitStat(hHireling, STAT_LIFE, StatsGetMaxLife(hHireling), 0);
     NpcReviveHireling(ptGame, hPlayer, hHireling);
     if (SCLIENT* ptClient = SCmdGetPlayerClient(hPlayer); ptClient != nullptr)
@@ -703,7 +701,7 @@ void NpcReviveHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling)
         }
         SUnitFreeUnit(ptGame, hLiving);
     }
-    UnitSetMode(hHireling, sgcModeNeutral);
+    UnitSetMode(hHireling, MONMODE_NEUTRAL);
     StatsSetUnitStat(hHireling, STAT_LIFE, StatsGetMaxLife(hHireling), 0);
     PlayerPetsOnPetRevive(ptGame, hPlayer, hHireling);
     TargetsAddTarget(ptGame, hHireling, 0, hPlayer->nTargetListNo);
@@ -757,7 +755,7 @@ HUNIT NpcCreateHireling(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nNameId, uint3
     }
     sMarkNameHired(ptGame, ptRow->nSeller, nNameId);
     HUNIT hHireling = SUnitAllocUnit(UNIT_MONSTER, nMonsterClass, 0, 0, ptGame, nullptr, 1,
-                                     bDead ? sgcModeDead : sgcModeNeutral, 0);
+                                     bDead ? MONMODE_DEAD : MONMODE_NEUTRAL, 0);
     if (hHireling == nullptr)
     {
         return nullptr;
@@ -809,7 +807,7 @@ void NpcSpawnQuestHireling(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nNpcClass)
             HUNIT hHireling = nullptr;
             for (const uint16_t wOptions : {4, 6, 12})
             {
-                hHireling = MonSpawnAtUnit(ptGame, hPlayer, ptRow->nClass, 1, wOptions, 0);
+                hHireling = MonSpawnAtUnit(ptGame, hPlayer, ptRow->nClass, MONMODE_NEUTRAL, wOptions, 0);
                 if (hHireling != nullptr)
                 {
                     break;

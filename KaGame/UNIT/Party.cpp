@@ -334,7 +334,7 @@ int32_t PartyShareGold(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nAmount)
     {
         HUNIT hMember = sFindMember(ptGame, ptNode);
         if (hMember == nullptr || hMember == hPlayer || !sInLevel(hMember, nLevelId) ||
-            UnitGetMode(hMember) == PLAYER_MODE_DEATH || UnitGetMode(hMember) == PLAYER_MODE_DEAD)
+            UnitGetMode(hMember) == PMODE_DEATH || UnitGetMode(hMember) == PMODE_DEAD)
         {
             continue;
         }

@@ -143,8 +143,7 @@ uint32_t sNextUnitId(SGAMEDATA* ptGame, int32_t eType)
 
 bool sPlayerLiesDead(HUNIT hUnit)
 {
-    return hUnit->eType == UNIT_PLAYER &&
-           (hUnit->nMode == PLAYER_MODE_DEAD || hUnit->nMode == PLAYER_MODE_DEATH);
+    return hUnit->eType == UNIT_PLAYER && (hUnit->nMode == PMODE_DEAD || hUnit->nMode == PMODE_DEATH);
 }
 
 bool sHasDeadCollision(int32_t nClass)
@@ -394,7 +393,7 @@ HUNIT SUnitAllocUnit(int32_t eType, int32_t nClass, int32_t nX, int32_t nY, SGAM
     {
     case UNIT_PLAYER:
         PlayerInitUnit(ptGame, hUnit, dwId);
-        if (nMode != PLAYER_MODE_DEAD)
+        if (nMode != PMODE_DEAD)
         {
             TargetsCreatePlayerList(ptGame, hUnit, 0);
         }

@@ -87,15 +87,24 @@ constexpr int16_t sgcNone = -1;
 
 // The damage parts in the order the resistances take them.
 constexpr std::array<SDAMAGETYPE, 12> sgcDamageTypeTable = {{
-    {&SDAMAGE::nPhysical, 36, sgcNone, sgcNone, sgcNone, sgcNone, Reduction::Damage, false, true, "Dam"},
-    {&SDAMAGE::nFire, 39, 40, 333, 142, 143, Reduction::Magic, false, true, "Fire"},
-    {&SDAMAGE::nLightning, 41, 42, 334, 144, 145, Reduction::Magic, false, true, "Ligt"},
-    {&SDAMAGE::nCold, 43, 44, 335, 148, 149, Reduction::Magic, false, true, "Cold"},
-    {&SDAMAGE::nMagic, 37, 38, sgcNone, 146, 147, Reduction::Magic, false, true, "Magc"},
-    {&SDAMAGE::nColdLength, 43, 44, 335, sgcNone, sgcNone, Reduction::None, false, false, "CLen"},
-    {&SDAMAGE::nFreezeLength, 43, 44, 335, sgcNone, sgcNone, Reduction::None, false, false, "FLen"},
-    {&SDAMAGE::nPoisonLength, 110, sgcNone, 336, sgcNone, sgcNone, Reduction::None, false, false, "PLen"},
-    {&SDAMAGE::nPoison, 45, 46, 336, sgcNone, sgcNone, Reduction::None, false, true, "Pois"},
+    {&SDAMAGE::nPhysical, STAT_DAMAGE_RESIST_PERCENT, sgcNone, sgcNone, sgcNone, sgcNone, Reduction::Damage,
+     false, true, "Dam"},
+    {&SDAMAGE::nFire, STAT_FIRE_RESIST, STAT_FIRE_MAX_RESIST, STAT_FIRE_PIERCE, STAT_FIRE_ABSORB_PERCENT,
+     STAT_FIRE_ABSORB, Reduction::Magic, false, true, "Fire"},
+    {&SDAMAGE::nLightning, STAT_LIGHTNING_RESIST, STAT_LIGHTNING_MAX_RESIST, STAT_LIGHTNING_PIERCE,
+     STAT_LIGHTNING_ABSORB_PERCENT, STAT_LIGHTNING_ABSORB, Reduction::Magic, false, true, "Ligt"},
+    {&SDAMAGE::nCold, STAT_COLD_RESIST, STAT_COLD_MAX_RESIST, STAT_COLD_PIERCE, STAT_COLD_ABSORB_PERCENT,
+     STAT_COLD_ABSORB, Reduction::Magic, false, true, "Cold"},
+    {&SDAMAGE::nMagic, STAT_MAGIC_RESIST, STAT_MAGIC_MAX_RESIST, sgcNone, STAT_MAGIC_ABSORB_PERCENT,
+     STAT_MAGIC_ABSORB, Reduction::Magic, false, true, "Magc"},
+    {&SDAMAGE::nColdLength, STAT_COLD_RESIST, STAT_COLD_MAX_RESIST, STAT_COLD_PIERCE, sgcNone, sgcNone,
+     Reduction::None, false, false, "CLen"},
+    {&SDAMAGE::nFreezeLength, STAT_COLD_RESIST, STAT_COLD_MAX_RESIST, STAT_COLD_PIERCE, sgcNone, sgcNone,
+     Reduction::None, false, false, "FLen"},
+    {&SDAMAGE::nPoisonLength, STAT_AILMENT_LENGTH_REDUCTION, sgcNone, STAT_POISON_PIERCE, sgcNone, sgcNone,
+     Reduction::None, false, false, "PLen"},
+    {&SDAMAGE::nPoison, STAT_POISON_RESIST, STAT_POISON_MAX_RESIST, STAT_POISON_PIERCE, sgcNone, sgcNone,
+     Reduction::None, false, true, "Pois"},
     {&SDAMAGE::nLifeDrain, sgcNone, sgcNone, sgcNone, sgcNone, sgcNone, Reduction::None, true, true, "Life"},
     {&SDAMAGE::nManaDrain, sgcNone, sgcNone, sgcNone, sgcNone, sgcNone, Reduction::None, true, true, "Mana"},
     {&SDAMAGE::nStaminaDrain, sgcNone, sgcNone, sgcNone, sgcNone, sgcNone, Reduction::None, true, true,
@@ -112,10 +121,11 @@ struct SELEMENTROLL
 };
 
 constexpr std::array<SELEMENTROLL, 4> sgcElementRolls = {{
-    {48, 49, 329, &SDAMAGE::nFire},
-    {50, 51, 330, &SDAMAGE::nLightning},
-    {54, 55, 331, &SDAMAGE::nCold},
-    {52, 53, 357, &SDAMAGE::nMagic},
+    {STAT_FIRE_MIN_DAMAGE, STAT_FIRE_MAX_DAMAGE, STAT_FIRE_MASTERY_PERCENT, &SDAMAGE::nFire},
+    {STAT_LIGHTNING_MIN_DAMAGE, STAT_LIGHTNING_MAX_DAMAGE, STAT_LIGHTNING_MASTERY_PERCENT,
+     &SDAMAGE::nLightning},
+    {STAT_COLD_MIN_DAMAGE, STAT_COLD_MAX_DAMAGE, STAT_COLD_MASTERY_PERCENT, &SDAMAGE::nCold},
+    {STAT_MAGIC_MIN_DAMAGE, STAT_MAGIC_MAX_DAMAGE, STAT_MAGIC_MASTERY_PERCENT, &SDAMAGE::nMagic},
 }};
 
 // A monster's drains: bounds, the flag that stops it and its part.
@@ -128,9 +138,9 @@ struct SDRAINROLL
 };
 
 constexpr std::array<SDRAINROLL, 3> sgcDrainRolls = {{
-    {60, 61, DAMAGEFLAG_NOLIFEDRAIN, &SDAMAGE::nLifeDrain},
-    {62, 63, DAMAGEFLAG_NOMANADRAIN, &SDAMAGE::nManaDrain},
-    {64, 65, DAMAGEFLAG_NOSTAMINADRAIN, &SDAMAGE::nStaminaDrain},
+    {STAT_LIFE_DRAIN_MIN, STAT_LIFE_DRAIN_MAX, DAMAGEFLAG_NOLIFEDRAIN, &SDAMAGE::nLifeDrain},
+    {STAT_MANA_DRAIN_MIN, STAT_MANA_DRAIN_MAX, DAMAGEFLAG_NOMANADRAIN, &SDAMAGE::nManaDrain},
+    {STAT_STAMINA_DRAIN_MIN, STAT_STAMINA_DRAIN_MAX, DAMAGEFLAG_NOSTAMINADRAIN, &SDAMAGE::nStaminaDrain},
 }};
 
 int32_t sSaturate(int64_t nValue)
@@ -425,11 +435,11 @@ bool sIsMovingForAvoid(HUNIT hTarget)
     const int32_t nMode = UnitGetMode(hTarget);
     if (IsPlayer(hTarget))
     {
-        return nMode == PLRMODE_WALK || nMode == PLRMODE_RUN;
+        return nMode == PMODE_WALK || nMode == PMODE_RUN;
     }
     if (IsMonster(hTarget))
     {
-        return nMode == MONMODE_WL || nMode == MONMODE_RN;
+        return nMode == MONMODE_WALK || nMode == MONMODE_RUN;
     }
     return false;
 }
@@ -1004,7 +1014,7 @@ uint16_t SUnitDmgRollHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int3
         return 0;
     }
     uint16_t wResult = 0;
-    if (IsPlayer(hTarget) && UnitGetMode(hTarget) == PLRMODE_RUN)
+    if (IsPlayer(hTarget) && UnitGetMode(hTarget) == PMODE_RUN)
     {
         wResult = HITFLAG_HIT;
     }
@@ -1068,7 +1078,7 @@ int32_t SUnitDmgRollBlock(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, BOO
     {
         return SUnitDmgRollAvoid(hAttacker, hTarget, bRanged);
     }
-    if (IsPlayer(hTarget) && UnitIsInMovingMode(hTarget) && UnitGetMode(hTarget) != PLRMODE_WALK)
+    if (IsPlayer(hTarget) && UnitIsInMovingMode(hTarget) && UnitGetMode(hTarget) != PMODE_WALK)
     {
         nChance /= 3;
     }

@@ -25,6 +25,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/SKILLS/SkillsServices.h"
@@ -50,9 +51,6 @@ constexpr int32_t sgcLifeShownDifference = 4;
 constexpr int32_t sgcBlockFramesBase = 15;
 constexpr uint32_t sgcCounterSkillFlag = 0x04;
 constexpr uint16_t sgcEvadeEventCode = 12;
-constexpr int32_t sgcPillarObjectA = 571;
-constexpr int32_t sgcPillarObjectB = 572;
-constexpr int32_t sgcPillarObjectMode = 2;
 
 // Which element a hit shows, in the order the per-game counter starts from;
 // written twice so that four entries can be read from any start.
@@ -96,7 +94,8 @@ bool sIsPlayerOrMonster(HUNIT hUnit)
 // A player or monster attacker in its dying mode.
 bool sAttackerDying(HUNIT hAttacker)
 {
-    return sIsPlayerOrMonster(hAttacker) && UnitGetMode(hAttacker) == 0;
+    return (IsPlayer(hAttacker) && UnitGetMode(hAttacker) == PMODE_DEATH) ||
+           (IsMonster(hAttacker) && UnitGetMode(hAttacker) == MONMODE_DEATH);
 }
 
 const SMONSTERSTATS* sMonStats(HUNIT hUnit)
@@ -576,7 +575,7 @@ BOOL sUnitDmgSkipsGetHit(HUNIT hUnit, const SDAMAGE* ptDamage, uint32_t dwHitCla
     {
         return 1;
     }
-    if (IsMonster(hUnit) && !sHasMonsterMode(hUnit, MONMODE_GH))
+    if (IsMonster(hUnit) && !sHasMonsterMode(hUnit, MONMODE_GETHIT))
     {
         return 1;
     }
@@ -605,11 +604,11 @@ void sSetMonsterMode(SGAMEDATA* ptGame, HUNIT hMonster, int32_t nMode, HUNIT hOt
 void sMonsterReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* ptDamage)
 {
     const int32_t nMode = UnitGetMode(hTarget);
-    if (nMode == MONMODE_DT || nMode == MONMODE_DD)
+    if (nMode == MONMODE_DEATH || nMode == MONMODE_DEAD)
     {
         return;
     }
-    if ((ptDamage->wResultFlags & HITFLAG_KNOCKBACK) != 0 && !sHasMonsterMode(hTarget, MONMODE_KB))
+    if ((ptDamage->wResultFlags & HITFLAG_KNOCKBACK) != 0 && !sHasMonsterMode(hTarget, MONMODE_KNOCKBACK))
     {
         ptDamage->wResultFlags =
             static_cast<uint16_t>((ptDamage->wResultFlags & ~HITFLAG_KNOCKBACK) | HITFLAG_GETHIT);
@@ -623,20 +622,20 @@ void sMonsterReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* p
     }
     if ((wFlags & HITFLAG_KNOCKBACK) != 0)
     {
-        sSetMonsterMode(ptGame, hTarget, MONMODE_KB, hAttacker);
+        sSetMonsterMode(ptGame, hTarget, MONMODE_KNOCKBACK, hAttacker);
         return;
     }
     if ((wFlags & HITFLAG_BLOCK) != 0)
     {
         const int32_t nClass = UnitGetClass(hTarget);
         if ((wFlags & HITFLAG_NOREACTION) != 0 || nClass == MONSTER_ASH_LORD ||
-            nClass == MONSTER_ASH_CONSORT || !sHasMonsterMode(hTarget, MONMODE_BL))
+            nClass == MONSTER_ASH_CONSORT || !sHasMonsterMode(hTarget, MONMODE_BLOCK))
         {
             MonsterSetLastMode(hTarget, MONSTER_LAST_MODE_REACTED);
         }
         else
         {
-            sSetMonsterMode(ptGame, hTarget, MONMODE_BL, hAttacker);
+            sSetMonsterMode(ptGame, hTarget, MONMODE_BLOCK, hAttacker);
         }
         return;
     }
@@ -646,7 +645,7 @@ void sMonsterReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* p
         if (StatsGetListByState(hTarget, STATE_STUNNED) != nullptr ||
             !sUnitDmgSkipsGetHit(hTarget, ptDamage, ptDamage->dwHitClass))
         {
-            sSetMonsterMode(ptGame, hTarget, MONMODE_GH, hAttacker);
+            sSetMonsterMode(ptGame, hTarget, MONMODE_GETHIT, hAttacker);
             MonUniqueOnGetHit(ptGame, hTarget, hAttacker);
             return;
         }
@@ -689,7 +688,7 @@ void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* pt
         if (hSkill != nullptr)
         {
             SkillsSetFlags(hSkill, SkillsGetFlags(hSkill) | sgcCounterSkillFlag);
-            sStartPlayerMode(ptGame, hTarget, hSkill, PLRMODE_SKILL, hAttacker);
+            sStartPlayerMode(ptGame, hTarget, hSkill, PMODE_SKILL1, hAttacker);
         }
         return;
     }
@@ -714,8 +713,7 @@ void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* pt
         if (nFrame - Stat(hTarget, STAT_LAST_BLOCK_FRAME) >
             Stat(hTarget, STAT_BLOCK_RATE_PERCENT) / 8 + sgcBlockFramesBase)
         {
-            StartModeXY(ptGame, hTarget, nullptr, PLRMODE_BLOCK, UnitGetPosX(hTarget), UnitGetPosY(hTarget),
-                        0);
+            StartModeXY(ptGame, hTarget, nullptr, PMODE_BLOCK, UnitGetPosX(hTarget), UnitGetPosY(hTarget), 0);
             StatsSetUnitStat(hTarget, STAT_LAST_BLOCK_FRAME, nFrame, 0);
         }
         return;
@@ -723,22 +721,22 @@ void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* pt
     if ((wFlags & HITFLAG_KILL) != 0)
     {
         const int32_t nMode = UnitGetMode(hTarget);
-        if (nMode != PLAYER_MODE_DEATH && nMode != PLAYER_MODE_DEAD)
+        if (nMode != PMODE_DEATH && nMode != PMODE_DEAD)
         {
-            sStartPlayerMode(ptGame, hTarget, nullptr, PLAYER_MODE_DEATH, hAttacker);
+            sStartPlayerMode(ptGame, hTarget, nullptr, PMODE_DEATH, hAttacker);
         }
         return;
     }
     if ((wFlags & HITFLAG_KNOCKBACK) != 0)
     {
-        sStartPlayerMode(ptGame, hTarget, nullptr, PLRMODE_KNOCKBACK, hAttacker);
+        sStartPlayerMode(ptGame, hTarget, nullptr, PMODE_KNOCKBACK, hAttacker);
         return;
     }
     if ((wFlags & HITFLAG_GETHIT) != 0 && (StatsGetListByState(hTarget, STATE_STUNNED) != nullptr ||
                                            !sUnitDmgSkipsGetHit(hTarget, ptDamage, ptDamage->dwHitClass)))
     {
         // The hit reaction plays where the player stands.
-        StartModeXY(ptGame, hTarget, nullptr, PLRMODE_GETHIT, UnitGetPosX(hTarget), UnitGetPosY(hTarget), 0);
+        StartModeXY(ptGame, hTarget, nullptr, PMODE_GETHIT, UnitGetPosX(hTarget), UnitGetPosY(hTarget), 0);
         return;
     }
     if ((wFlags & (HITFLAG_GETHIT | HITFLAG_NOREACTION)) != 0)
@@ -1117,7 +1115,7 @@ void SUnitDmgKillUnit(SGAMEDATA* ptGame, HUNIT hVictim, HUNIT hKiller, BOOL bPet
     if (IsMonster(hVictim))
     {
         const SMONSTERSTATS* ptRow = sMonStats(hVictim);
-        if (nMode == MONMODE_DT || nMode == MONMODE_DD || ptRow == nullptr ||
+        if (nMode == MONMODE_DEATH || nMode == MONMODE_DEAD || ptRow == nullptr ||
             !DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_KILLABLE))
         {
             return;
@@ -1131,7 +1129,7 @@ void SUnitDmgKillUnit(SGAMEDATA* ptGame, HUNIT hVictim, HUNIT hKiller, BOOL bPet
             }
         }
     }
-    else if (!IsPlayer(hVictim) || nMode == PLAYER_MODE_DEATH || nMode == PLAYER_MODE_DEAD)
+    else if (!IsPlayer(hVictim) || nMode == PMODE_DEATH || nMode == PMODE_DEAD)
     {
         return;
     }
@@ -1155,7 +1153,7 @@ void SUnitDmgKillUnit(SGAMEDATA* ptGame, HUNIT hVictim, HUNIT hKiller, BOOL bPet
         hKiller != nullptr ? UnitGetDirectionToPoint(hVictim, UnitGetPosX(hKiller), UnitGetPosY(hKiller))
                            : (hVictim->hPath != nullptr ? PathGetDirection(hVictim->hPath) : 0);
     SMONSTERMODEPARAM tParam{};
-    MonModeInitParam(hVictim, MONMODE_DT, &tParam);
+    MonModeInitParam(hVictim, MONMODE_DEATH, &tParam);
     tParam.hTarget = hKiller;
     tParam.nX = hKiller != nullptr ? UnitGetPosX(hKiller) : 0;
     tParam.nY = hKiller != nullptr ? UnitGetPosY(hKiller) : 0;
@@ -1173,13 +1171,14 @@ void SUnitDmgKillUnit(SGAMEDATA* ptGame, HUNIT hVictim, HUNIT hKiller, BOOL bPet
     {
         return;
     }
-    const int32_t nObjectClass = nClass == MONSTER_STONE_PILLAR ? sgcPillarObjectA : sgcPillarObjectB;
+    const int32_t nObjectClass =
+        nClass == MONSTER_STONE_PILLAR ? OBJECT_STONE_PILLAR_BASE : OBJECT_EMBER_PILLAR_BASE;
     for (SUNIT* ptUnit = *DungeonGetRoomUnitListHead(hRoom); ptUnit != nullptr; ptUnit = ptUnit->ptRoomNext)
     {
         if (UnitGetType(ptUnit) == UNIT_OBJECT && UnitGetClass(ptUnit) == nObjectClass &&
             UnitGetPosX(ptUnit) == UnitGetPosX(hVictim) && UnitGetPosY(ptUnit) == UnitGetPosY(hVictim))
         {
-            UnitSetMode(ptUnit, sgcPillarObjectMode);
+            UnitSetMode(ptUnit, OBJECTMODE_OPENED);
             UnitResetCollision(ptUnit);
             return;
         }

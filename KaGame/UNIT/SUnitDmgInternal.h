@@ -37,24 +37,6 @@ constexpr uint32_t UNITFLAG_REACTED = 0x8000;
 constexpr uint32_t UNITFLAG_NOKILLEXP = 0x4000000;
 constexpr uint32_t UNITFLAG_SUMMONED = 0x80000000;
 
-// Player modes.
-constexpr int32_t PLRMODE_GETHIT = 4;
-constexpr int32_t PLRMODE_WALK = 2;
-constexpr int32_t PLRMODE_RUN = 3;
-constexpr int32_t PLRMODE_BLOCK = 9;
-constexpr int32_t PLRMODE_SKILL = 13;
-constexpr int32_t PLRMODE_KNOCKBACK = 19;
-
-// Monster modes.
-constexpr int32_t MONMODE_DT = 0;
-constexpr int32_t MONMODE_WL = 2;
-constexpr int32_t MONMODE_GH = 3;
-constexpr int32_t MONMODE_BL = 6;
-constexpr int32_t MONMODE_DD = 12;
-constexpr int32_t MONMODE_KB = 13;
-constexpr int32_t MONMODE_RN = 15;
-constexpr int32_t MONSTER_LAST_MODE_REACTED = 19;
-
 // Unit kinds.
 inline bool IsPlayer(HUNIT hUnit)
 {

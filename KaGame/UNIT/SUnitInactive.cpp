@@ -63,10 +63,6 @@ constexpr uint32_t sgcSpawnFlying = 0x80;
 constexpr int32_t sgcSpawnReach = 5;
 constexpr uint32_t sgcWalkBlockMask = 0x3C01;
 
-constexpr int32_t sgcMonsterModeNeutral = 1;
-constexpr int32_t sgcObjectModeOn = 1;
-constexpr int32_t sgcObjectModeOpened = 2;
-
 // The two component bytes of the monster data that classes 311 and 312 keep
 // across storing.
 constexpr int sgcKeptComponent = 10;
@@ -306,7 +302,7 @@ void sRestoreAiValues(SGAMEDATA* ptGame, HUNIT hUnit, SINACTIVEUNIT* ptRecord)
 
 bool sIsMonsterDeadMode(HUNIT hUnit)
 {
-    return UnitGetMode(hUnit) == MONSTER_MODE_DEATH || UnitGetMode(hUnit) == MONSTER_MODE_DEAD;
+    return UnitGetMode(hUnit) == MONMODE_DEATH || UnitGetMode(hUnit) == MONMODE_DEAD;
 }
 
 void sFreeCurses(HUNIT hUnit)
@@ -502,9 +498,10 @@ void sStoreStatic(SGAMEDATA* ptGame, HUNIT hUnit)
     case UNIT_OBJECT:
     {
         const SOBJECTDATA* ptRow = UnitGetObjectRow(hUnit);
-        if (ptRecord->nMode == sgcObjectModeOn && ptRow->nCycleAnim[1] == 0 && ptRow->nMode[2] != 0)
+        if (ptRecord->nMode == OBJECTMODE_OPERATING && ptRow->nCycleAnim[OBJECTMODE_OPERATING] == 0 &&
+            ptRow->nMode[OBJECTMODE_OPENED] != 0)
         {
-            ptRecord->nMode = sgcObjectModeOpened;
+            ptRecord->nMode = OBJECTMODE_OPENED;
         }
         if ((ptRow->nSubClass & sgcShrineSubClass) != 0)
         {
@@ -548,7 +545,7 @@ void sPark(HUNIT hUnit)
 void sReleaseMonster(SGAMEDATA* ptGame, HUNIT hUnit)
 {
     bool bSave = sLevelSaves(hUnit);
-    if (UnitGetMode(hUnit) == MONSTER_MODE_DEAD)
+    if (UnitGetMode(hUnit) == MONMODE_DEAD)
     {
         const HROOM hRoom = UnitGetRoom(hUnit);
         if (hRoom != nullptr && SeedNextRandom(&hRoom->tSeed) % 3 != 0)
@@ -630,7 +627,7 @@ void sReleaseObject(SGAMEDATA* ptGame, HUNIT hUnit, bool bSave)
     {
         bSave = false;
     }
-    if (ptRow->nRestoreVirgins != 0 && UnitGetMode(hUnit) != 0)
+    if (ptRow->nRestoreVirgins != 0 && UnitGetMode(hUnit) != OBJECTMODE_NEUTRAL)
     {
         bSave = false;
     }
@@ -743,7 +740,7 @@ void sRestoreMonsterState(SGAMEDATA* ptGame, HUNIT hUnit, SINACTIVEUNIT* ptRecor
 void sRestoreMonster(SGAMEDATA* ptGame, HROOM hRoom, SINACTIVEUNIT* ptRecord)
 {
     const bool bDead = (ptRecord->dwRecordFlags & INACTIVEFLAG_DEAD) != 0;
-    const int32_t nMode = bDead ? MONSTER_MODE_DEAD : sgcMonsterModeNeutral;
+    const int32_t nMode = bDead ? MONMODE_DEAD : MONMODE_NEUTRAL;
     if ((ptRecord->dwFlags2 & UNITFLAG2_PARKED) != 0)
     {
         if (HUNIT hUnit = SUnitFindUnit(ptGame, UNIT_MONSTER, ptRecord->dwUnitId); hUnit != nullptr)
@@ -887,16 +884,16 @@ void sRestoreParked(SGAMEDATA* ptGame, HROOM hRoom, const SINACTIVESTATIC* ptRec
         return;
     }
     const bool bCorpse = ptRecord->eType == UNIT_PLAYER;
-    if (bCorpse && ptRecord->nMode != PLAYER_MODE_DEAD)
+    if (bCorpse && ptRecord->nMode != PMODE_DEAD)
     {
         // A corpse stored in another mode is reported; it is put back as it is.
         PaluAssertWarn("ptInactiveUnitPrev->nMode == PMODE_DEAD", __FILE__, __LINE__);
     }
     SUnitRestoreToRoom(ptGame, hUnit, hRoom, ptRecord->nX, ptRecord->nY);
     hUnit->dwFlags |= UNITFLAG_NEW;
-    if (bCorpse && ptRecord->nMode == PLAYER_MODE_DEAD)
+    if (bCorpse && ptRecord->nMode == PMODE_DEAD)
     {
-        UnitSetMode(hUnit, PLAYER_MODE_DEAD);
+        UnitSetMode(hUnit, PMODE_DEAD);
     }
     else if (ptRecord->eType == UNIT_OBJECT)
     {

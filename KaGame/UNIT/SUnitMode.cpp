@@ -24,9 +24,6 @@ namespace
 {
 
 constexpr int32_t sgcFrame = 256;
-constexpr int32_t sgcPlayerModeSequence = 18;
-constexpr int32_t sgcMonsterModeSequence = 14;
-constexpr int32_t sgcModeNeutral = 1;
 // A monster whose table gives no think delay after a freeze waits this long.
 constexpr int32_t sgcDefaultAiDelay = 15;
 
@@ -240,9 +237,9 @@ BOOL SUnitIsDead(HUNIT hUnit)
     switch (UnitGetType(hUnit))
     {
     case UNIT_PLAYER:
-        return nMode == PLAYER_MODE_DEATH || nMode == PLAYER_MODE_DEAD;
+        return nMode == PMODE_DEATH || nMode == PMODE_DEAD;
     case UNIT_MONSTER:
-        return nMode == MONSTER_MODE_DEATH || nMode == MONSTER_MODE_DEAD;
+        return nMode == MONMODE_DEATH || nMode == MONMODE_DEAD;
     default:
         return 1;
     }
@@ -261,8 +258,8 @@ void SUnitResetAnimation(HUNIT hUnit)
     ptUnit->bFrameEvent = 0;
     const int32_t eType = UnitGetType(ptUnit);
     const int32_t nMode = UnitGetMode(ptUnit);
-    const bool bSequenceMode = (eType == UNIT_PLAYER && nMode == sgcPlayerModeSequence) ||
-                               (eType == UNIT_MONSTER && nMode == sgcMonsterModeSequence);
+    const bool bSequenceMode = (eType == UNIT_PLAYER && nMode == PMODE_SEQUENCE) ||
+                               (eType == UNIT_MONSTER && nMode == MONMODE_SEQUENCE);
     if (bSequenceMode && DataTablesGetUnitSequence(ptUnit) != nullptr)
     {
         UnitStartSequence(ptUnit);
@@ -403,7 +400,7 @@ void sSUnitStateEndCb(HUNIT hUnit, int32_t nState, SSTATLIST*)
     }
     StatsSetState(hUnit, nState, 0);
     SGAMEDATA* ptGame = hUnit->ptGame;
-    SUnitSetMode(ptGame, hUnit, sgcModeNeutral);
+    SUnitSetMode(ptGame, hUnit, UnitGetType(hUnit) == UNIT_PLAYER ? PMODE_NEUTRAL : MONMODE_NEUTRAL);
     if (UnitGetType(hUnit) != UNIT_MONSTER || ptGame == nullptr)
     {
         return;

@@ -35,7 +35,6 @@ namespace
 constexpr int32_t sgcStepScale = 0x400;
 constexpr int32_t sgcItemModeEquipped = 1;
 constexpr int32_t sgcItemModeInBelt = 2;
-constexpr int32_t sgcPlayerModeWalk = 2;
 // The mode code the client is told when a player walks out of a warp.
 constexpr uint8_t sgcWarpWalkMessage = 1;
 // Levels whose entry a quest may close.
@@ -373,7 +372,7 @@ void SUnitUseWarpTile(SGAMEDATA* ptGame, HUNIT hTarget, HUNIT hWarpTile)
     // The player walks out of the arrival by the warp's exit offsets.
     const int32_t nWalkX = UnitGetPosX(hTarget) + (ptWarpDef != nullptr ? ptWarpDef->nExitWalkX : 0);
     const int32_t nWalkY = UnitGetPosY(hTarget) + (ptWarpDef != nullptr ? ptWarpDef->nExitWalkY : 0);
-    StartModeXY(ptGame, hTarget, nullptr, sgcPlayerModeWalk, nWalkX, nWalkY, 0);
+    StartModeXY(ptGame, hTarget, nullptr, PMODE_WALK, nWalkX, nWalkY, 0);
     if (SCLIENT* ptClient = UnitGetClient(hTarget, __FILE__, __LINE__))
     {
         SCmdSendUnitModeAt(ptClient, UnitGetType(hTarget), UnitGetId(hTarget), sgcWarpWalkMessage, nWalkX,

@@ -24,6 +24,11 @@ void PaluAssertWarn(const char* szText, const char* szFile, int nLine);
 // refuses damaged data as the loaders do, and goes on). Null: none.
 using PALUFATALHANDLER = void (*)(const char* szLine);
 void PaluSetFatalHandler(PALUFATALHANDLER pfnHandler);
+// Run once when an assertion or a fatal error ends the process, just before
+// it ends without its destructors: a test program removes its scratch
+// folders. Null: none.
+using PALUEXITHOOK = void (*)();
+void PaluSetExitHook(PALUEXITHOOK pfnHook);
 
 // One printf-style log line (a line end is added when missing).
 void PaluWriteLog(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
@@ -103,6 +108,14 @@ public:
 private:
     HPALUPOOL m_hPool;
 };
+// Whether a pool hands its freed blocks out again (it does unless told
+// otherwise). With reuse off, until a pool is freed every block it gives
+// gets an address none of its blocks had before, as under the address
+// sanitizer: a test plays the same game both ways to see that nothing
+// depends on where a freed record lay. The freed memory stays with the pool
+// meanwhile. The setting holds for every pool of the process.
+void PaluSetPoolReuse(bool bReuse);
+bool PaluGetPoolReuse();
 // Hands the process's wholly free pages back to the system: with bAll always,
 // otherwise only once freed pools gave back enough to be worth it. It may take
 // a while on a large heap, so call it without holding locks others wait for.
@@ -152,6 +165,13 @@ bool PaluResolveReadPath(const char* szPath, char* szOut, size_t nOutSize);
 // Resolves a data path for writing under the output root, creating missing
 // folders. Returns false when the path is unsafe or too long.
 bool PaluResolveWritePath(const char* szPath, char* szOut, size_t nOutSize);
+
+// Writes the bytes as the whole file at a real path (made, or emptied when
+// there). Answers 0, or the error number (errno) of the step that failed; a
+// file cut short by a failed write (a full disk, a file size limit) is
+// removed, so none is left half written. *pbMade, when given, tells whether
+// the file could be made at all (false: the error is that of making it).
+int PaluWriteWholeFile(const char* szPath, const void* pData, size_t nBytes, bool* pbMade = nullptr);
 
 bool PaluOpenFile(const char* szPath, HPALUFILE* phFile);
 // The size in bytes (low 32 bits; the high part through pdwHigh when not null). 0 is an error.
@@ -231,9 +251,16 @@ void PaluReadTextTableRecords(HPALUTEXTTABLE hTable, const SFIELDDESC* ptFields,
 void PaluCloseTextTable(HPALUTEXTTABLE hTable);
 // Logs a cell that names a row its column's table does not hold:
 // "Table '<table>' row <row> (line <line>) column '<column>': '<text>' matches
-// no row". Lookup columns log it themselves while converting; loaders that
-// resolve a column later call it. The cell keeps its -1 and the load goes on.
-void PaluReportUnmatchedCell(const char* szTable, int nRow, const char* szColumn, const char* szText);
+// no row", after szLead when given (a loader's own words). Lookup columns log
+// it themselves while converting; loaders that resolve a column later call
+// it. The cell keeps its -1 and the load goes on.
+void PaluReportUnmatchedCell(const char* szTable, int nRow, const char* szColumn, const char* szText,
+                             const char* szLead = nullptr);
+// Logs a cell the rules cannot use, in the same form: "Table '<table>' row
+// <row> (line <line>) column '<column>': '<text>' <why>", after szLead when
+// given.
+void PaluReportCell(const char* szTable, int nRow, const char* szColumn, const char* szText,
+                    const char* szWhy, const char* szLead = nullptr);
 // The 0-based row that PaluReadTextTableRecords is converting on this thread,
 // or -1 outside a conversion. Callbacks of kind 25, which are not handed the
 // row number, read it for their messages.

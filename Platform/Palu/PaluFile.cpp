@@ -449,6 +449,56 @@ bool PaluResolveWritePath(const char* szPath, char* szOut, size_t nOutSize)
     return sPaluCopyOut(sFile, szOut, nOutSize);
 }
 
+int PaluWriteWholeFile(const char* szPath, const void* pData, size_t nBytes, bool* pbMade)
+{
+    if (pbMade != nullptr)
+    {
+        *pbMade = false;
+    }
+    if (szPath == nullptr || (pData == nullptr && nBytes > 0))
+    {
+        return EINVAL;
+    }
+    const int nDescriptor = ::open(szPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (nDescriptor < 0)
+    {
+        return errno != 0 ? errno : EIO;
+    }
+    if (pbMade != nullptr)
+    {
+        *pbMade = true;
+    }
+    int nError = 0;
+    const auto* pbNext = static_cast<const uint8_t*>(pData);
+    size_t nLeft = nBytes;
+    while (nLeft > 0 && nError == 0)
+    {
+        const ssize_t nWritten = ::write(nDescriptor, pbNext, nLeft);
+        if (nWritten > 0)
+        {
+            pbNext += nWritten;
+            nLeft -= static_cast<size_t>(nWritten);
+        }
+        else if (nWritten == 0 || errno != EINTR)
+        {
+            nError = nWritten == 0 || errno == 0 ? EIO : errno;
+        }
+    }
+    if (::close(nDescriptor) != 0 && nError == 0 && errno != EINTR)
+    {
+        nError = errno != 0 ? errno : EIO;
+    }
+    // What was cut short goes; a device written through its own name stays.
+    struct stat tEntry
+    {
+    };
+    if (nError != 0 && ::lstat(szPath, &tEntry) == 0 && (S_ISREG(tEntry.st_mode) || S_ISLNK(tEntry.st_mode)))
+    {
+        ::unlink(szPath);
+    }
+    return nError;
+}
+
 bool PaluOpenFile(const char* szPath, HPALUFILE* phFile)
 {
     if (phFile == nullptr)

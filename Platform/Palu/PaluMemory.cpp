@@ -16,6 +16,8 @@
 // general heap keeps no lists (a
 // forgotten block stays visible to leak checkers), nor does any pool under
 // the address sanitizer, which must see every release to catch a use after it.
+// A test may turn reuse off (PaluSetPoolReuse): freed blocks then stay with
+// their pool until it is freed, so that no address is handed out twice.
 #include "Platform/Palu/Palu.h"
 
 #include <atomic>
@@ -28,6 +30,17 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PALU_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PALU_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(PALU_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
 #endif
 
 namespace
@@ -63,17 +76,24 @@ static_assert(offsetof(SPALUBLOCK, tTag) + sizeof(SPALUTAG) == sizeof(SPALUBLOCK
               "the tag sits right in front of the caller's bytes");
 static_assert(alignof(std::max_align_t) >= sgcBlockAlignment, "the system's blocks are aligned enough");
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sgcKeepFreeBlocks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if defined(PALU_ADDRESS_SANITIZER)
 constexpr bool sgcKeepFreeBlocks = false;
 #else
 constexpr bool sgcKeepFreeBlocks = true;
 #endif
+
+// A freed block kept with its pool (reuse off): under the address sanitizer
+// its bytes are marked unreadable, so that a use after the release is still
+// reported; the system's free at the pool's end takes the mark off.
+void sPaluMarkKeptFree(void* pPayload, size_t nBytes)
+{
+#if defined(PALU_ADDRESS_SANITIZER)
+    __asan_poison_memory_region(pPayload, nBytes);
 #else
-constexpr bool sgcKeepFreeBlocks = true;
+    static_cast<void>(pPayload);
+    static_cast<void>(nBytes);
 #endif
+}
 
 // Sizes up to this many bytes come from slabs in classes of 16 bytes.
 constexpr size_t sgcLargestClassBytes = 1024;
@@ -168,6 +188,9 @@ struct SPALUCLASS
     uint8_t* pbEnd = nullptr;
     size_t nNextSlabBlocks = sgcFirstSlabBlocks;
 };
+
+// Off while a test wants every block at a new address (PaluSetPoolReuse).
+std::atomic<bool> sgbReuseFreedBlocks{true};
 
 // The free stack's first size; it doubles when full.
 constexpr size_t sgcFirstFreeCapacity = 64;
@@ -391,6 +414,10 @@ SPALUTAG* sPaluCheckedTag(PALUPOOL* ptPool, void* pBlock)
 // slabs: nothing is lost but its room meanwhile.
 void sPaluPushFree(SPALUCLASS& tClass, uint8_t* pbSlot)
 {
+    if (!sgbReuseFreedBlocks.load(std::memory_order_relaxed))
+    {
+        return; // kept out of use until the pool is freed with its slabs
+    }
     if (tClass.nFree == tClass.nFreeCapacity)
     {
         const size_t nCapacity = tClass.nFreeCapacity != 0 ? tClass.nFreeCapacity * 2 : sgcFirstFreeCapacity;
@@ -448,6 +475,17 @@ void sPaluRelease(PALUPOOL* ptPool, SPALUTAG* ptTag)
     SPALUBLOCK* ptHeader = sPaluBlockOf(ptTag);
     {
         std::lock_guard<CPALULOCK> tLock(ptPool->tLock);
+        if (sPaluLinksBlocks(ptPool) && !sgbReuseFreedBlocks.load(std::memory_order_relaxed))
+        {
+            // Without reuse the block stays linked, marked freed, and goes
+            // to the system with its pool: the allocator cannot hand its
+            // address out again meanwhile.
+            ptPool->nUsage -= ptHeader->nBytes;
+            --ptPool->nBlocks;
+            ptTag->dwMagic = sgcFreedBlockMagic;
+            sPaluMarkKeptFree(sPaluPayloadOf(ptTag), ptHeader->nBytes);
+            return;
+        }
         if (sPaluLinksBlocks(ptPool))
         {
             if (ptHeader->ptPrev != nullptr)
@@ -628,6 +666,16 @@ void PaluEndPoolRun(HPALUPOOL hPool)
     {
         sPaluGiveBackRun(hPool, ptRun);
     }
+}
+
+void PaluSetPoolReuse(bool bReuse)
+{
+    sgbReuseFreedBlocks.store(bReuse);
+}
+
+bool PaluGetPoolReuse()
+{
+    return sgbReuseFreedBlocks.load();
 }
 
 size_t PaluGetPoolUsage(HPALUPOOL hPool)

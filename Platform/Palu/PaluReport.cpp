@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@ FILE* sgpLogFile = nullptr;
 long long sgnLogLinesLost = 0;
 int sgnLogFirstError = 0;
 PALUFATALHANDLER sgpfnFatalHandler = nullptr;
+std::atomic<PALUEXITHOOK> sgpfnExitHook{nullptr};
 
 constexpr size_t sgcStampedLineSize = 2048 + 32;
 
@@ -81,6 +83,11 @@ void sPaluReport(const char* szKind, const char* szText, const char* szFile, int
 
 [[noreturn]] void sPaluExit()
 {
+    // Taken once: a hook that fails in turn ends the process without it.
+    if (const PALUEXITHOOK pfnHook = sgpfnExitHook.exchange(nullptr))
+    {
+        pfnHook();
+    }
     {
         std::lock_guard<std::mutex> tLock(sgtLogMutex);
         if (sgpLogFile != nullptr)
@@ -109,6 +116,11 @@ void sPaluReport(const char* szKind, const char* szText, const char* szFile, int
 void PaluSetFatalHandler(PALUFATALHANDLER pfnHandler)
 {
     sgpfnFatalHandler = pfnHandler;
+}
+
+void PaluSetExitHook(PALUEXITHOOK pfnHook)
+{
+    sgpfnExitHook = pfnHook;
 }
 
 void PaluAssertFail(const char* szExpression, const char* szFile, int nLine)

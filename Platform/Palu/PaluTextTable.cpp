@@ -500,11 +500,18 @@ int PaluGetTextTableRowCount(HPALUTEXTTABLE hTable)
 
 // A name or code that matches no row of the table its column names is logged
 // so that a typo or a renamed row is found at load, not in a game.
-void PaluReportUnmatchedCell(const char* szTable, int nRow, const char* szColumn, const char* szText)
+void PaluReportCell(const char* szTable, int nRow, const char* szColumn, const char* szText,
+                    const char* szWhy, const char* szLead)
 {
-    PaluWriteLog("Table '%s' row %d (line %d) column '%s': '%.100s' matches no row",
+    PaluWriteLog("%sTable '%s' row %d (line %d) column '%s': '%.100s' %s", szLead != nullptr ? szLead : "",
                  szTable != nullptr ? szTable : "?", nRow, nRow + 2, szColumn != nullptr ? szColumn : "?",
-                 szText != nullptr ? szText : "");
+                 szText != nullptr ? szText : "", szWhy != nullptr ? szWhy : "");
+}
+
+void PaluReportUnmatchedCell(const char* szTable, int nRow, const char* szColumn, const char* szText,
+                             const char* szLead)
+{
+    PaluReportCell(szTable, nRow, szColumn, szText, "matches no row", szLead);
 }
 
 void PaluReadTextTableRecords(HPALUTEXTTABLE hTable, const SFIELDDESC* ptFields, void* pRows, int nRows,

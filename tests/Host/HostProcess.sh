@@ -3,9 +3,11 @@
 # use, a log or save folder that cannot be written, translated tables reused
 # only while their text is the same, characters of a local server across
 # restarts, saves that fail or cannot be read and joins refused, a log that
-# fills, two kaclient runs at once, a bad kaserver.ini line.
+# fills, a file size limit, two kaclient runs at once, a name already
+# playing, a bad kaserver.ini line.
 # Usage: HostProcess.sh <kahost> <kaclient> <data>
 set -u
+HOST_LIMIT=
 KAHOST=$(realpath "$1")
 KACLIENT=$(realpath "$2")
 DATA=$(realpath "$3")
@@ -24,10 +26,15 @@ fail() {
     exit 1
 }
 # Starts kahost listening with the arguments given (later ones override the
-# defaults here); waits for its port.
+# defaults here); waits for its port. With HOST_LIMIT set, kahost runs under
+# that file size limit (in 512-byte blocks, as sh's ulimit -f counts), whose
+# signal it does not find ignored.
 start_host() {
     rm -f "$DIR/port"
-    "$KAHOST" --listen 127.0.0.1:0 --port-file "$DIR/port" --tables "$DIR/tables" --log-file "$DIR/kalog.txt" \
+    local LIMITED=()
+    # shellcheck disable=SC2016 # expanded by the inner sh
+    [ -n "$HOST_LIMIT" ] && LIMITED=(sh -c 'ulimit -f "$0" && exec "$@"' "$HOST_LIMIT")
+    ${LIMITED[@]+"${LIMITED[@]}"} "$KAHOST" --listen 127.0.0.1:0 --port-file "$DIR/port" --tables "$DIR/tables" --log-file "$DIR/kalog.txt" \
         --saves "$DIR/saves" "$@" >"$DIR/out" 2>"$DIR/err" &
     HOST_PID=$!
     for _ in $(seq 1200); do
@@ -131,6 +138,22 @@ done <<CASES
 CASES
 rm -rf "$DIR/tables" "$DIR/saves" "$DIR/kalog.txt"
 
+# A translation that a file size limit cuts short (the server does not end at
+# the signal such a limit sends): the server does not start, names the file it
+# could not write and why, and leaves nothing that the next start takes for
+# a whole translation.
+sh -c 'ulimit -f 8 && exec "$@"' sh "$KAHOST" --listen 127.0.0.1:0 --tables "$DIR/limited" --saves "$DIR/saves" \
+    --quiet-log >"$DIR/out" 2>"$DIR/err"
+STATUS=$?
+[ "$STATUS" -eq 1 ] || fail "a translation past a file size limit: kahost exited $STATUS, not 1"
+grep -qE "cannot write $DIR/limited/[^ ]+: File too large" "$DIR/err" ||
+    fail "a translation past a file size limit: kahost did not name the file and why"
+grep -q "listening" "$DIR/out" && fail "a translation past a file size limit: kahost listened"
+start_host --tables "$DIR/limited" --quiet-log
+grep -q "translating the tables" "$DIR/out" || fail "the start after a translation cut short did not translate again"
+stop_host
+rm -rf "$DIR/limited" "$DIR/saves"
+
 # Translated tables are reused only while what they were made from is the
 # same: a table changed, put back from an older copy by mv, or an older file
 # added translates them again, whatever the files' times; a table removed
@@ -203,6 +226,9 @@ timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 1 --games 1 --ping
     >"$DIR/client" 2>&1 && fail "a client whose save cannot be read was not refused"
 grep -q "kaclient: stopped: client 0 (Loopaaa) was refused: join error 14 (the save is missing or cannot be read" \
     "$DIR/client" || fail "kaclient did not say why it stopped: $(cat "$DIR/client")"
+# The game's first message came before the refusal: the client did not enter.
+grep -qF "(0 of 1 clients had entered their game)" "$DIR/client" ||
+    fail "kaclient counted the refused client as entered: $(cat "$DIR/client")"
 stop_host
 [ -L "$DIR/saves/Loopaaa.kas" ] || fail "the save that could not be read was replaced"
 grep -qF "kahost: [SAVE ERROR] cannot read the save file $DIR/saves/Loopaaa.kas: Too many levels of symbolic links" \
@@ -218,21 +244,34 @@ mkdir "$DIR/lost/Lostaaa.kas.new"
 timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 1 --games 1 --pings 1 --tag Lost \
     >"$DIR/client" 2>&1 || fail "kaclient against a server whose saves fail failed: $(cat "$DIR/client")"
 stop_host
-grep -qF "kahost: Unable to open player save file $DIR/lost/Lostaaa.kas" "$DIR/err" ||
-    fail "the failed save of Lostaaa was not shown on the terminal"
+grep -qF "kahost: Unable to open player save file $DIR/lost/Lostaaa.kas: cannot create $DIR/lost/Lostaaa.kas.new: Is a directory" \
+    "$DIR/err" || fail "the failed save of Lostaaa was not shown on the terminal with its reason"
 rm -rf "$DIR/lost"
 
+# A save past a file size limit (1 block of 512 bytes; a save is larger)
+# fails as a save does on a full disk: shown with the step and why, its new
+# file removed, the last save kept, and the server goes on serving.
+cp "$DIR/saves/Keepaaa.kas" "$DIR/kept.kas"
+HOST_LIMIT=1 start_host --local --saves "$DIR/saves" --quiet-log
+for RUN in 1 2; do
+    timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 1 --games 1 --pings 1 --tag Keep >"$DIR/client" 2>&1 ||
+        fail "kaclient run $RUN against a server whose saves pass its file size limit failed: $(cat "$DIR/client")"
+done
+stop_host
+grep -qF "kahost: [SAVE ERROR] Keepaaa could not be saved: writing $DIR/saves/Keepaaa.kas.new failed: File too large; the last save is kept" \
+    "$DIR/err" || fail "the save past the file size limit was not shown with its reason"
+ls "$DIR"/saves/*.new >/dev/null 2>&1 && fail "a save past the file size limit was left half written"
+cmp -s "$DIR/saves/Keepaaa.kas" "$DIR/kept.kas" || fail "a save past the file size limit changed the last save"
+
 # Lines the log file cannot take once the server runs are counted (a file
-# size limit lets the first line in, not the clients' lines; the signal it
-# sends is ignored, so the writes fail): the closing line says how many were
-# lost and the first error.
-trap '' XFSZ
-ulimit -S -f 4
-start_host --log-file "$DIR/small.log"
-ulimit -S -f "$(ulimit -H -f)"
-trap - XFSZ
-timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 8 --games 2 --pings 1 \
-    >"$DIR/client" 2>&1 || fail "kaclient against a server whose log fills failed: $(cat "$DIR/client")"
+# size limit lets the first line in, not the clients' lines; the server does
+# not end at the signal such a limit sends, the writes fail): the closing
+# line says how many were lost and the first error.
+HOST_LIMIT=8 start_host --log-file "$DIR/small.log"
+for RUN in 1 2 3; do
+    timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 8 --games 2 --pings 1 >"$DIR/client" 2>&1 ||
+        fail "kaclient run $RUN against a server whose log fills failed: $(cat "$DIR/client")"
+done
 stop_host
 grep -qE "^kahost: [0-9]+ server log lines went to $DIR/small.log .*, but [0-9]+ of them could not be written \(the first: File too large\)$" \
     "$DIR/out" || fail "kahost did not say that the log lost lines"
@@ -251,6 +290,23 @@ FIRST=$!
 timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 8 --games 2 >"$DIR/client2" 2>&1 ||
     fail "the second of two kaclient runs failed: $(cat "$DIR/client2")"
 wait "$FIRST" || fail "the first of two kaclient runs failed: $(cat "$DIR/client1")"
+# A character name already playing is refused with join error 6 when another
+# client creates a game with it, and the refusal is shown on the server's
+# terminal though the server has a host callback table.
+"$KACLIENT" --connect "127.0.0.1:$PORT" --clients 1 --games 1 --pings 1000 --tag Twin >"$DIR/client4" 2>&1 &
+TWIN=$!
+for _ in $(seq 600); do
+    grep -q "Sent act init to client [0-9]* 'Twinaaa'" "$DIR/kalog.txt" && break
+    sleep 0.1
+done
+timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 1 --games 1 --pings 1 --tag Twin >"$DIR/client5" 2>&1 &&
+    fail "a second Twinaaa was not refused"
+grep -q "kaclient: stopped: client 0 (Twinaaa) was refused: join error 6 (.*already playing in a game" \
+    "$DIR/client5" || fail "kaclient did not say why the second Twinaaa stopped: $(cat "$DIR/client5")"
+grep -qE "^kahost: \[JOIN ERROR\] client [0-9]+ 'Twinaaa' was refused creating a game: join error 6 \(" "$DIR/err" ||
+    fail "kahost with a host callback table did not show the refused join on its terminal"
+kill -TERM "$TWIN"
+wait "$TWIN"
 # The server's end of the connections stops a client with one line.
 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 8 --games 1 --pings 1000 >"$DIR/client3" 2>&1 &
 CLIENT=$!

@@ -1,7 +1,9 @@
 // Data files: roots, path resolution without regard to case, refusals, reads.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "Platform/Palu/Palu.h"
@@ -182,6 +184,60 @@ TEST_F(PaluFileTest, WritePathsGoUnderTheOutputRoot)
     EXPECT_FALSE(PaluResolveWritePath("..\\escape.bin", szReal, sizeof(szReal)));
     EXPECT_FALSE(PaluResolveWritePath("Deep\\Folder\\File.bin", szReal, 10)) << "too long";
     EXPECT_FALSE(std::filesystem::exists(m_tOutput.Path() / "Deep")) << "nothing is made for a refused path";
+}
+
+// A file is written whole or not left: a write cut short (a full device, a
+// file size limit) removes what it made, and a device written through its
+// own name stays. The answer is the error number, and whether the file was made.
+TEST_F(PaluFileTest, AWholeFileIsWrittenOrNoneIsLeft)
+{
+    const std::string sBytes(3000, 'k');
+    const std::filesystem::path tFolder = m_tOutput.Path();
+    std::filesystem::create_symlink("/dev/full", tFolder / "full.bin");
+    m_tOutput.Write("old.bin", std::string(5000, 'o'));
+    struct SCASE
+    {
+        const char* szCase;
+        std::filesystem::path tPath;
+        uint64_t nLimit; // a file size limit, 0 for none
+        int nError;
+        bool bMade;
+        bool bLeft; // whether a file (or link) is there afterwards
+    };
+    const SCASE atCases[] = {
+        {"written", tFolder / "new.bin", 0, 0, true, true},
+        {"over an older, longer one", tFolder / "old.bin", 0, 0, true, true},
+        {"a missing folder", tFolder / "missing" / "new.bin", 0, ENOENT, false, false},
+        {"a folder in the way", tFolder / "data", 0, EISDIR, false, true},
+        {"past a file size limit", tFolder / "limited.bin", 1024, EFBIG, true, false},
+        {"an older one past a file size limit", tFolder / "old.bin", 1024, EFBIG, true, false},
+        {"through a link to a full device", tFolder / "full.bin", 0, ENOSPC, true, false},
+        {"a full device", "/dev/full", 0, ENOSPC, true, true},
+    };
+    for (const SCASE& tCase : atCases)
+    {
+        bool bMade = !tCase.bMade;
+        int nError = 0;
+        {
+            std::optional<katest::FileSizeLimit> tLimit;
+            if (tCase.nLimit != 0)
+            {
+                tLimit.emplace(tCase.nLimit);
+            }
+            nError = PaluWriteWholeFile(tCase.tPath.c_str(), sBytes.data(), sBytes.size(), &bMade);
+        }
+        EXPECT_EQ(nError, tCase.nError) << tCase.szCase;
+        EXPECT_EQ(bMade, tCase.bMade) << tCase.szCase;
+        std::error_code tError;
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(tCase.tPath, tError)), tCase.bLeft)
+            << tCase.szCase;
+        if (nError == 0)
+        {
+            EXPECT_EQ(std::filesystem::file_size(tCase.tPath), sBytes.size()) << tCase.szCase;
+        }
+    }
+    EXPECT_EQ(PaluWriteWholeFile((tFolder / "empty.bin").c_str(), nullptr, 0), 0);
+    EXPECT_EQ(std::filesystem::file_size(tFolder / "empty.bin"), 0u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // General heap and pools: zero fill, exact accounting, reallocation, release.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -204,6 +205,70 @@ TEST(PaluMemory, BlocksGivenBackComeOutZeroFilledWithExactCounts)
     PaluFreePool(hPool);
 }
 
+// Under the address sanitizer pools hand every block to the process's
+// allocator, so runs have no blocks of their own there
+// and a freed block is not handed out again by the pool itself.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolsKeepBlocks = false;
+#elif defined(__has_feature)
+constexpr bool kPoolsKeepBlocks = !__has_feature(address_sanitizer);
+#else
+constexpr bool kPoolsKeepBlocks = true;
+#endif
+
+// With reuse off a pool never hands out an address it handed out before,
+// for blocks of every size, in and out of runs, reallocated or not, while
+// the counts stay exact; with reuse on again it does. Freeing the pool
+// frees what it kept.
+TEST(PaluMemory, WithoutReuseNoAddressComesOutTwice)
+{
+    HPALUPOOL hPool = PaluCreatePool("no reuse");
+    PaluSetPoolReuse(false);
+    std::vector<uint8_t*> vSeen;
+    const auto fnCheckNew = [&vSeen](void* pBlock)
+    {
+        auto* pbBlock = static_cast<uint8_t*>(pBlock);
+        EXPECT_EQ(std::count(vSeen.begin(), vSeen.end(), pbBlock), 0) << "an address came out twice";
+        vSeen.push_back(pbBlock);
+    };
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        std::vector<void*> vBlocks;
+        for (const size_t nBytes : {1u, 16u, 17u, 200u, 1024u, 1025u, 5000u})
+        {
+            vBlocks.push_back(PaluAllocPoolMemory(hPool, nBytes, __FILE__, __LINE__));
+            fnCheckNew(vBlocks.back());
+        }
+        {
+            CPaluPoolRun tRun(hPool);
+            for (const size_t nBytes : {40u, 90u})
+            {
+                vBlocks.push_back(PaluAllocPoolMemory(hPool, nBytes, __FILE__, __LINE__));
+                fnCheckNew(vBlocks.back());
+            }
+        }
+        vBlocks.front() = PaluReallocPoolMemory(hPool, vBlocks.front(), 300, __FILE__, __LINE__);
+        fnCheckNew(vBlocks.front());
+        EXPECT_EQ(PaluGetPoolBlockCount(hPool), vBlocks.size());
+        for (void* pBlock : vBlocks)
+        {
+            PaluFreePoolMemory(hPool, pBlock, __FILE__, __LINE__);
+        }
+        EXPECT_EQ(PaluGetPoolBlockCount(hPool), 0u);
+        EXPECT_EQ(PaluGetPoolUsage(hPool), 0u);
+    }
+    PaluSetPoolReuse(true);
+    EXPECT_TRUE(PaluGetPoolReuse());
+    void* pFirst = PaluAllocPoolMemory(hPool, 48, __FILE__, __LINE__);
+    PaluFreePoolMemory(hPool, pFirst, __FILE__, __LINE__);
+    void* pAgain = PaluAllocPoolMemory(hPool, 48, __FILE__, __LINE__);
+    if (kPoolsKeepBlocks)
+    {
+        EXPECT_EQ(pAgain, pFirst) << "with reuse on, a block given back serves the next of its size";
+    }
+    PaluFreePool(hPool);
+}
+
 // Blocks of every small size, made and given back in a mixed order across
 // many slabs, never overlap: each keeps what its owner wrote, and each block
 // handed out again comes zero filled.
@@ -222,16 +287,6 @@ TEST(PaluMemory, MixedSizesMadeAndFreedNeverOverlap)
     }
     PaluFreePool(hPool);
 }
-
-// Under the address sanitizer pools hand every block to the process's
-// allocator, so runs have no blocks of their own there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolsKeepBlocks = false;
-#elif defined(__has_feature)
-constexpr bool kPoolsKeepBlocks = !__has_feature(address_sanitizer);
-#else
-constexpr bool kPoolsKeepBlocks = true;
-#endif
 
 // Records made in a run lie one after another in a few neighbouring lines;
 // freed in any order, before or after the run ends, with blocks too large
@@ -506,6 +561,27 @@ TEST(PaluMemoryDeathTest, FreeingIntoTheWrongPoolAsserts)
             PaluFreePoolMemory(nullptr, pBlock, __FILE__, __LINE__);
         },
         ::testing::ExitedWithCode(255), "Assertion failed: .*ptPool");
+}
+
+// Under the address sanitizer a block a pool keeps after its release (reuse
+// off) is still reported when read.
+TEST(PaluMemoryDeathTest, AKeptFreedBlockIsStillReportedWhenRead)
+{
+    if (kPoolsKeepBlocks)
+    {
+        GTEST_SKIP() << "only the address sanitizer reports the read";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            HPALUPOOL hPool = PaluCreatePool("kept");
+            PaluSetPoolReuse(false);
+            auto* pbBlock =
+                static_cast<volatile uint8_t*>(PaluAllocPoolMemory(hPool, 64, __FILE__, __LINE__));
+            PaluFreePoolMemory(hPool, const_cast<uint8_t*>(pbBlock), __FILE__, __LINE__);
+            std::printf("%d\n", pbBlock[8]);
+        },
+        "use-after-poison");
 }
 
 } // namespace

@@ -6,12 +6,12 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "KaCommon/DATATBLS/AnimData.h"
+#include "tools/Listings/ListingFiles.h"
 
 namespace
 {
@@ -169,17 +169,15 @@ std::vector<uint8_t> AnimDataBuildImage(const std::vector<SANIMDATAENTRY>& vEntr
     return vImage;
 }
 
-bool AnimDataWriteFile(const std::string& sPath, const std::vector<uint8_t>& vBytes)
+bool AnimDataWriteFile(const std::string& sPath, const std::vector<uint8_t>& vBytes, std::string* psError)
 {
-    const std::filesystem::path tPath(sPath);
-    std::error_code tError;
-    if (tPath.has_parent_path())
+    std::string sError;
+    const bool bWritten = ListingWriteFile(sPath, vBytes, &sError);
+    if (!bWritten && psError != nullptr)
     {
-        std::filesystem::create_directories(tPath.parent_path(), tError);
+        *psError = sError;
     }
-    std::ofstream tFile(tPath, std::ios::binary | std::ios::trunc);
-    tFile.write(reinterpret_cast<const char*>(vBytes.data()), static_cast<std::streamsize>(vBytes.size()));
-    return static_cast<bool>(tFile);
+    return bWritten;
 }
 
 bool AnimDataBuildFile(const std::string& sListingPath, const std::string& sOutPath, std::string* psError)
@@ -198,10 +196,5 @@ bool AnimDataBuildFile(const std::string& sListingPath, const std::string& sOutP
         *psError = sListingPath + ", " + *psError;
         return false;
     }
-    if (!AnimDataWriteFile(sOutPath, AnimDataBuildImage(vEntries)))
-    {
-        *psError = "cannot write " + sOutPath;
-        return false;
-    }
-    return true;
+    return AnimDataWriteFile(sOutPath, AnimDataBuildImage(vEntries), psError);
 }

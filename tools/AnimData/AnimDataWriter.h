@@ -22,7 +22,9 @@ bool AnimDataParseListing(const std::string& sText, std::vector<SANIMDATAENTRY>*
 // The file image of the entries, each in the bucket of its name. Entries
 // must be valid (as the listing reader checks them).
 std::vector<uint8_t> AnimDataBuildImage(const std::vector<SANIMDATAENTRY>& vEntries);
-// Writes bytes to a file, creating its folders; false on failure.
-bool AnimDataWriteFile(const std::string& sPath, const std::vector<uint8_t>& vBytes);
+// Writes bytes to a file, creating its folders; false on failure (*psError,
+// when given, says which file and why; no file is left half written).
+bool AnimDataWriteFile(const std::string& sPath, const std::vector<uint8_t>& vBytes,
+                       std::string* psError = nullptr);
 // Reads the listing file and writes the image file.
 bool AnimDataBuildFile(const std::string& sListingPath, const std::string& sOutPath, std::string* psError);

@@ -1,8 +1,9 @@
 #include "tools/ExpField/ExpFieldWriter.h"
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "tools/Listings/ListingFiles.h"
 
 namespace
 {
@@ -168,15 +169,5 @@ bool ExpFieldBuildFromListing(const std::string& sListingPath, const std::string
         *psError = sListingPath + ", " + *psError;
         return false;
     }
-    std::error_code tError;
-    std::filesystem::create_directories(std::filesystem::path(sOutputPath).parent_path(), tError);
-    const std::vector<uint8_t> vImage = ExpFieldBuildImage(tGrid);
-    std::ofstream tOut(sOutputPath, std::ios::binary | std::ios::trunc);
-    tOut.write(reinterpret_cast<const char*>(vImage.data()), static_cast<std::streamsize>(vImage.size()));
-    if (!tOut)
-    {
-        *psError = "cannot write " + sOutputPath;
-        return false;
-    }
-    return true;
+    return ListingWriteFile(sOutputPath, ExpFieldBuildImage(tGrid), psError);
 }

@@ -1,10 +1,13 @@
 #include "tools/Listings/ListingFiles.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "Platform/Palu/Palu.h"
 
 bool ListingParseNumber(const std::string& sText, int64_t nMin, int64_t nMax, int64_t* pnValue)
 {
@@ -42,11 +45,10 @@ bool ListingWriteFile(const std::string& sPath, const std::vector<uint8_t>& vByt
 {
     std::error_code tError;
     std::filesystem::create_directories(std::filesystem::path(sPath).parent_path(), tError);
-    std::ofstream tOut(sPath, std::ios::binary | std::ios::trunc);
-    tOut.write(reinterpret_cast<const char*>(vBytes.data()), static_cast<std::streamsize>(vBytes.size()));
-    if (!tOut)
+    const int nError = PaluWriteWholeFile(sPath.c_str(), vBytes.data(), vBytes.size());
+    if (nError != 0)
     {
-        *psError = "cannot write " + sPath;
+        *psError = "cannot write " + sPath + ": " + std::strerror(nError);
         return false;
     }
     return true;

@@ -10,7 +10,8 @@
 bool ListingParseNumber(const std::string& sText, int64_t nMin, int64_t nMax, int64_t* pnValue);
 // The whole file as text; false when it cannot be read.
 bool ListingReadText(const std::string& sPath, std::string* psText);
-// Writes the bytes at a path, creating its folders.
+// Writes the bytes at a path, creating its folders; a file that cannot be
+// written whole is not left (the message says which and why).
 bool ListingWriteFile(const std::string& sPath, const std::vector<uint8_t>& vBytes, std::string* psError);
 // Builds one listing into one output file.
 using PFNLISTINGBUILD = bool (*)(const std::string& sListingPath, const std::string& sOutputPath,

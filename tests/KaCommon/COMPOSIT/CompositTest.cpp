@@ -62,9 +62,9 @@ TEST_F(CompositTest, NamesJoinTypeModeAndWeaponClass)
         {UNIT_MONSTER, "bog runner", 0, MONMODE_DEAD, false, "BRDDhth"},    // dead without compositeDeath
         {UNIT_MONSTER, "mud colossus", 0, MONMODE_DEATH, false, "G1DThth"}, // compositeDeath: its BaseW
         {UNIT_MONSTER, "mire lord", 0, MONMODE_KNOCKBACK, false, "MCgh2ht"},
-        {UNIT_PLAYER, nullptr, 4, 1, true, "DATA\\GLOBAL\\CHARS\\WR\\CMF\\WRnuhth.CMF"},
-        {UNIT_PLAYER, nullptr, 4, 18, false, "WRghhth"},
-        {UNIT_OBJECT, nullptr, 1, 1, true, "DATA\\GLOBAL\\OBJECTS\\DR\\CMF\\DROPhth.CMF"},
+        {UNIT_PLAYER, nullptr, 4, PMODE_NEUTRAL, true, "DATA\\GLOBAL\\CHARS\\WR\\CMF\\WRnuhth.CMF"},
+        {UNIT_PLAYER, nullptr, 4, PMODE_SEQUENCE, false, "WRghhth"},
+        {UNIT_OBJECT, nullptr, 1, OBJECTMODE_OPERATING, true, "DATA\\GLOBAL\\OBJECTS\\DR\\CMF\\DROPhth.CMF"},
     };
     for (const SCASE& tCase : kCases)
     {
@@ -148,7 +148,8 @@ TEST_F(CompositTest, EveryAnimationAUnitShowsHasItsRecord)
 {
     constexpr int32_t kPlayerModes = 20;
     constexpr int32_t kMonsterModes = 16;
-    const std::set<int32_t> kHitModes = {7, 8, 10, 11, 12, 13, 14, 15, 16};
+    const std::set<int32_t> kHitModes = {PMODE_ATTACK1, PMODE_ATTACK2, PMODE_CAST,   PMODE_THROW, PMODE_KICK,
+                                         PMODE_SKILL1,  PMODE_SKILL2,  PMODE_SKILL3, PMODE_SKILL4};
     const std::vector<std::string> kEveryonesClasses = {"hth", "1hs", "1ht", "2hs",
                                                         "2ht", "stf", "bow", "xbw"};
     // Two weapons show as one class of their own; claws are the shade's alone.
@@ -166,7 +167,8 @@ TEST_F(CompositTest, EveryAnimationAUnitShowsHasItsRecord)
             for (const std::string& sCode : vCodes)
             {
                 char szName[COMPOSIT_NAME_SIZE] = {};
-                uint32_t dwCode = PaluMakeCode(nMode == 0 || nMode == 17 ? "hth" : sCode.c_str());
+                uint32_t dwCode =
+                    PaluMakeCode(nMode == PMODE_DEATH || nMode == PMODE_DEAD ? "hth" : sCode.c_str());
                 CompositBuildCmfName(nullptr, nClass, nMode, UNIT_PLAYER, nullptr, szName, &dwCode, 0, 0);
                 char szKey[ANIMDATA_NAME_SIZE] = {};
                 std::memcpy(szKey, szName, std::min<size_t>(std::strlen(szName), sizeof(szKey)));
@@ -189,8 +191,11 @@ TEST_F(CompositTest, EveryAnimationAUnitShowsHasItsRecord)
     // Strike, second strike, cast and the four skill moves; the first two
     // skill moves also serve as moves without a hit (burrowing, spawning), so
     // only the third and fourth and those a skill column names need a hit.
-    const std::set<int32_t> kMonsterActionModes = {4, 5, 7, 8, 9, 10, 11};
-    const std::set<int32_t> kMonsterHitModes = {4, 5, 7, 10, 11};
+    const std::set<int32_t> kMonsterActionModes = {MONMODE_ATTACK1, MONMODE_ATTACK2, MONMODE_CAST,
+                                                   MONMODE_SKILL1,  MONMODE_SKILL2,  MONMODE_SKILL3,
+                                                   MONMODE_SKILL4};
+    const std::set<int32_t> kMonsterHitModes = {MONMODE_ATTACK1, MONMODE_ATTACK2, MONMODE_CAST,
+                                                MONMODE_SKILL3, MONMODE_SKILL4};
     int32_t nSkillModes = 0;
     for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
     {
@@ -298,16 +303,18 @@ TEST_F(CompositPlayerTest, HandItemsDecideTheWeaponClass)
         const char* szShown;
     };
     const SCASE kCases[] = {
-        {0, nullptr, nullptr, 4, "hth "},                                 // empty hands: the class's base
-        {0, "scm", nullptr, 4, "1hs "},   {0, "scm", nullptr, 0, "hth "}, // death shows the base
-        {0, "tsw", nullptr, 4, "2hs "},                                   // two-handed: its two-handed class
-        {4, "bsd", nullptr, 4, "2hs "},                                   // one or two hands, used with both
-        {4, "scm", "ssd", 4, "1ss "},                                     // two swinging swords
-        {4, "scm", "dgr", 4, "1js "},                                     // the right hand is wielded first
-        {4, "dgr", "dgr", 4, "1jt "},     {4, "dgr", "scm", 4, "1st "},
-        {4, "dgr", "sbw", 4, "1ss "}, // any other pair
-        {6, "scm", "dgr", 4, "ht2 "}, // two claws
-        {0, "scm", "dgr", 4, "1hs "}, // no two-weapon class: the right hand's own
+        {0, nullptr, nullptr, PMODE_GETHIT, "hth "}, // empty hands: the class's base
+        {0, "scm", nullptr, PMODE_GETHIT, "1hs "},
+        {0, "scm", nullptr, PMODE_DEATH, "hth "},  // death shows the base
+        {0, "tsw", nullptr, PMODE_GETHIT, "2hs "}, // two-handed: its two-handed class
+        {4, "bsd", nullptr, PMODE_GETHIT, "2hs "}, // one or two hands, used with both
+        {4, "scm", "ssd", PMODE_GETHIT, "1ss "},   // two swinging swords
+        {4, "scm", "dgr", PMODE_GETHIT, "1js "},   // the right hand is wielded first
+        {4, "dgr", "dgr", PMODE_GETHIT, "1jt "},
+        {4, "dgr", "scm", PMODE_GETHIT, "1st "},
+        {4, "dgr", "sbw", PMODE_GETHIT, "1ss "}, // any other pair
+        {6, "scm", "dgr", PMODE_GETHIT, "ht2 "}, // two claws
+        {0, "scm", "dgr", PMODE_GETHIT, "1hs "}, // no two-weapon class: the right hand's own
     };
     for (const SCASE& tCase : kCases)
     {
@@ -323,13 +330,13 @@ TEST_F(CompositPlayerTest, AThrowingPlayerWithABowShowsEmptyHands)
     SINVENTORY* hInventory = Hold(0, "sbw", nullptr);
     char szBuffer[COMPOSIT_NAME_SIZE] = {};
     uint32_t dwCode = 0;
-    CompositBuildCmfName(m_hPlayer, 0, 11, UNIT_PLAYER, hInventory, szBuffer, &dwCode, 0, 1);
+    CompositBuildCmfName(m_hPlayer, 0, PMODE_THROW, UNIT_PLAYER, hInventory, szBuffer, &dwCode, 0, 1);
     EXPECT_STREQ("RAtohth", szBuffer);
-    CompositBuildCmfName(m_hPlayer, 0, 7, UNIT_PLAYER, hInventory, szBuffer, &dwCode, 0, 1);
+    CompositBuildCmfName(m_hPlayer, 0, PMODE_ATTACK1, UNIT_PLAYER, hInventory, szBuffer, &dwCode, 0, 1);
     EXPECT_STREQ("RAa1bow", szBuffer);
     EXPECT_EQ(PaluMakeCode("bow"), dwCode);
     m_hPlayer->ptInventory = hInventory;
-    m_hPlayer->nMode = 7;
+    m_hPlayer->nMode = PMODE_ATTACK1;
     EXPECT_TRUE(CompositHasRangedWeapon(m_hPlayer));
 }
 

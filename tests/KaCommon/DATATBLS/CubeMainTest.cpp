@@ -188,12 +188,22 @@ TEST_F(CubeMainTest, OutputCells)
         {"output",
          "sbw,pre=1,pre=2,pre=3,pre=4,eth",
          {.nItem = nSbw, .nType = 252, .wPrefix = {1, 2, 3}},
-         "Couldn't parse cube output modifier 'pre'!  (Line:9  Item:0)"},
+         "Couldn't parse cube output modifier 'pre'!  Table 'cubemain' row 9 (line 11) column 'output': "
+         "'sbw,pre=1,pre=2,pre=3,pre=4,eth' holds a modifier that is unknown or has no slot left; the rest "
+         "of "
+         "the cell is skipped"},
         {"output",
          "sbw,crf,shiny",
          {.nItem = nSbw, .nQuality = 8, .nType = 252},
-         "Couldn't parse cube output modifier 'shiny'!  (Line:10  Item:0)"},
-        {"output b", "no such thing", {}, "Couldn't parse cube output!  (Line:11  Item:1)"},
+         "Couldn't parse cube output modifier 'shiny'!  Table 'cubemain' row 10 (line 12) column 'output': "
+         "'sbw,crf,shiny' holds a modifier that is unknown or has no slot left; the rest of the cell is "
+         "skipped"},
+        // The output that matches nothing names the table, row, file line, column and item.
+        {"output b",
+         "no such thing,qty=2",
+         {},
+         "Couldn't parse cube output!  Table 'cubemain' row 11 (line 13) column 'output b': 'no such thing' "
+         "matches no row"},
     };
     std::vector<std::string> vRows;
     for (const SOUTPUTCASE& tCase : vCases)

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
@@ -443,6 +445,45 @@ TEST_F(LoadTableDeathTest, EmptyFileIsFatal)
     m_tOut.Write(std::string(kExcel) + "zero.bin", "");
     EXPECT_EXIT(DataTablesLoadTable(nullptr, "zero", kOneInt, nullptr, 4), ::testing::ExitedWithCode(255),
                 "zero\\.bin: the file is empty");
+}
+
+// A compiled file that a full disk or a file size limit cuts short is not left
+// to be read as a table later: it is removed, and the load ends naming the
+// file and why. Tables and formula code files are written alike.
+TEST_F(LoadTableDeathTest, ACompiledFileThatCannotBeWrittenWholeEndsTheLoadNamingItAndWhy)
+{
+    WriteTable("big", "int\n" + std::string(2000, '\n') + "1\n");
+    DataTablesSetCompileMode(0);
+    const struct
+    {
+        const char* szFile;
+        std::function<void()> fnWrite;
+    } kCases[] = {
+        {"big.bin", [] { DataTablesLoadTable(nullptr, "big", kOneInt, nullptr, 4); }},
+        {"bigcode.bin",
+         []
+         {
+             uint8_t* pCode = nullptr;
+             int32_t nSize = 0;
+             int32_t nCapacity = 0;
+             const std::string sCode(3000, '\x01');
+             sDataTablesGrowBuffer(&pCode, &nSize, &nCapacity, sCode.data(),
+                                   static_cast<int32_t>(sCode.size()));
+             sDataTablesOpenBin(nullptr, "bigcode", &pCode, &nSize, &nCapacity);
+         }},
+    };
+    for (const auto& tCase : kCases)
+    {
+        SCOPED_TRACE(tCase.szFile);
+        EXPECT_EXIT(
+            {
+                const katest::FileSizeLimit tLimit(1024);
+                tCase.fnWrite();
+            },
+            ::testing::ExitedWithCode(255),
+            std::string("Cannot write the compiled file [^ ]*") + tCase.szFile + ": File too large");
+        EXPECT_FALSE(std::filesystem::exists(m_tOut.Path() / kExcel / tCase.szFile));
+    }
 }
 
 } // namespace

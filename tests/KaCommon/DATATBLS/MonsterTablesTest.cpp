@@ -237,7 +237,7 @@ TEST_F(BundledMonsterTest, SkillModesPropertiesAndDisplayModes)
 {
     // A mode code, a name that is no sequence, a sequence name, and no skill.
     const SMONSTERSTATS& tKestrel = *DataTablesGetMonStats(sClass("kestrel"));
-    EXPECT_EQ(4, tKestrel.nSkillMode[0]); // "A1"
+    EXPECT_EQ(MONMODE_ATTACK1, tKestrel.nSkillMode[0]); // "A1"
     EXPECT_EQ(-1, tKestrel.wSkillSeq[0]);
     EXPECT_EQ(2, tKestrel.nSkillLevel[0]);
     EXPECT_EQ(0, tKestrel.nSkillMode[1]);
@@ -272,9 +272,9 @@ TEST_F(BundledMonsterTest, SkillModesPropertiesAndDisplayModes)
 
     const SMONSTERSTATS2& tMire = *DataTablesGetMonStats2ByClass(sClass("mire crawler"));
     EXPECT_EQ(1u, (tMire.dwModes >> MONMODE_RUN) & 1u);
-    EXPECT_EQ(0u, (tMire.dwModes >> 4) & 1u);
+    EXPECT_EQ(0u, (tMire.dwModes >> MONMODE_ATTACK1) & 1u);
     EXPECT_EQ(8, tMire.nDirections[MONMODE_WALK]);
-    EXPECT_EQ(1u << 4, tMire.dwMoveModes);
+    EXPECT_EQ(1u << MONMODE_ATTACK1, tMire.dwMoveModes);
     EXPECT_EQ(4, tMire.nUtrans[2]);
 }
 
@@ -367,7 +367,8 @@ TEST_F(BundledMonsterTest, TokenTablesJoinKindsAndModes)
 {
     const STOKENDATATBLDESC* ptPlayers = DataTablesGetPlayerTokenDesc();
     ASSERT_EQ(27, ptPlayers->nTokenStats); // 7 classes, 20 modes
-    EXPECT_EQ(ptPlayers->ptModeStats + 19, DataTablesGetPlayerTokens(19, TOKEN_KIND_MODE));
+    EXPECT_EQ(ptPlayers->ptModeStats + PMODE_KNOCKBACK,
+              DataTablesGetPlayerTokens(PMODE_KNOCKBACK, TOKEN_KIND_MODE));
     EXPECT_EQ(nullptr, DataTablesGetPlayerTokens(20, TOKEN_KIND_MODE));
     EXPECT_EQ(ptPlayers->ptTypeStats + 6, DataTablesGetPlayerTokens(6, TOKEN_KIND_TYPE));
     EXPECT_EQ(ptPlayers->ptModeStats, DataTablesGetPlayerTokens(7, TOKEN_KIND_TYPE));
@@ -376,7 +377,7 @@ TEST_F(BundledMonsterTest, TokenTablesJoinKindsAndModes)
     EXPECT_STREQ("Warrior", DataTablesGetPlayerTokens(4, TOKEN_KIND_TYPE)->szName);
     EXPECT_EQ(DataTablesGetMonsterTokens(4, 0), DataTablesGetMonsterTokens(4, 1));
     EXPECT_EQ(nullptr, DataTablesGetMonsterTokens(4, -1));
-    EXPECT_EQ(16, DataTablesGetMonsterTokens(15, 1)->nDirections[15]); // RN_Dir of "Run"
+    EXPECT_EQ(16, DataTablesGetMonsterTokens(MONMODE_RUN, 1)->nDirections[MONMODE_RUN]); // RN_Dir of "Run"
     EXPECT_EQ(PaluMakeCode("S8"), DataTablesGetComponentToken(15)->dwToken);
     EXPECT_EQ(nullptr, DataTablesGetComponentToken(16));
     EXPECT_EQ(nullptr, DataTablesGetArmorToken(3));

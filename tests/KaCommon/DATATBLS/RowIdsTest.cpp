@@ -4,8 +4,10 @@
 // fails unless it is named here as something other than a row id.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +42,15 @@ std::string sElementWord(const std::string& sCode)
     };
     const auto it = smWords.find(sCode);
     return it != smWords.end() ? it->second : "(a code without a word: " + sCode + ")";
+}
+
+// The constants of the mode tables ("monmode", "plrmode", "objmode"): the
+// row's name in capitals without its spaces ("Get Hit": GETHIT).
+std::string sModeWord(const std::string& sRow)
+{
+    std::string sWords = sRow;
+    sWords.erase(std::remove(sWords.begin(), sWords.end(), ' '), sWords.end());
+    return katest::RowNameInCapitals(sWords);
 }
 
 // The quests of the quest chart, which pairs each quest id with its record:
@@ -98,6 +109,9 @@ const std::vector<katest::SROWIDKIND>& sKinds()
         katest::TableRowKind("ELEMTYPE_", "elemtypes", "code", sElementWord),
         katest::TableRowKind("LEVEL_", "levels", "Name", RowNameInCapitals),
         katest::TableRowKind("SUPERUNIQUE_", "superuniques", "Superunique", RowNameInCapitals, "hcIdx"),
+        katest::TableRowKind("MONMODE_", "monmode", "name", sModeWord),
+        katest::TableRowKind("PMODE_", "plrmode", "name", sModeWord),
+        katest::TableRowKind("OBJECTMODE_", "objmode", "name", sModeWord),
         {"QUESTID_", "the quest chart (Id)", [](int64_t n) { return sQuestRow(n, true, "QUESTID_"); }},
         {"QUESTINDEX_", "the quest chart (record)",
          [](int64_t n) { return sQuestRow(n, false, "QUESTINDEX_"); }},

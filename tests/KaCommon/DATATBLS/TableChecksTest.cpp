@@ -1,10 +1,12 @@
 // What load-all checks across the tables, on the bundled tables with one
 // table edited: a class without its charstats row, a level row the map
-// generator cannot build or that links to nothing, and an object list entry
-// past the objects table are refused naming the row, and free-all then gives
-// back all the load took; and a data file that the translated tables folder
-// holds empty is refused naming the file. A name that matches no row is
-// logged naming the cell, and the load goes on.
+// generator cannot build or that links to nothing, an object list entry or an
+// object class that maps and the code place past the objects table, an arena
+// table without its row and a belt kind past the belts table are refused
+// naming the row, and free-all then gives back all the load took; and a data
+// file that the translated tables folder holds empty is refused naming the
+// file. A name that matches no row is logged naming the cell, and the load
+// goes on.
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
@@ -84,6 +86,17 @@ TEST(TableChecksTest, BrokenRowsAndLinksAreRefusedNamingTheRow)
          "SubType 6 names a substitution type that no lvlsub row has"},
         {"objects", [](BundledTableText& rtText) { rtText.vRows.resize(100); },
          "of Act 0's object list names it, and the table ends at row 99"},
+        // Every game scores its kills by arena row 0.
+        {"arena", [](BundledTableText& rtText) { rtText.vRows.clear(); },
+         "Table 'arena' row 0: missing: every game scores its kills by the row of its arena kind"},
+        // A belt's kind picks its row of the belts table.
+        {"armor", [](BundledTableText& rtText) { sSetCell(rtText, 3, "belt", "9"); },
+         "Table 'armor' row 3: belt 9 is no belt kind (the belts table has kinds 0 to 6)"},
+        // The last classes are no list's, but maps and the code place them.
+        {"objects", [](BundledTableText& rtText) { rtText.vRows.resize(572); },
+         "Table 'objects' row 572: missing: maps and the code place object classes 0 to 572 by number, and "
+         "the "
+         "table ends at row 571"},
     };
     for (const SEDITCASE& tCase : atCases)
     {
@@ -107,8 +120,9 @@ TEST(TableChecksTest, BrokenRowsAndLinksAreRefusedNamingTheRow)
 }
 
 // A name that matches no row of the table its column names (an AI, a
-// treasure class, a super unique's class, a level's monster, a start item) is
-// logged at load naming the table, row, column and name; the start goes on.
+// treasure class, a super unique's class, a level's monster, a start item),
+// or an object group's class that is no objects row, is logged at load naming
+// the table, row, column and name; the start goes on.
 TEST(TableChecksTest, NamesThatMatchNoRowAreLoggedAndTheLoadGoesOn)
 {
     const struct
@@ -123,6 +137,8 @@ TEST(TableChecksTest, NamesThatMatchNoRowAreLoggedAndTheLoadGoesOn)
         {"superuniques", 0, "Class", "nobody at all"},
         {"levels", 2, "mon1", "marsh phantom"},
         {"charstats", 0, "item1", "zq9"},
+        // A number that names no row is logged the same way.
+        {"objgroup", 2, "ID0", "900"},
     };
     for (const auto& tCase : atCases)
     {

@@ -173,14 +173,25 @@ TEST_P(TreasureClassesTest, EntriesResolveInOrderWithStartsAndModifiers)
     EXPECT_EQ(ptSets->ptEntries[0].nFlags, TCITEM_SET | TCITEM_EXPANSION);
     EXPECT_EQ(ptSets->ptEntries[0].nIndexEx, 0);
     EXPECT_EQ(ptSets->ptEntries[1].nIndex, DataTablesGetItemIndexByCode(PaluMakeCode("hax")));
-    EXPECT_EQ(m_tLog.Count("Couldn't parse treasure class modifier!  (Line:3  Item:1)"), 1u);
-    EXPECT_EQ(m_tLog.Count("Couldn't parse treasure class item!  (Line:3  Item:2)"), 1u);
+    EXPECT_EQ(m_tLog.Count("Couldn't parse treasure class modifier!  Table 'treasureclassex' row 3 (line 5) "
+                           "column 'item2': 'bad=1' holds no modifier key=value list (mul, ma, mg, cu, cs, "
+                           "cr, cm, ce, cg)"),
+              1u);
+    EXPECT_EQ(
+        m_tLog.Count("Couldn't parse treasure class item!  Table 'treasureclassex' row 3 (line 5) column "
+                     "'item3': 'Later' matches no row"),
+        1u);
 
     // A weight of 0 is skipped; a class that names itself is refused.
     const STREASURECLASSEX* ptLater = Class("Later");
     EXPECT_EQ(ptLater->nItems, 0);
-    EXPECT_EQ(m_tLog.Count("Found a treasure class item with 0 chance!  (Line:4  Item:1)"), 1u);
-    EXPECT_EQ(m_tLog.Count("Treasure class names itself!  (Line:4  Item:2)"), 1u);
+    EXPECT_EQ(
+        m_tLog.Count("Found a treasure class item with 0 chance!  Table 'treasureclassex' row 4 (line 6) "
+                     "column 'prob2': '0' gives the item no chance; the item is skipped"),
+        1u);
+    EXPECT_EQ(m_tLog.Count("Treasure class names itself!  Table 'treasureclassex' row 4 (line 6) column "
+                           "'item3': 'Later' is the row's own class"),
+              1u);
     // The row with the empty name ends the table.
     EXPECT_EQ(DataTablesGetTreasureClassByName("Ignored"), nullptr);
 }

@@ -15,6 +15,7 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/TileSubs.h"
 #include "KaCommon/DRLG/DrlgActObjects.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
@@ -291,21 +292,21 @@ TEST(DrlgPresetParse, UnitIdsBecomeClassesByTypeVersionAndAct)
         int32_t nClass; // -1: dropped
         int32_t eMode;
     } atCases[] = {
-        {18, 4, UNIT_MONSTER, 0, UNIT_OBJECT, 475, 0},  // class 538 in act 4
-        {18, 4, UNIT_MONSTER, 1, UNIT_MONSTER, 12, 1},  // kind 1: the index
-        {18, 4, UNIT_MONSTER, 2, UNIT_MONSTER, 603, 1}, // kind 2: + monster count
-        {18, 4, UNIT_MONSTER, 3, UNIT_MONSTER, 642, 1}, // kind 0: + both counts
-        {18, 4, UNIT_MONSTER, 4, UNIT_MONSTER, -1, 1},  // unknown kind
-        {18, 4, UNIT_MONSTER, 5, UNIT_MONSTER, -1, 1},  // past the act's rows
-        {18, 4, UNIT_MONSTER, -1, UNIT_MONSTER, -1, 1}, // before them
-        {18, 3, UNIT_MONSTER, 0, UNIT_MONSTER, -1, 1},  // no rows for the act
-        {4, 4, UNIT_MONSTER, 1, UNIT_MONSTER, -1, 1},   // old maps lose monsters
-        {18, 4, UNIT_OBJECT, 150, UNIT_OBJECT, 0, 0},   // from 150: id - 150
-        {18, 4, UNIT_OBJECT, 3, UNIT_OBJECT, DrlgGetActObject(4, 3), 0},
-        {18, 0, UNIT_OBJECT, 120, UNIT_OBJECT, 0, 0}, // past the row's end
-        {18, 0, UNIT_OBJECT, -2, UNIT_OBJECT, -1, 0},
-        {5, 0, UNIT_OBJECT, 573, UNIT_OBJECT, -1, 0}, // old maps drop 573
-        {5, 0, UNIT_OBJECT, 40, UNIT_OBJECT, 40, 0},
+        {18, 4, UNIT_MONSTER, 0, UNIT_OBJECT, 475, OBJECTMODE_NEUTRAL}, // class 538 in act 4
+        {18, 4, UNIT_MONSTER, 1, UNIT_MONSTER, 12, MONMODE_NEUTRAL},    // kind 1: the index
+        {18, 4, UNIT_MONSTER, 2, UNIT_MONSTER, 603, MONMODE_NEUTRAL},   // kind 2: + monster count
+        {18, 4, UNIT_MONSTER, 3, UNIT_MONSTER, 642, MONMODE_NEUTRAL},   // kind 0: + both counts
+        {18, 4, UNIT_MONSTER, 4, UNIT_MONSTER, -1, MONMODE_NEUTRAL},    // unknown kind
+        {18, 4, UNIT_MONSTER, 5, UNIT_MONSTER, -1, MONMODE_NEUTRAL},    // past the act's rows
+        {18, 4, UNIT_MONSTER, -1, UNIT_MONSTER, -1, MONMODE_NEUTRAL},   // before them
+        {18, 3, UNIT_MONSTER, 0, UNIT_MONSTER, -1, MONMODE_NEUTRAL},    // no rows for the act
+        {4, 4, UNIT_MONSTER, 1, UNIT_MONSTER, -1, MONMODE_NEUTRAL},     // old maps lose monsters
+        {18, 4, UNIT_OBJECT, 150, UNIT_OBJECT, 0, OBJECTMODE_NEUTRAL},  // from 150: id - 150
+        {18, 4, UNIT_OBJECT, 3, UNIT_OBJECT, DrlgGetActObject(4, 3), OBJECTMODE_NEUTRAL},
+        {18, 0, UNIT_OBJECT, 120, UNIT_OBJECT, 0, OBJECTMODE_NEUTRAL}, // past the row's end
+        {18, 0, UNIT_OBJECT, -2, UNIT_OBJECT, -1, OBJECTMODE_NEUTRAL},
+        {5, 0, UNIT_OBJECT, 573, UNIT_OBJECT, -1, OBJECTMODE_NEUTRAL}, // old maps drop 573
+        {5, 0, UNIT_OBJECT, 40, UNIT_OBJECT, 40, OBJECTMODE_NEUTRAL},
         {4, 0, UNIT_ITEM, 17, UNIT_ITEM, 17, 3}, // old maps keep the id
         {18, 0, UNIT_ITEM, 0, UNIT_ITEM, 0, 3},  // "hdm " names no item here
         {18, 0, UNIT_PLAYER, 6, UNIT_PLAYER, 6, 0},

@@ -25,7 +25,7 @@ namespace
 class MonstersTest : public katest::UnitRulesTest
 {
 protected:
-    HUNIT Monster(int32_t nClass, int32_t nMode = 1)
+    HUNIT Monster(int32_t nClass, int32_t nMode = MONMODE_NEUTRAL)
     {
         HUNIT hUnit = Unit(UNIT_MONSTER, nClass);
         hUnit->nMode = nMode;
@@ -247,13 +247,13 @@ TEST_F(MonstersTest, SpawnsFollowTheSpawnersBase)
     int32_t nX = 0;
     int32_t nY = 0;
     int32_t nMode = 0;
-    // A base outside the cases: class 0 at (0, 0) in mode 1.
+    // A base outside the cases: class 0 at (0, 0), standing.
     MonsterChooseSpawnClass(tWorld.Place(UNIT_MONSTER, MONSTER_MIRE_LORD, 40, 50), &nClass, &nX, &nY, &nMode,
                             0, nullptr);
     EXPECT_EQ(nClass, 0);
     EXPECT_EQ(nX, 0);
     EXPECT_EQ(nY, 0);
-    EXPECT_EQ(nMode, 1);
+    EXPECT_EQ(nMode, MONMODE_NEUTRAL);
     // The spawner that brings forth the chain of 114, 2 up and to the left:
     // with no path the position is (0, 0).
     const HUNIT hNoPath = Monster(MONSTER_CLIFF_NEST);
@@ -283,12 +283,12 @@ TEST_F(MonstersTest, SpawnsFollowTheSpawnersBase)
         nClass = MONSTER_EMBERHULK_DOUBLE;
         MonsterChooseSpawnClass(hScatter, &nClass, &nX, &nY, &nMode, 0, nullptr);
         EXPECT_EQ(nClass, MONSTER_EMBERHULK_DOUBLE);
-        EXPECT_EQ(nMode, 1);
+        EXPECT_EQ(nMode, MONMODE_NEUTRAL);
         EXPECT_GE(nX, 38);
         EXPECT_LT(nX, 62);
         nClass = 0;
         MonsterChooseSpawnClass(hScatter, &nClass, &nX, &nY, &nMode, 0, nullptr);
-        EXPECT_EQ(nMode, 4);
+        EXPECT_EQ(nMode, MONMODE_ATTACK1);
     }
 }
 
@@ -307,10 +307,10 @@ TEST_F(MonstersTest, SummonSpawnsComeFromTheSpawnColumnsOrTheSkill)
     EXPECT_EQ(MonsterGetSummonSpawn(hLord, 1, 0, 0, &nMode, &nX, &nY), MONSTER_MIRE_CRAWLER);
     EXPECT_EQ(nX, 28);
     EXPECT_EQ(nY, 45);
-    EXPECT_EQ(nMode, 1);
-    tRow->nSpawnMode = 8;
+    EXPECT_EQ(nMode, MONMODE_NEUTRAL);
+    tRow->nSpawnMode = MONMODE_SKILL1;
     EXPECT_EQ(MonsterGetSummonSpawn(hLord, 1, 0, 0, &nMode, nullptr, nullptr), MONSTER_MIRE_CRAWLER);
-    EXPECT_EQ(nMode, 8);
+    EXPECT_EQ(nMode, MONMODE_SKILL1);
     // A spawn outside the table is refused instead of handed on.
     tRow->nSpawn = static_cast<int16_t>(sgtDataTables.nMonsterStats);
     EXPECT_EQ(MonsterGetSummonSpawn(hLord, 1, 0, 0, &nMode, &nX, &nY), -1);

@@ -26,7 +26,6 @@ namespace
 constexpr int32_t kLeft = 100; // the room: 100..159 x 100..159
 constexpr int32_t kSize = 60;
 constexpr uint32_t kWall = 0x0001;
-constexpr int32_t sgcWalking = 2;
 
 using POINTS = std::vector<std::pair<int32_t, int32_t>>;
 
@@ -62,7 +61,7 @@ protected:
     HUNIT Walker(int32_t eType, int32_t nX, int32_t nY, int32_t nPattern = 0)
     {
         const HUNIT hUnit = Unit(eType, 0);
-        hUnit->nMode = 1;
+        hUnit->nMode = PMODE_NEUTRAL;
         PathAlloc(m_hPool, nullptr, nX, nY, hUnit, 0);
         hUnit->hPath->nPattern = nPattern;
         PathPlaceUnit(hUnit->hPath, hUnit, m_hRoom, nX, nY);
@@ -528,7 +527,7 @@ TEST_F(PathFindTest, FollowTickReplansEverySecondCall)
     const HUNIT hUnit = Walker(UNIT_PLAYER, 120, 120, 1);
     const HUNIT hTarget = Walker(UNIT_PLAYER, 130, 125, 1);
     PathSetTargetUnit(hUnit->hPath, hTarget);
-    hUnit->nMode = sgcWalking; // walking already: the walk keeps its velocity
+    hUnit->nMode = PMODE_WALK; // walking already: the walk keeps its velocity
     PathSetFollowMode(hUnit, 1);
     PathFollowTick(hUnit);
     EXPECT_FALSE(PathTestHasSteps(hUnit->hPath));
@@ -549,7 +548,7 @@ TEST_F(PathFindTest, WalkingAcrossARoomEdgeChangesTheRoom)
     const HROOM hEast = tWorld.AddRoom(20, 0, 20, 20);
     tWorld.Build();
     const HUNIT hUnit = Unit(UNIT_PLAYER, 0);
-    hUnit->nMode = 1;
+    hUnit->nMode = PMODE_NEUTRAL;
     PathAlloc(m_hPool, hWest, 17, 10, hUnit, 0);
     PathSetTargetPos(hUnit->hPath, 24, 10);
     ASSERT_GT(PathUpdate(hUnit->hPath, hUnit, 0), 0);

@@ -376,7 +376,7 @@ TEST_F(PathFootprintTest, CorpseFootprintAndReturnToLife)
     const HPATH hPath = hMonster->hPath;
     EXPECT_NE(CollisionCheckMaskWithPattern(Room(), 10, 10, 1, 0x0100), 0u);
     PathSetFixedX(hPath, 10u * 65536 + 0x1234);
-    hMonster->nMode = MONSTER_MODE_DEAD;
+    hMonster->nMode = MONMODE_DEAD;
 
     PathSetCorpseCollision(hMonster, 0);
     EXPECT_EQ(m_pRoom->Marked(), Shape(10, 10, false, 0x8000));
@@ -479,7 +479,7 @@ TEST_F(PathFootprintTest, LineBetweenLeavesTheUnitsFootprintsInPlace)
 {
     const HUNIT hFrom = Moving(UNIT_MONSTER, kKestrel, 5, 10, Room());
     const HUNIT hTo = Moving(UNIT_MONSTER, kKestrel, 15, 10, Room());
-    const HUNIT hDead = Moving(UNIT_MONSTER, kKestrel, 25, 10, Room(), MONSTER_MODE_DEAD);
+    const HUNIT hDead = Moving(UNIT_MONSTER, kKestrel, 25, 10, Room(), MONMODE_DEAD);
     const CELLS tStamped = m_pRoom->Marked();
 
     EXPECT_EQ(UnitTestLineBetween(hFrom, hTo, 0x0101), 1); // their own footprints stand in the way

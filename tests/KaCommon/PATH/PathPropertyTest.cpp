@@ -48,7 +48,7 @@ protected:
         }
         const auto [nX, nY] = FreeCell(hRoom, tRandom);
         const HUNIT hUnit = Unit(UNIT_PLAYER, 0);
-        hUnit->nMode = 2;
+        hUnit->nMode = PMODE_WALK;
         PathAlloc(m_hPool, nullptr, nX, nY, hUnit, 0);
         hUnit->hPath->nPattern = 0;
         PathPlaceUnit(hUnit->hPath, hUnit, hRoom, nX, nY);

@@ -284,8 +284,8 @@ TEST_F(SkillsTest, RequiredLevelsAndModes)
     SkillsSetAnimMode(hSkill, 33);
     SkillsSetAnimMode(hSkill, -1);
     EXPECT_EQ(SkillsGetMode(hSkill), DataTablesGetSkillStats(SKILL_NEEDLE_DRAW)->nAnim);
-    SkillsSetAnimMode(hSkill, 12);
-    EXPECT_EQ(SkillsGetAnimMode(hPlayer, hSkill), 12);
+    SkillsSetAnimMode(hSkill, PMODE_KICK);
+    EXPECT_EQ(SkillsGetAnimMode(hPlayer, hSkill), PMODE_KICK);
     EXPECT_EQ(SkillsGetAnimMode(nullptr, hSkill), 0);
     EXPECT_EQ(SkillsGetSeqNum(hPlayer, hSkill), DataTablesGetSkillStats(SKILL_NEEDLE_DRAW)->nSeqNum);
     EXPECT_EQ(SkillsGetSeqNum(SkillUnit(UNIT_MONSTER, MONSTER_KESTREL), hSkill), 0);

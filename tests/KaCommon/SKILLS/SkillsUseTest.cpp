@@ -235,18 +235,19 @@ TEST_F(SkillsUseTest, DisguiseMonsterModesFallBack)
     ASSERT_NE(ptDisplay, nullptr);
     katest::ScopedRow tDisplay(ptDisplay);
     const auto Bit = [](int nMode) { return 1u << nMode; };
-    // Player mode 8 plays monster mode 5, else 4, else the neutral mode.
-    tDisplay->dwModes = Bit(1) | Bit(4) | Bit(5);
-    EXPECT_EQ(SkillsGetDisguiseMonsterMode(8, 0), 5);
-    tDisplay->dwModes = Bit(1) | Bit(4);
-    EXPECT_EQ(SkillsGetDisguiseMonsterMode(8, 0), 4);
-    tDisplay->dwModes = Bit(1);
-    EXPECT_EQ(SkillsGetDisguiseMonsterMode(8, 0), 1);
+    // A player's second attack plays a monster's second attack, else its
+    // first, else standing.
+    tDisplay->dwModes = Bit(MONMODE_NEUTRAL) | Bit(MONMODE_ATTACK1) | Bit(MONMODE_ATTACK2);
+    EXPECT_EQ(SkillsGetDisguiseMonsterMode(PMODE_ATTACK2, 0), MONMODE_ATTACK2);
+    tDisplay->dwModes = Bit(MONMODE_NEUTRAL) | Bit(MONMODE_ATTACK1);
+    EXPECT_EQ(SkillsGetDisguiseMonsterMode(PMODE_ATTACK2, 0), MONMODE_ATTACK1);
+    tDisplay->dwModes = Bit(MONMODE_NEUTRAL);
+    EXPECT_EQ(SkillsGetDisguiseMonsterMode(PMODE_ATTACK2, 0), MONMODE_NEUTRAL);
     // Running falls back to walking.
-    tDisplay->dwModes = Bit(1) | Bit(2);
-    EXPECT_EQ(SkillsGetDisguiseMonsterMode(3, 0), 2);
-    EXPECT_EQ(SkillsGetDisguiseMonsterMode(8, -1), 1);
-    EXPECT_EQ(SkillsGetDisguiseMonsterMode(40, 0), 1);
+    tDisplay->dwModes = Bit(MONMODE_NEUTRAL) | Bit(MONMODE_WALK);
+    EXPECT_EQ(SkillsGetDisguiseMonsterMode(PMODE_RUN, 0), MONMODE_WALK);
+    EXPECT_EQ(SkillsGetDisguiseMonsterMode(PMODE_ATTACK2, -1), MONMODE_NEUTRAL);
+    EXPECT_EQ(SkillsGetDisguiseMonsterMode(40, 0), MONMODE_NEUTRAL);
 }
 
 TEST_F(SkillsUseTest, ItemTypeBonusesTakeTheBestMatchingEntry)

@@ -16,9 +16,6 @@
 namespace
 {
 
-constexpr int32_t kModeNeutral = 1;
-constexpr int32_t kModeWalk = 2;
-constexpr int32_t kModeRun = 3;
 constexpr int32_t kObjectClass = 1;
 
 class UnitModeTest : public katest::UnitRulesTest
@@ -35,17 +32,17 @@ protected:
 TEST_F(UnitModeTest, SettingTheSameMode)
 {
     HUNIT hPlayer = Warrior();
-    hPlayer->nMode = kModeNeutral;
+    hPlayer->nMode = PMODE_NEUTRAL;
     hPlayer->nAnimFrame = 5 * 256;
-    EXPECT_FALSE(UnitSetMode(hPlayer, kModeNeutral));
+    EXPECT_FALSE(UnitSetMode(hPlayer, PMODE_NEUTRAL));
     EXPECT_TRUE(hPlayer->dwFlags & UNITFLAG_SENDUPDATE);
     EXPECT_EQ(hPlayer->nAnimFrame, 5 * 256); // not restarted
     HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
-    hMonster->nMode = kModeNeutral;
-    EXPECT_FALSE(UnitSetMode(hMonster, kModeNeutral));
+    hMonster->nMode = MONMODE_NEUTRAL;
+    EXPECT_FALSE(UnitSetMode(hMonster, MONMODE_NEUTRAL));
     EXPECT_FALSE(hMonster->dwFlags & UNITFLAG_SENDUPDATE);
-    EXPECT_FALSE(UnitSetMode(nullptr, kModeWalk));
-    EXPECT_FALSE(UnitSetMode(Unit(UNIT_TILE, 0), kModeWalk));
+    EXPECT_FALSE(UnitSetMode(nullptr, PMODE_WALK));
+    EXPECT_FALSE(UnitSetMode(Unit(UNIT_TILE, 0), PMODE_WALK));
 }
 
 TEST_F(UnitModeTest, RunningAddsAModeBoundVelocityList)
@@ -53,12 +50,12 @@ TEST_F(UnitModeTest, RunningAddsAModeBoundVelocityList)
     const SCHARSTATS& tClass = sgtDataTables.ptCharStats[CHARCLASS_WARRIOR];
     ASSERT_NE(tClass.nWalkVelocity, 0);
     HUNIT hPlayer = Warrior();
-    EXPECT_TRUE(UnitSetMode(hPlayer, kModeRun));
+    EXPECT_TRUE(UnitSetMode(hPlayer, PMODE_RUN));
     SSTATLIST* ptList = StatsGetListByFlags(hPlayer, STATLIST_TEMPORARY);
     ASSERT_NE(ptList, nullptr);
     EXPECT_EQ(StatsGetListStat(ptList, STAT_VELOCITY_PERCENT, 0),
               tClass.nRunVelocity * 100 / tClass.nWalkVelocity - 100);
-    EXPECT_TRUE(UnitSetMode(hPlayer, kModeWalk));
+    EXPECT_TRUE(UnitSetMode(hPlayer, PMODE_WALK));
     EXPECT_EQ(StatsGetListByFlags(hPlayer, STATLIST_TEMPORARY), nullptr);
 }
 
@@ -72,7 +69,7 @@ TEST_F(UnitModeTest, ObjectAndItemFrames)
     tRow->nStart[1] = 2;
     tRow->nSync = 0;
     HUNIT hObject = Unit(UNIT_OBJECT, kObjectClass);
-    hObject->nMode = 1;
+    hObject->nMode = OBJECTMODE_OPERATING;
     ASSERT_TRUE(UnitInitModeAnimation(hObject));
     EXPECT_GE(hObject->nAnimRate, 60);
     EXPECT_LT(hObject->nAnimRate, 68);
@@ -138,7 +135,7 @@ TEST_F(UnitModeTest, EventsOfSkippedFramesAndLoopsThatCannotEnd)
     // A player's attack restarts at its start frame (one frame in for a
     // ranger without a weapon); an animation no longer than that restarts at 0.
     HUNIT hPlayer = SkillUnit(UNIT_PLAYER, CHARCLASS_RANGER);
-    hPlayer->nMode = 7;
+    hPlayer->nMode = PMODE_ATTACK1;
     ASSERT_EQ(UnitGetWeaponModeVariant(hPlayer), 1);
     hPlayer->ptAnimData = &tAnim;
     hPlayer->nAnimLength = 256;
@@ -160,22 +157,23 @@ TEST_F(UnitModeTest, RateRulesByMode)
         int32_t nRate;
         int32_t nVelocity; // -1: not changed
     } kCases[] = {
-        {"cast", 10, STAT_CAST_RATE_PERCENT, 120, 0, 256 * 160 / 100, -1},
-        {"cast at most 175 %", 10, STAT_CAST_RATE_PERCENT, 1000, 0, 256 * 175 / 100, -1},
-        {"block", 9, STAT_BLOCK_RATE_PERCENT, 0, 0, 128, -1},
-        {"block in the bulwark state", 9, STAT_BLOCK_RATE_PERCENT, 0, STATE_BULWARK, 256, -1},
-        {"get hit", 4, STAT_HIT_RECOVERY_PERCENT, 30, 0, 256 * 74 / 100, -1},
-        {"knock-back", 19, STAT_HIT_RECOVERY_PERCENT, 0, 0, 213, 4096},
-        {"walk", kModeWalk, STAT_VELOCITY_PERCENT, 100, 0, 213, 6 * 256},
-        {"walk faster", kModeWalk, STAT_WALK_RUN_SPEED_PERCENT, 150, 0, 213 * 175 / 100, 6 * 256 * 175 / 100},
-        {"walk at least 25 %", kModeWalk, STAT_VELOCITY_PERCENT, 0, 0, 213 * 25 / 100, 6 * 256 * 25 / 100},
-        {"run", kModeRun, STAT_VELOCITY_PERCENT, 100, 0, 101, 6 * 256},
-        {"attack", 7, STAT_ATTACK_RATE, 100, 0, 256, -1},
-        {"attack faster", 7, STAT_ATTACK_SPEED_PERCENT, 40, 0, 256 * 130 / 100, -1},
-        {"attack at least 15 %", 7, STAT_ATTACK_RATE, 0, 0, 256 * 15 / 100, -1},
-        {"death plays as recorded", 0, STAT_OTHER_ANIM_RATE, 0, 0, 256, -1},
-        {"other modes at least 15 %", kModeNeutral, STAT_OTHER_ANIM_RATE, 0, 0, 256 * 15 / 100, -1},
-        {"other modes", kModeNeutral, STAT_OTHER_ANIM_RATE, 100, 0, 256, -1},
+        {"cast", PMODE_CAST, STAT_CAST_RATE_PERCENT, 120, 0, 256 * 160 / 100, -1},
+        {"cast at most 175 %", PMODE_CAST, STAT_CAST_RATE_PERCENT, 1000, 0, 256 * 175 / 100, -1},
+        {"block", PMODE_BLOCK, STAT_BLOCK_RATE_PERCENT, 0, 0, 128, -1},
+        {"block in the bulwark state", PMODE_BLOCK, STAT_BLOCK_RATE_PERCENT, 0, STATE_BULWARK, 256, -1},
+        {"get hit", PMODE_GETHIT, STAT_HIT_RECOVERY_PERCENT, 30, 0, 256 * 74 / 100, -1},
+        {"knock-back", PMODE_KNOCKBACK, STAT_HIT_RECOVERY_PERCENT, 0, 0, 213, 4096},
+        {"walk", PMODE_WALK, STAT_VELOCITY_PERCENT, 100, 0, 213, 6 * 256},
+        {"walk faster", PMODE_WALK, STAT_WALK_RUN_SPEED_PERCENT, 150, 0, 213 * 175 / 100,
+         6 * 256 * 175 / 100},
+        {"walk at least 25 %", PMODE_WALK, STAT_VELOCITY_PERCENT, 0, 0, 213 * 25 / 100, 6 * 256 * 25 / 100},
+        {"run", PMODE_RUN, STAT_VELOCITY_PERCENT, 100, 0, 101, 6 * 256},
+        {"attack", PMODE_ATTACK1, STAT_ATTACK_RATE, 100, 0, 256, -1},
+        {"attack faster", PMODE_ATTACK1, STAT_ATTACK_SPEED_PERCENT, 40, 0, 256 * 130 / 100, -1},
+        {"attack at least 15 %", PMODE_ATTACK1, STAT_ATTACK_RATE, 0, 0, 256 * 15 / 100, -1},
+        {"death plays as recorded", PMODE_DEATH, STAT_OTHER_ANIM_RATE, 0, 0, 256, -1},
+        {"other modes at least 15 %", PMODE_NEUTRAL, STAT_OTHER_ANIM_RATE, 0, 0, 256 * 15 / 100, -1},
+        {"other modes", PMODE_NEUTRAL, STAT_OTHER_ANIM_RATE, 100, 0, 256, -1},
     };
     for (const auto& tCase : kCases)
     {
@@ -202,22 +200,22 @@ TEST_F(UnitModeTest, RateRulesByMode)
 TEST_F(UnitModeTest, MovingModesAndAnimationAccessors)
 {
     HUNIT hPlayer = Warrior();
-    for (int32_t nMode : {kModeWalk, kModeRun, 6})
+    for (int32_t nMode : {PMODE_WALK, PMODE_RUN, PMODE_TOWNWALK})
     {
         hPlayer->nMode = nMode;
         EXPECT_TRUE(UnitIsMoving(hPlayer)) << nMode;
     }
-    hPlayer->nMode = 7;
+    hPlayer->nMode = PMODE_ATTACK1;
     EXPECT_FALSE(UnitIsInMovingMode(hPlayer));
     HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
-    hMonster->nMode = 15;
+    hMonster->nMode = MONMODE_RUN;
     EXPECT_TRUE(UnitIsInMovingMode(hMonster));
     EXPECT_FALSE(UnitIsInMovingMode(nullptr));
     EXPECT_DEATH(UnitIsInMovingMode(Unit(UNIT_MISSILE, 0)), "UnitGetType \\(hUnit\\) != UNIT_MISSILE");
 
-    EXPECT_EQ(UnitGetCurrentAnimMode(hPlayer), 7);
-    UnitSetCurrentAnimMode(hPlayer, 8);
-    EXPECT_EQ(hPlayer->nMode, 8);
+    EXPECT_EQ(UnitGetCurrentAnimMode(hPlayer), PMODE_ATTACK1);
+    UnitSetCurrentAnimMode(hPlayer, PMODE_ATTACK2);
+    EXPECT_EQ(hPlayer->nMode, PMODE_ATTACK2);
     hPlayer->nSeqPosition = 0x1234;
     UnitSetAnimFrameBase(hPlayer, 3);
     EXPECT_EQ(hPlayer->nSeqPosition, 0x334);
@@ -236,10 +234,10 @@ TEST_F(UnitModeTest, MovingModesAndAnimationAccessors)
     EXPECT_EQ(nFrame, 0);
     EXPECT_EQ(nLength, 0);
     // A player's first attack starts one frame in without a weapon.
-    hPlayer->nMode = 7;
+    hPlayer->nMode = PMODE_ATTACK1;
     EXPECT_EQ(UnitGetWeaponModeVariant(SkillUnit(UNIT_PLAYER, CHARCLASS_RANGER)), 0);
     HUNIT hRanger = SkillUnit(UNIT_PLAYER, CHARCLASS_RANGER);
-    hRanger->nMode = 7;
+    hRanger->nMode = PMODE_ATTACK1;
     EXPECT_EQ(UnitGetWeaponModeVariant(hRanger), 1);
     EXPECT_EQ(UnitGetWeaponModeVariant(hPlayer), 0);
 }

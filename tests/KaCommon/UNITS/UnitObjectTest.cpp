@@ -29,7 +29,7 @@ protected:
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
     // An object of the class with its object data.
-    HUNIT Object(int32_t nClass, int32_t nMode = 0)
+    HUNIT Object(int32_t nClass, int32_t nMode = OBJECTMODE_NEUTRAL)
     {
         const HUNIT hObject = m_tUnits.Place(UNIT_OBJECT, nClass, 5, 5, nMode);
         m_vData.push_back(std::make_unique<SOBJECTUNITDATA>());

@@ -214,7 +214,8 @@ private:
             ADD_FAILURE() << "no room at " << nX << ", " << nY;
             return nullptr;
         }
-        HUNIT hUnit = SUnitAllocUnit(eType, nClass, nX, nY, m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+        HUNIT hUnit = SUnitAllocUnit(eType, nClass, nX, nY, m_ptGame, hRoom, SUNIT_ALLOC_PLACE,
+                                     katest::StandingMode(eType), 0);
         if (hUnit != nullptr)
         {
             if (hUnit->ptStatList == nullptr)
@@ -304,8 +305,9 @@ protected:
     {
         m_tRow->dwFlags |= 1u << MONSTATSFLAG_ENABLED | 1u << MONSTATSFLAG_SWITCHAI;
         m_tRow2->dwModes |= 1u << MONMODE_WALK | 1u << MONMODE_NEUTRAL | 1u << MONMODE_ATTACK1 |
-                            1u << MONMODE_RUN | 1u << MONMODE_ATTACK2 | 1u << 7 | 1u << 9 | 1u << 10 |
-                            1u << 11 | 1u << MONMODE_DEATH;
+                            1u << MONMODE_RUN | 1u << MONMODE_ATTACK2 | 1u << MONMODE_CAST |
+                            1u << MONMODE_SKILL2 | 1u << MONMODE_SKILL3 | 1u << MONMODE_SKILL4 |
+                            1u << MONMODE_DEATH;
         katest::AiGiveMiddlingRow(&*m_tRow);
     }
     // One pass: the digests of every case in order.

@@ -20,8 +20,6 @@ namespace
 constexpr uint32_t kSurfaceFlags = 0x02 | 0x04 | 0x08;
 constexpr int32_t kPatternSurface = 1;
 constexpr int32_t kPatternBurrowed = 5;
-constexpr int32_t kModeDeath = 0; // dying
-constexpr int32_t kModeDead = 12;
 
 class AiBurrowTest : public katest::AiRowFixture
 {
@@ -39,7 +37,7 @@ protected:
     }
     static bool Dying(HUNIT hUnit)
     {
-        return UnitGetMode(hUnit) == kModeDeath || UnitGetMode(hUnit) == kModeDead;
+        return UnitGetMode(hUnit) == MONMODE_DEATH || UnitGetMode(hUnit) == MONMODE_DEAD;
     }
 };
 
@@ -208,7 +206,7 @@ TEST_F(AiBurrowTest, TheBoundFormDiesWithItsOwner)
     for (int32_t nTrial = 0; nTrial < kTrials; ++nTrial)
     {
         HUNIT hOwner = MonsterAt(30, 30);
-        hOwner->nMode = kModeDead;
+        hOwner->nMode = MONMODE_DEAD;
         hUnit = Thinker(56);
         hUnit->tSeed = {static_cast<uint32_t>(nTrial * 104729 + 11), 5};
         AISetOwner(m_ptGame, hUnit, UnitGetId(hOwner), UNIT_MONSTER, 0, 0);

@@ -25,6 +25,7 @@
 #include "KaGame/UNIT/SUnitInactive.h"
 #include "Platform/Palu/Palu.h"
 #include "support/ScopedRow.h"
+#include "support/UnitGame.h"
 #include "tests/KaGame/UNIT/ServerUnitFixture.h"
 
 namespace katest
@@ -107,8 +108,8 @@ protected:
     {
         const int32_t nX = OriginX() + nDX;
         const int32_t nY = OriginY() + nDY;
-        HUNIT hUnit =
-            SUnitAllocUnit(eType, nClass, nX, nY, m_ptGame, RoomAt(nX, nY), SUNIT_ALLOC_PLACE, 1, 0);
+        HUNIT hUnit = SUnitAllocUnit(eType, nClass, nX, nY, m_ptGame, RoomAt(nX, nY), SUNIT_ALLOC_PLACE,
+                                     katest::StandingMode(eType), 0);
         EXPECT_NE(hUnit, nullptr);
         if (hUnit != nullptr)
         {

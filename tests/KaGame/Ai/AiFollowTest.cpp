@@ -17,8 +17,6 @@
 namespace
 {
 
-constexpr int32_t kPlayerNeutral = 1;
-constexpr int32_t kPlayerWalk = 2;
 constexpr int32_t kRowHireling = 61;
 constexpr int32_t kRowSummon = 67;
 
@@ -26,7 +24,7 @@ class AiFollowTest : public katest::AiRowFixture
 {
 protected:
     // The owner stands at (nDX, 60); the pet e to its east (edge distance).
-    HUNIT Owner(int32_t eMode = kPlayerNeutral, int32_t nDX = 4)
+    HUNIT Owner(int32_t eMode = PMODE_NEUTRAL, int32_t nDX = 4)
     {
         HUNIT hOwner = PlayerAt(nDX, 60);
         hOwner->nMode = eMode;
@@ -69,15 +67,15 @@ TEST_F(AiFollowTest, APetChoosesItsMoveByDistanceOwnerAndTarget)
         int32_t eExpected;
     };
     const Case kCases[] = {
-        {1, kPlayerNeutral, false, false, AIPETMOVE_CLOSE},
-        {5, kPlayerWalk, false, false, AIPETMOVE_AHEAD},
-        {5, kPlayerNeutral, false, false, AIPETMOVE_IDLE},
-        {5, kPlayerNeutral, false, true, AIPETMOVE_UNCROWD},
-        {20, kPlayerNeutral, false, false, AIPETMOVE_TRAIL},
-        {40, kPlayerNeutral, false, false, AIPETMOVE_TRAIL},
-        {55, kPlayerWalk, false, false, AIPETMOVE_TELEPORT},
-        {60, kPlayerNeutral, true, false, AIPETMOVE_NONE},
-        {85, kPlayerNeutral, true, false, AIPETMOVE_TELEPORT},
+        {1, PMODE_NEUTRAL, false, false, AIPETMOVE_CLOSE},
+        {5, PMODE_WALK, false, false, AIPETMOVE_AHEAD},
+        {5, PMODE_NEUTRAL, false, false, AIPETMOVE_IDLE},
+        {5, PMODE_NEUTRAL, false, true, AIPETMOVE_UNCROWD},
+        {20, PMODE_NEUTRAL, false, false, AIPETMOVE_TRAIL},
+        {40, PMODE_NEUTRAL, false, false, AIPETMOVE_TRAIL},
+        {55, PMODE_WALK, false, false, AIPETMOVE_TELEPORT},
+        {60, PMODE_NEUTRAL, true, false, AIPETMOVE_NONE},
+        {85, PMODE_NEUTRAL, true, false, AIPETMOVE_TELEPORT},
     };
     for (const Case& tCase : kCases)
     {
@@ -199,7 +197,7 @@ TEST_F(AiFollowTest, TheHirelingsAttackRollTakesTheWholeLowWord)
         bool bAttacks;
     };
     const Case kCases[] = {{65598, false}, {65597, true}, {97, true}, {98, false}, {131170, true}};
-    HUNIT hOwner = Owner(kPlayerNeutral, 30);
+    HUNIT hOwner = Owner(PMODE_NEUTRAL, 30);
     PlayerPetsInit(m_ptGame, hOwner);
     HUNIT hGuard = At(UNIT_MONSTER, MONSTER_GUARD_HIRELING, UnitGetPosX(hOwner) - OriginX() + 3, 60);
     ASSERT_NE(hGuard, nullptr);
@@ -324,7 +322,7 @@ TEST_F(AiFollowTest, TheHirelingWalksToTheOrderedPointThenAttacksTheOrderedUnit)
     {
         nAip1 = 1; // a melee hireling
     }
-    HUNIT hOwner = Owner(kPlayerNeutral, 30);
+    HUNIT hOwner = Owner(PMODE_NEUTRAL, 30);
     PlayerPetsInit(m_ptGame, hOwner);
     HUNIT hHireling = PetAt(hOwner, 3, kRowHireling);
     PlayerPetsAdd(m_ptGame, hOwner, hHireling, PLAYER_PET_HIRELING, SPETRECORD{1, 2, 1});

@@ -16,7 +16,6 @@ namespace
 
 constexpr int32_t kCharge = 1;
 constexpr int32_t kGoToCorpse = 14;
-constexpr int32_t kModeCry = 9;
 
 class AiGroupTest : public katest::AiRowFixture
 {
@@ -66,7 +65,7 @@ TEST_F(AiGroupTest, EachReaderFindsTheUnitItsProducerNamed)
 
 TEST_F(AiGroupTest, ALeaderCriesAChargeEveryMinionObeys)
 {
-    m_tRow2->dwModes |= 1u << kModeCry;
+    m_tRow2->dwModes |= 1u << MONMODE_SKILL2;
     SetAip({100, 0, 0, 0});
     PlayerAt(20, 60);
     HUNIT hLeader = Thinker(6);
@@ -77,7 +76,7 @@ TEST_F(AiGroupTest, ALeaderCriesAChargeEveryMinionObeys)
     }
     Lead(hLeader, {vMinions[0], vMinions[1], vMinions[2], vMinions[3]});
     Think(hLeader);
-    EXPECT_EQ(UnitGetMode(hLeader), kModeCry);
+    EXPECT_EQ(UnitGetMode(hLeader), MONMODE_SKILL2);
     ASSERT_NE(AIGetCurrentCommand(hLeader), nullptr);
     EXPECT_EQ(AIGetCurrentCommand(hLeader)->eType, kCharge);
     for (HUNIT hMinion : vMinions)

@@ -382,7 +382,7 @@ TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
         ASSERT_NE(hPlayer, nullptr);
         ASSERT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), LEVEL_HEARTHOLD);
-        HUNIT hGuard = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_GUARD_HIRELING, 1, 4, 0);
+        HUNIT hGuard = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_GUARD_HIRELING, MONMODE_NEUTRAL, 4, 0);
         ASSERT_NE(hGuard, nullptr);
         const SHIRELINGHIRE tHire{0, 4242};
         MonsterAIHireling(ptGame, hPlayer, hGuard, 0xFFFF, &tHire, 0);
@@ -487,13 +487,13 @@ TEST_P(AiCorpseHostTest, ALevelsCorpseUserUsesACorpseNearIt)
         ASSERT_NE(hPlayer, nullptr);
         LevelWarpPlayer(ptGame, hPlayer, LEVEL_THORNFIELD, 0);
         nFullLife = StatsGetUnitStat(hPlayer, STAT_LIFE, 0);
-        HUNIT hUser = MonSpawnAtUnit(ptGame, hPlayer, nUser, 1, 6, 0);
+        HUNIT hUser = MonSpawnAtUnit(ptGame, hPlayer, nUser, MONMODE_NEUTRAL, 6, 0);
         ASSERT_NE(hUser, nullptr);
         dwUser = UnitGetId(hUser);
         HUNIT hDead = nullptr;
         if (bEat)
         {
-            hDead = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_PACK_LURCHER, 1, 8, 0);
+            hDead = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_PACK_LURCHER, MONMODE_NEUTRAL, 8, 0);
         }
         else
         {

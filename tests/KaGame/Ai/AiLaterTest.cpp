@@ -183,7 +183,7 @@ TEST_F(AiLaterTest, TheStalkerPouncesOnlyAfterItsTargetStoodStillLongerThanAip2)
         EXPECT_EQ(hUnit->dwFlags & kSkillStarted, 0u);
     }
     // A target that moves starts the count again.
-    UnitSetMode(hTarget, 2);
+    UnitSetMode(hTarget, PMODE_WALK);
     Think(hUnit);
     EXPECT_EQ(Ai(hUnit)->nParam1, 0);
     UnitSetMode(hTarget, MONMODE_NEUTRAL);

@@ -216,8 +216,8 @@ protected:
     AiRowsPropertyTest()
     {
         m_tRow->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
-        m_tRow2->dwModes |=
-            1u << MONMODE_ATTACK2 | 1u << 7 | 1u << 9 | 1u << 10 | 1u << 11 | 1u << MONMODE_DEATH;
+        m_tRow2->dwModes |= 1u << MONMODE_ATTACK2 | 1u << MONMODE_CAST | 1u << MONMODE_SKILL2 |
+                            1u << MONMODE_SKILL3 | 1u << MONMODE_SKILL4 | 1u << MONMODE_DEATH;
         katest::AiGiveMiddlingRow(&*m_tRow);
     }
     HUNIT Target(SSEED* ptSeed)

@@ -173,7 +173,7 @@ protected:
         A5Q2ObjInitFunc62(&tInit);
         const HUNIT hJailer = PlaceAt(UNIT_MONSTER, kJailer, RoomOf(LEVEL_WHITECAP_HEIGHTS), nX, nY + 1);
         EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hJailer, QUESTID_A5_CAPTIVES));
-        UnitSetMode(hJailer, 12);
+        UnitSetMode(hJailer, MONMODE_DEAD);
         QUESTSMonsterKilled(m_ptGame, hJailer, hPlayer);
         std::vector<HUNIT> vGroup;
         for (const HUNIT hCaptive : Monsters(MONSTER_STOCKADE_CAPTIVE))
@@ -203,7 +203,7 @@ protected:
         A5Q5ObjInitFunc72(&tInit);
         Quest(QUESTID_A5_RITUAL)->bState = 3;
         const HUNIT hPlayer = Act5Player(LEVEL_SUMMIT_HALLS);
-        UnitSetMode(hRitual, 0);
+        UnitSetMode(hRitual, OBJECTMODE_NEUTRAL);
         SOBJECTPARAM tParam = OperateRequest(hRitual, hPlayer);
         A5Q5ObjOperateFunc65(&tParam);
         Word(hPlayer, nullptr, kRitualWord);

@@ -27,10 +27,6 @@ namespace
 constexpr int32_t kNear = 11;
 constexpr int32_t kFar = 40;
 constexpr int32_t kNoThink = -1;
-constexpr int32_t kModeUncurl = 9;
-constexpr int32_t kModeCurl = 10;
-constexpr int32_t kModeCurled = 11;
-constexpr int32_t kSkillMode = 7;
 
 class AiSkirmishTest : public katest::AiFixture
 {
@@ -101,7 +97,7 @@ protected:
             ++nSkill;
         }
         m_tRow->nSkill[0] = static_cast<int16_t>(nSkill);
-        m_tRow->nSkillMode[0] = kSkillMode;
+        m_tRow->nSkillMode[0] = MONMODE_CAST;
     }
 };
 
@@ -125,7 +121,7 @@ TEST_F(AiSkirmishTest, EachRowTakesItsOneAction)
         {24, {}, kFar, 100, MONMODE_WALK, kNoThink},
         {26, {100}, kNear, 100, MONMODE_ATTACK1, kNoThink},
         {28, {0, 0, 5}, kFar, 100, MONMODE_NEUTRAL, 15},
-        {29, {}, kFar, 100, kModeCurl, 8},
+        {29, {}, kFar, 100, MONMODE_SKILL3, 8},
         {37, {100}, kNear, 100, MONMODE_ATTACK1, kNoThink},
         {37, {0, 0, 0}, kFar, 100, MONMODE_NEUTRAL, 20},
         {48, {0, 100}, kNear, 100, MONMODE_ATTACK2, kNoThink},
@@ -172,10 +168,10 @@ TEST_F(AiSkirmishTest, Row29WaitsForItsShellThenCompletesTheChange)
     constexpr int32_t kBase = 24;
     StatsSetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, kBase, 0);
     Think(hUnit);
-    ASSERT_EQ(UnitGetMode(hUnit), kModeCurl);
+    ASSERT_EQ(UnitGetMode(hUnit), MONMODE_SKILL3);
     EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0), 2 * kBase);
     ThinkAsIs(hUnit);
-    ASSERT_EQ(UnitGetMode(hUnit), kModeCurled);
+    ASSERT_EQ(UnitGetMode(hUnit), MONMODE_SKILL4);
     AISetState(m_ptGame, hUnit, Ai(hUnit), AI_SPECIAL_MELEE_ONLY);
     for (int32_t i = 0; i < 3; ++i)
     {

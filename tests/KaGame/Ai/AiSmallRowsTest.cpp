@@ -12,13 +12,11 @@ namespace AiSmallRowsTestLocal
 namespace
 {
 
-constexpr int32_t kModeDeath = 0;
-
 class AiSmallRowsTest : public katest::AiRowFixture
 {
 protected:
-    AiSmallRowsTest() { m_tRow2->dwModes |= 1u << kModeDeath; }
-    static bool Dying(HUNIT hUnit) { return UnitGetMode(hUnit) == kModeDeath; }
+    AiSmallRowsTest() { m_tRow2->dwModes |= 1u << MONMODE_DEATH; }
+    static bool Dying(HUNIT hUnit) { return UnitGetMode(hUnit) == MONMODE_DEATH; }
 };
 
 // Row 88 strikes once and dies without drop at its next think; row 86

@@ -18,17 +18,18 @@ namespace AiSpawnTestLocal
 namespace
 {
 
-constexpr int32_t kModeDeath = 0;
-
 class AiSpawnTest : public katest::AiRowFixture
 {
 protected:
     AiSpawnTest()
     {
-        m_tRow2->dwModes |= 1u << kModeDeath;
+        m_tRow2->dwModes |= 1u << MONMODE_DEATH;
         m_tRow->dwFlags |= 1u << MONSTATSFLAG_KILLABLE;
     }
-    static bool Dying(HUNIT hUnit) { return UnitGetMode(hUnit) == kModeDeath || UnitGetMode(hUnit) == 12; }
+    static bool Dying(HUNIT hUnit)
+    {
+        return UnitGetMode(hUnit) == MONMODE_DEATH || UnitGetMode(hUnit) == MONMODE_DEAD;
+    }
     static bool NoDrop(HUNIT hUnit) { return (hUnit->dwFlags & UNIT_MASK_SPAWNNOITEM) != 0; }
 };
 

@@ -66,7 +66,7 @@ protected:
     SCLIENT* Enter(int32_t nLevel, int32_t nExperience)
     {
         m_hPlayer = SUnitAllocUnit(UNIT_PLAYER, 3, m_hRoom->tCoords.nX + 2, m_hRoom->tCoords.nY + 2, m_ptGame,
-                                   m_hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                   m_hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         EXPECT_NE(m_hPlayer, nullptr);
         StatsAllocUnitList(m_hPlayer, 0, nullptr, nullptr);
         StatsSetUnitStat(m_hPlayer, STAT_LEVEL, nLevel, 0);

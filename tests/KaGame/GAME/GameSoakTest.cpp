@@ -17,7 +17,11 @@
 // CI plays the seeds of sgcCiSeeds for CI_FRAMES frames each. By hand:
 //   KA_SOAK_SEEDS=1-240,977 KA_SOAK_FRAMES=20000 GameTests --gtest_filter='GameSoak*'
 // (KA_SOAK_TRACE=1 prints the frame every 500 frames, so that an assertion
-// that ends the process can be placed).
+// that ends the process can be placed; KA_SOAK_DUMP=folder writes every
+// command sent and every frame's digest to folder/seed-N.txt, so that two
+// plays of a seed, in two builds, say, can be compared line by line;
+// KA_SOAK_NO_REUSE=1 plays with pools that never hand an address out twice,
+// as under the address sanitizer).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,6 +81,11 @@ constexpr uint32_t CI_FRAMES = 2000;
 // Seeds that CI plays twice over, and how long.
 constexpr uint32_t sgcReplaySeeds[] = {3, 9, 13, 76};
 constexpr uint32_t REPLAY_FRAMES = 1500;
+// Seeds that CI plays with and without freed addresses handed out again, and
+// how long: far enough for a waypoint to be made in a room at the address of
+// a room freed after a player arrived in it by waypoint.
+constexpr uint32_t sgcReuseSeeds[] = {108};
+constexpr uint32_t REUSE_FRAMES = 1300;
 
 constexpr int SOAK_PLAYERS = 4;
 constexpr uint32_t FIRST_CLIENT = 61;
@@ -99,6 +108,8 @@ struct SSOAKPLAN
     std::vector<uint32_t> vSeeds;
     uint32_t dwFrames = CI_FRAMES;
     bool bTrace = false;
+    bool bNoReuse = false;
+    std::string sDumpFolder;
 };
 
 // "1-240,977": ranges and single seeds separated by commas.
@@ -136,6 +147,12 @@ SSOAKPLAN sPlan()
     }
     const char* szTrace = std::getenv("KA_SOAK_TRACE");
     tPlan.bTrace = szTrace != nullptr && *szTrace != '\0' && *szTrace != '0';
+    const char* szNoReuse = std::getenv("KA_SOAK_NO_REUSE");
+    tPlan.bNoReuse = szNoReuse != nullptr && *szNoReuse != '\0' && *szNoReuse != '0';
+    if (const char* szDump = std::getenv("KA_SOAK_DUMP"); szDump != nullptr)
+    {
+        tPlan.sDumpFolder = szDump;
+    }
     return tPlan;
 }
 
@@ -403,6 +420,10 @@ private:
     // A digest (FNV-1a) of every command sent to each client, one a frame.
     uint64_t m_qwFrameDigest = FNV_BASIS;
     std::vector<uint64_t> m_vFrameDigests;
+
+protected:
+    // Where every command and frame digest goes, when asked for (KA_SOAK_DUMP).
+    std::unique_ptr<FILE, int (*)(FILE*)> m_pDump{nullptr, &std::fclose};
 };
 
 bool GameSoakTest::NewGame()
@@ -503,6 +524,15 @@ void GameSoakTest::Read(SSLOT* ptSlot)
             const uint32_t dwHead[] = {ptSlot->dwClientId, static_cast<uint32_t>(tCommand.size())};
             Digest(reinterpret_cast<const uint8_t*>(dwHead), sizeof(dwHead));
             Digest(tCommand.data(), tCommand.size());
+            if (m_pDump != nullptr)
+            {
+                std::fprintf(m_pDump.get(), "%u:", ptSlot->dwClientId);
+                for (const uint8_t bByte : tCommand)
+                {
+                    std::fprintf(m_pDump.get(), " %02X", bByte);
+                }
+                std::fprintf(m_pDump.get(), "\n");
+            }
         }
     };
     fnDigest(vCommands);
@@ -1068,6 +1098,11 @@ void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
                 }
             }
             m_vFrameDigests.push_back(m_qwFrameDigest);
+            if (m_pDump != nullptr)
+            {
+                std::fprintf(m_pDump.get(), "frame %u: %016llx\n", m_dwFrame,
+                             static_cast<unsigned long long>(m_qwFrameDigest));
+            }
             m_qwFrameDigest = FNV_BASIS;
             if (!tReports.vWarnings.empty())
             {
@@ -1143,10 +1178,36 @@ void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
 TEST_F(GameSoakTest, SeedsPlayWithoutFaults)
 {
     const SSOAKPLAN tPlan = sPlan();
+    const katest::ScopedPoolReuse tReuse(!tPlan.bNoReuse);
     for (const uint32_t dwSeed : tPlan.vSeeds)
     {
+        if (!tPlan.sDumpFolder.empty())
+        {
+            const std::string sPath = tPlan.sDumpFolder + "/seed-" + std::to_string(dwSeed) + ".txt";
+            m_pDump.reset(std::fopen(sPath.c_str(), "w"));
+            ASSERT_NE(m_pDump, nullptr) << sPath;
+        }
         PlaySeed(dwSeed, tPlan.dwFrames, tPlan.bTrace);
+        m_pDump.reset();
     }
+}
+
+// Whether a second play of a seed sent every frame's commands as the first.
+::testing::AssertionResult sSamePlay(uint32_t dwSeed, const std::vector<uint64_t>& vFirst,
+                                     const std::vector<uint64_t>& vSecond)
+{
+    if (vSecond.size() != vFirst.size())
+    {
+        return ::testing::AssertionFailure()
+               << "seed " << dwSeed << " played " << vSecond.size() << " frames, not " << vFirst.size();
+    }
+    const auto tDiffer = std::mismatch(vFirst.begin(), vFirst.end(), vSecond.begin());
+    if (tDiffer.first == vFirst.end())
+    {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "seed " << dwSeed << " sent other commands from frame " << tDiffer.first - vFirst.begin() + 1;
 }
 
 // A seed plays the same wherever the heap puts its records: played again
@@ -1164,10 +1225,25 @@ TEST_F(GameSoakTest, SeedsReplayWhereverTheHeapPutsTheGame)
             vHeld.push_back(std::make_unique<uint8_t[]>(8 + (i * 613 + dwSeed * 31) % 4096));
         }
         PlaySeed(dwSeed, REPLAY_FRAMES, false);
-        ASSERT_EQ(FrameDigests().size(), vFirst.size()) << "seed " << dwSeed;
-        const auto tDiffer = std::mismatch(vFirst.begin(), vFirst.end(), FrameDigests().begin());
-        EXPECT_TRUE(tDiffer.first == vFirst.end())
-            << "seed " << dwSeed << " sent other commands from frame " << tDiffer.first - vFirst.begin() + 1;
+        EXPECT_TRUE(sSamePlay(dwSeed, vFirst, FrameDigests()));
+    }
+}
+
+// A seed plays the same whether the game's pools hand freed blocks out again
+// or give every record an address no record had before, as under the address
+// sanitizer: nothing is found, matched or ordered through the address of a
+// record that was freed, which a room or unit made later may have taken.
+TEST_F(GameSoakTest, SeedsPlayTheSameWhetherFreedAddressesComeBackOrNot)
+{
+    for (const uint32_t dwSeed : sgcReuseSeeds)
+    {
+        PlaySeed(dwSeed, REUSE_FRAMES, false);
+        const std::vector<uint64_t> vReused = FrameDigests();
+        {
+            const katest::ScopedPoolReuse tNoReuse(false);
+            PlaySeed(dwSeed, REUSE_FRAMES, false);
+        }
+        EXPECT_TRUE(sSamePlay(dwSeed, vReused, FrameDigests())) << "without reused addresses";
     }
 }
 

@@ -434,13 +434,13 @@ TEST_F(LevelTest, AJoiningPlayerAndItsCorpseArePlacedInTown)
     ASSERT_NE(m_ptClient, nullptr);
     ClientSetAct(m_ptClient, 0);
     LevelGetAct(m_ptGame, 0);
-    HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, 0, 0, m_ptGame, nullptr, 0, 1, 0);
+    HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, 0, 0, m_ptGame, nullptr, 0, PMODE_NEUTRAL, 0);
     ASSERT_NE(hPlayer, nullptr);
     ASSERT_NE(hPlayer->ptInventory, nullptr);
     ClientSetPlayerUnit(m_ptClient, hPlayer);
     ClientSetUnitCached(m_ptClient);
     HUNIT hCorpse =
-        SUnitAllocUnit(UNIT_PLAYER, 0, 20, 30, m_ptGame, nullptr, SUNIT_ALLOC_PLACE, PLAYER_MODE_DEAD, 0);
+        SUnitAllocUnit(UNIT_PLAYER, 0, 20, 30, m_ptGame, nullptr, SUNIT_ALLOC_PLACE, PMODE_DEAD, 0);
     ASSERT_NE(hCorpse, nullptr);
     INVENTORYAddCorpse(hPlayer->ptInventory, UnitGetId(hCorpse), 0, 1);
     INVENTORYAddCorpse(hPlayer->ptInventory, 4321, 7, 0);
@@ -453,7 +453,7 @@ TEST_F(LevelTest, AJoiningPlayerAndItsCorpseArePlacedInTown)
     EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_PLAYER, UnitGetId(hPlayer)), hPlayer);
     ASSERT_NE(UnitGetRoom(hCorpse), nullptr);
     EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hCorpse)), eTown);
-    EXPECT_EQ(UnitGetMode(hCorpse), PLAYER_MODE_DEAD);
+    EXPECT_EQ(UnitGetMode(hCorpse), PMODE_DEAD);
     SCORPSE* ptEntry = INVENTORYGetFirstCorpse(hPlayer->ptInventory);
     ASSERT_NE(ptEntry, nullptr);
     EXPECT_EQ(INVENTORYGetCorpseUnitId(ptEntry), UnitGetId(hCorpse));

@@ -16,6 +16,7 @@
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/Waypoint/Waypoint.h"
 #include "KaGame/GAME/Level.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
@@ -50,6 +51,57 @@ TEST_F(LevelWarpHostTest, AWarpToAnotherMazeLevelLeavesNoPlayerInTheLevelItLeft)
         SrvPumpNetwork();
         Step(5);
     }
+}
+
+// A waypoint opens for a waypoint arrival in its own room only, never for
+// one at the same point of another level, whose coordinates another act's
+// levels share: in game seed 136 the arrival by level 3's waypoint lies in
+// the rectangle of the room of level 109's waypoint. A player who then comes
+// to 109 otherwise (here by a plain warp) finds its town waypoint made open,
+// not opening, and the field's arrival still waits for the field's waypoint.
+TEST_F(LevelWarpHostTest, AWaypointIgnoresAnArrivalAtItsPointInAnotherLevel)
+{
+    constexpr LEVELID kField = 3;
+    constexpr LEVELID kFarTown = 109;
+    constexpr int32_t kTownKind = 13;
+    constexpr int32_t kWaypointClass = 400;
+    FixSeed(136);
+    std::unique_ptr<katest::ScriptedClient> pClient;
+    JoinGame("Waypoints", "Traveller", &pClient);
+    // The trip a waypoint makes: the warp to the level's waypoint spot, then
+    // the arrival recorded.
+    WithGame(
+        [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+        {
+            LevelWarpPlayer(ptGame, hPlayer, kField, 0);
+            ObjRgnAddWarpArrival(ptGame, hPlayer, UnitGetRoom(hPlayer));
+        });
+    ASSERT_EQ(PlayerLevel(), kField);
+    Step(25);
+    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
+             { LevelWarpPlayer(ptGame, hPlayer, kFarTown, kTownKind); });
+    ASSERT_EQ(PlayerLevel(), kFarTown);
+    uint32_t dwWaypoint = 0;
+    for (int nFrame = 0; nFrame < 25 && dwWaypoint == 0; ++nFrame)
+    {
+        dwWaypoint = FindUnit(UNIT_OBJECT, kWaypointClass, kFarTown);
+        if (dwWaypoint == 0)
+        {
+            Step(1);
+        }
+    }
+    WithGame(
+        [&](SGAMEDATA* ptGame, HUNIT)
+        {
+            HUNIT hWaypoint = SUnitFindUnit(ptGame, UNIT_OBJECT, dwWaypoint);
+            ASSERT_NE(hWaypoint, nullptr);
+            EXPECT_EQ(hWaypoint->nMode, OBJECTMODE_OPENED);
+            const SOBJWARPARRIVAL* ptArrival = ObjRgnGetRoot(ptGame)->ptWarpArrivals;
+            EXPECT_TRUE(ptArrival != nullptr && ptArrival->ptNext == nullptr) << "the field's arrival waits";
+        });
+    pClient->Leave();
+    SrvPumpNetwork();
+    Step(5);
 }
 
 // The bundled levels' warps as a client uses them: in the level's warp room

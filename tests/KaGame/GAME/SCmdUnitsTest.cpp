@@ -50,7 +50,7 @@ protected:
     {
         HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
         hMonster->dwUnitId = ID;
-        hMonster->nMode = 1;
+        hMonster->nMode = MONMODE_NEUTRAL;
         StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 100 << 8, 0);
         StatsSetUnitStat(hMonster, STAT_LIFE, 100 << 8, 0);
         return hMonster;
@@ -125,7 +125,7 @@ TEST_F(SCmdUnitsTest, MonsterLifeIsScaledTo128)
 TEST_F(SCmdUnitsTest, MonsterStateStatsAreSentWithTheirSendWidths)
 {
     HUNIT hMonster = Monster();
-    hMonster->nMode = 8; // kept as it is
+    hMonster->nMode = MONMODE_SKILL1; // kept as it is
     SSTATLIST* ptList = StatsAllocList(m_hPool, 0x40, 0, UNIT_MONSTER, ID);
     StatsSetListStat(ptList, STAT_VELOCITY_PERCENT, 50, 0); // send bits 7
     StatsSetListStat(ptList, STAT_LIFE, 99, 0);             // not sent

@@ -44,6 +44,9 @@ struct SREQUESTCASE
     const char* szCase;
     std::function<Bytes(uint16_t wGameId)> fnMessage;
     const char* szRefusal; // nullptr: accepted
+    // The join error the refused client is sent, -1 for none (the
+    // connection just ends).
+    int32_t nJoinError = -1;
 };
 
 Bytes sCreate(const std::function<void(katest::CreateRequest&)>& fnChange)
@@ -60,6 +63,19 @@ Bytes sJoin(uint16_t wGameId, const std::function<void(katest::JoinRequest&)>& f
     tRequest.wGameId = wGameId;
     fnChange(tRequest);
     return katest::SysJoin(tRequest);
+}
+
+// The error code of the 0xB3 sent to the client, -1 when none was sent.
+int32_t sJoinError(uint32_t dwClientId)
+{
+    for (const Bytes& vMessage : katest::TakeSystemMessages(dwClientId))
+    {
+        if (vMessage.size() == 5 && vMessage[0] == SCMD_JOIN_ERROR)
+        {
+            return vMessage[1] | vMessage[2] << 8 | vMessage[3] << 16 | vMessage[4] << 24;
+        }
+    }
+    return -1;
 }
 
 TEST(SrvJoinTest, CreateAndJoinRequestsAreVerified)
@@ -81,7 +97,7 @@ TEST(SrvJoinTest, CreateAndJoinRequestsAreVerified)
         {"create flags 0x1", [](uint16_t) { return sCreate([](auto& t) { t.dwFlags = 0x1; }); },
          "FLAGS:1  ERROR: Invalid Game Flags"},
         {"create taken name", [](uint16_t) { return sCreate([](auto& t) { t.sCharName = "tAKEN"; }); },
-         "ERROR: Client already in a game"},
+         "ERROR: Client already in a game", SYSERROR_BADGAMEORNAME},
         {"create class 7", [](uint16_t) { return sCreate([](auto& t) { t.bClass = 7; }); },
          "CLASS:7  ERROR: Invalid player class"},
         {"join", [](uint16_t w) { return sJoin(w, [](auto&) {}); }, nullptr},
@@ -107,7 +123,7 @@ TEST(SrvJoinTest, CreateAndJoinRequestsAreVerified)
         {"join locale 13", [](uint16_t w) { return sJoin(w, [](auto& t) { t.bLocale = 13; }); },
          "ERROR: Invalid Locale Enum"},
         {"join taken name", [](uint16_t w) { return sJoin(w, [](auto& t) { t.sCharName = "taken"; }); },
-         "ERROR: Already in a Game"},
+         "ERROR: Already in a Game", SYSERROR_BADGAMEORNAME},
         {"join unknown game", [](uint16_t) { return sJoin(99, [](auto&) {}); },
          "GAMEID:99  TOKEN:3ea  ERROR: Invalid Game ID"},
         {"join class 7", [](uint16_t w) { return sJoin(w, [](auto& t) { t.bClass = 7; }); },
@@ -141,20 +157,8 @@ TEST(SrvJoinTest, CreateAndJoinRequestsAreVerified)
                   1u)
             << tCase.szCase;
         EXPECT_TRUE(KaNetIsClientRemoved(TESTED_CLIENT)) << tCase.szCase;
+        EXPECT_EQ(sJoinError(TESTED_CLIENT), tCase.nJoinError) << tCase.szCase;
     }
-}
-
-// The error code of the 0xB3 sent to the client, -1 when none was sent.
-int32_t sJoinError(uint32_t dwClientId)
-{
-    for (const Bytes& vMessage : katest::TakeSystemMessages(dwClientId))
-    {
-        if (vMessage.size() == 5 && vMessage[0] == SCMD_JOIN_ERROR)
-        {
-            return vMessage[1] | vMessage[2] << 8 | vMessage[3] << 16 | vMessage[4] << 24;
-        }
-    }
-    return -1;
 }
 
 TEST(SrvJoinTest, LocalJoinAnswers)

@@ -369,11 +369,11 @@ TEST_F(MissTableTest, ContainerMissileOpensItsObjectOnceAndScattersGold)
     MissileSetCounter(hMissile, 0);
     MissileSetCurrentFrame(hMissile, 36);
     Do(hMissile);
-    EXPECT_EQ(hChest->nMode, 0);
+    EXPECT_EQ(hChest->nMode, OBJECTMODE_NEUTRAL);
     EXPECT_EQ(Gold(), 0);
     MissileSetCurrentFrame(hMissile, 35);
     Do(hMissile);
-    EXPECT_NE(hChest->nMode, 0);
+    EXPECT_NE(hChest->nMode, OBJECTMODE_NEUTRAL);
     EXPECT_EQ(MissileGetCounter(hMissile), 1);
     const int32_t nAfterOpen = Gold();
     for (int32_t nFrame = 34; nFrame >= 2; --nFrame)
@@ -1050,7 +1050,7 @@ TEST_F(MissTableTest, TheHealingCloudFeedsItsOwnerOnACorpse)
     HUNIT hMissile = Fire(kParent, 10, 0, 3);
     ASSERT_NE(hMissile, nullptr);
     HUNIT hCorpse = Monster();
-    UnitSetMode(hCorpse, MONSTER_MODE_DEAD);
+    UnitSetMode(hCorpse, MONMODE_DEAD);
     PathPlaceUnit(hMissile->hPath, hMissile, UnitGetRoom(hCorpse), UnitGetPosX(hCorpse),
                   UnitGetPosY(hCorpse));
     for (int32_t nFrame = 24; nFrame >= 2; --nFrame)

@@ -40,6 +40,7 @@
 #include "KaGame/UNIT/SUnitDmgInternal.h"
 #include "KaGame/UNIT/SUnitEvent.h"
 #include "support/BundledTables.h"
+#include "support/LevelBands.h"
 #include "tests/KaGame/UNIT/ServerUnitFixture.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
@@ -50,8 +51,6 @@ namespace
 {
 
 constexpr int32_t kWildLevel = 2;
-// A plain monster class, for monster skills no class has and for foes.
-constexpr int32_t kPlainMonster = 2;
 constexpr int32_t kGameSeed = 4711;
 // Life and mana (whole points) to take every hit and pay every cost.
 constexpr int32_t kPlenty = 100000;
@@ -90,8 +89,6 @@ constexpr int32_t kWholeShare = 128;
 constexpr int32_t kNoSourceDamage = 255;
 // One point of damage, in 1/256 points.
 constexpr int32_t kOnePoint = 256;
-// The level bands of a damage column.
-constexpr int32_t kLevelBands = 5;
 // The unit event kind of a missile's contact with a unit.
 constexpr int32_t kMissileContact = 0;
 // Owner kind of the test's event handlers on the foe.
@@ -116,26 +113,26 @@ struct SCODEROW
     const char* szWhere;
 };
 constexpr SCODEROW kCodeRows[] = {
-    {0, "arrow", EOwner::PLAYER, "a bow's plain attack"},
-    {27, "bright_fletch", EOwner::PLAYER, "the ranged attack with magic arrows"},
-    {31, "crossbow_bolt", EOwner::PLAYER, "a crossbow's plain attack"},
-    {41, "bursting_fletch", EOwner::PLAYER, "the ranged attack with bursting arrows"},
-    {143, "searing_trail", EOwner::MONSTER, "the trail ahead of a breathing monster"},
-    {117, "carcass_burst", EOwner::MONSTER, "exploding monsters and the life burst"},
-    {155, "dying_flare", EOwner::MONSTER, "a unique monster's death missile"},
-    {194, "crown_spark", EOwner::MONSTER, "a boss's missile ring"},
-    {90, "bond_ember", EOwner::MONSTER, "a minion boss's ring"},
-    {195, "cross_spark", EOwner::MONSTER, "a boss's cross"},
-    {225, "cross_frost", EOwner::MONSTER, "a boss's cross"},
-    {321, "cross_ember", EOwner::MONSTER, "a boss's cross"},
-    {426, "burst_flash", EOwner::MONSTER, "a unique monster's burst"},
-    {427, "burst_flash_ember", EOwner::MONSTER, "a unique monster's burst"},
-    {428, "burst_flash_rime", EOwner::MONSTER, "a unique monster's burst"},
-    {62, "shrine_bolt", EOwner::PLAYER, "an exploding shrine"},
-    {332, "ward_gold", EOwner::MONSTER, "a quest's guard at its ward"},
-    {338, "way_opening", EOwner::MONSTER, "a quest's opening way"},
-    {541, "altar_soul", EOwner::MONSTER, "a quest's monster dying near an altar"},
-    {625, "last_light", EOwner::MONSTER, "a quest's last light"},
+    {MISSILE_ARROW, "arrow", EOwner::PLAYER, "a bow's plain attack"},
+    {MISSILE_BRIGHT_FLETCH, "bright_fletch", EOwner::PLAYER, "the ranged attack with magic arrows"},
+    {MISSILE_CROSSBOW_BOLT, "crossbow_bolt", EOwner::PLAYER, "a crossbow's plain attack"},
+    {MISSILE_BURSTING_FLETCH, "bursting_fletch", EOwner::PLAYER, "the ranged attack with bursting arrows"},
+    {MISSILE_SEARING_TRAIL, "searing_trail", EOwner::MONSTER, "the trail ahead of a breathing monster"},
+    {MISSILE_CARCASS_BURST, "carcass_burst", EOwner::MONSTER, "exploding monsters and the life burst"},
+    {MISSILE_DYING_FLARE, "dying_flare", EOwner::MONSTER, "a unique monster's death missile"},
+    {MISSILE_CROWN_SPARK, "crown_spark", EOwner::MONSTER, "a boss's missile ring"},
+    {MISSILE_BOND_EMBER, "bond_ember", EOwner::MONSTER, "a minion boss's ring"},
+    {MISSILE_CROSS_SPARK, "cross_spark", EOwner::MONSTER, "a boss's cross"},
+    {MISSILE_CROSS_FROST, "cross_frost", EOwner::MONSTER, "a boss's cross"},
+    {MISSILE_CROSS_EMBER, "cross_ember", EOwner::MONSTER, "a boss's cross"},
+    {MISSILE_BURST_FLASH, "burst_flash", EOwner::MONSTER, "a unique monster's burst"},
+    {MISSILE_BURST_FLASH_EMBER, "burst_flash_ember", EOwner::MONSTER, "a unique monster's burst"},
+    {MISSILE_BURST_FLASH_RIME, "burst_flash_rime", EOwner::MONSTER, "a unique monster's burst"},
+    {MISSILE_SHRINE_BOLT, "shrine_bolt", EOwner::PLAYER, "an exploding shrine"},
+    {MISSILE_WARD_GOLD, "ward_gold", EOwner::MONSTER, "a quest's guard at its ward"},
+    {MISSILE_WAY_OPENING, "way_opening", EOwner::MONSTER, "a quest's opening way"},
+    {MISSILE_ALTAR_SOUL, "altar_soul", EOwner::MONSTER, "a quest's monster dying near an altar"},
+    {MISSILE_LAST_LIGHT, "last_light", EOwner::MONSTER, "a quest's last light"},
     {MISSILE_CHOKING_FLASK_SPILL, "choking_flask_spill", EOwner::PLAYER, "a shrine's choking flasks"},
     {MISSILE_BLASTING_FLASK_SPILL, "blasting_flask_spill", EOwner::PLAYER, "a shrine's blasting flasks"},
     {MISSILE_STONE_RING_FLASH, "stone_ring_flash", EOwner::MONSTER, "the stone circle when it is done"},
@@ -392,23 +389,6 @@ int32_t sWeaponPart(int32_t nDamage, int32_t nShare)
     return static_cast<int32_t>((static_cast<int64_t>(nDamage) << 8) * nShare / kWholeShare);
 }
 
-// The level bands' gain at the level: per level from 2 to 8 the first band,
-// 9 to 16 the second, 17 to 22 the third, 23 to 28 the fourth, from 29 the
-// fifth.
-int64_t sBands(int32_t nLevel, const int32_t (&anBands)[kLevelBands])
-{
-    constexpr int32_t anLast[kLevelBands] = {8, 16, 22, 28, INT32_MAX};
-    int64_t nSum = 0;
-    int32_t nFirst = 2;
-    for (int32_t nBand = 0; nBand < kLevelBands; ++nBand)
-    {
-        const int32_t nTo = std::min(nLevel, anLast[nBand]);
-        nSum += nTo >= nFirst ? static_cast<int64_t>(nTo - nFirst + 1) * anBands[nBand] : 0;
-        nFirst = anLast[nBand] == INT32_MAX ? INT32_MAX : anLast[nBand] + 1;
-    }
-    return nSum;
-}
-
 // Where a formula's percent of a damage column is taken: on the column's
 // value, on it shifted, or (a skill's elemental minimum of at most a point
 // that does not grow with the level) not at all.
@@ -421,10 +401,10 @@ enum class EPercent
 
 // What a damage column gives at the level: the column plus its bands,
 // shifted, with its formula's percent.
-int64_t sFigure(int32_t nBase, const int32_t (&anBands)[kLevelBands], int32_t nLevel, int32_t nShift,
-                int32_t nPercent, EPercent ePercent)
+int64_t sFigure(int32_t nBase, const int32_t (&anBands)[katest::kDamageLevelBands], int32_t nLevel,
+                int32_t nShift, int32_t nPercent, EPercent ePercent)
 {
-    const int64_t nRaw = nBase + sBands(nLevel, anBands);
+    const int64_t nRaw = nBase + katest::DamageLevelBandsGain(nLevel, anBands);
     switch (ePercent)
     {
     case EPercent::BEFORE_SHIFT:
@@ -516,11 +496,23 @@ SRANGE sRowRange(HUNIT hOwner, int32_t nRow, int32_t nSkill, int32_t nLevel, int
 }
 
 // What one firing showed: the rows seen, whether a missile of each was seen
-// on two frames and whether one was left at the end, and the hits.
+// on two frames, whether one moved from where it was made and whether one
+// was left at the end, and the hits.
 struct SSEEN
 {
     bool bFlew = false;
+    bool bMoved = false;
     bool bLeft = false;
+};
+// One missile as the frames showed it: its row, the frames it was seen on,
+// where it was last (in the path's fixed point) and whether it moved.
+struct SFLIGHT
+{
+    int32_t nRow = -1;
+    int32_t nFrames = 0;
+    uint32_t dwX = 0;
+    uint32_t dwY = 0;
+    bool bMoved = false;
 };
 // The damage a missile carries: its lowest and its highest.
 struct SCARRIED
@@ -552,7 +544,7 @@ std::vector<int32_t> sSpawned(int32_t nRow)
 }
 
 // The monster class a monster skill is used by: the first class that has it
-// at the chain place asked (-1: any place), else the fixture's monster.
+// at the chain place asked (-1: any place), else the plain thrall.
 int32_t sMonsterClassOf(int32_t nSkill, int32_t nChainPos)
 {
     for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
@@ -565,7 +557,7 @@ int32_t sMonsterClassOf(int32_t nSkill, int32_t nChainPos)
             return nClass;
         }
     }
-    return nChainPos < 0 ? kPlainMonster : -1;
+    return nChainPos < 0 ? MONSTER_THRALL : -1;
 }
 
 // Whether the skills row has the flag.
@@ -671,8 +663,9 @@ std::vector<SFIRING> sFirings(const katest::BundledTableText& tSkills)
     }
     for (const SCODEROW& tCode : kCodeRows)
     {
-        vFirings.push_back({"the game code", tCode.eOwner, tCode.eOwner == EOwner::PLAYER ? 0 : kPlainMonster,
-                            -1, kCodeLevel, tCode.nRow, tCode.szWhere});
+        vFirings.push_back({"the game code", tCode.eOwner,
+                            tCode.eOwner == EOwner::PLAYER ? 0 : MONSTER_THRALL, -1, kCodeLevel, tCode.nRow,
+                            tCode.szWhere});
     }
     std::set<int32_t> tThrown;
     const SITEMSTATSDATATBLDESC* ptItems = DataTablesGetItemStatsDesc();
@@ -801,13 +794,19 @@ protected:
     }
     // Counts each missile seen once more under its row, and notes the
     // damage each carries when first seen.
-    void Scan(std::map<uint32_t, std::pair<int32_t, int32_t>>* ptSeen, std::vector<SCARRIED>* pvCarried) const
+    void Scan(std::map<uint32_t, SFLIGHT>* ptSeen, std::vector<SCARRIED>* pvCarried) const
     {
         for (const HUNIT hMissile : Missiles())
         {
-            auto& tEntry = (*ptSeen)[UnitGetId(hMissile)];
-            tEntry.first = hMissile->nClass;
-            if (tEntry.second++ == 0)
+            SFLIGHT& tFlight = (*ptSeen)[UnitGetId(hMissile)];
+            tFlight.nRow = hMissile->nClass;
+            const uint32_t dwX = hMissile->hPath != nullptr ? PathGetFixedX(hMissile->hPath) : 0;
+            const uint32_t dwY = hMissile->hPath != nullptr ? PathGetFixedY(hMissile->hPath) : 0;
+            tFlight.bMoved =
+                tFlight.bMoved || (tFlight.nFrames > 0 && (dwX != tFlight.dwX || dwY != tFlight.dwY));
+            tFlight.dwX = dwX;
+            tFlight.dwY = dwY;
+            if (tFlight.nFrames++ == 0)
             {
                 pvCarried->push_back({hMissile->nClass, Carried(hMissile, false), Carried(hMissile, true)});
             }
@@ -837,9 +836,9 @@ protected:
     {
         SkillsSetLevel(hOwner, tFiring.nSkill, tFiring.nLevel, 0, __FILE__, __LINE__);
         UnitSetUsedSkill(hOwner, SkillsGetSkillByIdAndOwner(hOwner, tFiring.nSkill, SKILLS_OWN_SKILL));
-        *phCorpse = tFiring.nCorpseClass >= 0 ? PlaceAt(UNIT_MONSTER, tFiring.nCorpseClass, nX + kFoeDistance,
-                                                        nY + 1, MONSTER_MODE_DEAD)
-                                              : nullptr;
+        *phCorpse = tFiring.nCorpseClass >= 0
+                        ? PlaceAt(UNIT_MONSTER, tFiring.nCorpseClass, nX + kFoeDistance, nY + 1, MONMODE_DEAD)
+                        : nullptr;
         const HUNIT hAimed = *phCorpse != nullptr ? *phCorpse : hFoe;
         PathSetTargetPos(hOwner->hPath, UnitGetPosX(hAimed), UnitGetPosY(hAimed));
         UnitSetTargetUnit(hOwner, hAimed);
@@ -893,7 +892,7 @@ protected:
         for (const auto& [nDX, nDY] : kFoeSpots)
         {
             vFoes.push_back(Fighter(bPlayerOwner ? EOwner::MONSTER : EOwner::PLAYER,
-                                    bPlayerOwner ? kPlainMonster : 0, nX + nDX, nY + nDY));
+                                    bPlayerOwner ? MONSTER_THRALL : 0, nX + nDX, nY + nDY));
         }
         const HUNIT hFoe = vFoes.front();
         if (hOwner == nullptr || std::find(vFoes.begin(), vFoes.end(), nullptr) != vFoes.end())
@@ -915,7 +914,7 @@ protected:
         }
         sgvHits.clear();
         sgnContactRow = -1;
-        std::map<uint32_t, std::pair<int32_t, int32_t>> tSeen;
+        std::map<uint32_t, SFLIGHT> tSeen;
         HUNIT hCorpse = nullptr;
         tOutcome.sProblem = tFiring.nSkill >= 0 ? UseSkill(tFiring, hOwner, hFoe, nX, nY, &hCorpse)
                                                 : MakeRow(tFiring, hOwner, hFoe, nX, nY);
@@ -944,10 +943,11 @@ protected:
             Scan(&tSeen, &tOutcome.vCarried);
             sgnContactRow = -1;
         }
-        for (const auto& [dwId, tEntry] : tSeen)
+        for (const auto& [dwId, tFlight] : tSeen)
         {
-            SSEEN& tRow = tOutcome.tRows[tEntry.first];
-            tRow.bFlew = tRow.bFlew || tEntry.second > 1;
+            SSEEN& tRow = tOutcome.tRows[tFlight.nRow];
+            tRow.bFlew = tRow.bFlew || tFlight.nFrames > 1;
+            tRow.bMoved = tRow.bMoved || tFlight.bMoved;
             tRow.bLeft = tRow.bLeft || SUnitFindUnit(m_ptGame, UNIT_MISSILE, dwId) != nullptr;
         }
         for (const SHIT& tHit : sgvHits)
@@ -999,6 +999,9 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
     std::set<int32_t> tExercised;
     std::map<int32_t, bool> tHurt;
     std::map<int32_t, bool> tFlew;
+    std::map<int32_t, bool> tMoved;
+    // The rows that struck a foe they touched.
+    std::set<int32_t> tStruckByContact;
     // The rows with an element, and whether one hurt in it.
     std::map<int32_t, bool> tHurtInElement;
     for (const SFIRING& tFiring : vFirings)
@@ -1028,6 +1031,7 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
             tExercised.insert(nRow);
             tHurt.emplace(nRow, false);
             tFlew[nRow] = tFlew[nRow] || tSeen.bFlew;
+            tMoved[nRow] = tMoved[nRow] || tSeen.bMoved;
             if (sIsElement(tOutcome.tRanges.at(nRow).nEType))
             {
                 tHurtInElement.emplace(nRow, false);
@@ -1046,6 +1050,10 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
         for (size_t nHit = 0; nHit < tOutcome.vHits.size(); ++nHit)
         {
             const SHIT& tHit = tOutcome.vHits[nHit];
+            if (tHit.nRow >= 0)
+            {
+                tStruckByContact.insert(tHit.nRow);
+            }
             std::vector<int32_t> vCandidates;
             for (const auto& [nRow, tRange] : tOutcome.tRanges)
             {
@@ -1090,6 +1098,14 @@ TEST_F(MissileRowsTest, EveryRowFiredAsTheGameFiresItHurtsWithinItsRangeAndEnds)
     {
         EXPECT_TRUE(bFlew || StruckAtOnce().count(sName(nRow)) != 0)
             << "row " << nRow << " " << sName(nRow) << " lives one frame in every firing";
+        // A missile that stands where it is made meets only what stands on
+        // its spot: a row made to stand strikes around it, one that strikes
+        // what it touches must fly at its speed (unless the code makes it on
+        // its target).
+        EXPECT_TRUE(tMoved[nRow] || tStruckByContact.count(nRow) == 0 ||
+                    StruckAtOnce().count(sName(nRow)) != 0)
+            << "row " << nRow << " " << sName(nRow)
+            << " strikes the foe it touches, but never moves from where it is made";
     }
     for (const auto& [nRow, bHurt] : tHurtInElement)
     {

@@ -162,7 +162,7 @@ TEST_F(MonUniqueKnockTest, DeathSpawnPlacesTheLevelsVariantNearTheDyingMonster)
     EXPECT_TRUE(Spawned().empty());
     EXPECT_EQ(StatsGetState(hMonster, STATE_EXPLODED), 0);
 
-    UnitSetMode(hMonster, 0);
+    UnitSetMode(hMonster, MONMODE_DEATH);
     pfnSpawn(m_ptGame, hMonster, kDeathSpawn, 0);
     const std::vector<HUNIT> vFound = Spawned();
     ASSERT_EQ(vFound.size(), 1U);

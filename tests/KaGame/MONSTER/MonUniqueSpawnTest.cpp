@@ -479,7 +479,7 @@ TEST_F(MonUniqueSpawnTest, AGuardingSuperUniqueThinksAsAGuard)
     EXPECT_EQ(ptAi->pfnAi, &AIGuardHomeThink);
     const HROOM hRoom = Room(1);
     HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, UnitGetPosX(hBoss) + 3, UnitGetPosY(hBoss), m_ptGame,
-                                   hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                   hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
     ASSERT_NE(hPlayer, nullptr);
     if (hPlayer->ptStatList == nullptr)
     {

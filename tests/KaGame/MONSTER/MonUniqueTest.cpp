@@ -89,7 +89,7 @@ TEST_F(MonUniqueTest, EventFanOutBySlots)
     {
         HUNIT hMonster = Boss();
         SetSlots(hMonster, tCase.tSlots);
-        UnitSetMode(hMonster, 0);
+        UnitSetMode(hMonster, MONMODE_DEATH);
         MonUniqueOnModeEvent1(m_ptGame, hMonster);
         EXPECT_EQ(!Events(hMonster, {kTimerEvent}).empty(), tCase.bTimer) << int(*tCase.tSlots.begin());
         EXPECT_EQ(StatsGetState(hMonster, kDeathMark) != 0, tCase.bMark) << int(*tCase.tSlots.begin());
@@ -250,17 +250,17 @@ TEST_F(MonUniqueTest, DeathTimersOnlyWhenDying)
 {
     HUNIT hMonster = Boss();
     SetSlots(hMonster, {9});
-    UnitSetMode(hMonster, 1);
+    UnitSetMode(hMonster, MONMODE_NEUTRAL);
     MonUniqueOnModeEvent1(m_ptGame, hMonster);
     EXPECT_TRUE(Events(hMonster, {kTimerEvent}).empty());
-    UnitSetMode(hMonster, 0);
+    UnitSetMode(hMonster, MONMODE_DEATH);
     MonUniqueOnModeEvent1(m_ptGame, hMonster);
     const int32_t nDue = static_cast<int32_t>(m_ptGame->dwFrame) + 4;
     EXPECT_EQ(Events(hMonster, {kTimerEvent}), (std::vector<katest::UnitEvent>{{kTimerEvent, nDue, 0, 0}}));
     // 9 is for counted bosses only.
     HUNIT hPlain = Monster();
     SetSlots(hPlain, {9});
-    UnitSetMode(hPlain, 0);
+    UnitSetMode(hPlain, MONMODE_DEATH);
     MonUniqueOnModeEvent1(m_ptGame, hPlain);
     EXPECT_TRUE(Events(hPlain, {kTimerEvent}).empty());
 }
@@ -337,10 +337,10 @@ TEST_F(MonUniqueTest, TimedDeathWaitsOutUninterruptable)
     StatsSetState(hMonster, STATE_UNINTERRUPTABLE, 1);
     MonUniqueOnTimedEvent(m_ptGame, hMonster, 0, 0);
     EXPECT_EQ(Events(hMonster, {kTimerEvent}).size(), 1u);
-    EXPECT_NE(UnitGetMode(hMonster), 0);
+    EXPECT_NE(UnitGetMode(hMonster), MONMODE_DEATH);
     StatsSetState(hMonster, STATE_UNINTERRUPTABLE, 0);
     MonUniqueOnTimedEvent(m_ptGame, hMonster, 0, 0);
-    EXPECT_EQ(UnitGetMode(hMonster), 0);
+    EXPECT_EQ(UnitGetMode(hMonster), MONMODE_DEATH);
 }
 
 // A player's summon with the timed death leaves its owner's pets and dies.
@@ -407,7 +407,7 @@ TEST_F(MonUniqueTest, ReviveRetriesWhenBlockedNeverACountedBoss)
     {
         HUNIT hMonster = bBoss ? Boss() : Monster();
         SetSlots(hMonster, {34});
-        UnitSetMode(hMonster, 12);
+        UnitSetMode(hMonster, MONMODE_DEAD);
         ASSERT_NE(CollisionCheckMaskWithPattern(UnitGetRoom(hMonster), UnitGetPosX(hMonster),
                                                 UnitGetPosY(hMonster), 1, 0x3C01),
                   0u);

@@ -165,7 +165,7 @@ TEST_F(MonsterAITest, ASecondStartAndRefusedStartsSendAndChangeNothing)
             SUnitSetInteract(hTalker, UNIT_MONSTER, UnitGetId(hOtherNpc));
             break;
         case Refusal::DeadNpc:
-            hTarget->nMode = 12;
+            hTarget->nMode = MONMODE_DEAD;
             break;
         case Refusal::NoInteract:
             tRow->dwFlags &= ~(1u << MONSTATSFLAG_INTERACT);
@@ -175,7 +175,7 @@ TEST_F(MonsterAITest, ASecondStartAndRefusedStartsSendAndChangeNothing)
         EXPECT_TRUE(SentIds(ptOtherClient).empty()) << static_cast<int>(eCase);
         EXPECT_EQ(MonsterAIInteractCount(List(hTarget)), 0) << static_cast<int>(eCase);
         UnitGetPlayerInfo(hTalker)->bBusy = 0;
-        hTarget->nMode = 1;
+        hTarget->nMode = MONMODE_NEUTRAL;
     }
 }
 

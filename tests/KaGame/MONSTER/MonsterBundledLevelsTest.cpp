@@ -28,6 +28,7 @@
 #include "KaGame/GAME/Level.h"
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "KaGame/UNIT/SUnitInactive.h"
@@ -250,6 +251,54 @@ TEST(MonsterBundledLevels, APackLeaderOfTheLevelsHandsItsLeadOnWhenItFalls)
     }
     SrvSetFixedSeed(nOldSeed);
     EXPECT_TRUE(bPassed) << "no pack in level " << LEVEL_LANTERN_HALL << " whose group outlives its leader";
+}
+
+// The siege levels' pillar gaps hold both pillars, each on the object it
+// stands on, in a game as it is played; a pillar that falls opens its gap.
+TEST(MonsterBundledLevelsTest, TheSiegeLevelsPillarsStandOnTheirObjectsUntilTheyFall)
+{
+    const katest::BundledTables tTables;
+    const int32_t nOldSeed = SrvGetFixedSeed();
+    SrvSetFixedSeed(static_cast<int32_t>(kFirstSeed));
+    katest::GameHost tHost;
+    for (const LEVELID eLevelId : {LEVELID{111}, LEVELID{112}, LEVELID{117}})
+    {
+        SCOPED_TRACE(testing::Message() << "level " << eLevelId);
+        SGAMEDATA* ptGame = SrvLockGameByKey(
+            SrvGetSlotKey(tHost.CreateGame("Pillars", GAMEFLAG_REQUIRED | GAMEFLAG_EXPANSION)));
+        ASSERT_NE(ptGame, nullptr);
+        SWORLD tWorld;
+        sFillLevel(ptGame, eLevelId, &tWorld);
+        std::map<int32_t, int> mPillars;
+        for (const HUNIT hPillar : tWorld.vAll)
+        {
+            const int32_t nBase = hPillar->nClass == MONSTER_STONE_PILLAR   ? OBJECT_STONE_PILLAR_BASE
+                                  : hPillar->nClass == MONSTER_EMBER_PILLAR ? OBJECT_EMBER_PILLAR_BASE
+                                                                            : -1;
+            if (nBase < 0)
+            {
+                continue;
+            }
+            ++mPillars[hPillar->nClass];
+            HUNIT hBase = nullptr;
+            for (HUNIT hUnit = UnitGetRoom(hPillar)->ptUnitFirst; hUnit != nullptr; hUnit = hUnit->ptRoomNext)
+            {
+                if (hUnit->eType == UNIT_OBJECT && hUnit->nClass == nBase &&
+                    UnitGetPosX(hUnit) == UnitGetPosX(hPillar) && UnitGetPosY(hUnit) == UnitGetPosY(hPillar))
+                {
+                    hBase = hUnit;
+                }
+            }
+            ASSERT_NE(hBase, nullptr) << "class " << hPillar->nClass;
+            EXPECT_EQ(hBase->nMode, OBJECTMODE_NEUTRAL);
+            SUnitDmgKillUnit(ptGame, hPillar, nullptr, 0);
+            EXPECT_EQ(hBase->nMode, OBJECTMODE_OPENED);
+        }
+        EXPECT_EQ(mPillars, (std::map<int32_t, int>{{MONSTER_STONE_PILLAR, 1}, {MONSTER_EMBER_PILLAR, 1}}));
+        SrvUnlockGame(ptGame);
+        tHost.Reset();
+    }
+    SrvSetFixedSeed(nOldSeed);
 }
 
 } // namespace

@@ -311,8 +311,9 @@ TEST_F(MonsterCombatTest, SkillUseByTargetAndPlace)
     SUnitSetMode(m_ptGame, hDead, MONMODE_DEAD);
     // The wall of skill 199 fits around a unit in the open, not around one
     // at the top edge of the rooms.
-    HUNIT hOpen = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, Room(1)->tCoords.nX + 20,
-                                 Room(1)->tCoords.nY + 20, m_ptGame, Room(1), SUNIT_ALLOC_PLACE, 1, 0);
+    HUNIT hOpen =
+        SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, Room(1)->tCoords.nX + 20, Room(1)->tCoords.nY + 20,
+                       m_ptGame, Room(1), SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
     ASSERT_NE(hOpen, nullptr);
     const int32_t nInX = UnitGetPosX(hTarget) + 2;
     const int32_t nInY = UnitGetPosY(hTarget);

@@ -49,7 +49,7 @@ protected:
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                const HUNIT hMonster = MonSpawnAtUnit(ptGame, hPlayer, nClass, 1, nDistance, 0);
+                const HUNIT hMonster = MonSpawnAtUnit(ptGame, hPlayer, nClass, MONMODE_NEUTRAL, nDistance, 0);
                 ASSERT_NE(hMonster, nullptr) << "class " << nClass;
                 // Life enough that no single blow kills it.
                 StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 1000 << 8, 0);
@@ -174,7 +174,8 @@ TEST_F(MonsterModesHostTest, ARaisedPackMemberEndsUpStanding)
     WithGame(
         [&](SGAMEDATA* ptGame, HUNIT hPlayer)
         {
-            const HUNIT hRaiser = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_GRAVECALL_HOWLER, 1, 6, 0);
+            const HUNIT hRaiser =
+                MonSpawnAtUnit(ptGame, hPlayer, MONSTER_GRAVECALL_HOWLER, MONMODE_NEUTRAL, 6, 0);
             ASSERT_NE(hRaiser, nullptr);
             HUNIT hMember = nullptr;
             struct SFIND

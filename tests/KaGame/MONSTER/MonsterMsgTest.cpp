@@ -95,10 +95,14 @@ TEST_F(MonsterMsgTest, EveryModeSendsItsPacketAndCode)
         uint8_t bHiddenCode;
     };
     const Case tCases[] = {
-        {0, 0x69, 8, 0x69, 8},   {1, 0x6D, 0, 0x6D, 0},    {2, 0x68, 0, 0x67, 1},    {3, 0x69, 6, 0x69, 6},
-        {4, 0x6C, 10, 0x6B, 11}, {5, 0x6C, 16, 0x6B, 17},  {6, 0x6A, 18, 0x69, 18},  {7, 0x6C, 5, 0x6B, 4},
-        {8, 0x6C, 13, 0x6B, 12}, {9, 0x6C, 15, 0x6B, 14},  {10, 0x6C, 27, 0x6B, 26}, {11, 0x6C, 29, 0x6B, 28},
-        {12, 0x69, 9, 0x69, 9},  {13, 0x67, 20, 0x67, 20}, {14, kNone, 0, kNone, 0}, {15, 0x68, 24, 0x67, 23},
+        {MONMODE_DEATH, 0x69, 8, 0x69, 8},      {MONMODE_NEUTRAL, 0x6D, 0, 0x6D, 0},
+        {MONMODE_WALK, 0x68, 0, 0x67, 1},       {MONMODE_GETHIT, 0x69, 6, 0x69, 6},
+        {MONMODE_ATTACK1, 0x6C, 10, 0x6B, 11},  {MONMODE_ATTACK2, 0x6C, 16, 0x6B, 17},
+        {MONMODE_BLOCK, 0x6A, 18, 0x69, 18},    {MONMODE_CAST, 0x6C, 5, 0x6B, 4},
+        {MONMODE_SKILL1, 0x6C, 13, 0x6B, 12},   {MONMODE_SKILL2, 0x6C, 15, 0x6B, 14},
+        {MONMODE_SKILL3, 0x6C, 27, 0x6B, 26},   {MONMODE_SKILL4, 0x6C, 29, 0x6B, 28},
+        {MONMODE_DEAD, 0x69, 9, 0x69, 9},       {MONMODE_KNOCKBACK, 0x67, 20, 0x67, 20},
+        {MONMODE_SEQUENCE, kNone, 0, kNone, 0}, {MONMODE_RUN, 0x68, 24, 0x67, 23},
     };
     for (const Case& tCase : tCases)
     {
@@ -132,7 +136,7 @@ TEST_F(MonsterMsgTest, EveryModeSendsItsPacketAndCode)
 // its mode; in the sequence mode without one nothing goes.
 TEST_F(MonsterMsgTest, UsedSkillSendsTheSkillPacketsAndSequenceWithoutOneNothing)
 {
-    SUnitSetMode(m_ptGame, m_hMonster, 14);
+    SUnitSetMode(m_ptGame, m_hMonster, MONMODE_SEQUENCE);
     PathSetTargetUnit(m_hMonster->hPath, m_hPlayer);
     MonMsgSendMode(m_ptGame, m_hMonster, &m_tClient);
     EXPECT_TRUE(Sent().empty());

@@ -116,7 +116,7 @@ TEST_P(MonsterRiseTest, TheCorpseGetsUpAgain)
         HUNIT hRiser = nullptr;
         if (GetParam() == eLAID::KILLED)
         {
-            hRiser = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_GRAVE_RISER, 1, 6, 0);
+            hRiser = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_GRAVE_RISER, MONMODE_NEUTRAL, 6, 0);
             ASSERT_NE(hRiser, nullptr);
             ASSERT_FALSE(SUnitIsDead(hRiser));
             SUnitDmgKillUnit(ptGame, hRiser, hPlayer, 0);
@@ -126,7 +126,7 @@ TEST_P(MonsterRiseTest, TheCorpseGetsUpAgain)
             const int32_t nId =
                 sgtDataTables.nMonsterStats + DataTablesGetSuperUniqueCount() + kSpecialRisingCorpse;
             hRiser = MonSpawnById(ptGame, UnitGetRoom(hPlayer), nId, UnitGetPosX(hPlayer) + 6,
-                                  UnitGetPosY(hPlayer), 1);
+                                  UnitGetPosY(hPlayer), MONMODE_NEUTRAL);
             ASSERT_NE(hRiser, nullptr);
         }
         EXPECT_EQ(UnitGetClass(hRiser), MONSTER_GRAVE_RISER);

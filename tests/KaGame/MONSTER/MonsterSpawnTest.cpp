@@ -16,6 +16,8 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -29,7 +31,9 @@
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 #include "support/ItemUnits.h"
 #include "support/ScopedRow.h"
 
@@ -277,7 +281,7 @@ TEST_F(MonsterSpawnTest, TheWallClosesAroundAUnitOrIsOnlyTested)
     }
     const HROOM hRoom = Room(1);
     HUNIT hCentre = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 20, hRoom->tCoords.nY + 20, m_ptGame,
-                                   hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                   hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
     ASSERT_NE(hCentre, nullptr);
     HUNIT hAtEdge = Player(1); // two subtiles below the top edge of the row of rooms
     EXPECT_FALSE(MonSpawnSpecialClass(m_ptGame, hRoom, hCentre, MONSTER_RESERVED341, 0));
@@ -641,27 +645,90 @@ TEST_F(MonsterTownTest, NegativeRegenerationInTownStopsBelowOnePoint)
 namespace
 {
 
+// Whatever classes a level lists (an edit may add some), each can be
+// spawned, and the level's region takes as many of them as its NumMon lets
+// it, each one of the level's list.
 TEST_F(MonsterTownTest, OurFieldLevelsListSpawnableClassesAndGetRegions)
 {
-    // Level 2 also holds the two hounds, level 3 a burrower and a spawner.
-    for (const auto& [nLevelId, nClasses] : {std::pair{2, 5}, std::pair{3, 5}})
+    for (const int32_t nLevelId : {2, 3})
     {
+        SCOPED_TRACE("level " + std::to_string(nLevelId));
         const SLEVELDATA* ptLevel = DataTablesGetLevelData(nLevelId);
         ASSERT_NE(ptLevel, nullptr);
-        ASSERT_EQ(ptLevel->nMonCount, nClasses) << nLevelId;
-        EXPECT_EQ(ptLevel->nUMonCount, 1) << nLevelId;
-        for (int32_t nIndex = 0; nIndex < ptLevel->nMonCount; ++nIndex)
+        EXPECT_GT(ptLevel->nMonCount, 0);
+        EXPECT_GT(ptLevel->nUMonCount, 0);
+        const int32_t nListed = std::min<int32_t>(ptLevel->nMonCount, LEVEL_MONSTER_SLOTS);
+        for (int32_t nIndex = 0; nIndex < nListed; ++nIndex)
         {
             const SMONSTERSTATS* ptRow = DataTablesGetMonStats(ptLevel->nMon[nIndex]);
-            ASSERT_NE(ptRow, nullptr);
-            EXPECT_TRUE(DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_ISSPAWN));
-            EXPECT_GT(ptRow->nRarity, 0);
-            EXPECT_LE(ptRow->nMinGrp, ptRow->nMaxGrp);
-            EXPECT_EQ(ptRow->nAlign, 0);
+            ASSERT_NE(ptRow, nullptr) << ptLevel->nMon[nIndex];
+            EXPECT_TRUE(DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_ISSPAWN)) << ptLevel->nMon[nIndex];
+            EXPECT_GT(ptRow->nRarity, 0) << ptLevel->nMon[nIndex];
+            EXPECT_LE(ptRow->nMinGrp, ptRow->nMaxGrp) << ptLevel->nMon[nIndex];
+            EXPECT_EQ(ptRow->nAlign, 0) << ptLevel->nMon[nIndex];
         }
         const SREGIONSTATS* ptRegion = MonRegionGet(m_ptGame->ptMonsterRegions, nLevelId);
         ASSERT_NE(ptRegion, nullptr);
-        EXPECT_EQ(ptRegion->bLevelClasses, nClasses) << nLevelId;
+        EXPECT_EQ(ptRegion->bLevelClasses, std::min<int32_t>({ptLevel->nNumMon, MONSTER_NODES, nListed}));
+        for (int32_t nNode = 0; nNode < ptRegion->bLevelClasses; ++nNode)
+        {
+            const int16_t* pnEnd = ptLevel->nMon + nListed;
+            EXPECT_NE(std::find(ptLevel->nMon, pnEnd, ptRegion->tNodes[nNode].wClass), pnEnd)
+                << ptRegion->tNodes[nNode].wClass;
+        }
+    }
+}
+
+// A level of the field, its rules tables as bundled.
+class MonsterPillarTest : public ServerUnitFixture
+{
+protected:
+    MonsterPillarTest() : ServerUnitFixture(2, 1, 2) {}
+
+    // The objects of a class standing at the unit's spot in its room.
+    static std::vector<HUNIT> ObjectsAt(HUNIT hUnit, int32_t nClass)
+    {
+        std::vector<HUNIT> vObjects;
+        for (HUNIT hOther = UnitGetRoom(hUnit)->ptUnitFirst; hOther != nullptr; hOther = hOther->ptRoomNext)
+        {
+            if (hOther->eType == UNIT_OBJECT && hOther->nClass == nClass &&
+                UnitGetPosX(hOther) == UnitGetPosX(hUnit) && UnitGetPosY(hOther) == UnitGetPosY(hUnit))
+            {
+                vObjects.push_back(hOther);
+            }
+        }
+        return vObjects;
+    }
+};
+
+// Each pillar is placed with the object it stands on, which blocks the way
+// while the pillar stands; when the pillar falls the object opens and blocks
+// no more.
+TEST_F(MonsterPillarTest, APillarStandsOnItsOwnObjectUntilItFalls)
+{
+    const struct
+    {
+        int32_t nPillar;
+        int32_t nBase;
+    } atCases[] = {{MONSTER_STONE_PILLAR, OBJECT_STONE_PILLAR_BASE},
+                   {MONSTER_EMBER_PILLAR, OBJECT_EMBER_PILLAR_BASE}};
+    size_t nRoom = 0;
+    for (const auto& tCase : atCases)
+    {
+        SCOPED_TRACE("class " + std::to_string(tCase.nPillar));
+        const SOBJECTDATA* ptBase = DataTablesFindObjectData(tCase.nBase);
+        ASSERT_NE(ptBase, nullptr);
+        EXPECT_NE(ptBase->nHasCollision[OBJECTMODE_NEUTRAL], 0);
+        EXPECT_EQ(ptBase->nHasCollision[OBJECTMODE_OPENED], 0);
+        const HROOM hRoom = Room(nRoom++);
+        const HUNIT hPillar = MonSpawnById(m_ptGame, hRoom, tCase.nPillar, hRoom->tCoords.nX + 12,
+                                           hRoom->tCoords.nY + 12, MONMODE_NEUTRAL);
+        ASSERT_NE(hPillar, nullptr);
+        const std::vector<HUNIT> vBases = ObjectsAt(hPillar, tCase.nBase);
+        ASSERT_EQ(vBases.size(), 1u);
+        EXPECT_EQ(vBases[0]->nMode, OBJECTMODE_NEUTRAL);
+        SUnitDmgKillUnit(m_ptGame, hPillar, nullptr, 0);
+        EXPECT_EQ(vBases[0]->nMode, OBJECTMODE_OPENED);
     }
 }
 

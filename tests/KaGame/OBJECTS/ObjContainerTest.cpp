@@ -225,8 +225,10 @@ TEST_F(ObjContainerTest, OtherContainersOpenOnceWithTheirTreasure)
         int32_t nMode;     // -1: by the draw, checked below
         int32_t nMaxItems; // at most, from one opening
     };
-    for (const Case& tCase : {Case{14, 1, 1, 1}, Case{3, 1, 1, 1}, Case{5, 0, 1, 1}, Case{19, 1, 2, 1},
-                              Case{20, 1, 2, 1}, Case{26, 1, 2, 1}, Case{48, 0, -1, 1}})
+    for (const Case& tCase :
+         {Case{14, 1, OBJECTMODE_OPERATING, 1}, Case{3, 1, OBJECTMODE_OPERATING, 1},
+          Case{5, 0, OBJECTMODE_OPERATING, 1}, Case{19, 1, OBJECTMODE_OPENED, 1},
+          Case{20, 1, OBJECTMODE_OPENED, 1}, Case{26, 1, OBJECTMODE_OPENED, 1}, Case{48, 0, -1, 1}})
     {
         SCOPED_TRACE(tCase.nFunction);
         m_tChest->nOperateFn = static_cast<uint8_t>(tCase.nFunction);
@@ -254,7 +256,7 @@ TEST_F(ObjContainerTest, OtherContainersOpenOnceWithTheirTreasure)
         }
         if (tCase.nFunction == 48)
         {
-            EXPECT_EQ(hObject->nMode, dwDraw < 90 ? 5 : 1);
+            EXPECT_EQ(hObject->nMode, dwDraw < 90 ? OBJECTMODE_SPECIAL3 : OBJECTMODE_OPERATING);
             EXPECT_EQ(nItems, dwDraw < 90 ? 1 : 0);
         }
         else
@@ -335,11 +337,11 @@ TEST_F(ObjContainerTest, HurtThenTreasureRunsByMode)
     EXPECT_EQ(ItemCount(), 0);
     ObjModeRunEvent(m_ptGame, hPile, 9); // counter 2: treasure and mode 3
     EXPECT_EQ(ItemCount(), 1);
-    EXPECT_EQ(hPile->nMode, 3);
+    EXPECT_EQ(hPile->nMode, OBJECTMODE_SPECIAL1);
     ObjModeRunEvent(m_ptGame, hPile, 9);
-    EXPECT_EQ(hPile->nMode, 4);
+    EXPECT_EQ(hPile->nMode, OBJECTMODE_SPECIAL2);
     ObjModeRunEvent(m_ptGame, hPile, 9);
-    EXPECT_EQ(hPile->nMode, 4);
+    EXPECT_EQ(hPile->nMode, OBJECTMODE_SPECIAL2);
     EXPECT_EQ(ItemCount(), 1);
 }
 

@@ -167,7 +167,7 @@ TEST_F(ObjPortalTest, RetargetingIsRefusedWithNothingChanged)
     EXPECT_FALSE(ObjModeRetargetPortal(m_ptGame, hOwner, hHere->dwUnitId, 256));
     EXPECT_EQ(hHere->uTypeData.ptObjectData->bAttributes, 2);
     EXPECT_EQ(UnitGetObjectFlags(hHere), 0);
-    EXPECT_EQ(hHere->nMode, 0);
+    EXPECT_EQ(hHere->nMode, OBJECTMODE_NEUTRAL);
     EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_OBJECT, dwThere), hThere);
 }
 
@@ -177,7 +177,7 @@ TEST_F(ObjPortalTest, WaypointTravelThatCannotHappenOnlyEndsTheMenu)
     for (const auto& [dwSince, bMenu] : {std::pair{9999u, false}, std::pair{10000u, true}})
     {
         HUNIT hPlayer = Traveller(dwSince);
-        hWaypoint->nMode = 2;
+        hWaypoint->nMode = OBJECTMODE_OPENED;
         Operate(hPlayer, hWaypoint);
         EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer) == hWaypoint, bMenu) << dwSince;
         EXPECT_EQ(hPlayer->wEventCode == 19, !bMenu) << dwSince;
@@ -206,12 +206,65 @@ TEST_F(ObjPortalTest, TheBundledWaypointOpensOnTheFirstTouchAndThenShowsItsMenu)
     SWAYPOINTHISTORY* ptHistory = UnitGetPlayerInfo(hPlayer)->ptWaypointHistory[m_ptGame->bDifficulty];
     EXPECT_EQ(WaypointTest(ptHistory, wField), 0);
     Operate(hPlayer, hWaypoint);
-    EXPECT_EQ(hWaypoint->nMode, 1);
+    EXPECT_EQ(hWaypoint->nMode, OBJECTMODE_OPERATING);
     EXPECT_NE(WaypointTest(ptHistory, wField), 0);
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), nullptr);
-    hWaypoint->nMode = 2;
+    hWaypoint->nMode = OBJECTMODE_OPENED;
     Operate(hPlayer, hWaypoint);
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), hWaypoint);
+}
+
+// A waypoint made in a room opens for an arrival by waypoint that happened
+// in that room, and only there: not in a room beside it, nor in a room that
+// took the address of the arrival's room once that was freed. One arrival a
+// room is kept, and a match forgets them all.
+TEST_F(ObjPortalTest, AWaypointOpensOnlyForAnArrivalInItsOwnRoom)
+{
+    constexpr int32_t kOpenOnArrival = 17;
+    m_tWaypoint->nInitFn = kOpenOnArrival;
+    SOBJECTREGIONROOT* ptRoot = ObjRgnGetRoot(m_ptGame);
+    const auto fnArrivals = [ptRoot]()
+    {
+        int nCount = 0;
+        for (const SOBJWARPARRIVAL* ptArrival = ptRoot->ptWarpArrivals; ptArrival != nullptr;
+             ptArrival = ptArrival->ptNext)
+        {
+            ++nCount;
+        }
+        return nCount;
+    };
+    // A closed waypoint's init in the room; answers whether it opened.
+    const auto fnOpensIn = [this, ptRoot](HROOM hRoom)
+    {
+        HUNIT hWaypoint = Place(UNIT_OBJECT, kWaypointClass, 1, 0);
+        SOBJECTINITPARAM tParam{m_ptGame,
+                                hWaypoint,
+                                hRoom,
+                                ptRoot,
+                                DataTablesGetObjectData(kWaypointClass),
+                                UnitGetPosX(hWaypoint),
+                                UnitGetPosY(hWaypoint)};
+        ObjRgnOpenWarpOnArrival(&tParam);
+        return hWaypoint->nMode == 1;
+    };
+    HUNIT hPlayer = Player(0);
+    for (int nTrip = 0; nTrip < 3; ++nTrip)
+    {
+        ObjRgnAddWarpArrival(m_ptGame, hPlayer, Room(0));
+    }
+    EXPECT_EQ(fnArrivals(), 1);
+    EXPECT_FALSE(fnOpensIn(Room(1)));
+    // The arrival's room freed and another made at its address, elsewhere.
+    const SCOORDS tCoords = Room(0)->tCoords;
+    Room(0)->tCoords.nX += 10 * tCoords.nSizeGameX;
+    const bool bOpenedElsewhere = fnOpensIn(Room(0));
+    Room(0)->tCoords = tCoords;
+    EXPECT_FALSE(bOpenedElsewhere) << "a room at the address of the arrival's room is another room";
+    EXPECT_EQ(fnArrivals(), 1);
+    ObjRgnAddWarpArrival(m_ptGame, Player(2), Room(2));
+    EXPECT_EQ(fnArrivals(), 2);
+    EXPECT_TRUE(fnOpensIn(Room(0)));
+    EXPECT_EQ(fnArrivals(), 0);
 }
 
 TEST_F(ObjPortalTest, WarpObjectsWithoutAWayOnRefuseQuietly)

@@ -105,14 +105,14 @@ TEST_F(ObjShrineTest, AShrineWorksOnceUntilItComesBack)
     const int32_t nFrame = static_cast<int32_t>(m_ptGame->dwFrame);
     EXPECT_EQ(Operate(hPlayer, hShrine), 1);
     EXPECT_EQ(hShrine->uTypeData.ptObjectData->nUserId, hPlayer->dwUnitId + 1);
-    EXPECT_EQ(hShrine->nMode, 1);
+    EXPECT_EQ(hShrine->nMode, OBJECTMODE_OPERATING);
     ASSERT_NE(hShrine->ptOverheadMsg, nullptr);
     EXPECT_EQ(Events(hShrine, {5}), (std::vector<katest::UnitEvent>{{5, nFrame + 1 + 1200, 0, 0}}));
     StatsSetUnitStat(hPlayer, STAT_LIFE, 256, 0);
     EXPECT_EQ(Operate(hPlayer, hShrine), 0);
     EXPECT_EQ(Life(hPlayer), 256);
     ObjModeRunEvent(m_ptGame, hShrine, 5);
-    EXPECT_EQ(hShrine->nMode, 0);
+    EXPECT_EQ(hShrine->nMode, OBJECTMODE_NEUTRAL);
     EXPECT_EQ(hShrine->uTypeData.ptObjectData->nUserId, 0u);
     EXPECT_EQ(Operate(hPlayer, hShrine), 1);
     EXPECT_EQ(Life(hPlayer), kFull);

@@ -8,6 +8,7 @@
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "RowEdit.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
+#include "support/UnitGame.h"
 
 namespace
 {
@@ -28,8 +29,9 @@ protected:
     HUNIT At(int32_t eType, int32_t nClass, int32_t nDx, int32_t nDy)
     {
         const HROOM hRoom = Room(0);
-        HUNIT hUnit = SUnitAllocUnit(eType, nClass, hRoom->tCoords.nX + 6 + nDx, hRoom->tCoords.nY + 6 + nDy,
-                                     m_ptGame, hRoom, SUNIT_ALLOC_PLACE, eType == UNIT_OBJECT ? 0 : 1, 0);
+        HUNIT hUnit = SUnitAllocUnit(
+            eType, nClass, hRoom->tCoords.nX + 6 + nDx, hRoom->tCoords.nY + 6 + nDy, m_ptGame, hRoom,
+            SUNIT_ALLOC_PLACE, eType == UNIT_OBJECT ? OBJECTMODE_NEUTRAL : katest::StandingMode(eType), 0);
         EXPECT_NE(hUnit, nullptr);
         // Objects carry no stats (and so count as hostile to players).
         if (hUnit != nullptr && eType != UNIT_OBJECT && hUnit->ptStatList == nullptr)
@@ -158,10 +160,10 @@ TEST_F(ObjTrapTest, FloorTrapSpringsOnTheSecondCheck)
     EXPECT_EQ(Life(hPlayer), kLife);
     ObjEventFunc03(m_ptGame, hTrap);
     EXPECT_EQ(State(hTrap), 2);
-    EXPECT_EQ(hTrap->nMode, 1);
+    EXPECT_EQ(hTrap->nMode, OBJECTMODE_OPERATING);
     ObjEventFunc03(m_ptGame, hTrap);
     EXPECT_EQ(State(hTrap), 0);
-    EXPECT_EQ(hTrap->nMode, 0);
+    EXPECT_EQ(hTrap->nMode, OBJECTMODE_NEUTRAL);
 }
 
 TEST_F(ObjTrapTest, NeighbouringExplosivesGoOffOnce)
@@ -171,9 +173,9 @@ TEST_F(ObjTrapTest, NeighbouringExplosivesGoOffOnce)
     HUNIT hFar = At(UNIT_OBJECT, OBJECT_BUSH, 8, 0);
     SOBJECTPARAM tParam{m_ptGame, hFirst, nullptr, nullptr, OBJECT_BUSH};
     EXPECT_EQ(ObjOperateFunc07(&tParam), 0);
-    EXPECT_EQ(hFirst->nMode, 1);
-    EXPECT_EQ(hSecond->nMode, 1);
-    EXPECT_EQ(hFar->nMode, 0);
+    EXPECT_EQ(hFirst->nMode, OBJECTMODE_OPERATING);
+    EXPECT_EQ(hSecond->nMode, OBJECTMODE_OPERATING);
+    EXPECT_EQ(hFar->nMode, OBJECTMODE_NEUTRAL);
     EXPECT_EQ(Events(hFirst, {1}).size(), 1u);
     EXPECT_EQ(Events(hSecond, {1}).size(), 1u);
     // Operated again: no longer in mode 0, nothing happens.

@@ -31,7 +31,10 @@ protected:
         m_tWell->nParm[3] = 3;   // life and mana
     }
 
-    HUNIT Object(int32_t nClass, int32_t nMode = 0) { return Place(UNIT_OBJECT, nClass, 0, nMode); }
+    HUNIT Object(int32_t nClass, int32_t nMode = OBJECTMODE_NEUTRAL)
+    {
+        return Place(UNIT_OBJECT, nClass, 0, nMode);
+    }
 
     HUNIT HurtPlayer()
     {
@@ -88,7 +91,7 @@ TEST_F(ObjWellTest, ChargesShowAsModesAndComeBackOneByOne)
     // A regeneration that finds the well full changes nothing.
     ObjModeRunEvent(m_ptGame, hWell, 2);
     EXPECT_EQ(Charges(hWell), 6);
-    EXPECT_EQ(hWell->nMode, 0);
+    EXPECT_EQ(hWell->nMode, OBJECTMODE_NEUTRAL);
 }
 
 TEST_F(ObjWellTest, AChargeIsTakenOnlyWhenSomethingWasRestored)
@@ -133,7 +136,7 @@ TEST_F(ObjWellTest, AWellWithoutChargesPerModeHoldsNone)
     EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_LIFE, 0), 0);
     ObjModeRunEvent(m_ptGame, hWell, 2);
     EXPECT_EQ(Charges(hWell), 0);
-    EXPECT_EQ(hWell->nMode, 0);
+    EXPECT_EQ(hWell->nMode, OBJECTMODE_NEUTRAL);
 }
 
 class ObjExchangeTest : public ObjWellTest
@@ -149,7 +152,7 @@ protected:
     void OpenDialog(HUNIT hPlayer, HUNIT hObject)
     {
         SUnitSetInteract(hPlayer, UNIT_OBJECT, hObject->dwUnitId);
-        hObject->nMode = 3;
+        hObject->nMode = OBJECTMODE_SPECIAL1;
     }
     int32_t Place3(HUNIT hPlayer, HUNIT hObject, HUNIT hItem)
     {
@@ -217,15 +220,15 @@ TEST_F(ObjExchangeTest, ExchangesOutsideAnOpenDialogAreRefused)
         switch (eSetup)
         {
         case Setup::NoDialog:
-            hObject->nMode = 3;
+            hObject->nMode = OBJECTMODE_SPECIAL1;
             break;
         case Setup::OtherObjectsDialog:
             OpenDialog(hPlayer, hOther);
-            hObject->nMode = 3;
+            hObject->nMode = OBJECTMODE_SPECIAL1;
             break;
         case Setup::NotInDialogMode:
             OpenDialog(hPlayer, hObject);
-            hObject->nMode = 2;
+            hObject->nMode = OBJECTMODE_OPENED;
             break;
         case Setup::OtherClass:
             OpenDialog(hPlayer, hObject);
@@ -254,17 +257,17 @@ TEST_F(ObjExchangeTest, TheQuestObjectTakesOnlyItsQuestItem)
     // The socket's own operate function opens its dialog in mode 1.
     OpenDialog(hPlayer, hAltar);
     Place3(hPlayer, hAltar, hItem);
-    EXPECT_EQ(hAltar->nMode, 3) << "mode 3 is no dialog of the socket";
+    EXPECT_EQ(hAltar->nMode, OBJECTMODE_SPECIAL1) << "mode 3 is no dialog of the socket";
     EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, hItem->dwUnitId), hItem);
-    hAltar->nMode = 1;
+    hAltar->nMode = OBJECTMODE_OPERATING;
     Place3(hPlayer, hAltar, hItem);
-    EXPECT_EQ(hAltar->nMode, 1);
+    EXPECT_EQ(hAltar->nMode, OBJECTMODE_OPERATING);
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), hAltar) << "the dialog stays open";
     m_tItem->dwCode = KaCode("hst ");
     const uint32_t dwItemId = hItem->dwUnitId;
     Place3(hPlayer, hAltar, hItem);
     // The quest takes the staff from the player and the socket holds it.
-    EXPECT_EQ(hAltar->nMode, 1);
+    EXPECT_EQ(hAltar->nMode, OBJECTMODE_OPERATING);
     EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, dwItemId), nullptr) << "the quest took the item";
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), nullptr);
 }
@@ -276,11 +279,11 @@ TEST_F(ObjExchangeTest, TheDialogOpensOnlyForAPlayerWithAGemAndClosesWithTheInte
     HUNIT hObelisk = Object(kObeliskClass);
     HUNIT hPlayer = Player();
     Operate(hPlayer, hObelisk);
-    EXPECT_EQ(hObelisk->nMode, 0);
+    EXPECT_EQ(hObelisk->nMode, OBJECTMODE_NEUTRAL);
     EXPECT_EQ(hPlayer->wEventCode, 19);
     OpenDialog(hPlayer, hObelisk);
     ObjModeEndInteraction(m_ptGame, hPlayer, hObelisk);
-    EXPECT_EQ(hObelisk->nMode, 0);
+    EXPECT_EQ(hObelisk->nMode, OBJECTMODE_NEUTRAL);
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), nullptr);
 }
 

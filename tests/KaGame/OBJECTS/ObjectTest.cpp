@@ -32,7 +32,10 @@ class ObjectTest : public katest::ServerUnitFixture
 protected:
     ObjectTest() : ServerUnitFixture(3, 1, 2) {}
 
-    HUNIT Object(int32_t nClass, int32_t nMode = 0) { return Place(UNIT_OBJECT, nClass, 0, nMode); }
+    HUNIT Object(int32_t nClass, int32_t nMode = OBJECTMODE_NEUTRAL)
+    {
+        return Place(UNIT_OBJECT, nClass, 0, nMode);
+    }
     static uint8_t Attributes(HUNIT hObject) { return hObject->uTypeData.ptObjectData->bAttributes; }
 };
 
@@ -49,7 +52,7 @@ TEST_F(ObjectTest, InitFunctionsWithoutBehaviourStillGiveFlagsAndALinkRecord)
         ASSERT_NE(hObject, nullptr);
         EXPECT_EQ(hObject->dwFlags & 0x6, 0x6u) << int(bInit);
         EXPECT_EQ(Attributes(hObject), 0) << int(bInit);
-        EXPECT_EQ(hObject->nMode, 0) << int(bInit);
+        EXPECT_EQ(hObject->nMode, OBJECTMODE_NEUTRAL) << int(bInit);
         EXPECT_TRUE(Events(hObject, {0, 1, 3, 8}).empty()) << int(bInit);
         EXPECT_EQ(ObjectGetLinkId(hObject), 0xFFFFFFFFu);
         ObjectSetLinkId(hObject, 42);
@@ -126,7 +129,7 @@ TEST_F(ObjectTest, RowsTheChartsCannotServeAreLoggedNotFatal)
     tRow->nOperateFn = 200;
     HUNIT hObject = Object(OBJECT_TORCH, 9);
     ASSERT_NE(hObject, nullptr);
-    EXPECT_EQ(hObject->nMode, 0);
+    EXPECT_EQ(hObject->nMode, OBJECTMODE_NEUTRAL);
     int32_t nResult = 0;
     EXPECT_EQ(ObjModeOperate(m_ptGame, nullptr, UNIT_OBJECT, hObject->dwUnitId, &nResult), 0);
     EXPECT_EQ(nResult, 1);
@@ -152,7 +155,7 @@ TEST_F(ObjectRules, OurObjectsRowsIndexTheChartsInRange)
         HUNIT hDoor = Object(OBJECT_OAK_DOOR);
         int32_t nResult = 0;
         EXPECT_EQ(ObjModeOperate(m_ptGame, nullptr, UNIT_OBJECT, hDoor->dwUnitId, &nResult), 0);
-        EXPECT_EQ(hDoor->nMode, 0);
+        EXPECT_EQ(hDoor->nMode, OBJECTMODE_NEUTRAL);
         SUnitFreeUnit(m_ptGame, hDoor);
     }
     for (const uint8_t bInit : {79, 80})
@@ -310,11 +313,11 @@ TEST_F(ObjectTest, ObjectEventsWithoutHandlersDoNothing)
     for (const int32_t eKind : {2, 3, 4, 5, 9, 10, 11, 12, 13, 14, 15, -1})
     {
         ObjModeRunEvent(m_ptGame, hObject, eKind);
-        EXPECT_EQ(hObject->nMode, 0) << eKind;
+        EXPECT_EQ(hObject->nMode, OBJECTMODE_NEUTRAL) << eKind;
     }
-    hObject->nMode = 1;
+    hObject->nMode = OBJECTMODE_OPERATING;
     ObjModeRunEvent(m_ptGame, hObject, 1);
-    EXPECT_EQ(hObject->nMode, 1); // the door's row has no mode 2
+    EXPECT_EQ(hObject->nMode, OBJECTMODE_OPERATING); // the door's row has no mode 2
 }
 
 class ObjectModeTest : public ObjectTest
@@ -334,13 +337,13 @@ TEST_F(ObjectModeTest, ADoorChangesOnceWithinHalfASecond)
 {
     HUNIT hDoor = Object(OBJECT_OAK_DOOR);
     Operate(nullptr, hDoor);
-    EXPECT_EQ(hDoor->nMode, 2);
+    EXPECT_EQ(hDoor->nMode, OBJECTMODE_OPENED);
     Win32AdvanceClock(499);
     Operate(nullptr, hDoor);
-    EXPECT_EQ(hDoor->nMode, 2);
+    EXPECT_EQ(hDoor->nMode, OBJECTMODE_OPENED);
     Win32AdvanceClock(1);
     Operate(nullptr, hDoor);
-    EXPECT_EQ(hDoor->nMode, 0);
+    EXPECT_EQ(hDoor->nMode, OBJECTMODE_NEUTRAL);
 }
 
 TEST_F(ObjectModeTest, ALockedDoorWithoutAKeyStaysLocked)
@@ -348,7 +351,7 @@ TEST_F(ObjectModeTest, ALockedDoorWithoutAKeyStaysLocked)
     HUNIT hDoor = Object(OBJECT_OAK_DOOR, 6);
     HUNIT hPlayer = Player();
     EXPECT_EQ(Operate(hPlayer, hDoor), 1);
-    EXPECT_EQ(hDoor->nMode, 6);
+    EXPECT_EQ(hDoor->nMode, OBJECTMODE_SPECIAL4);
     EXPECT_EQ(hPlayer->wEventCode, 22);
 }
 
@@ -364,12 +367,12 @@ TEST_F(ObjectModeTest, APlayerHoldingACursorItemOperatesOnlyTheStash)
     HUNIT hStash = Object(267);
     Operate(hPlayer, hDoor);
     Operate(hPlayer, hStash);
-    EXPECT_EQ(hDoor->nMode, 0);
-    EXPECT_EQ(hStash->nMode, 2);
+    EXPECT_EQ(hDoor->nMode, OBJECTMODE_NEUTRAL);
+    EXPECT_EQ(hStash->nMode, OBJECTMODE_OPENED);
     INVENTORYSetCursorItem(hPlayer->ptInventory, nullptr);
     Win32AdvanceClock(1000);
     Operate(hPlayer, hDoor);
-    EXPECT_EQ(hDoor->nMode, 2);
+    EXPECT_EQ(hDoor->nMode, OBJECTMODE_OPENED);
 }
 
 TEST_F(ObjectModeTest, RequestsOfUnitsTheObjectRefuses)
@@ -380,18 +383,18 @@ TEST_F(ObjectModeTest, RequestsOfUnitsTheObjectRefuses)
     HUNIT hDoor = Object(OBJECT_OAK_DOOR);
     HUNIT hMonster = Monster();
     EXPECT_EQ(ObjModeOperateRequest(m_ptGame, hMonster, UNIT_OBJECT, hDoor->dwUnitId), 1);
-    EXPECT_EQ(hDoor->nMode, 0);
+    EXPECT_EQ(hDoor->nMode, OBJECTMODE_NEUTRAL);
     // An object without an operate function never changes.
     HUNIT hTorch = Object(OBJECT_TORCH);
     EXPECT_EQ(Operate(nullptr, hTorch), 1);
-    EXPECT_EQ(hTorch->nMode, 0);
+    EXPECT_EQ(hTorch->nMode, OBJECTMODE_NEUTRAL);
 }
 
 TEST_F(ObjectModeTest, ResetFreesTheUserSlotOrReturnsToNeutral)
 {
     HUNIT hDoor = Object(OBJECT_OAK_DOOR, 2);
     ObjModeReset(m_ptGame, hDoor);
-    EXPECT_EQ(hDoor->nMode, 0);
+    EXPECT_EQ(hDoor->nMode, OBJECTMODE_NEUTRAL);
     ObjModeReset(m_ptGame, nullptr);
 }
 

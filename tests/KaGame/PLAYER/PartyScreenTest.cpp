@@ -65,7 +65,7 @@ protected:
         }
         const int32_t nOffset = 2 + 2 * (static_cast<int32_t>(m_vPlayers.size()) % 15);
         HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + nOffset, hRoom->tCoords.nY + 2,
-                                       m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                       m_ptGame, hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         StatsAllocUnitList(hPlayer, 0, nullptr, nullptr);
         StatsSetUnitStat(hPlayer, STAT_LEVEL, nLevel, 0);
         SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, "Member", "", 0, 0);

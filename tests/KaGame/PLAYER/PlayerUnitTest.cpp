@@ -108,13 +108,14 @@ TEST_F(PlayerUnitTest, RegenerationTable)
     };
     constexpr int32_t kMaxStamina = 100 * kPoint;
     const Case tCases[] = {
-        {"standing", 1, 50 * kPoint, 0, 50 * kPoint + (kMaxStamina >> 8)},
-        {"walking in town", 6, 50 * kPoint, 0, 50 * kPoint + (kMaxStamina >> 9)},
-        {"walking, one point", 2, kPoint, 0, kPoint + (kMaxStamina >> 9)},
-        {"walking, below one point", 2, kPoint - 1, 0, kPoint - 1},
-        {"mode 7, stat 28 of 999", 7, 50 * kPoint, 999, 50 * kPoint},
-        {"mode 7, stat 28 of 1000", 7, 50 * kPoint, 1000, 50 * kPoint + (kMaxStamina >> 8) * 11},
-        {"standing, full", 1, kMaxStamina, 0, kMaxStamina},
+        {"standing", PMODE_NEUTRAL, 50 * kPoint, 0, 50 * kPoint + (kMaxStamina >> 8)},
+        {"walking in town", PMODE_TOWNWALK, 50 * kPoint, 0, 50 * kPoint + (kMaxStamina >> 9)},
+        {"walking, one point", PMODE_WALK, kPoint, 0, kPoint + (kMaxStamina >> 9)},
+        {"walking, below one point", PMODE_WALK, kPoint - 1, 0, kPoint - 1},
+        {"first attack, stat 28 of 999", PMODE_ATTACK1, 50 * kPoint, 999, 50 * kPoint},
+        {"first attack, stat 28 of 1000", PMODE_ATTACK1, 50 * kPoint, 1000,
+         50 * kPoint + (kMaxStamina >> 8) * 11},
+        {"standing, full", PMODE_NEUTRAL, kMaxStamina, 0, kMaxStamina},
     };
     for (const Case& tCase : tCases)
     {
@@ -200,7 +201,7 @@ TEST_F(PlayerUnitTest, DeadPlayersDoNotRegenerate)
     Set(hPlayer, STAT_MAX_LIFE, 100 * kPoint);
     Set(hPlayer, STAT_LIFE, 0);
     Set(hPlayer, kLifeRegen, 100);
-    hPlayer->nMode = PLAYER_MODE_DEAD;
+    hPlayer->nMode = PMODE_DEAD;
     Tick(hPlayer);
     EXPECT_EQ(Stat(hPlayer, STAT_LIFE), 0);
 }
@@ -213,15 +214,18 @@ TEST_F(PlayerUnitTest, TheEndOfAModeLeadsToTheNextOne)
         int32_t nMode;
         int32_t nNext;
     };
-    // The rooms lie in town, where a player stands in mode 5.
-    const Case tCases[] = {{"a skill", 7, 5}, {"get-hit", 4, 5}, {"knockback", 19, 4}, {"dying", 0, 17}};
+    // The rooms lie in town, where a player comes back to standing in town.
+    const Case tCases[] = {{"a skill", PMODE_ATTACK1, PMODE_TOWNNEUTRAL},
+                           {"get-hit", PMODE_GETHIT, PMODE_TOWNNEUTRAL},
+                           {"knockback", PMODE_KNOCKBACK, PMODE_GETHIT},
+                           {"dying", PMODE_DEATH, PMODE_DEAD}};
     for (const Case& tCase : tCases)
     {
         SCOPED_TRACE(tCase.szWhat);
         HUNIT hPlayer = Player();
         hPlayer->nMode = tCase.nMode;
         // A knockback runs without a skill in use (its start clears it).
-        UnitSetUsedSkill(hPlayer, tCase.nMode == 19 ? nullptr : SkillsGetSkillById(hPlayer, 0));
+        UnitSetUsedSkill(hPlayer, tCase.nMode == PMODE_KNOCKBACK ? nullptr : SkillsGetSkillById(hPlayer, 0));
         EventAddUnitEvent(m_ptGame, hPlayer, PLAYER_EVENT_MODE_END,
                           static_cast<int32_t>(m_ptGame->dwFrame) + 9, 0, 0);
         PlayerDoEvent(m_ptGame, hPlayer, PLAYER_EVENT_MODE_END, 0, 0);
@@ -264,7 +268,7 @@ TEST_F(PlayerUnitTest, ACorpsePutBackLiesDeadNearThePoint)
     EXPECT_EQ(UnitGetPosX(hCorpse), tPoint.nX);
     EXPECT_EQ(UnitGetPosY(hCorpse), tPoint.nY);
     EXPECT_LE(std::abs(tPoint.nX - (hRoom->tCoords.nX + 6)), 9);
-    EXPECT_EQ(UnitGetMode(hCorpse), PLAYER_MODE_DEAD);
+    EXPECT_EQ(UnitGetMode(hCorpse), PMODE_DEAD);
     EXPECT_NE(StatsGetState(hCorpse, STATE_CORPSE), 0);
     EXPECT_TRUE(Events(hCorpse, {PLAYER_EVENT_REGENERATE, PLAYER_EVENT_OVERHEAD}).empty());
     EXPECT_EQ(SentIds(ptWatcher).size(), 1u);
@@ -283,7 +287,7 @@ TEST_F(PlayerUnitTest, HostilityTowardAnyLivePlayer)
     PlayerListSetRelationFlag(m_ptGame, hPlayer, hOther, 0x8, 1);
     EXPECT_TRUE(PlayerIsHostileToAnyone(m_ptGame, hPlayer));
     EXPECT_FALSE(PlayerIsHostileToAnyone(m_ptGame, hOther));
-    hOther->nMode = PLAYER_MODE_DEAD;
+    hOther->nMode = PMODE_DEAD;
     StatsSetState(hOther, STATE_CORPSE, 1);
     EXPECT_FALSE(PlayerIsHostileToAnyone(m_ptGame, hPlayer));
 }
@@ -326,7 +330,7 @@ TEST_F(PlayerUnitTest, MinimumPlayerCountCountsLivePlayersInTypesOneToThree)
     ASSERT_EQ(pfnSetMinimum, &PlayerSetMinPlayerCount);
     HUNIT hAlive = Player();
     HUNIT hDead = Player();
-    hDead->nMode = PLAYER_MODE_DEAD;
+    hDead->nMode = PMODE_DEAD;
     struct Case
     {
         int32_t nSet;
@@ -343,7 +347,7 @@ TEST_F(PlayerUnitTest, MinimumPlayerCountCountsLivePlayersInTypesOneToThree)
         m_ptGame->bGameType = tCase.bGameType;
         EXPECT_EQ(PlayerCountInGame(m_ptGame), tCase.nCount);
     }
-    hDead->nMode = PLAYER_MODE_NEUTRAL;
+    hDead->nMode = PMODE_NEUTRAL;
     EXPECT_EQ(PlayerCountInGame(m_ptGame), 2);
     static_cast<void>(hAlive);
     m_ptGame->bGameType = 0;

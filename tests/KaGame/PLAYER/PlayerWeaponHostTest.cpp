@@ -139,7 +139,7 @@ protected:
                 HUNIT hLeft = INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, INVBODYLOC_LARM);
                 ASSERT_NE(hLeft, nullptr);
                 EXPECT_EQ(UnitGetId(hLeft), dwSword);
-                HUNIT hFoe = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_PACK_LURCHER, 1, 1, 0);
+                HUNIT hFoe = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_PACK_LURCHER, MONMODE_NEUTRAL, 1, 0);
                 ASSERT_NE(hFoe, nullptr);
                 StatsSetUnitStat(hFoe, STAT_MAX_LIFE, kLife, 0);
                 StatsSetUnitStat(hFoe, STAT_LIFE, kLife, 0);

@@ -34,7 +34,6 @@ namespace
 
 constexpr int32_t kAiEventKind = 2;
 constexpr int16_t kTownRow = 32;
-constexpr int32_t kMonsterWalk = 2;
 
 class PlrInteractTest : public katest::PlayerFixture
 {
@@ -179,7 +178,7 @@ TEST_F(PlrInteractTest, ATalkingNpcTooFarIsOnlyHalted)
     {
         ++m_ptGame->dwFrame;
         EventProcessEvents(m_ptGame);
-        EXPECT_NE(hNpc->nMode, kMonsterWalk);
+        EXPECT_NE(hNpc->nMode, MONMODE_WALK);
     }
     EXPECT_EQ(UnitGetPosX(hNpc), nX);
     EXPECT_LT(AIGetParam(hNpc, 1), 40) << "the hold counts down";

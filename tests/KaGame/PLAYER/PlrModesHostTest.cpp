@@ -34,8 +34,6 @@ constexpr uint8_t kLeftSkillAtXY = 5;
 constexpr uint8_t kRightSkillAtXY = 12;
 constexpr int32_t kAttack = 0;
 constexpr int32_t kEmberDart = 36;
-constexpr int32_t kModeAttack1 = 7;
-constexpr int32_t kModeCast = 10;
 constexpr int32_t kLife = 5000 << 8;
 constexpr int kMissileTable = 4; // the game's unit lists: missiles
 
@@ -130,8 +128,8 @@ protected:
 TEST_F(PlrModesHostTest, AStrikeAndACastEndWithinTheirAnimationFrames)
 {
     const SMODECASE kCases[] = {
-        {"Ranger", CHARCLASS_RANGER, kAttack, kLeftSkillAtXY, kModeAttack1, 0},
-        {"Mage", CHARCLASS_MAGE, kEmberDart, kRightSkillAtXY, kModeCast, 1},
+        {"Ranger", CHARCLASS_RANGER, kAttack, kLeftSkillAtXY, PMODE_ATTACK1, 0},
+        {"Mage", CHARCLASS_MAGE, kEmberDart, kRightSkillAtXY, PMODE_CAST, 1},
     };
     FixSeed(kSeed);
     for (const SMODECASE& tCase : kCases)

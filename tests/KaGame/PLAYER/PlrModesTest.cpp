@@ -221,7 +221,7 @@ TEST_P(PlrModesMoveTest, WalksAndRunsTakeTheModeOfThePlace)
 {
     const bool bTown = GetParam() == LEVEL_HEARTHOLD;
     HUNIT hPlayer = Standing();
-    hPlayer->nMode = 14; // a skill mode that any walk may leave
+    hPlayer->nMode = PMODE_SKILL2; // a skill mode that any walk may leave
     StartModeXY(m_ptGame, hPlayer, nullptr, PMODE_WALK, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), 0);
     EXPECT_EQ(hPlayer->nMode, bTown ? PMODE_TOWNNEUTRAL : PMODE_NEUTRAL) << "a walk to the own spot stands";
 
@@ -515,25 +515,27 @@ TEST_F(PlrModesTest, ASkillInUseDecidesWhatMayStart)
         bool bDraws;
         int32_t eAfter;
     };
-    constexpr int32_t kSkill7 = 7;
-    constexpr int32_t kSkill8 = 8;
     const Case tCases[] = {
-        {"no skill in use", Skill::None, 0, 0, kSkill7, PMODE_WALK, false, true, false, kSkill7},
-        {"the skill restarts itself", Skill::Restarting, 0, 0, kSkill7, kSkill7, false, true, false, kSkill7},
-        {"state 42 holds the skill", Skill::Interrupt, 42, 100, kSkill7, PMODE_WALK, false, false, true,
-         kSkill7},
+        {"no skill in use", Skill::None, 0, 0, PMODE_ATTACK1, PMODE_WALK, false, true, false, PMODE_ATTACK1},
+        {"the skill restarts itself", Skill::Restarting, 0, 0, PMODE_ATTACK1, PMODE_ATTACK1, false, true,
+         false, PMODE_ATTACK1},
+        {"state 42 holds the skill", Skill::Interrupt, 42, 100, PMODE_ATTACK1, PMODE_WALK, false, false, true,
+         PMODE_ATTACK1},
         {"state 42 holds it while standing", Skill::Interrupt, 42, 100, PMODE_NEUTRAL, PMODE_WALK, false,
          true, true, PMODE_NEUTRAL},
-        {"state 42 fails to hold it", Skill::Interrupt, 42, 0, kSkill7, PMODE_WALK, false, true, true,
-         kSkill7},
-        {"state 15 holds the skill", Skill::Interrupt, 15, 100, kSkill7, PMODE_WALK, false, false, true,
-         kSkill7},
-        {"interruptible, no state", Skill::Interrupt, 0, 0, kSkill7, PMODE_WALK, false, true, false, kSkill7},
+        {"state 42 fails to hold it", Skill::Interrupt, 42, 0, PMODE_ATTACK1, PMODE_WALK, false, true, true,
+         PMODE_ATTACK1},
+        {"state 15 holds the skill", Skill::Interrupt, 15, 100, PMODE_ATTACK1, PMODE_WALK, false, false, true,
+         PMODE_ATTACK1},
+        {"interruptible, no state", Skill::Interrupt, 0, 0, PMODE_ATTACK1, PMODE_WALK, false, true, false,
+         PMODE_ATTACK1},
         {"standing with a skill", Skill::Plain, 0, 0, PMODE_NEUTRAL, PMODE_WALK, false, true, false,
          PMODE_NEUTRAL},
-        {"next skill at the end", Skill::Plain, 0, 0, kSkill7, kSkill8, true, true, false, kSkill7},
-        {"next skill past the end", Skill::Plain, 0, 0, kSkill7, kSkill8, false, false, false, kSkill7},
-        {"walk at the end", Skill::Plain, 0, 0, kSkill7, PMODE_WALK, true, false, false, kSkill7},
+        {"next skill at the end", Skill::Plain, 0, 0, PMODE_ATTACK1, PMODE_ATTACK2, true, true, false,
+         PMODE_ATTACK1},
+        {"next skill past the end", Skill::Plain, 0, 0, PMODE_ATTACK1, PMODE_ATTACK2, false, false, false,
+         PMODE_ATTACK1},
+        {"walk at the end", Skill::Plain, 0, 0, PMODE_ATTACK1, PMODE_WALK, true, false, false, PMODE_ATTACK1},
     };
     SSKILLSTATS& tRow = sgtDataTables.ptSkillStats[SKILL_PLAIN_BLOW];
     const SSKILLSTATS tSaved = tRow;
@@ -601,7 +603,7 @@ TEST_F(PlrModesTest, WornWeaponsWithoutDurabilityBreak)
         ASSERT_TRUE(ITEMSHasDurability(tItem.hItem));
         ASSERT_TRUE(INVENTORYPlaceItemAtBodyLocation(ptInventory, tItem.hItem, tItem.nBodyLoc));
     }
-    hPlayer->nMode = 7;
+    hPlayer->nMode = PMODE_ATTACK1;
     PlayerModeCheckBrokenItems(m_ptGame, hPlayer);
     EXPECT_EQ(hPlayer->nMode, PMODE_NEUTRAL);
     for (const Worn& tItem : tWorn)
@@ -628,12 +630,11 @@ TEST_F(PlrModesTest, HandItemsAfterASkill)
         bool bBroken;
         int32_t eModeAfter;
     };
-    constexpr int32_t kSkillMode = 7;
     const Case tCases[] = {
-        {"pieces left", "tkf", 0, 3, false, 3, false, kSkillMode},
-        {"neither stacked nor thrown", "hax", 0, 0, false, 0, false, kSkillMode},
-        {"refills itself", "tkf", 1, -1, false, 0, false, kSkillMode},
-        {"magic and spent", "tkf", 0, 0, true, 0, true, kSkillMode},
+        {"pieces left", "tkf", 0, 3, false, 3, false, PMODE_ATTACK1},
+        {"neither stacked nor thrown", "hax", 0, 0, false, 0, false, PMODE_ATTACK1},
+        {"refills itself", "tkf", 1, -1, false, 0, false, PMODE_ATTACK1},
+        {"magic and spent", "tkf", 0, 0, true, 0, true, PMODE_ATTACK1},
         {"spent", "tkf", 0, 0, false, 0, false, PMODE_NEUTRAL},
     };
     for (const Case& tCase : tCases)
@@ -646,7 +647,7 @@ TEST_F(PlrModesTest, HandItemsAfterASkill)
         StatsSetUnitStat(hItem, STAT_QUANTITY_REPLENISH, tCase.nReplenish, 0);
         StatsSetUnitStat(hItem, STAT_QUANTITY, tCase.nQuantity, 0);
         ASSERT_TRUE(INVENTORYPlaceItemAtBodyLocation(ptInventory, hItem, 4));
-        hPlayer->nMode = kSkillMode;
+        hPlayer->nMode = PMODE_ATTACK1;
         PlayerModeRestoreWeapons(m_ptGame, hPlayer);
         EXPECT_EQ(StatsGetUnitStat(hItem, STAT_QUANTITY, 0), tCase.nQuantityAfter);
         EXPECT_EQ((ITEMSGetItemFlags(hItem) & ITEMFLAG_BROKEN) != 0, tCase.bBroken);

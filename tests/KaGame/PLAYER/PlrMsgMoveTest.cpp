@@ -29,12 +29,11 @@
 #include "support/KaDrlg.h"
 #include "support/PacketReader.h"
 #include "support/ScopedRow.h"
+#include "support/UnitGame.h"
 
 namespace
 {
 
-constexpr int32_t kWalk = 2;
-constexpr int32_t kRun = 3;
 constexpr int32_t kManaSkill = 6;
 constexpr uint32_t kNow = 1000;
 
@@ -87,7 +86,7 @@ protected:
     {
         const HROOM hRoom = Room(nRoom);
         HUNIT hUnit = SUnitAllocUnit(eType, nClass, Room(0)->tCoords.nX + nDX, Room(0)->tCoords.nY + nDY,
-                                     m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                     m_ptGame, hRoom, SUNIT_ALLOC_PLACE, katest::StandingMode(eType), 0);
         EXPECT_NE(hUnit, nullptr);
         if (hUnit != nullptr && hUnit->ptStatList == nullptr)
         {
@@ -144,7 +143,7 @@ protected:
         }
         const HROOM hRoom = m_vOtherRooms[0];
         return SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 5, hRoom->tCoords.nY + 5,
-                              m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                              m_ptGame, hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
     }
 
     int32_t Send(HUNIT hPlayer, const std::vector<uint8_t>& vMessage)
@@ -225,7 +224,7 @@ TEST_F(PlrMsgMoveTest, WalkToAPointChecksThePositionAndCorrectsTheClient)
         }
         const bool bAccepted = tCase.nResult == 0;
         EXPECT_EQ(ptInfo->dwLastPositionFrame, bAccepted ? kNow : kNow - tCase.dwAge);
-        EXPECT_EQ(UnitGetMode(hPlayer) == kWalk, bAccepted);
+        EXPECT_EQ(UnitGetMode(hPlayer) == PMODE_WALK, bAccepted);
         Drop(hPlayer);
     }
 }
@@ -271,11 +270,11 @@ TEST_F(PlrMsgMoveTest, WalkToAUnitChecksTheTarget)
         SCOPED_TRACE(tCase.szWhat);
         for (const int32_t bCmd : {2, 4})
         {
-            hPlayer->nMode = PLAYER_MODE_NEUTRAL;
+            hPlayer->nMode = PMODE_NEUTRAL;
             EXPECT_EQ(Send(hPlayer, UnitMessage(bCmd, tCase.dwType, tCase.dwId)), tCase.nResult) << bCmd;
             if (tCase.nResult != 0)
             {
-                EXPECT_EQ(UnitGetMode(hPlayer), PLAYER_MODE_NEUTRAL) << bCmd;
+                EXPECT_EQ(UnitGetMode(hPlayer), PMODE_NEUTRAL) << bCmd;
             }
         }
     }
@@ -313,7 +312,7 @@ TEST_F(PlrMsgMoveTest, SkillAtAPointWithTooLittleMana)
             vExpected[1] = 14;
             vExpected[2] = 1;
             EXPECT_EQ(vNotices, std::vector<katest::ServerCommand>{vExpected});
-            EXPECT_EQ(UnitGetMode(hPlayer), PLAYER_MODE_NEUTRAL);
+            EXPECT_EQ(UnitGetMode(hPlayer), PMODE_NEUTRAL);
         }
         Drop(hPlayer);
     }
@@ -351,13 +350,13 @@ TEST_F(PlrMsgMoveTest, MeleeSkillOnAFarMonsterRunsFirstUnlessItMayNotMove)
         const SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
         if (tCase.bRuns)
         {
-            EXPECT_EQ(UnitGetMode(hPlayer), kRun);
+            EXPECT_EQ(UnitGetMode(hPlayer), PMODE_RUN);
             EXPECT_EQ(ptInfo->bPendingInteract, 1);
             EXPECT_EQ(ptInfo->nPendingAction, SKILL_PLAIN_BLOW);
             EXPECT_EQ(ptInfo->nPendingTargetType, UNIT_MONSTER);
             EXPECT_EQ(ptInfo->dwPendingTargetId, UnitGetId(hMonster));
             // On arrival the skill starts.
-            for (int32_t nFrame = 0; nFrame < 200 && UnitGetMode(hPlayer) == kRun; ++nFrame)
+            for (int32_t nFrame = 0; nFrame < 200 && UnitGetMode(hPlayer) == PMODE_RUN; ++nFrame)
             {
                 ++m_ptGame->dwFrame;
                 EventProcessEvents(m_ptGame);
@@ -416,11 +415,9 @@ TEST_F(PlrMsgMoveTest, RunTogglesSwitchOnlyAMovingPlayer)
         int32_t nAfter;
     };
     const Case tCases[] = {
-        {83, kWalk, 100, kRun},
-        {83, kWalk, 0, kWalk},
-        {83, PLAYER_MODE_NEUTRAL, 100, PLAYER_MODE_NEUTRAL},
-        {84, kRun, 100, kWalk},
-        {84, PLAYER_MODE_NEUTRAL, 100, PLAYER_MODE_NEUTRAL},
+        {83, PMODE_WALK, 100, PMODE_RUN},        {83, PMODE_WALK, 0, PMODE_WALK},
+        {83, PMODE_NEUTRAL, 100, PMODE_NEUTRAL}, {84, PMODE_RUN, 100, PMODE_WALK},
+        {84, PMODE_NEUTRAL, 100, PMODE_NEUTRAL},
     };
     HUNIT hPlayer = Hero();
     for (const Case& tCase : tCases)
@@ -456,7 +453,7 @@ TEST_F(PlrMsgMoveTest, PositionReportTeleportsShortDistancesInTheRoom)
     // Blocked: the player walks toward the next point.
     EXPECT_EQ(Send(hPlayer, PointMessage(95, nX - 30, nY)), 0);
     EXPECT_EQ(X(hPlayer), nX);
-    EXPECT_EQ(UnitGetMode(hPlayer), kWalk);
+    EXPECT_EQ(UnitGetMode(hPlayer), PMODE_WALK);
 
     // The list's end ends the state.
     StatsFreeList(ptList);
@@ -480,12 +477,12 @@ TEST_F(PlrMsgMoveTest, PositionReportsThatChangeNothingOrAreRefused)
         bool bCorrected;
     };
     const Case tCases[] = {
-        {"4 away", 4, PLAYER_MODE_NEUTRAL, PLAYER_MODE_NEUTRAL, false},
-        {"dead", 30, PLAYER_MODE_DEAD, PLAYER_MODE_DEAD, false},
-        {"14 away: walks", 14, PLAYER_MODE_NEUTRAL, kWalk, false},
-        {"46 away: walks", 46, PLAYER_MODE_NEUTRAL, kWalk, false},
-        {"46 away while running: runs", 46, kRun, kRun, false},
-        {"40 away in the next room: corrected", 40, PLAYER_MODE_NEUTRAL, PLAYER_MODE_NEUTRAL, true},
+        {"4 away", 4, PMODE_NEUTRAL, PMODE_NEUTRAL, false},
+        {"dead", 30, PMODE_DEAD, PMODE_DEAD, false},
+        {"14 away: walks", 14, PMODE_NEUTRAL, PMODE_WALK, false},
+        {"46 away: walks", 46, PMODE_NEUTRAL, PMODE_WALK, false},
+        {"46 away while running: runs", 46, PMODE_RUN, PMODE_RUN, false},
+        {"40 away in the next room: corrected", 40, PMODE_NEUTRAL, PMODE_NEUTRAL, true},
     };
     for (const Case& tCase : tCases)
     {

@@ -137,15 +137,15 @@ TEST_F(PlrMsgSendTest, WalksNeverReachTheOwnClientSkillsOnlyWithFlagBit2)
         std::vector<uint8_t> vOther;
     };
     const Case tCases[] = {
-        {"walk", 2, 0, {}, {0x0F}},
-        {"run", 3, 0, {}, {0x0F}},
-        {"standing", 1, 0, {}, {0x0D}},
-        {"get-hit", 4, 0, {0x0D}, {0x0D}},
-        {"knockback", 19, 0, {0x0F}, {0x0F}},
-        {"skill", 7, 0, {}, {0x4D}},
-        {"skill with bit 2", 7, 0x4, {0x4D}, {0x4D}},
-        {"skill with other bits", 10, 0x3, {}, {0x4D}},
-        {"out of the chart", 20, 0x4, {}, {}},
+        {"walk", PMODE_WALK, 0, {}, {0x0F}},
+        {"run", PMODE_RUN, 0, {}, {0x0F}},
+        {"standing", PMODE_NEUTRAL, 0, {}, {0x0D}},
+        {"get-hit", PMODE_GETHIT, 0, {0x0D}, {0x0D}},
+        {"knockback", PMODE_KNOCKBACK, 0, {0x0F}, {0x0F}},
+        {"skill", PMODE_ATTACK1, 0, {}, {0x4D}},
+        {"skill with bit 2", PMODE_ATTACK1, 0x4, {0x4D}, {0x4D}},
+        {"skill with other bits", PMODE_CAST, 0x3, {}, {0x4D}},
+        {"out of the chart", NUM_PLAYERMODES, 0x4, {}, {}},
     };
     HSKILL hSkill = SkillsGetSkillById(m_hPlayer, 0);
     ASSERT_NE(hSkill, nullptr);
@@ -192,7 +192,7 @@ TEST_F(PlrMsgSendTest, ASkillModesLevelIsWorkedOutOncePerSendPassAndAnewAfterACh
     HSKILL hSkill = SkillsGetSkillById(m_hPlayer, 0);
     ASSERT_NE(hSkill, nullptr);
     UnitSetUsedSkill(m_hPlayer, hSkill);
-    m_hPlayer->nMode = 7;
+    m_hPlayer->nMode = PMODE_ATTACK1;
     const auto nBase = static_cast<int>(SkillsGetLevel(m_hPlayer, hSkill, 1));
     const auto sTold = [&] { return sToldLevels(m_ptGame, m_hPlayer, ptWatchers); };
     // Outside a send pass every client's message reads the unit as it is.

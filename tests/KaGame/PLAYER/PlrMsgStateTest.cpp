@@ -30,7 +30,6 @@ namespace
 
 constexpr int32_t kSkillPoints = 5;
 // SKILL_NEEDLE_DRAW: a skill of class 0 without a prerequisite
-constexpr int32_t kTownNeutral = 5;
 
 std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> tBytes)
 {
@@ -196,21 +195,21 @@ TEST_F(PlrMsgStateTest, OnlyEventCodes25To32AreQueued)
 
 TEST_F(PlrMsgStateTest, RevivalDisconnectsALeavingClientOrRestoresThePlayer)
 {
-    m_hPlayer->nMode = PLAYER_MODE_DEAD;
+    m_hPlayer->nMode = PMODE_DEAD;
     StatsSetUnitStat(m_hPlayer, STAT_MAX_LIFE, 50 << 8, 0);
     StatsSetUnitStat(m_hPlayer, STAT_LIFE, 0, 0);
     EXPECT_EQ(Send(Bytes({65})), 0);
     EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_LIFE, 0), StatsGetMaxLife(m_hPlayer));
     EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_MANA, 0), StatsGetMaxMana(m_hPlayer));
     EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_STAMINA, 0), StatsGetMaxStamina(m_hPlayer));
-    EXPECT_EQ(UnitGetMode(m_hPlayer), kTownNeutral) << "standing, in town";
+    EXPECT_EQ(UnitGetMode(m_hPlayer), PMODE_TOWNNEUTRAL) << "standing, in town";
     EXPECT_EQ(StatsGetState(m_hPlayer, STATE_UNINTERRUPTABLE), 0);
 
     SCLIENT* ptLeaving = nullptr;
     HUNIT hLeaving = PlayerWithClient(&ptLeaving);
     const uint32_t dwClientId = ClientGetId(ptLeaving);
     ClientSetFlags(ptLeaving, 0x04);
-    hLeaving->nMode = PLAYER_MODE_DEAD;
+    hLeaving->nMode = PMODE_DEAD;
     EXPECT_EQ(Send(Bytes({65}), hLeaving), 0);
     EXPECT_EQ(ClientGetFromId(m_ptGame, dwClientId), nullptr);
 }

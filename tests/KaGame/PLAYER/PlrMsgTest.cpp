@@ -20,9 +20,6 @@ namespace
 
 using katest::ServerUnitFixture;
 
-constexpr int32_t kDying = PLAYER_MODE_DEATH;
-constexpr int32_t kDead = PLAYER_MODE_DEAD;
-constexpr int32_t kStanding = PLAYER_MODE_NEUTRAL;
 constexpr int32_t kUninterruptible = -1; // standing, with state 54
 
 std::vector<uint8_t> Message(int32_t bCmd, int32_t nSize)
@@ -71,30 +68,30 @@ TEST_F(PlrMsgTest, CommandNumbersGateAndHandlers)
         int32_t nResult;
     };
     const Case tCases[] = {
-        {"empty message", kStanding, 0, 0, 3},
-        {"command 0", kStanding, 0, 1, 3},
-        {"command 102", kStanding, 102, 1, 3},
-        {"command 255", kStanding, 255, 1, 3},
-        {"empty row 43, one byte", kStanding, 43, 1, 3},
-        {"empty row 43, nine bytes", kStanding, 43, 9, 3},
-        {"walk of 4 bytes", kStanding, 1, 4, 3},
-        {"walk of 5 bytes to a far point", kStanding, 1, 5, 1},
-        {"walk of 6 bytes", kStanding, 1, 6, 3},
-        {"walk while dead", kDead, 1, 5, 0},
-        {"walk while dead, wrong size: gated", kDead, 1, 4, 0},
-        {"revive while dead reaches the handler", kDead, 65, 2, 3},
-        {"revive while dead", kDead, 65, 1, 0},
-        {"revive while dying is gated", kDying, 65, 2, 0},
-        {"revive while standing is gated", kStanding, 65, 2, 0},
-        {"overhead text while dead reaches the handler", kDead, 20, 3, 3},
-        {"chat while dead reaches the handler", kDead, 21, 4, 3},
-        {"skill selection while dead reaches the handler", kDead, 60, 8, 3},
+        {"empty message", PMODE_NEUTRAL, 0, 0, 3},
+        {"command 0", PMODE_NEUTRAL, 0, 1, 3},
+        {"command 102", PMODE_NEUTRAL, 102, 1, 3},
+        {"command 255", PMODE_NEUTRAL, 255, 1, 3},
+        {"empty row 43, one byte", PMODE_NEUTRAL, 43, 1, 3},
+        {"empty row 43, nine bytes", PMODE_NEUTRAL, 43, 9, 3},
+        {"walk of 4 bytes", PMODE_NEUTRAL, 1, 4, 3},
+        {"walk of 5 bytes to a far point", PMODE_NEUTRAL, 1, 5, 1},
+        {"walk of 6 bytes", PMODE_NEUTRAL, 1, 6, 3},
+        {"walk while dead", PMODE_DEAD, 1, 5, 0},
+        {"walk while dead, wrong size: gated", PMODE_DEAD, 1, 4, 0},
+        {"revive while dead reaches the handler", PMODE_DEAD, 65, 2, 3},
+        {"revive while dead", PMODE_DEAD, 65, 1, 0},
+        {"revive while dying is gated", PMODE_DEATH, 65, 2, 0},
+        {"revive while standing is gated", PMODE_NEUTRAL, 65, 2, 0},
+        {"overhead text while dead reaches the handler", PMODE_DEAD, 20, 3, 3},
+        {"chat while dead reaches the handler", PMODE_DEAD, 21, 4, 3},
+        {"skill selection while dead reaches the handler", PMODE_DEAD, 60, 8, 3},
         {"walk to a unit while uninterruptible", kUninterruptible, 2, 9, 0},
         {"walk to a unit while uninterruptible, wrong size: gated", kUninterruptible, 2, 8, 0},
-        {"rejected 44", kStanding, 44, 30, 3},
-        {"ignored 46", kStanding, 46, 30, 0},
-        {"rejected 82 while dying is gated", kDying, 82, 1, 0},
-        {"ignored 67 while dead", kDead, 67, 1, 0},
+        {"rejected 44", PMODE_NEUTRAL, 44, 30, 3},
+        {"ignored 46", PMODE_NEUTRAL, 46, 30, 0},
+        {"rejected 82 while dying is gated", PMODE_DEATH, 82, 1, 0},
+        {"ignored 67 while dead", PMODE_DEAD, 67, 1, 0},
     };
     for (const Case& tCase : tCases)
     {
@@ -106,11 +103,11 @@ TEST_F(PlrMsgTest, CommandNumbersGateAndHandlers)
 
 TEST_F(PlrMsgTest, ADeadPlayerSendingAWalkDoesNotMove)
 {
-    HUNIT hPlayer = PlayerIn(kDead);
+    HUNIT hPlayer = PlayerIn(PMODE_DEAD);
     const int32_t nX = UnitGetPosX(hPlayer);
     const int32_t nY = UnitGetPosY(hPlayer);
     EXPECT_EQ(Send(hPlayer, Message(1, 5)), 0);
-    EXPECT_EQ(hPlayer->nMode, kDead);
+    EXPECT_EQ(hPlayer->nMode, PMODE_DEAD);
     EXPECT_EQ(UnitGetPosX(hPlayer), nX);
     EXPECT_EQ(UnitGetPosY(hPlayer), nY);
 }
@@ -118,7 +115,7 @@ TEST_F(PlrMsgTest, ADeadPlayerSendingAWalkDoesNotMove)
 TEST_F(PlrMsgTest, LastInputTimeKeepsZeroAndOneAndTakesTheClockOtherwise)
 {
     Win32SetClock(123'000'000);
-    HUNIT hPlayer = PlayerIn(kStanding);
+    HUNIT hPlayer = PlayerIn(PMODE_NEUTRAL);
     const uint32_t dwNow = PaluGetTime();
     struct Case
     {
@@ -202,7 +199,7 @@ void ExpectRightSizeAnswer(int32_t bCmd, int32_t nResult)
 
 TEST_F(PlrMsgTest, EveryCommandTakesItsSizeAndRefusesOneMoreOrLess)
 {
-    HUNIT hPlayer = PlayerIn(kStanding);
+    HUNIT hPlayer = PlayerIn(PMODE_NEUTRAL);
     for (const SizeRule& tRule : kSizes)
     {
         SCOPED_TRACE(testing::Message() << "command " << tRule.bCmd);
@@ -222,7 +219,7 @@ TEST_F(PlrMsgTest, EveryCommandTakesItsSizeAndRefusesOneMoreOrLess)
 
 TEST_F(PlrMsgTest, FixedAnswersHoldWhateverTheSize)
 {
-    HUNIT hPlayer = PlayerIn(kStanding);
+    HUNIT hPlayer = PlayerIn(PMODE_NEUTRAL);
     for (const int32_t nSize : {1, 2, 9, 300})
     {
         SCOPED_TRACE(testing::Message() << "size " << nSize);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -798,20 +799,91 @@ TEST_F(PlrSaveTest, FileSavesStayInTheirFolderAndLoadBack)
 
 // With no host callback table the server's own lines are mostly dropped; a
 // save that cannot be written still reaches the log, so a stand-alone host
-// can tell its operator.
+// can tell its operator: which step failed (making the new file, writing it,
+// putting it in place of the last save) and why. The last save stays as it
+// was, and no new file is left half written.
 TEST_F(PlrSaveTest, AFileSaveThatFailsReachesTheLogWithoutAHost)
 {
     const katest::ScratchDir tFolder;
     char szOldFolder[1024];
     PaluGetSavePath(szOldFolder, sizeof(szOldFolder));
-    // The save folder is a regular file: nothing can be made in it.
-    const std::filesystem::path tNotAFolder = tFolder.Write("saves", "not a folder");
-    PaluSetSavePath(tNotAFolder.c_str());
     SCLIENT* ptClient = nullptr;
     HUNIT hPlayer = PlayerWithClient(&ptClient);
+    const std::string sLastSave = "the last save";
+    const struct
+    {
+        const char* szCase;
+        uint64_t nLimit; // a file size limit while saving, 0 for none
+        // The line after the folder's path; "@" stands for the folder.
+        const char* szLine;
+    } tCases[] = {
+        // The save folder is a regular file: nothing can be made in it.
+        {"not a folder", 0,
+         "Unable to open player save file @/Tester.kas: cannot create @/Tester.kas.new: Not a directory; the "
+         "last save is kept"},
+        {"a full device", 0,
+         "[SAVE ERROR] Tester could not be saved: writing @/Tester.kas.new failed: No space left on device; "
+         "the "
+         "last save is kept"},
+        {"a file size limit", 100,
+         "[SAVE ERROR] Tester could not be saved: writing @/Tester.kas.new failed: File too large; the last "
+         "save is kept"},
+        {"a folder in the save's place", 0,
+         "[SAVE ERROR] Tester could not be saved: renaming @/Tester.kas.new to @/Tester.kas failed: Is a "
+         "directory; the last save is kept"},
+    };
+    int nCase = 0;
+    for (const auto& tCase : tCases)
+    {
+        const std::filesystem::path tSaves = tFolder.Path() / std::to_string(++nCase);
+        const std::string sCase = tCase.szCase;
+        if (sCase == "not a folder")
+        {
+            tFolder.Write(std::to_string(nCase), "not a folder");
+        }
+        else if (sCase == "a folder in the save's place")
+        {
+            tFolder.Write(std::to_string(nCase) + "/Tester.kas/kept", sLastSave);
+        }
+        else
+        {
+            tFolder.Write(std::to_string(nCase) + "/Tester.kas", sLastSave);
+        }
+        if (sCase == "a full device")
+        {
+            std::filesystem::create_symlink("/dev/full", tSaves / "Tester.kas.new");
+        }
+        PaluSetSavePath(tSaves.c_str());
+        const katest::LogCapture tLog;
+        {
+            std::optional<katest::FileSizeLimit> tLimit;
+            if (tCase.nLimit != 0)
+            {
+                tLimit.emplace(tCase.nLimit);
+            }
+            EXPECT_EQ(PLAYERSAVESavePlayer(m_ptGame, hPlayer, "Tester", 0), 1) << sCase;
+        }
+        std::string sLine = tCase.szLine;
+        for (size_t nAt = sLine.find('@'); nAt != std::string::npos; nAt = sLine.find('@'))
+        {
+            sLine.replace(nAt, 1, tSaves.string());
+        }
+        EXPECT_EQ(tLog.Count(sLine), 1u) << sCase << ": " << testing::PrintToString(tLog.Lines());
+        std::error_code tError;
+        EXPECT_FALSE(
+            std::filesystem::exists(std::filesystem::symlink_status(tSaves / "Tester.kas.new", tError)))
+            << sCase;
+        if (std::filesystem::is_directory(tSaves / "Tester.kas"))
+        {
+            EXPECT_EQ(tFolder.Read(std::to_string(nCase) + "/Tester.kas/kept"), sLastSave) << sCase;
+        }
+        else if (std::filesystem::is_directory(tSaves))
+        {
+            EXPECT_EQ(tFolder.Read(std::to_string(nCase) + "/Tester.kas"), sLastSave) << sCase;
+        }
+    }
+    PaluSetSavePath(tFolder.Path().c_str());
     const katest::LogCapture tLog;
-    EXPECT_EQ(PLAYERSAVESavePlayer(m_ptGame, hPlayer, "Tester", 0), 1);
-    EXPECT_EQ(tLog.Count("Unable to open player save file " + tNotAFolder.string() + "/Tester.kas"), 1u);
     EXPECT_EQ(PLAYERSAVESavePlayer(m_ptGame, hPlayer, "../x", 0), 1);
     EXPECT_EQ(tLog.Count("[SAVE ERROR] the name '../x' cannot name a save file"), 1u);
     PaluSetSavePath(szOldFolder);

@@ -26,6 +26,7 @@
 #include "KaGame/UNIT/ServerUnitFixture.h"
 #include "support/ItemUnits.h"
 #include "support/PacketReader.h"
+#include "support/UnitGame.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
 namespace PlrVolleyTestLocal
@@ -56,7 +57,7 @@ protected:
     {
         const HROOM hRoom = Room(0);
         HUNIT hUnit = SUnitAllocUnit(eType, nClass, hRoom->tCoords.nX + nDX, hRoom->tCoords.nY + nDY,
-                                     m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                     m_ptGame, hRoom, SUNIT_ALLOC_PLACE, katest::StandingMode(eType), 0);
         EXPECT_NE(hUnit, nullptr);
         if (hUnit != nullptr && hUnit->ptStatList == nullptr)
         {

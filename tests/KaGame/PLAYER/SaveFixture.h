@@ -100,7 +100,7 @@ protected:
     HUNIT AddCorpse(HUNIT hPlayer, const char* szCode, int32_t nX, int32_t nY)
     {
         HUNIT hCorpse = SUnitAllocUnit(UNIT_PLAYER, UnitGetClass(hPlayer), 20 + nX, 30, m_ptGame, nullptr,
-                                       SUNIT_ALLOC_PLACE, PLAYER_MODE_DEAD, 0);
+                                       SUNIT_ALLOC_PLACE, PMODE_DEAD, 0);
         HUNIT hItem = NewGameItem(szCode);
         EXPECT_TRUE(ToGrid(hCorpse, hItem, nX, nY, kInventoryPage));
         INVENTORYAddCorpse(hPlayer->ptInventory, UnitGetId(hCorpse), 0, 1);

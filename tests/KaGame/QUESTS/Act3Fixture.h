@@ -65,7 +65,7 @@ protected:
     {
         return Place(UNIT_MONSTER, nClass, RoomOf(nLevel));
     }
-    HUNIT Act3Object(int32_t nClass, int32_t nLevel, int32_t nMode = 0)
+    HUNIT Act3Object(int32_t nClass, int32_t nLevel, int32_t nMode = OBJECTMODE_NEUTRAL)
     {
         return Place(UNIT_OBJECT, nClass, RoomOf(nLevel), nMode);
     }

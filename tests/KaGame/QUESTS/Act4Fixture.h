@@ -78,7 +78,7 @@ protected:
     {
         return Place(UNIT_MONSTER, nClass, RoomOf(nLevel));
     }
-    HUNIT Act4Object(int32_t nClass, int32_t nLevel, int32_t nMode = 0)
+    HUNIT Act4Object(int32_t nClass, int32_t nLevel, int32_t nMode = OBJECTMODE_NEUTRAL)
     {
         return Place(UNIT_OBJECT, nClass, RoomOf(nLevel), nMode);
     }

@@ -163,7 +163,7 @@ TEST_F(QuestsFXTest, TheStairsMissileAimsAtTheStairsNearTheGate)
     EXPECT_EQ(MissileGetParam(hMissile), static_cast<int32_t>(UnitGetId(hStairs)));
     EXPECT_EQ(PathGetTargetX(hMissile->hPath), UnitGetPosX(hStairs));
     EXPECT_EQ(PathGetTargetY(hMissile->hPath), UnitGetPosY(hStairs));
-    EXPECT_EQ(UnitGetMode(hStairs), 0) << "the missile opens them";
+    EXPECT_EQ(UnitGetMode(hStairs), OBJECTMODE_NEUTRAL) << "the missile opens them";
 }
 
 // Fired as the game fires it, the bundled row flies to the stairs, opens
@@ -183,7 +183,7 @@ TEST_F(QuestsFXTest, TheStairsMissileOpensTheStairsWhereItEnds)
         EventProcessEvents(m_ptGame);
     }
     EXPECT_TRUE(Missiles().empty()) << "the missile ends within its range";
-    EXPECT_EQ(UnitGetMode(hStairs), 1) << "the stairs open where it ends";
+    EXPECT_EQ(UnitGetMode(hStairs), OBJECTMODE_OPERATING) << "the stairs open where it ends";
 }
 
 // A source that may own no missile (an object) cannot fire it: the stairs
@@ -199,7 +199,7 @@ TEST_F(QuestsFXTest, StairsThatGetNoMissileOpenByThemselves)
     ASSERT_NE(ptRow, nullptr);
     QuestsFXStairsMissile(m_ptGame, hSource);
     EXPECT_TRUE(Missiles().empty());
-    EXPECT_EQ(UnitGetMode(hStairs), 1);
+    EXPECT_EQ(UnitGetMode(hStairs), OBJECTMODE_OPERATING);
     EXPECT_EQ(EventGetUnitEventFrame(hStairs, kObjectEndOperate),
               static_cast<int32_t>(m_ptGame->dwFrame) + (ptRow->nFrameCnt[1] >> 8));
 

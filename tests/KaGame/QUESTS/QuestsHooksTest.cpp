@@ -76,15 +76,17 @@ TEST_F(QuestsHooksTest, QuestObjectsWithoutTheirScriptOpen)
         void (*pfnInit)(SOBJECTINITPARAM*);
         int32_t nQuest;
         bool bHide;
-        int32_t nMode; // after the init, from mode 0
+        int32_t nMode; // after the init, from the neutral mode
     };
-    for (const Case& tCase :
-         {Case{QUESTSObjInitFunc07, 4, true, 2}, Case{QUESTSObjInitFunc15, 3, true, 2},
-          Case{QUESTSObjInitFunc20, 10, true, 2}, Case{QUESTSObjInitFunc18, 11, true, 0},
-          Case{QUESTSObjInitFunc19, 11, false, 0},
-          // Quest 15 missing: the object opens (no assertion); in the game
-          // its chest waits closed for the book.
-          Case{QUESTSObjInitFunc23, 15, true, 2}, Case{QUESTSObjInitFunc23, 15, false, 0}})
+    for (const Case& tCase : {Case{QUESTSObjInitFunc07, 4, true, OBJECTMODE_OPENED},
+                              Case{QUESTSObjInitFunc15, 3, true, OBJECTMODE_OPENED},
+                              Case{QUESTSObjInitFunc20, 10, true, OBJECTMODE_OPENED},
+                              Case{QUESTSObjInitFunc18, 11, true, OBJECTMODE_NEUTRAL},
+                              Case{QUESTSObjInitFunc19, 11, false, OBJECTMODE_NEUTRAL},
+                              // Quest 15 missing: the object opens (no assertion); in the game
+                              // its chest waits closed for the book.
+                              Case{QUESTSObjInitFunc23, 15, true, OBJECTMODE_OPENED},
+                              Case{QUESTSObjInitFunc23, 15, false, OBJECTMODE_NEUTRAL}})
     {
         RemakeQuests();
         if (tCase.bHide)
@@ -93,7 +95,7 @@ TEST_F(QuestsHooksTest, QuestObjectsWithoutTheirScriptOpen)
         }
         const HUNIT hObject = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, 0, 0);
         ASSERT_NE(hObject, nullptr);
-        UnitSetMode(hObject, 0);
+        UnitSetMode(hObject, OBJECTMODE_NEUTRAL);
         SOBJECTINITPARAM tParam{};
         tParam.ptGame = m_ptGame;
         tParam.hObject = hObject;
@@ -219,9 +221,9 @@ TEST_F(QuestsHooksTest, AnObjectOpensOnlyFromItsClosedMode)
         EXPECT_FALSE(QUESTSOpenObject(&tParam));
         EXPECT_EQ(UnitGetMode(hObject), nMode);
     }
-    UnitSetMode(hObject, 0);
+    UnitSetMode(hObject, OBJECTMODE_NEUTRAL);
     EXPECT_TRUE(QUESTSOpenObject(&tParam));
-    EXPECT_NE(UnitGetMode(hObject), 0);
+    EXPECT_NE(UnitGetMode(hObject), OBJECTMODE_NEUTRAL);
 }
 
 TEST_F(QuestsHooksTest, CreditGoesToPlayersWhoHadNoCreditYet)

@@ -72,7 +72,7 @@ TEST_F(QuestsTravelHostTest, TheGateOfLevel102TakesAClientToTheNextActsTown)
     WithGame(
         [&](SGAMEDATA* ptGame, HUNIT hPlayer)
         {
-            HUNIT hBoss = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_THRALL, 1, 8, 0);
+            HUNIT hBoss = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_THRALL, MONMODE_NEUTRAL, 8, 0);
             ASSERT_NE(hBoss, nullptr);
             ASSERT_TRUE(QUESTSAttachUnitToQuest(ptGame, hBoss, kLastQuest));
             SUnitDmgKillUnit(ptGame, hBoss, hPlayer, 0);

@@ -142,7 +142,10 @@ TEST_F(A1HostTest, AClientFindsTheCageOfLevel38AndFreesTheCaptive)
     EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_BOUND_CAPTIVE), 0u) << "the captive stands beside the cage";
     WithGame(
         [&](SGAMEDATA* ptGame, HUNIT)
-        { EXPECT_EQ(UnitGetMode(SUnitFindUnit(ptGame, UNIT_OBJECT, dwCage)), 3) << "the cage is open"; });
+        {
+            EXPECT_EQ(UnitGetMode(SUnitFindUnit(ptGame, UNIT_OBJECT, dwCage)), OBJECTMODE_SPECIAL1)
+                << "the cage is open";
+        });
 
     pClient->Leave();
     SrvPumpNetwork();
@@ -193,8 +196,11 @@ TEST_F(A1HostTest, AClientFindsTheQuestObjectsOfTheActsLevelsAndReadsTheTome)
             ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwTome));
             SendUnitCommand(19, UNIT_OBJECT, dwTome);
             Step(10);
-            WithGame([&](SGAMEDATA* ptGame, HUNIT)
-                     { EXPECT_NE(UnitGetMode(SUnitFindUnit(ptGame, UNIT_OBJECT, dwTome)), 0) << "opened"; });
+            WithGame(
+                [&](SGAMEDATA* ptGame, HUNIT) {
+                    EXPECT_NE(UnitGetMode(SUnitFindUnit(ptGame, UNIT_OBJECT, dwTome)), OBJECTMODE_NEUTRAL)
+                        << "opened";
+                });
             EXPECT_EQ(PlayerLevel(), 20);
             EXPECT_EQ(QuestState(5), 2);
         }

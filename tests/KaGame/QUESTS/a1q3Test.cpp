@@ -57,19 +57,19 @@ TEST_F(A1Q3Test, TheObjectDropsTheItemOnlyForALevelEightPlayer)
     OpenQuest();
     EXPECT_EQ(pQuest->bState, 1);
     const HUNIT hObject = Object();
-    EXPECT_EQ(UnitGetMode(hObject), 0) << "the quest waits for the object";
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_NEUTRAL) << "the quest waits for the object";
     const HUNIT hPlayer = PlayerIn(LEVEL_MURKWATER_MARSH);
 
     SetLevel(hPlayer, 7);
     Operate(hObject, hPlayer);
     EXPECT_EQ(hPlayer->wEventCode, 19);
-    EXPECT_EQ(UnitGetMode(hObject), 0);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_NEUTRAL);
     EXPECT_EQ(pQuest->bState, 1);
 
     hPlayer->wEventCode = 0;
     SetLevel(hPlayer, 8);
     Operate(hObject, hPlayer);
-    EXPECT_EQ(UnitGetMode(hObject), 2);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_OPENED);
     EXPECT_EQ(pQuest->bState, 4);
     EXPECT_EQ(pQuest->bStatus, 1);
     EXPECT_EQ(hObject->dwDropCode, 0u);

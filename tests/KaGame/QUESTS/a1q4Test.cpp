@@ -37,7 +37,7 @@ protected:
     HUNIT Object(int32_t nClass, int32_t nLevel, void (*pfnInit)(SOBJECTINITPARAM*) = nullptr)
     {
         HUNIT hObject = Place(UNIT_OBJECT, nClass, RoomOf(nLevel), 0);
-        UnitSetMode(hObject, 0);
+        UnitSetMode(hObject, OBJECTMODE_NEUTRAL);
         if (pfnInit != nullptr)
         {
             SOBJECTINITPARAM tInit{m_ptGame, hObject, UnitGetRoom(hObject), nullptr, nullptr, 0, 0};
@@ -128,7 +128,7 @@ TEST_F(A1Q4Test, ScrollBookStonesCageCaptiveAndRing)
         Operate(A1Q4ObjOperateFunc09, tStones[nWrong], hPlayer);
         EXPECT_EQ(UnitGetMode(tStones[nWrong]), i + 1 < vOrder.size() ? 0 : 1) << "step " << i;
         Operate(A1Q4ObjOperateFunc09, tStones[vOrder[i]], hPlayer);
-        EXPECT_EQ(UnitGetMode(tStones[vOrder[i]]), 1) << "step " << i;
+        EXPECT_EQ(UnitGetMode(tStones[vOrder[i]]), OBJECTMODE_OPERATING) << "step " << i;
         EXPECT_EQ(UnitGetMode(hPortal), i + 1 < vOrder.size() ? static_cast<int32_t>(i) + 2 : 6);
     }
     EXPECT_FALSE(Carries(hPlayer, kBook)) << "the fifth stone takes the book";
@@ -136,14 +136,14 @@ TEST_F(A1Q4Test, ScrollBookStonesCageCaptiveAndRing)
     EXPECT_TRUE(Flag(hPlayer, 4, 4));
 
     const HUNIT hFreer = PlayerIn(LEVEL_LANTERN_HALL);
-    const HUNIT hCage = Object(26, LEVEL_LANTERN_HALL, QUESTSObjInitFunc07);
-    EXPECT_EQ(UnitGetMode(hCage), 0);
+    const HUNIT hCage = Object(OBJECT_WOODEN_CAGE, LEVEL_LANTERN_HALL, QUESTSObjInitFunc07);
+    EXPECT_EQ(UnitGetMode(hCage), OBJECTMODE_NEUTRAL);
     Operate(A1Q4ObjOperateFunc10, hCage, hFreer);
-    EXPECT_EQ(UnitGetMode(hCage), 1);
+    EXPECT_EQ(UnitGetMode(hCage), OBJECTMODE_OPERATING);
     EXPECT_TRUE(Flag(hFreer, 4, 13));
     EXPECT_TRUE(Flag(hFreer, 4, 1));
     QUESTSObjectHook(m_ptGame, hCage);
-    EXPECT_EQ(UnitGetMode(hCage), 3);
+    EXPECT_EQ(UnitGetMode(hCage), OBJECTMODE_SPECIAL1);
     EXPECT_EQ(pQuest->bStatus, 6);
     EXPECT_EQ(hFreer->wEventCode, 48) << "the captive stands beside the cage";
     EXPECT_TRUE(Flag(hPlayer, 4, 14)) << "not in level 38: saw it";
@@ -343,7 +343,7 @@ TEST_F(A1Q4Test, TheObjectsWithoutTheQuestKeepTheirModes)
     Operate(A1Q4ObjOperateFunc12, hScrollObject, hPlayer);
     Operate(A1Q4ObjOperateFunc09, hStone, hPlayer);
     EXPECT_EQ(UnitGetMode(hScrollObject), 0);
-    EXPECT_EQ(UnitGetMode(hStone), 0);
+    EXPECT_EQ(UnitGetMode(hStone), OBJECTMODE_NEUTRAL);
 }
 
 } // namespace

@@ -83,11 +83,11 @@ TEST_F(A1Q5Test, TheObjectSpeaksAndItsReplyOpensTheQuest)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A1_GUARD);
     const HUNIT hObject = QuestObject(20);
-    EXPECT_EQ(UnitGetMode(hObject), 0);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_NEUTRAL);
     const HUNIT hPlayer = PlayerIn(LEVEL_DROWNED_CATACOMBS_LEVEL_4);
     SOBJECTPARAM tParam{m_ptGame, hObject, hPlayer, nullptr, kObjectClass};
     A1Q5ObjOperateFunc06(&tParam);
-    EXPECT_EQ(UnitGetMode(hObject), 1);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_OPERATING);
     EXPECT_EQ(pQuest->bState, 2);
 
     Word(hPlayer, nullptr, 127);
@@ -182,7 +182,7 @@ TEST_F(A1Q5Test, AWardStoneRetriesABlockedGuardEveryTenFrames)
     ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A1_GUARD));
     QUESTSMonsterKilled(m_ptGame, hBoss, PlayerIn(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2));
     const HUNIT hStone = SUnitAllocUnit(UNIT_OBJECT, OBJECT_WARD_STONE, nStoneX, nStoneY, m_ptGame, hRoom,
-                                        SUNIT_ALLOC_PLACE, 0, 0);
+                                        SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0);
     ASSERT_NE(hStone, nullptr);
     ASSERT_EQ(Data()->wTargets, 1) << "the row's init records the stone";
     EXPECT_EQ(CountMonsters(326), nGuards) << "no free spot for the guard";
@@ -223,7 +223,7 @@ TEST_F(A1Q5Test, WithoutTheQuestTheObjectKeepsItsMode)
 {
     Head()->pById[5] = nullptr;
     const HUNIT hObject = QuestObject(20);
-    EXPECT_EQ(UnitGetMode(hObject), 0);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_NEUTRAL);
 }
 
 } // namespace

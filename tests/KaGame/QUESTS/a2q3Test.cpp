@@ -125,9 +125,9 @@ TEST_F(A2Q3Test, FromTheDelayedSwitchThroughTheChestToTheReward)
     EXPECT_EQ(Operate(hChest, hOpener), 0) << "open already";
     EXPECT_EQ(Items(kAmulet).size(), 2u) << "nothing more";
 
-    UnitSetMode(hChest, 0);
+    UnitSetMode(hChest, OBJECTMODE_NEUTRAL);
     InitChest(hChest);
-    EXPECT_EQ(UnitGetMode(hChest), 2) << "a chest set up again stays open";
+    EXPECT_EQ(UnitGetMode(hChest), OBJECTMODE_OPENED) << "a chest set up again stays open";
 
     RunTimers(10);
     EXPECT_NE(pQuest->bStatus, 3);
@@ -154,12 +154,12 @@ TEST_F(A2Q3Test, ARewardedCarrierIsRefusedAndAChestOutsideTheSetOnlyDrops)
     const HUNIT hChest = Chest();
     EXPECT_EQ(Operate(hChest, hCarrier), 1);
     EXPECT_EQ(hCarrier->wEventCode, 19);
-    EXPECT_EQ(UnitGetMode(hChest), 0) << "the chest stays closed";
+    EXPECT_EQ(UnitGetMode(hChest), OBJECTMODE_NEUTRAL) << "the chest stays closed";
 
     pQuest->bInGame = 0;
     const bool bSpecialBefore = Special();
     EXPECT_EQ(Operate(hChest, hOther), 1);
-    EXPECT_NE(UnitGetMode(hChest), 0);
+    EXPECT_NE(UnitGetMode(hChest), OBJECTMODE_NEUTRAL);
     EXPECT_EQ(Items(kAmulet).size(), 2u) << "the carrier's own and one for the other player";
     EXPECT_EQ(Special(), bSpecialBefore);
     EXPECT_EQ(pQuest->bState, 0);

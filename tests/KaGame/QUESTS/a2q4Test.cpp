@@ -40,7 +40,8 @@ protected:
     }
 
     SQUESTINFO* Q() { return Quest(QUESTID_A2_PASSAGE); }
-    HUNIT Object(int32_t nClass, int32_t nLevel, int32_t nDx = 20, int32_t nDy = 10, int32_t nMode = 0)
+    HUNIT Object(int32_t nClass, int32_t nLevel, int32_t nDx = 20, int32_t nDy = 10,
+                 int32_t nMode = OBJECTMODE_NEUTRAL)
     {
         const HROOM hRoom = Room(RoomOf(nLevel));
         return SUnitAllocUnit(UNIT_OBJECT, nClass, hRoom->tCoords.nX + nDx, hRoom->tCoords.nY + nDy, m_ptGame,
@@ -114,7 +115,7 @@ TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
     QUESTSObjectHook(m_ptGame, hPassageMarker);
     const std::vector<HUNIT> vPassages = Units(UNIT_OBJECT, kPassageClass);
     ASSERT_EQ(vPassages.size(), 1u);
-    EXPECT_EQ(UnitGetMode(vPassages[0]), 0);
+    EXPECT_EQ(UnitGetMode(vPassages[0]), OBJECTMODE_NEUTRAL);
 
     SA2Q2DATA* ptItems = A2Q2GetData(m_ptGame);
     ptItems->nShaftCount = 1;
@@ -132,7 +133,7 @@ TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
     EXPECT_EQ(Q()->bState, 2);
     EXPECT_EQ(Q()->bStatus, 2) << "when the elder's talk ends";
     EXPECT_TRUE(Flag(hAway, QUESTINDEX_A2_PASSAGE, 2));
-    EXPECT_EQ(UnitGetMode(vPassages[0]), 2) << "the passage opens";
+    EXPECT_EQ(UnitGetMode(vPassages[0]), OBJECTMODE_OPENED) << "the passage opens";
     EXPECT_TRUE(A2Q4NpcKeepClose(m_ptGame));
 
     EXPECT_TRUE(Marked(hMaker, hMage));
@@ -153,7 +154,7 @@ TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
                   Room(RoomOf(LEVEL_HOLLOW_THRONE))->tCoords.nY + 10, 0, 0);
     const HUNIT hEnd = Object(kMarkerClass, LEVEL_HOLLOW_THRONE, 25, 25);
     EXPECT_EQ(OperateEnd(hEnd, hMaker), 1);
-    EXPECT_EQ(UnitGetMode(hEnd), 1);
+    EXPECT_EQ(UnitGetMode(hEnd), OBJECTMODE_OPERATING);
     EXPECT_EQ(Q()->bState, 5);
     for (const HUNIT hPlayer : {hMaker, hFriend})
     {
@@ -262,15 +263,15 @@ TEST_F(A2Q4Test, TheWarpUsedFirstLeavesTheOtherOpeningOnce)
     const HUNIT hLower = Object(kMarkerClass, LEVEL_SANDWORM_BURROW);
     A2Q4LevelWarpUsed(m_ptGame, LEVEL_HOLLOW_THRONE);
     Init(A2Q4ObjInitFunc29, hUpper);
-    EXPECT_EQ(UnitGetMode(hUpper), 2);
+    EXPECT_EQ(UnitGetMode(hUpper), OBJECTMODE_OPENED);
     Init(A2Q4ObjInitFunc29, hLower);
-    EXPECT_EQ(UnitGetMode(hLower), 1) << "plays its opening";
-    UnitSetMode(hLower, 0);
+    EXPECT_EQ(UnitGetMode(hLower), OBJECTMODE_OPERATING) << "plays its opening";
+    UnitSetMode(hLower, OBJECTMODE_NEUTRAL);
     Init(A2Q4ObjInitFunc29, hLower);
-    EXPECT_EQ(UnitGetMode(hLower), 2) << "and stays open";
+    EXPECT_EQ(UnitGetMode(hLower), OBJECTMODE_OPENED) << "and stays open";
     A2Q4LevelWarpUsed(m_ptGame, LEVEL_SANDWORM_BURROW);
     Init(A2Q4ObjInitFunc29, hUpper);
-    EXPECT_EQ(UnitGetMode(hUpper), 2);
+    EXPECT_EQ(UnitGetMode(hUpper), OBJECTMODE_OPENED);
 }
 
 } // namespace

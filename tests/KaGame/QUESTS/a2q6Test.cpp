@@ -37,7 +37,8 @@ protected:
 
     SQUESTINFO* Q() { return Quest(QUESTID_A2_LAST); }
     // An object of the class in the level's room at an offset from its corner.
-    HUNIT Object(int32_t nClass, int32_t nLevel, int32_t nDx = 20, int32_t nDy = 10, int32_t nMode = 0)
+    HUNIT Object(int32_t nClass, int32_t nLevel, int32_t nDx = 20, int32_t nDy = 10,
+                 int32_t nMode = OBJECTMODE_NEUTRAL)
     {
         const HROOM hRoom = Room(RoomOf(nLevel));
         return SUnitAllocUnit(UNIT_OBJECT, nClass, hRoom->tCoords.nX + nDx, hRoom->tCoords.nY + nDy, m_ptGame,
@@ -113,25 +114,25 @@ TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
 
     const HUNIT hChamber = Init(A2Q6ObjInitFunc37, LEVEL_CROWNLESS_CRYPT_5);
     const HUNIT hMarker = Init(A2Q6ObjInitFunc21, LEVEL_MIRAGE_SEA);
-    EXPECT_EQ(UnitGetMode(hChamber), 0) << "closed until the way is due";
+    EXPECT_EQ(UnitGetMode(hChamber), OBJECTMODE_NEUTRAL) << "closed until the way is due";
     const HUNIT hSocket = Object(OBJECT_STAFF_SOCKET, LEVEL_MIRAGE_SEA, 25, 20);
     ASSERT_NE(hSocket, nullptr);
 
     EXPECT_EQ(Operate(hSocket, hPlayer), 1);
     EXPECT_EQ(hPlayer->wEventCode, 19) << "no staff: refused";
-    EXPECT_EQ(UnitGetMode(hSocket), 0);
+    EXPECT_EQ(UnitGetMode(hSocket), OBJECTMODE_NEUTRAL);
     const HUNIT hStaff = GiveItem(hPlayer, "hst");
     GiveItem(hFriend, "vip");
     GiveItem(hStranger, "vip");
     SentIds(ptClient);
     EXPECT_EQ(Operate(hSocket, hPlayer), 1);
-    EXPECT_EQ(UnitGetMode(hSocket), 1);
+    EXPECT_EQ(UnitGetMode(hSocket), OBJECTMODE_OPERATING);
     EXPECT_TRUE(Has(SentIds(ptClient), SCMD_OBJECTEVENT)) << "the dialog opens";
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), hSocket);
 
     katest::LogCapture tLog;
     Exchange(hPlayer, hSocket, hStaff);
-    EXPECT_EQ(UnitGetMode(hSocket), 1) << "the socket holds the staff";
+    EXPECT_EQ(UnitGetMode(hSocket), OBJECTMODE_OPERATING) << "the socket holds the staff";
     EXPECT_TRUE(Items(KaCode("hst ")).empty());
     EXPECT_TRUE(A2Q6IsItemPlaced(m_ptGame));
     for (const HUNIT hUnit : {hPlayer, hFriend})
@@ -151,10 +152,10 @@ TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
     RunTimers(1);
     EXPECT_TRUE(A2Q6IsWayMade(m_ptGame));
     EXPECT_FALSE(Blocked(hPlayer)) << "the entry is free for everyone";
-    EXPECT_EQ(UnitGetMode(hChamber), 1) << "the chamber plays its opening";
+    EXPECT_EQ(UnitGetMode(hChamber), OBJECTMODE_OPERATING) << "the chamber plays its opening";
     const std::vector<HUNIT> vWays = Objects(kWayClass);
     ASSERT_EQ(vWays.size(), 1u);
-    EXPECT_EQ(UnitGetMode(vWays[0]), 1);
+    EXPECT_EQ(UnitGetMode(vWays[0]), OBJECTMODE_OPERATING);
     EXPECT_EQ(UnitGetPosX(vWays[0]), UnitGetPosX(hMarker) - 13);
     EXPECT_EQ(UnitGetPosY(vWays[0]), UnitGetPosY(hMarker) + 3);
     RunTimers(3);
@@ -170,7 +171,7 @@ TEST_F(A2Q6Test, TheSocketsDialogClosesAgainAndASocketWithoutRoomIsSkipped)
     Operate(hSocket, hPlayer);
     ASSERT_EQ(UnitGetMode(hSocket), 1);
     EXPECT_EQ(Operate(hSocket, hPlayer), 1);
-    EXPECT_EQ(UnitGetMode(hSocket), 0) << "the socket waits for the staff again";
+    EXPECT_EQ(UnitGetMode(hSocket), OBJECTMODE_NEUTRAL) << "the socket waits for the staff again";
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), nullptr);
 
     // A socket that stands in no room: the item is taken, its rooms are not kept.
@@ -179,7 +180,8 @@ TEST_F(A2Q6Test, TheSocketsDialogClosesAgainAndASocketWithoutRoomIsSkipped)
     katest::LogCapture tLog;
     katest::ScopedRow<SMISSILESTATS> tRow(const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(338)));
     tRow->nRange = 0;
-    const HUNIT hLoose = SUnitAllocUnit(UNIT_OBJECT, OBJECT_STAFF_SOCKET, 0, 0, m_ptGame, nullptr, 0, 0, 0);
+    const HUNIT hLoose =
+        SUnitAllocUnit(UNIT_OBJECT, OBJECT_STAFF_SOCKET, 0, 0, m_ptGame, nullptr, 0, OBJECTMODE_NEUTRAL, 0);
     ASSERT_NE(hLoose, nullptr);
     A2Q6QuestItemPlaced(m_ptGame, hPlayer, hLoose);
     EXPECT_EQ(tLog.Count("stands in no room"), 1u);
@@ -208,7 +210,7 @@ TEST_F(A2Q6Test, TheKillTheServantsPortalAndTheClosingTalks)
     }
     Q()->bState = 2;
     const HUNIT hPortalObject = Init(A2Q6ObjInitFunc38, LEVEL_CROWNLESS_CRYPT_5);
-    EXPECT_EQ(UnitGetMode(hPortalObject), 0);
+    EXPECT_EQ(UnitGetMode(hPortalObject), OBJECTMODE_NEUTRAL);
     EXPECT_FALSE(Marked(hHunter, hServant));
 
     HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(LEVEL_CROWNLESS_CRYPT_5));
@@ -220,7 +222,7 @@ TEST_F(A2Q6Test, TheKillTheServantsPortalAndTheClosingTalks)
     EXPECT_FALSE(Flag(hAway, QUESTINDEX_A2_LAST, 5));
     EXPECT_EQ(Head()->bNpcNotice, 8);
     EXPECT_TRUE(Has(SentIds(UnitGetClient(hAway, __FILE__, __LINE__)), kNoticeCommand));
-    EXPECT_EQ(UnitGetMode(hPortalObject), 1) << "the portal object opens";
+    EXPECT_EQ(UnitGetMode(hPortalObject), OBJECTMODE_OPERATING) << "the portal object opens";
     // Interval 8: the run comes at the ninth quest tick.
     RunTimers(8);
     EXPECT_NE(Q()->bStatus, 3);
@@ -318,14 +320,14 @@ TEST_F(A2Q6Test, AFirstPlayerWhoPlacedTheStaffFindsTheWayOpen)
     QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
     EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A2_ITEMS, 9));
     const HUNIT hChamber = Init(A2Q6ObjInitFunc37, LEVEL_CROWNLESS_CRYPT_5);
-    EXPECT_EQ(UnitGetMode(hChamber), 2);
+    EXPECT_EQ(UnitGetMode(hChamber), OBJECTMODE_OPENED);
     const HUNIT hMarker = Init(A2Q6ObjInitFunc21, LEVEL_MIRAGE_SEA);
-    EXPECT_EQ(UnitGetMode(hMarker), 2);
+    EXPECT_EQ(UnitGetMode(hMarker), OBJECTMODE_OPENED);
     RunTimers(2);
     EXPECT_TRUE(A2Q6IsWayMade(m_ptGame));
     const std::vector<HUNIT> vWays = Objects(kWayClass);
     ASSERT_EQ(vWays.size(), 1u);
-    EXPECT_EQ(UnitGetMode(vWays[0]), 2) << "shown open at once";
+    EXPECT_EQ(UnitGetMode(vWays[0]), OBJECTMODE_OPENED) << "shown open at once";
     EXPECT_FALSE(Blocked(hPlayer));
 }
 

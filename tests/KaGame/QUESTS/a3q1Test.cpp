@@ -71,12 +71,12 @@ TEST_F(A3Q1Test, FromTheTalkToTheStatRewardOfEveryPlayerInTheAct)
 
     const HUNIT hChest = OpenedChest(hBearer);
     EXPECT_EQ(Items(kBook).size(), 1u);
-    EXPECT_EQ(UnitGetMode(hChest), 2);
+    EXPECT_EQ(UnitGetMode(hChest), OBJECTMODE_OPENED);
     EXPECT_EQ(Operate(A3Q1ObjOperateFunc28, hChest, hBearer), 1);
     EXPECT_EQ(Items(kBook).size(), 1u) << "the book drops once";
     const HUNIT hReinit = Act3Object(OBJECT_OAK_DOOR, LEVEL_THORNMAW_BRAKE);
     InitObject(QUESTSObjInitFunc23, hReinit);
-    EXPECT_EQ(UnitGetMode(hReinit), 2) << "a chest set up again comes opened";
+    EXPECT_EQ(UnitGetMode(hReinit), OBJECTMODE_OPENED) << "a chest set up again comes opened";
 
     PickUpBook(hBearer);
     EXPECT_EQ(pQuest->bState, 4);
@@ -144,7 +144,7 @@ TEST_F(A3Q1Test, APlayerDoneWithTheQuestCannotOpenTheChest)
     SetFlag(hPlayer, QUESTINDEX_A3_BOOK, 0);
     const HUNIT hChest = OpenedChest(hPlayer);
     EXPECT_EQ(hPlayer->wEventCode, 19);
-    EXPECT_EQ(UnitGetMode(hChest), 0);
+    EXPECT_EQ(UnitGetMode(hChest), OBJECTMODE_NEUTRAL);
     EXPECT_TRUE(Items(kBook).empty());
 }
 

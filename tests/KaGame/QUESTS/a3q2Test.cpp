@@ -154,17 +154,17 @@ TEST_F(A3Q2Test, TheLeverOpensTheLinkedDoor)
     const HUNIT hPlayer = Act3Player(LEVEL_WEBBED_COPSE);
     const HUNIT hDoor = Act3Object(OBJECT_A3_SEALED_DOOR, LEVEL_WEBBED_COPSE);
     InitObject(A3Q2ObjInitFunc41, hDoor);
-    EXPECT_EQ(UnitGetMode(hDoor), 0);
+    EXPECT_EQ(UnitGetMode(hDoor), OBJECTMODE_NEUTRAL);
     const HUNIT hLever = Act3Object(OBJECT_A3_SEAL_LEVER, LEVEL_WEBBED_COPSE);
     InitObject(A3Q2ObjInitFunc42, hLever);
-    EXPECT_EQ(UnitGetMode(hLever), 0);
+    EXPECT_EQ(UnitGetMode(hLever), OBJECTMODE_NEUTRAL);
     EXPECT_EQ(Operate(A3Q2ObjOperateFunc45, hLever, hPlayer), 1);
-    EXPECT_EQ(UnitGetMode(hLever), 1);
+    EXPECT_EQ(UnitGetMode(hLever), OBJECTMODE_OPERATING);
     QUESTSObjectHook(m_ptGame, hLever);
-    EXPECT_EQ(UnitGetMode(hDoor), 2) << "the lever's event opens the door";
+    EXPECT_EQ(UnitGetMode(hDoor), OBJECTMODE_OPENED) << "the lever's event opens the door";
     const HUNIT hAgain = Act3Object(OBJECT_A3_SEALED_DOOR, LEVEL_WEBBED_COPSE);
     InitObject(A3Q2ObjInitFunc41, hAgain);
-    EXPECT_EQ(UnitGetMode(hAgain), 2) << "set up again, the door stands open";
+    EXPECT_EQ(UnitGetMode(hAgain), OBJECTMODE_OPENED) << "set up again, the door stands open";
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST_F(A3Q3Test, APlayerWithTheRingOrTheHirelingCannotWakeTheAltar)
         const HUNIT hAltar = Act3Object(OBJECT_A3_ALTAR, LEVEL_SALLOW_FEN);
         EXPECT_EQ(Operate(A3Q3ObjOperateFunc31, hAltar, hPlayer), 1);
         EXPECT_EQ(hPlayer->wEventCode, 19) << nFlag;
-        EXPECT_EQ(UnitGetMode(hAltar), 0) << nFlag;
+        EXPECT_EQ(UnitGetMode(hAltar), OBJECTMODE_NEUTRAL) << nFlag;
         BossPoint();
         RunTimers(10);
         EXPECT_TRUE(Bosses().empty()) << nFlag;
@@ -80,7 +80,7 @@ TEST_F(A3Q3Test, TheBossCalledUpByTheBossPointsRoomDropsTheDagger)
     const HUNIT hPlayer = Act3Player(LEVEL_SALLOW_FEN);
     const HUNIT hAltar = Act3Object(OBJECT_A3_ALTAR, LEVEL_SALLOW_FEN);
     Operate(A3Q3ObjOperateFunc31, hAltar, hPlayer);
-    EXPECT_EQ(UnitGetMode(hAltar), 1);
+    EXPECT_EQ(UnitGetMode(hAltar), OBJECTMODE_OPERATING);
     BossPoint();
     ASSERT_EQ(Bosses().size(), 1u) << "the room of the boss point calls him up";
     KillBossAndTakeDagger(hPlayer);
@@ -156,14 +156,14 @@ TEST_F(A3Q3Test, TheShamanOpensTheLinkedObjectAtTheEndOfHisWalk)
     const size_t nRoom = RoomOf(LEVEL_MOSSPORT);
     const HUNIT hLinked = PlaceAt(UNIT_OBJECT, 351, nRoom, CentreOf(nRoom).nX, CentreOf(nRoom).nY);
     InitObject(A3Q3ObjInitFunc39, hLinked);
-    EXPECT_EQ(UnitGetMode(hLinked), 0);
+    EXPECT_EQ(UnitGetMode(hLinked), OBJECTMODE_NEUTRAL);
     A3Q3NpcActivateObject(m_ptGame);
-    EXPECT_EQ(UnitGetMode(hLinked), 1);
+    EXPECT_EQ(UnitGetMode(hLinked), OBJECTMODE_OPERATING);
     SUNITPOINT tPoint{};
     EXPECT_FALSE(A3Q3GetNpcPoint(m_ptGame, &tPoint));
     const HUNIT hAgain = PlaceAt(UNIT_OBJECT, 351, nRoom, CentreOf(nRoom).nX + 4, CentreOf(nRoom).nY);
     InitObject(A3Q3ObjInitFunc39, hAgain);
-    EXPECT_EQ(UnitGetMode(hAgain), 2) << "set up again, it stands open";
+    EXPECT_EQ(UnitGetMode(hAgain), OBJECTMODE_OPENED) << "set up again, it stands open";
 }
 
 } // namespace

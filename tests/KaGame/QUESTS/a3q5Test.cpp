@@ -103,21 +103,21 @@ TEST_F(A3Q5Test, TheGateOpensLevel100OnItsSecondUseWithTheRestoredFlail)
 
     Wield(hPlayer, "qf2");
     Operate(A3Q5ObjOperateFunc53, hGate, hPlayer);
-    EXPECT_EQ(UnitGetMode(hGate), 0) << "the first use only counts";
+    EXPECT_EQ(UnitGetMode(hGate), OBJECTMODE_NEUTRAL) << "the first use only counts";
     EXPECT_TRUE(Level100Closed(hPlayer, 99));
     Operate(A3Q5ObjOperateFunc53, hGate, hPlayer);
-    EXPECT_EQ(UnitGetMode(hGate), 1);
+    EXPECT_EQ(UnitGetMode(hGate), OBJECTMODE_OPERATING);
     EXPECT_FALSE(Level100Closed(hPlayer, 99));
     EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_ITEMS, 0));
     EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_ITEMS, 13));
     EXPECT_EQ(ITEMSFindPlayerItemByCode(m_ptGame, hPlayer, kRestored), nullptr);
-    EXPECT_EQ(UnitGetMode(hGuardian), MONSTER_MODE_DEATH) << "the guardian dies";
+    EXPECT_EQ(UnitGetMode(hGuardian), MONMODE_DEATH) << "the guardian dies";
 
     const HUNIT hAgain = Act3Object(OBJECT_A3_GATE, LEVEL_SILKSPINNER_HOLLOW);
     InitObject(A3Q5ObjInitFunc53, hAgain);
-    EXPECT_EQ(UnitGetMode(hAgain), 2) << "set up again, the gate stands open";
+    EXPECT_EQ(UnitGetMode(hAgain), OBJECTMODE_OPENED) << "set up again, the gate stands open";
     Operate(A3Q5ObjOperateFunc53, hAgain, hPlayer);
-    EXPECT_EQ(UnitGetMode(hAgain), 2) << "out of mode 0 nothing happens";
+    EXPECT_EQ(UnitGetMode(hAgain), OBJECTMODE_OPENED) << "out of mode 0 nothing happens";
 }
 
 } // namespace

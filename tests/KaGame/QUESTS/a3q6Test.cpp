@@ -69,7 +69,7 @@ TEST_F(A3Q6Test, TheLastKillCreditsAndPaysEachNewlyCreditedPlayerOnce)
     EXPECT_FALSE(Flag(hAway, QUESTINDEX_A3_LAST, 13));
     EXPECT_TRUE(Flag(hAway, QUESTINDEX_A3_LAST, 14));
     EXPECT_EQ(Items(kStone).size(), 3u) << "one stone per credited player";
-    EXPECT_EQ(UnitGetMode(hFirst), 1) << "the first object opens";
+    EXPECT_EQ(UnitGetMode(hFirst), OBJECTMODE_OPERATING) << "the first object opens";
     EXPECT_TRUE(GameFlag(QUESTINDEX_A3_LAST, 13));
 
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hKiller);
@@ -104,22 +104,22 @@ TEST_F(A3Q6Test, TheSecondObjectOpensStepByStepWithAPlayerNearAfterTheKill)
 {
     // Set up by its bundled row as its room makes it, before it stands anywhere.
     const HUNIT hFirstOpen = Place(UNIT_OBJECT, OBJECT_SPIRE_GATE, RoomOf(LEVEL_CINDER_PLAINS), 0);
-    EXPECT_EQ(UnitGetMode(hFirstOpen), 2) << "in level 104 it always stands open";
+    EXPECT_EQ(UnitGetMode(hFirstOpen), OBJECTMODE_OPENED) << "in level 104 it always stands open";
 
     const HUNIT hSecond = Act3Object(OBJECT_A3_LAST_DOOR_B, LEVEL_DARK_SPIRE);
     InitObject(A3Q6ObjInitFunc45, hSecond);
     Act3Player(LEVEL_DARK_SPIRE);
     QUESTSObjectHook(m_ptGame, hSecond);
-    EXPECT_EQ(UnitGetMode(hSecond), 0) << "not before the kill";
+    EXPECT_EQ(UnitGetMode(hSecond), OBJECTMODE_NEUTRAL) << "not before the kill";
 
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), nullptr);
     QUESTSObjectHook(m_ptGame, hSecond);
-    EXPECT_EQ(UnitGetMode(hSecond), 1);
+    EXPECT_EQ(UnitGetMode(hSecond), OBJECTMODE_OPERATING);
     QUESTSObjectHook(m_ptGame, hSecond);
-    EXPECT_EQ(UnitGetMode(hSecond), 2);
+    EXPECT_EQ(UnitGetMode(hSecond), OBJECTMODE_OPENED);
     const HUNIT hAgain = Act3Object(OBJECT_A3_LAST_DOOR_B, LEVEL_DARK_SPIRE);
     InitObject(A3Q6ObjInitFunc45, hAgain);
-    EXPECT_EQ(UnitGetMode(hAgain), 2);
+    EXPECT_EQ(UnitGetMode(hAgain), OBJECTMODE_OPENED);
 }
 
 TEST_F(A3Q6Test, ATravelObjectElsewhereOpensBothObjects)
@@ -129,8 +129,8 @@ TEST_F(A3Q6Test, ATravelObjectElsewhereOpensBothObjects)
     const HUNIT hSecond = Act3Object(OBJECT_A3_LAST_DOOR_B, LEVEL_DARK_SPIRE);
     InitObject(A3Q6ObjInitFunc45, hSecond);
     QUESTSObjectOperated(m_ptGame, Act3Player(LEVEL_DARK_SPIRE), LEVEL_RUST_POOLS, nullptr);
-    EXPECT_EQ(UnitGetMode(hFirst), 1);
-    EXPECT_EQ(UnitGetMode(hSecond), 2);
+    EXPECT_EQ(UnitGetMode(hFirst), OBJECTMODE_OPERATING);
+    EXPECT_EQ(UnitGetMode(hSecond), OBJECTMODE_OPENED);
 }
 
 TEST_F(A3Q6Test, TheElderStandsAtHisSpotUntilTheQuestIsDone)

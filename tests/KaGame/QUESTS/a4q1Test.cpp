@@ -178,10 +178,10 @@ TEST_F(A4Q1Test, TheToldSpiritLeavesAtItsThinkOnceAlone)
     MoveTo(hPlayer, UnitGetPosX(hSpirit) + 3, UnitGetPosY(hSpirit));
     hPlayer->wEventCode = 0;
     ThinkNow(hSpirit);
-    EXPECT_NE(UnitGetMode(hSpirit), 0) << "a player stands near";
+    EXPECT_NE(UnitGetMode(hSpirit), MONMODE_DEATH) << "a player stands near";
     MoveTo(hPlayer, UnitGetPosX(hSpirit) + 30, UnitGetPosY(hSpirit));
     ThinkNow(hSpirit);
-    EXPECT_EQ(UnitGetMode(hSpirit), 0);
+    EXPECT_EQ(UnitGetMode(hSpirit), MONMODE_DEATH);
     EXPECT_EQ(hPlayer->wEventCode, 74);
     EXPECT_EQ(EventGetUnitEventFrame(hSpirit, UNIT_EVENT_AI), 0) << "no think follows: told once";
 }

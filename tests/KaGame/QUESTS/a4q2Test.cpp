@@ -73,7 +73,7 @@ protected:
 
     // A switch of the class near the centre of the level, operated by the
     // function of its row.
-    HUNIT Switch(int32_t nClass, int32_t nMode = 0)
+    HUNIT Switch(int32_t nClass, int32_t nMode = OBJECTMODE_NEUTRAL)
     {
         const SUNITPOINT tCentre = CentreOf(CentreRoom());
         return PlaceAt(UNIT_OBJECT, nClass, CentreRoom(), tCentre.nX - 6 + 3 * (nClass - 392), tCentre.nY,
@@ -184,7 +184,7 @@ TEST_F(A4Q2Test, TheBossWaitsForItsSpawnPointAndSwitchesWorkOnce)
     const HUNIT hKiller = Act4Player(LEVEL_ASH_THRONE);
     const HUNIT hUsed = Switch(392, 1);
     Operate(A4Q2ObjOperateFunc52, hUsed);
-    EXPECT_EQ(UnitGetMode(hUsed), 1);
+    EXPECT_EQ(UnitGetMode(hUsed), OBJECTMODE_OPERATING);
     EXPECT_TRUE(Events(hUsed, {1}).empty()) << "a switch already used does nothing";
 
     ClearTheLevel(hKiller);
@@ -279,7 +279,7 @@ TEST_F(A4Q2Test, AMarkerSpotInNoRoomIsDropped)
                                   hCorner->tCoords.nY + 4);
     Operate(A4Q2ObjOperateFunc54, hSwitch);
     EXPECT_TRUE(Objects(OBJECT_ASH_MARKER).empty());
-    EXPECT_EQ(UnitGetMode(hSwitch), 0);
+    EXPECT_EQ(UnitGetMode(hSwitch), OBJECTMODE_NEUTRAL);
     // A marker standing on no marker spot calls up nothing.
     const HUNIT hStray = PlaceAt(UNIT_OBJECT, OBJECT_ASH_MARKER, CentreRoom(), CentreOf(CentreRoom()).nX,
                                  CentreOf(CentreRoom()).nY);

@@ -78,7 +78,7 @@ protected:
         Say(hPlayer, hSmith, 679);
         const HUNIT hObject = Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY);
         Operate(hObject, hPlayer);
-        UnitSetMode(hObject, 2);
+        UnitSetMode(hObject, OBJECTMODE_OPENED);
         return hObject;
     }
     // Three players in a party, each wielding the hammer; three strikes by
@@ -119,12 +119,12 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
     const HUNIT hObject = Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY);
     EXPECT_EQ(Operate(hObject, hSecond), 1);
     EXPECT_EQ(hSecond->wEventCode, 19) << "no stone";
-    EXPECT_EQ(UnitGetMode(hObject), 0);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_NEUTRAL);
     Operate(hObject, hFirst);
-    EXPECT_EQ(UnitGetMode(hObject), 1);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_OPERATING);
     EXPECT_TRUE(Items(kStone).empty());
     EXPECT_EQ(pQuest->bStatus, 3);
-    UnitSetMode(hObject, 2);
+    UnitSetMode(hObject, OBJECTMODE_OPENED);
 
     Wield(hFirst, "hfh");
     GiveItem(hSecond, "hfh");
@@ -138,7 +138,7 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
     Operate(hObject, hFirst);
     EXPECT_EQ(pQuest->bState, 4);
     EXPECT_EQ(pQuest->bStatus, 13);
-    EXPECT_EQ(UnitGetMode(hObject), 3);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_SPECIAL1);
     for (const HUNIT hPlayer : {hFirst, hSecond})
     {
         EXPECT_EQ(ITEMSFindPlayerItemByCode(m_ptGame, hPlayer, kHammer), nullptr) << "the hammers are taken";
@@ -154,7 +154,7 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
     // The waves: three items each (three rewarded players), four waves, no
     // rune in a game without expansion, and nothing after the last.
     QUESTSObjectHook(m_ptGame, hObject);
-    EXPECT_EQ(UnitGetMode(hObject), 4);
+    EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_SPECIAL2);
     EXPECT_EQ(WaveItems(), 3u);
     for (int32_t i = 0; i < 4; ++i)
     {
@@ -187,17 +187,17 @@ TEST_F(A4Q3Test, StrikesCountPerGameAndTheObjectComesBackInItsMode)
     EXPECT_TRUE(Flag(hFirst, QUESTINDEX_A4_STONE, 14));
 
     // Made again (its room reloaded): in its stored mode; out of the set: 3.
-    EXPECT_EQ(UnitGetMode(Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY)), 3);
+    EXPECT_EQ(UnitGetMode(Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY)), OBJECTMODE_SPECIAL1);
     RemakeQuests();
     Quest(QUESTID_A4_STONE)->bInGame = 0;
-    EXPECT_EQ(UnitGetMode(Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY)), 3);
+    EXPECT_EQ(UnitGetMode(Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY)), OBJECTMODE_SPECIAL1);
     const HUNIT hFresh = Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY);
     SOBJECTINITPARAM tInit{};
     tInit.ptGame = m_ptGame;
     tInit.hObject = hFresh;
     Quest(QUESTID_A4_STONE)->bInGame = 1;
     A4Q3ObjInitFunc48(&tInit);
-    EXPECT_EQ(UnitGetMode(hFresh), 0);
+    EXPECT_EQ(UnitGetMode(hFresh), OBJECTMODE_NEUTRAL);
 }
 
 TEST_F(A4Q3ExpansionTest, TheLastWaveIsFollowedByOneRune)

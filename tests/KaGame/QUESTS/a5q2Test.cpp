@@ -24,7 +24,6 @@ namespace
 
 constexpr int32_t kJailer = 434;
 constexpr int32_t kExitClass = 189;
-constexpr int32_t kDeathMode = 12;
 
 class A5Q2Test : public katest::Act5Fixture
 {
@@ -77,7 +76,7 @@ protected:
                                  : RoomOf(LEVEL_WHITECAP_HEIGHTS) + 1;
         const HUNIT hJailer = PlaceAt(UNIT_MONSTER, kJailer, nRoom, tAt.nX, tAt.nY + 1);
         EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hJailer, QUESTID_A5_CAPTIVES));
-        UnitSetMode(hJailer, kDeathMode);
+        UnitSetMode(hJailer, MONMODE_DEAD);
         QUESTSMonsterKilled(m_ptGame, hJailer, hKiller);
         return hJailer;
     }
@@ -129,18 +128,18 @@ TEST_F(A5Q2Test, TheGroupsAreMadeOnceAndJailerDeathsFreeEachCaptiveOnce)
     }
     EXPECT_TRUE(A5Q2HasGroupExited(m_ptGame, vFreed[1]));
     // The exit opens, holds six runs after its group went, then closes.
-    UnitSetMode(hExit, 1);
+    UnitSetMode(hExit, OBJECTMODE_OPERATING);
     QUESTSObjectHook(m_ptGame, hExit);
-    EXPECT_EQ(UnitGetMode(hExit), 2);
+    EXPECT_EQ(UnitGetMode(hExit), OBJECTMODE_OPENED);
     for (int32_t nRun = 0; nRun < 5; ++nRun)
     {
         QUESTSObjectHook(m_ptGame, hExit);
     }
-    EXPECT_EQ(UnitGetMode(hExit), 2);
+    EXPECT_EQ(UnitGetMode(hExit), OBJECTMODE_OPENED);
     QUESTSObjectHook(m_ptGame, hExit);
-    EXPECT_EQ(UnitGetMode(hExit), 3);
+    EXPECT_EQ(UnitGetMode(hExit), OBJECTMODE_SPECIAL1);
     QUESTSObjectHook(m_ptGame, hExit);
-    EXPECT_EQ(UnitGetMode(hExit), 4);
+    EXPECT_EQ(UnitGetMode(hExit), OBJECTMODE_SPECIAL2);
 }
 
 // The count freed decides the reward: 15 three items, 14 two, 12 or 13 one,
@@ -167,7 +166,7 @@ TEST_P(A5Q2RewardTest, TheMarshalGivesItemsByTheCountFreed)
             if (nLost-- > 0)
             {
                 QUESTSMonsterKilled(m_ptGame, hCaptive, hPlayer);
-                UnitSetMode(hCaptive, 0);
+                UnitSetMode(hCaptive, MONMODE_DEATH);
             }
         }
     }

@@ -79,7 +79,7 @@ TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
     const HUNIT hOther = Act5Player(LEVEL_FROSTHOLD);
     ChangeLevel(hPlayer, LEVEL_ICEFLOE_ROAD, LEVEL_FROST_CAVES);
     EXPECT_EQ(pQuest->bState, 3);
-    EXPECT_EQ(UnitGetMode(hPeddler), 12) << "the peddler died";
+    EXPECT_EQ(UnitGetMode(hPeddler), MONMODE_DEAD) << "the peddler died";
 
     // Without the item the prison only speaks.
     const HUNIT hPrison = Prison();
@@ -98,7 +98,7 @@ TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
     EXPECT_TRUE(Flag(hOther, QUESTINDEX_A5_PRISONER, 14));
     EXPECT_FALSE(A5Q3NpcMustWait(m_ptGame));
     RunTimers(2);
-    EXPECT_EQ(UnitGetMode(hPrison), 2) << "first run: the prison opens";
+    EXPECT_EQ(UnitGetMode(hPrison), OBJECTMODE_OPENED) << "first run: the prison opens";
     EXPECT_TRUE(Monsters(MONSTER_CHAINED_PRISONER).empty());
     RunTimers(2);
     ASSERT_EQ(Monsters(MONSTER_CHAINED_PRISONER).size(), 1u) << "second run: the prisoner stands";
@@ -201,7 +201,7 @@ TEST_F(A5Q3Test, ThePrisonerRetriesHisExitThenLeavesByTheEighthStage)
     }
     EXPECT_FALSE(A5Q3NpcMustWait(m_ptGame));
     ThinkNow(hPrisoner);
-    EXPECT_EQ(UnitGetMode(hPrisoner), 12) << "gone through the exit";
+    EXPECT_EQ(UnitGetMode(hPrisoner), MONMODE_DEAD) << "gone through the exit";
     EXPECT_EQ(StatsGetUnitStat(hPrisoner, STAT_LIFE, 0), 0);
 }
 

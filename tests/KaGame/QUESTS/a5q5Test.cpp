@@ -48,7 +48,7 @@ protected:
     // The player operates the ritual object and answers its word.
     void StartAt(HUNIT hPlayer)
     {
-        UnitSetMode(m_hRitual, 0);
+        UnitSetMode(m_hRitual, OBJECTMODE_NEUTRAL);
         SOBJECTPARAM tParam = OperateRequest(m_hRitual, hPlayer);
         A5Q5ObjOperateFunc65(&tParam);
         Word(hPlayer, nullptr, kWord);
@@ -89,12 +89,12 @@ TEST_F(A5Q5Test, TheRitualStartsWithoutPortalsResetsOnOneAndIsWonByThreeDeaths)
     EXPECT_EQ(pQuest->bStatus, 3);
     for (const HUNIT hAltar : m_hAltars)
     {
-        EXPECT_EQ(UnitGetMode(hAltar), 3);
+        EXPECT_EQ(UnitGetMode(hAltar), OBJECTMODE_SPECIAL1);
     }
     EXPECT_EQ(CallTheSuperUniques().size(), 3u);
     for (const HUNIT hAltar : m_hAltars)
     {
-        EXPECT_EQ(UnitGetMode(hAltar), 4);
+        EXPECT_EQ(UnitGetMode(hAltar), OBJECTMODE_SPECIAL2);
     }
 
     // A town portal in the level takes the superuniques away and stops it;
@@ -103,15 +103,15 @@ TEST_F(A5Q5Test, TheRitualStartsWithoutPortalsResetsOnOneAndIsWonByThreeDeaths)
     A5Q5PortalOpened(m_ptGame, hPortal);
     for (const HUNIT hAltar : m_hAltars)
     {
-        EXPECT_EQ(UnitGetMode(hAltar), 0);
+        EXPECT_EQ(UnitGetMode(hAltar), OBJECTMODE_NEUTRAL);
     }
     EXPECT_EQ(A5Q5GetPortalCount(m_ptGame), 1);
     StartAt(hPlayer);
-    EXPECT_EQ(UnitGetMode(m_hAltars[0]), 0) << "refused while a portal stands";
+    EXPECT_EQ(UnitGetMode(m_hAltars[0]), OBJECTMODE_NEUTRAL) << "refused while a portal stands";
     A5Q5PortalRemoved(m_ptGame, hPortal);
     EXPECT_EQ(A5Q5GetPortalCount(m_ptGame), 0);
     StartAt(hPlayer);
-    EXPECT_EQ(UnitGetMode(m_hAltars[0]), 3) << "again once the portal closed";
+    EXPECT_EQ(UnitGetMode(m_hAltars[0]), OBJECTMODE_SPECIAL1) << "again once the portal closed";
     EXPECT_TRUE(A5Q5TestPortalsGone(m_ptGame));
     const std::vector<HUNIT> vCalled = CallTheSuperUniques();
     ASSERT_EQ(vCalled.size(), 3u);
@@ -176,7 +176,7 @@ TEST_F(A5Q5Test, AForgedWordStartsNothing)
     PlaceAltars();
     const HUNIT hPlayer = Act5Player(LEVEL_SUMMIT_HALLS);
     Word(hPlayer, nullptr, kWord);
-    EXPECT_EQ(UnitGetMode(m_hAltars[0]), 0);
+    EXPECT_EQ(UnitGetMode(m_hAltars[0]), OBJECTMODE_NEUTRAL);
     EXPECT_FALSE(A5Q5TestPortalsGone(m_ptGame));
 }
 

@@ -25,6 +25,7 @@
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "SkillsFixture.h"
 #include "support/ScopedRow.h"
+#include "support/UnitGame.h"
 
 namespace katest
 {
@@ -45,7 +46,7 @@ protected:
         m_nX = hRoom->tCoords.nX + hRoom->tCoords.nSizeGameX / 2;
         m_nY = hRoom->tCoords.nY + hRoom->tCoords.nSizeGameY / 2;
         m_hCaster = SUnitAllocUnit(eCasterType, eCasterType == UNIT_PLAYER ? 0 : MONSTER_THRALL, m_nX, m_nY,
-                                   m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                                   m_ptGame, hRoom, SUNIT_ALLOC_PLACE, katest::StandingMode(eCasterType), 0);
         if (m_hCaster->ptStatList == nullptr)
         {
             StatsAllocUnitList(m_hCaster, 0, nullptr, nullptr);
@@ -73,8 +74,9 @@ protected:
     // A monster of the class at (x, y) on the side given, with plenty of life.
     HUNIT PlaceMonster(int32_t nClass, int32_t nX, int32_t nY, int32_t eAlignment)
     {
-        HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, nClass, nX, nY, m_ptGame,
-                                     CollisionFindRoomAt(Room(0), nX, nY), SUNIT_ALLOC_PLACE, 1, 0);
+        HUNIT hUnit =
+            SUnitAllocUnit(UNIT_MONSTER, nClass, nX, nY, m_ptGame, CollisionFindRoomAt(Room(0), nX, nY),
+                           SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
         EXPECT_NE(hUnit, nullptr);
         if (hUnit == nullptr)
         {

@@ -280,7 +280,7 @@ TEST_F(SkillItemEventTest, AnItemCurseIsLevelledByTheDraw)
     katest::ScopedRow<SMONSTERSTATS2> tDisplay(
         const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)));
     tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
-    tDisplay->dwModes |= 1u << 2;
+    tDisplay->dwModes |= 1u << MONMODE_WALK;
     for (const int32_t nWearerLevel : {99, 1})
     {
         // (99 + 4 x 50 - 90 + 6) x 5 is far above 99; (1 + 4 - 90 + 6) x 5 far
@@ -405,7 +405,7 @@ TEST_F(SkillItemEventTest, ManyHitsOfTheRaiseLeaveOneHandlerAndOnePet)
     }
     EXPECT_EQ(Handlers(hMonster, kCorpseEvent), 1);
     // The monster dies and rises once as the player's pet.
-    SUnitSetMode(m_ptGame, hMonster, 12);
+    SUnitSetMode(m_ptGame, hMonster, MONMODE_DEAD);
     SUnitEventFire(m_ptGame, kCorpseEvent, hMonster, nullptr, nullptr);
     EXPECT_EQ(Handlers(hMonster, kCorpseEvent), 0);
     const std::vector<HUNIT> vPets = Pets(hUnit, hMonster);

@@ -95,7 +95,7 @@ TEST_F(SkillMonstAllyTest, ASplitSpawnsItsCountAndKillsTheCaster)
         }
         m_tGame.FreeAllUnits();
         m_hCaster = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, m_nX, m_nY, m_ptGame, Room(0),
-                                   SUNIT_ALLOC_PLACE, 1, 0);
+                                   SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
         ASSERT_NE(m_hCaster, nullptr);
         if (m_hCaster->ptStatList == nullptr)
         {
@@ -159,7 +159,7 @@ TEST_F(SkillMonstAllyTest, EatingACorpseFreesItAndHeals)
 
     const HUNIT hCorpse = Foe(-2, 0);
     StatsSetUnitStat(hCorpse, STAT_MAX_LIFE, 200 * 256, 0);
-    hCorpse->nMode = 12;
+    hCorpse->nMode = MONMODE_DEAD;
     const uint32_t dwId = UnitGetId(hCorpse);
     StatsSetUnitStat(m_hCaster, STAT_LIFE, 1000 * 256, 0);
     Use(1, hCorpse);

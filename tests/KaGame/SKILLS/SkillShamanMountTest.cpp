@@ -45,8 +45,9 @@ protected:
     {
         const int32_t nX = m_nX + nDX;
         const int32_t nY = m_nY + nDY;
-        HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, nClass, nX, nY, m_ptGame,
-                                     CollisionFindRoomAt(Room(0), nX, nY), SUNIT_ALLOC_PLACE, 1, 0);
+        HUNIT hUnit =
+            SUnitAllocUnit(UNIT_MONSTER, nClass, nX, nY, m_ptGame, CollisionFindRoomAt(Room(0), nX, nY),
+                           SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
         EXPECT_NE(hUnit, nullptr);
         if (hUnit != nullptr && hUnit->ptStatList == nullptr)
         {

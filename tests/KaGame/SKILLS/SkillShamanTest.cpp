@@ -219,10 +219,10 @@ TEST_F(SkillShamanTest, AChainBlowsUpTheCorpsesAround)
     for (const auto& [nDX, nDY] : {std::pair{3, 0}, std::pair{-3, 2}})
     {
         vCorpses.push_back(Foe(nDX, nDY));
-        UnitSetMode(vCorpses.back(), MONSTER_MODE_DEAD);
+        UnitSetMode(vCorpses.back(), MONMODE_DEAD);
     }
     const HUNIT hFar = Foe(20, 0);
-    UnitSetMode(hFar, MONSTER_MODE_DEAD);
+    UnitSetMode(hFar, MONMODE_DEAD);
     Use(1);
     EXPECT_EQ(sSrvDoFunc141(m_ptGame, m_hCaster, m_nSkill, 1), 1);
     for (HUNIT hCorpse : vCorpses)
@@ -422,7 +422,7 @@ TEST_F(SkillShamanTest, AHunterChasesOnlyOrdinaryLivingMonsters)
     SUnitSetAlignment(hFoe, ALIGNMENT_GOOD, 0);
     EXPECT_FALSE(SkillsTestMonsterTarget(m_ptGame, hFoe)) << "on the players' side";
     SUnitSetAlignment(hFoe, 0, 0);
-    UnitSetMode(hFoe, MONSTER_MODE_DEAD);
+    UnitSetMode(hFoe, MONMODE_DEAD);
     EXPECT_FALSE(SkillsTestMonsterTarget(m_ptGame, hFoe)) << "dead";
 }
 
@@ -432,10 +432,10 @@ TEST_F(SkillShamanTest, TheCorpseSearchTakesOnlyHostileCorpses)
     Foe(3, 0);
     const HUNIT hFriend = Foe(0, 3);
     SUnitSetAlignment(hFriend, ALIGNMENT_GOOD, 0);
-    UnitSetMode(hFriend, MONSTER_MODE_DEAD);
+    UnitSetMode(hFriend, MONMODE_DEAD);
     EXPECT_EQ(SkillsFindTargetInRadius(m_ptGame, m_hCaster, nullptr, 10), nullptr);
     const HUNIT hCorpse = Foe(-3, 0);
-    UnitSetMode(hCorpse, MONSTER_MODE_DEAD);
+    UnitSetMode(hCorpse, MONMODE_DEAD);
     EXPECT_EQ(SkillsFindTargetInRadius(m_ptGame, m_hCaster, nullptr, 10), hCorpse);
     EXPECT_EQ(SkillsFindTargetInRadius(m_ptGame, m_hCaster, nullptr, 1), nullptr) << "out of the radius";
 }

@@ -169,7 +169,7 @@ TEST_F(SkillWarMoveTest, EveryEndOfAMoveGivesItsSpotBack)
             SUnitWarpUnit(m_ptGame, m_hCaster, nullptr, m_nX - 6, m_nY, 0, 0);
             break;
         case End::NewMode:
-            SUnitSetMode(m_ptGame, m_hCaster, 1);
+            SUnitSetMode(m_ptGame, m_hCaster, PMODE_NEUTRAL);
             break;
         case End::Leaving:
             SUnitFreeUnit(m_ptGame, m_hCaster);
@@ -182,7 +182,7 @@ TEST_F(SkillWarMoveTest, EveryEndOfAMoveGivesItsSpotBack)
         EXPECT_EQ(PathGetCollisionMask(m_hCaster->hPath), kPlayerMask);
         if (SUnitIsDead(m_hCaster))
         {
-            UnitSetMode(m_hCaster, 1);
+            UnitSetMode(m_hCaster, PMODE_NEUTRAL);
         }
     }
 }
@@ -310,8 +310,9 @@ TEST_F(SkillWarMoveTest, AChargeWithoutItsTargetStrikesTheNearestEnemyOrNothing)
 TEST_F(SkillWarMoveTest, AMonstersLeapStrikesFirstAndTheBouncingClassJumpsOff)
 {
     constexpr uint32_t kMonsterMask = 0x100;
-    HUNIT hLeaper = SUnitAllocUnit(UNIT_MONSTER, MONSTER_CRAG_LEAPER, m_nX, m_nY + 6, m_ptGame,
-                                   CollisionFindRoomAt(Room(0), m_nX, m_nY + 6), SUNIT_ALLOC_PLACE, 1, 0);
+    HUNIT hLeaper =
+        SUnitAllocUnit(UNIT_MONSTER, MONSTER_CRAG_LEAPER, m_nX, m_nY + 6, m_ptGame,
+                       CollisionFindRoomAt(Room(0), m_nX, m_nY + 6), SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
     ASSERT_NE(hLeaper, nullptr);
     if (hLeaper->ptStatList == nullptr)
     {

@@ -38,7 +38,7 @@ protected:
     HUNIT Corpse()
     {
         HUNIT hCorpse = Foe(2, 0);
-        UnitSetMode(hCorpse, MONSTER_MODE_DEAD);
+        UnitSetMode(hCorpse, MONMODE_DEAD);
         return hCorpse;
     }
     // The code of the one item that lies in the game after a drop, 0 for none.

@@ -32,7 +32,6 @@ using katest::ScopedRow;
 
 // SKILL_COWERING_SIGN: an AI curse of state 23
 constexpr int32_t kPlainState = 29;
-constexpr int32_t kWalkMode = 2;
 constexpr uint32_t kCursable = 0x2 | 0x4 | 0x8;
 
 class SkillWlkCurseTest : public katest::SkillsFixture
@@ -43,7 +42,7 @@ protected:
           m_tDisplay(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)))
     {
         m_tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
-        m_tDisplay->dwModes |= 1u << kWalkMode;
+        m_tDisplay->dwModes |= 1u << MONMODE_WALK;
     }
     ~SkillWlkCurseTest() override { m_ptGame->bDifficulty = 0; }
     // A monster that the player may curse.

@@ -61,7 +61,7 @@ protected:
     HUNIT Corpse()
     {
         m_tDisplay->dwFlags |= 1u << MONSTATS2FLAG_CORPSESEL;
-        return Place(UNIT_MONSTER, MONSTER_THRALL, 0, MONSTER_MODE_DEAD);
+        return Place(UNIT_MONSTER, MONSTER_THRALL, 0, MONMODE_DEAD);
     }
 
     // The living monsters of the class, in the order of the game's lists.

@@ -64,15 +64,16 @@ protected:
     {
         m_tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
         m_tDisplay->dwFlags |= 1u << MONSTATS2FLAG_REVIVE | 1u << MONSTATS2FLAG_CORPSESEL;
-        return Place(UNIT_MONSTER, MONSTER_THRALL, 0, MONSTER_MODE_DEAD);
+        return Place(UNIT_MONSTER, MONSTER_THRALL, 0, MONMODE_DEAD);
     }
 
     static constexpr int32_t kFullLife = 100000 * 256;
     // A hostile monster at a spot, with plenty of life.
     HUNIT Target(int32_t nX, int32_t nY)
     {
-        HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, nX, nY, m_ptGame,
-                                     CollisionFindRoomAt(Room(), nX, nY), SUNIT_ALLOC_PLACE, 1, 0);
+        HUNIT hUnit =
+            SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, nX, nY, m_ptGame,
+                           CollisionFindRoomAt(Room(), nX, nY), SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
         EXPECT_NE(hUnit, nullptr);
         hUnit->dwFlags |= 0x2 | 0x4 | 0x8;
         SUnitSetAlignment(hUnit, 0, 0);
@@ -275,7 +276,7 @@ TEST_F(SkillWlkTest, ARevivedMonsterFollowsItsReviverOrNothingChanges)
     const uint32_t dwFlags = hCorpse->dwFlags;
     const int32_t nLife = Stat(hCorpse, STAT_LIFE);
     EXPECT_EQ(sSrvDoFunc058(m_ptGame, hCaster, SKILL_TOMB_CHORUS, 1), 0);
-    EXPECT_EQ(UnitGetMode(hCorpse), MONSTER_MODE_DEAD);
+    EXPECT_EQ(UnitGetMode(hCorpse), MONMODE_DEAD);
     EXPECT_EQ(hCorpse->dwFlags, dwFlags);
     EXPECT_EQ(Stat(hCorpse, STAT_LIFE), nLife);
     EXPECT_EQ(AIGetOwner(hCorpse), nullptr);

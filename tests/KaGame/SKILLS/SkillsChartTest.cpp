@@ -56,11 +56,11 @@ const Owner atOwners[] = {
     {"SkillRan: bow, spear and javelin skills", "7-10, 22, 23, 37", "6-8, 10-16, 33-35"},
     {"SkillShd: melee strikes, kicks and release effects", "24, 27", "36-43, 46, 50, 52-54, 142, 143"},
     {"SkillWar: strikes, corpse skills, taunt and two summons", "32-34, 39", "9, 68-72, 74, 75, 114, 115"},
-    {"SkilPal: auras and returned damage", "", "65, 66, 81, 82"},
+    {"SkillTem: auras and returned damage", "", "65, 66, 81, 82"},
     {"SkillShd: channelled missiles, summons, self states and control of monsters", "26, 28",
      "44, 45, 47-49, 51"},
     {"SkillWar: spinning run, leap attack and charge", "38, 40, 41", "76-78"},
-    {"SkilPal: strikes, charge, missiles and conversion", "29, 31, 35, 36", "64, 67, 73, 79, 80, 150"},
+    {"SkillTem: strikes, charge, missiles and conversion", "29, 31, 35, 36", "64, 67, 73, 79, 80, 150"},
     {"SkillShaman: shape-change, summoning and stacking skills", "56-60",
      "116-127, 130, 132, 134, 136-139, 141, 145, 146"},
     {"SkillMonst: monster blows, movement, summons and healing", "25, 42-45, 47-52, 54, 55, 64",
@@ -77,10 +77,8 @@ struct EventOwner
     const char* szSlots;
 };
 const EventOwner atEventOwners[] = {
-    {"SkillItem: item stat events", "6-21, 28-31"},
-    {"SkillMag: elemental spells", "24"},
-    {"SkilPal: aura events", "1, 2, 3"},
-    {"SkillShaman: shape-change skills", "25"},
+    {"SkillItem: item stat events", "6-21, 28-31"}, {"SkillMag: elemental spells", "24"},
+    {"SkillTem: aura events", "1, 2, 3"},           {"SkillShaman: shape-change skills", "25"},
     {"SkillWlk: curses", "4, 5, 22, 23, 26, 27"},
 };
 

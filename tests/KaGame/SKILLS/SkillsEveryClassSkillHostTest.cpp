@@ -8,27 +8,34 @@
 // monsters are kept away, so that only the case's monster meets him. Each row
 // names the effect its kind promises, checked against the skill's table row
 // (or the row of the missile it fires), so that a row made useless fails by
-// the skill's number and a row changed to something still useful passes:
-// the mana each use pays; a state's stats (none worth 0) and its length,
-// watched until it ends; an aura of his side on his pet and not on the foe;
-// a curse on a second foe within its radius and not on one beyond; the
-// element alone hurting a foe that resists all else, by at least the row's
-// least damage at the skill's level (and a single bolt by at most its most);
-// pets up to the row's most and no more; a move ending on its spot (a charge
-// moving him to his foe); a corpse blast hurting a foe beside the corpse. After it every foe near him dies,
-// his skill's mode must end and a run command must move him.
+// the skill's name and a row changed to something still useful passes:
+// the mana each selection and use pays; a state's stats (ones the game
+// reads, none worth 0) and its length, watched until it ends and still
+// holding when he stands again; an aura of his side on his pet and not on
+// the foe; a curse on a second foe within its radius and not on one beyond;
+// the element alone hurting a foe that resists all else, by at least the
+// row's least damage at the skill's level (and a single bolt by at most its
+// most); pets of the class named for the skill, up to the row's most and
+// no more, each skill the row gives them showing its state on them; a move
+// ending on its spot (a charge moving him to his foe); a corpse blast
+// hurting a foe beside the corpse. After it every foe near him dies, his
+// skill's mode must end and a run command must move him.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/ItemStatCost.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
@@ -41,12 +48,15 @@
 #include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitMode.h"
+#include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrInternal.h"
 #include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "support/BundledTables.h"
 #include "support/ItemUnits.h"
+#include "support/LevelBands.h"
 #include "tests/KaGame/SKILLS/SkillsLearnHostFixture.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
@@ -59,15 +69,12 @@ namespace
 constexpr uint8_t kUseAtSpot = 12;
 constexpr uint8_t kUseAtUnit = 13;
 constexpr LEVELID kField = 2;
-constexpr int32_t kFieldBeast = 25; // a field monster of the second level's kind
 constexpr int32_t kWatchFrames = 90;
 // A skill whose dice fail is used again: a level-30 character's blow lands
 // on a field monster of the hardest difficulty six times in ten.
 constexpr int32_t kUses = 10;
 constexpr int32_t kRunFrames = 40;
 constexpr int32_t kSettleFrames = 150;
-constexpr int32_t kNeutralMode = 1;
-constexpr int32_t kTownNeutralMode = 5; // kept after a warp from town until the next mode
 constexpr int32_t kSturdyLife = 3000;
 constexpr int32_t kDeepMana = 1000;
 constexpr int32_t kLifeUnit = 256; // life and mana are kept in 256ths
@@ -76,15 +83,10 @@ constexpr int32_t kFoeReach = 40;  // subtiles around the caster that are cleare
 constexpr int32_t kOpenReach = 10; // subtiles around the caster free of barriers
 constexpr int32_t kSearchReach = 80;
 constexpr uint32_t kGroundMask = 0x2C7F; // tiles, objects, doors and walking patterns; not units
-constexpr int32_t kDeadMode = 12;
-constexpr int32_t kMonsterAway = 6;  // subtiles east of the caster
-constexpr int32_t kCorpseAway = 3;   // a corpse or an aura's foe lies nearer, within an aura's reach
-constexpr int32_t kBesideCorpse = 2; // subtiles south of a corpse: the foe its blast must reach
-constexpr int32_t kRootedAway = 5;   // on the circle a missile spiralling out of the caster runs
-constexpr int32_t kRootling = 8;     // a field monster that never leaves its spot
-constexpr int32_t kRisingKind = 141; // a humanoid, whose corpse may rise
-constexpr int32_t kMonsterKnockbackMode = 13;
-constexpr int32_t kMissileList = 4; // the game's unit lists: missiles
+constexpr int32_t kMonsterAway = 6;      // subtiles east of the caster
+constexpr int32_t kCorpseAway = 3;       // a corpse or an aura's foe lies nearer, within an aura's reach
+constexpr int32_t kBesideCorpse = 2;     // subtiles south of a corpse: the foe its blast must reach
+constexpr int32_t kRootedAway = 5;       // on the circle a missile spiralling out of the caster runs
 constexpr int32_t kClasses = 7;
 constexpr const char* kThrowingAxe = "tax";
 constexpr const char* kHandAxe = "hax"; // the warrior's first weapon
@@ -128,228 +130,297 @@ enum class Setup
     ThrowingAxe, // the weapon hand holds a throwing axe (and the hand axe again after)
 };
 
-struct SSkillCase
+// A class skill's case: the skill and the state its effect checks (none
+// when null), each by its row's name in the bundled skills and states tables.
+struct SSkillRow
 {
-    int32_t nSkill;
+    const char* szSkill;
     Use eUse;
     Effect eEffect;
-    int32_t nState; // the state the effect checks, -1 for none
+    const char* szState = nullptr;
     Setup eSetup = Setup::None;
 };
 
-// One row for each class skill, by skill number.
-const SSkillCase sgcCases[] = {
-    {6, Use::AtMonster, Effect::Damage, -1},                       // Needle Draw
-    {7, Use::AtMonster, Effect::Damage, -1},                       // Quarry Brand
-    {8, Use::AtMonster, Effect::Damage, -1},                       // Hasty Fletch
-    {9, Use::AtMonster, Effect::Damage, -1},                       // Shaft Cast
-    {10, Use::None, Effect::Passive, 63},                          // Falconsight
-    {11, Use::AtMonster, Effect::Damage, -1},                      // Kindled Nock
-    {12, Use::AtMonster, Effect::Damage, -1},                      // Forked Loose
-    {13, Use::None, Effect::Passive, 65},                          // Reed Bend
-    {14, Use::AtMonster, Effect::Damage, -1},                      // Hoar Nock
-    {15, Use::AtMonster, Effect::Damage, -1},                      // Hooked Shaft
-    {16, Use::AtMonster, Effect::Damage, -1},                      // Bramble Hail
-    {17, Use::AtMonster, Effect::Pet, -1},                         // Ghost Bait
-    {18, Use::AtMonster, Effect::MonsterState, 43},                // Adder Point
-    {19, Use::AtMonster, Effect::Damage, -1},                      // Shaft Dance
-    {20, Use::AtMonster, Effect::Damage, -1},                      // Thunder Fletch
-    {21, Use::AtMonster, Effect::Pet, -1},                         // Kestrel Bond
-    {22, Use::AtMonster, Effect::MonsterState, 117},               // Tether Loose
-    {23, Use::AtMonster, Effect::Damage, -1},                      // Sleet Hail
-    {24, Use::AtMonster, Effect::Damage, -1},                      // Sparking Point
-    {25, Use::AtMonster, Effect::Damage, -1},                      // Shove Thrust
-    {26, Use::AtMonster, Effect::Damage, -1},                      // Reaching Point
-    {27, Use::AtSpot, Effect::Moves, -1},                          // Gust Stride
-    {28, Use::AtMonster, Effect::Damage, -1},                      // Bolt Point
-    {29, Use::None, Effect::Passive, 66},                          // Steady Hand
-    {30, Use::AtMonster, Effect::Pet, -1},                         // Wisp Keeper
-    {31, Use::AtMonster, Effect::Damage, -1},                      // Ember Hail
-    {32, Use::AtMonster, Effect::Damage, -1},                      // Winterbite Nock
-    {33, Use::AtMonster, Effect::Damage, -1},                      // Stormcast Shaft
-    {34, Use::AtMonster, Effect::Damage, -1},                      // Whirling Points
-    {35, Use::AtMonster, Effect::Pet, -1},                         // Elder Pack
-    {36, Use::AtMonster, Effect::Damage, -1},                      // Cinder Flick
-    {37, Use::AtMonster, Effect::CasterState, 79},                 // Ember Heart
-    {38, Use::AtMonster, Effect::Damage, -1},                      // Crackle Stream
-    {39, Use::AtMonster, Effect::Damage, -1},                      // Ring of Rime
-    {40, Use::AtMonster, Effect::Damage, -1},                      // Wandering Arcs
-    {41, Use::AtMonster, Effect::Damage, -1},                      // Rime Dart
-    {42, Use::AtMonster, Effect::Damage, -1},                      // Tingle Burst
-    {43, Use::AtMonster, Effect::CasterState, 74},                 // Winter Coat
-    {44, Use::AtMonster, Effect::Damage, -1},                      // Flame Curtain
-    {45, Use::AtMonster, Effect::Damage, -1},                      // Sleet Dart
-    {46, Use::AtMonster, Effect::Damage, -1},                      // Far Hand
-    {47, Use::AtMonster, Effect::Damage, -1},                      // Cinder Shot
-    {48, Use::AtMonster, Effect::Damage, -1},                      // Chill Bloom
-    {49, Use::AtMonster, Effect::Damage, -1},                      // Jumping Arcs
-    {50, Use::AtMonster, Effect::Damage, -1},                      // Sunseed
-    {51, Use::AtMonster, Effect::CasterState, 160},                // Soot Screen
-    {52, Use::AtMonster, Effect::Pet, -1},                         // Triad of Wisps
-    {53, Use::AtMonster, Effect::CasterState, 77},                 // Numbing Guard
-    {54, Use::AtMonster, Effect::Damage, -1},                      // Heaven's Anvil
-    {55, Use::AtMonster, Effect::Damage, -1},                      // Berg Lance
-    {56, Use::AtSpot, Effect::Moves, -1},                          // Fold Step
-    {57, Use::AtMonster, Effect::CasterState, 76},                 // Humming Pylon
-    {58, Use::AtMonster, Effect::CasterState, 75},                 // Focus Shell
-    {59, Use::AtMonster, Effect::CasterState, 161},                // Rime Cocoon
-    {60, Use::AtMonster, Effect::Damage, -1},                      // Sky of Needles
-    {61, Use::None, Effect::Passive, 61},                          // Hearth Lore
-    {62, Use::None, Effect::Passive, 67},                          // Storm Lore
-    {63, Use::None, Effect::Passive, 69},                          // Winter Lore
-    {64, Use::AtMonster, Effect::CasterState, 80},                 // Cinder Guard
-    {65, Use::AtMonster, Effect::Damage, -1},                      // Rime Barrier
-    {66, Use::AtMonster, Effect::MonsterState, 14},                // Brittle Sign
-    {67, Use::AtMonster, Effect::Damage, -1},                      // Marrow Chip
-    {68, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Grave Call
-    {69, Use::AtMonster, Effect::MonsterState, 120},               // Ashen Pact
-    {70, Use::AtMonster, Effect::CasterState, 81},                 // Ossuary Mantle
-    {71, Use::AtMonster, Effect::MonsterState, 23},                // Cowering Sign
-    {72, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Pyre Toll
-    {73, Use::AtSpot, Effect::Moves, -1},                          // Gloam Stride
-    {74, Use::AtMonster, Effect::Damage, -1},                      // Charnel Hedge
-    {75, Use::None, Effect::Passive, 70},                          // Servant Lore
-    {76, Use::AtMonster, Effect::MonsterState, 16},                // Murk Sign
-    {77, Use::AtMonster, Effect::Pet, -1},                         // Mud Hulk
-    {78, Use::AtMonster, Effect::Damage, -1},                      // Grave Needle
-    {79, Use::AtMonster, Effect::MonsterState, 17},                // Leech Sign
-    {80, Use::AtMonster, Effect::Damage, -1},                      // Blight Spit
-    {81, Use::AtMonster, Effect::MonsterState, 19},                // Rot Sign
-    {82, Use::AtMonster, Effect::Pet, -1},                         // Knucklebone Ring
-    {83, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Dusk Servant
-    {84, Use::AtMonster, Effect::MonsterState, 123},               // Wraith Draw
-    {85, Use::AtMonster, Effect::MonsterState, 124},               // Slack Sign
-    {86, Use::AtCorpse, Effect::CorpseBlast, -1},                  // Seeking Skull
-    {87, Use::AtMonster, Effect::Pet, -1},                         // Slag Hulk
-    {88, Use::AtMonster, Effect::MonsterState, 37},                // Faint Sign
-    {89, Use::AtCorpse, Effect::CorpseUsed, -1},                   // Blight Ring
-    {90, Use::AtWeapon, Effect::Pet, -1},                          // Anvil Hulk
-    {91, Use::None, Effect::Passive, 55},                          // Hulk Lore
-    {92, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Tomb Chorus
-    {93, Use::AtMonster, Effect::Pet, -1},                         // Miasma Spirit
-    {94, Use::AtMonster, Effect::Pet, -1},                         // Coal Hulk
-    {95, Use::AtMonster, Effect::MonsterState, 53},                // Thrall Sign
-    {96, Use::AtMonster, Effect::Damage, -1},                      // Pious Blow
-    {97, Use::AtMonster, Effect::AllyAura, 3},                     // Banner of the Ox
-    {98, Use::AtMonster, Effect::Damage, -1},                      // Shield Ram
-    {99, Use::AtMonster, Effect::AllyAura, 4},                     // Banner of Stride
-    {100, Use::AtMonster, Effect::Damage, -1},                     // Threefold Swing
-    {101, Use::AtMonster, Effect::Aura, 8},                        // Banner of Dawnlight
-    {102, Use::AtMonster, Effect::Aura, 5},                        // Banner of Rime
-    {103, Use::AtMonster, Effect::Damage, -1},                     // Headlong Rush
-    {104, Use::AtMonster, Effect::AllyAura, 6},                    // Banner of Reprisal
-    {105, Use::AtMonster, Effect::Damage, -1},                     // Lantern Bolt
-    {106, Use::AtMonster, Effect::Damage, -1, Setup::Rooted},      // Orbiting Mallet
-    {107, Use::AtMonster, Effect::AllyAura, 9},                    // Banner of Swiftness
-    {108, Use::AtMonster, Effect::CasterState, 82},                // Aegis Vow
-    {109, Use::AtMonster, Effect::Damage, -1},                     // Verdict Blow
-    {110, Use::AtMonster, Effect::Damage, -1},                     // Ashen Edge
-    {111, Use::AtMonster, Effect::Damage, -1},                     // Guided Hand
-    {112, Use::AtMonster, Effect::Blow, 53},                       // Cleansing Sweep
-    {113, Use::AtMonster, Effect::Damage, -1},                     // Lamp of Guard
-    {114, Use::AtMonster, Effect::Damage, -1},                     // Candle Wrath
-    {115, Use::AtMonster, Effect::Damage, -1},                     // Vowed Edge
-    {116, Use::AtMonster, Effect::Damage, -1},                     // Chapel Wall
-    {117, Use::AtMonster, Effect::Damage, -1},                     // Pilgrim March
-    {118, Use::AtMonster, Effect::Damage, -1},                     // Morning Gavel
-    {119, Use::AtMonster, Effect::Damage, -1},                     // Steadfast Heart
-    {120, Use::AtMonster, Effect::Damage, -1},                     // Altar Rite
-    {121, Use::AtMonster, Effect::Damage, -1},                     // Blessed Soil
-    {122, Use::AtMonster, Effect::Aura, 10},                       // Banner of Thunder
-    {123, Use::AtMonster, Effect::Damage, -1},                     // Quiet Vow
-    {124, Use::AtMonster, Effect::CasterState, 162},               // Salving Lamp
-    {125, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Banner of Vespers
-    {126, Use::AtMonster, Effect::Damage, -1},                     // Brute Blow
-    {127, Use::None, Effect::Passive, 64},                         // Blade Drill
-    {128, Use::None, Effect::Passive, 58},                         // Hatchet Drill
-    {129, Use::None, Effect::Passive, 59},                         // Cudgel Drill
-    {130, Use::AtMonster, Effect::Damage, -1},                     // Fright Stamp
-    {131, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Rummage Remains
-    {132, Use::AtMonster, Effect::Damage, -1},                     // Crag Hop
-    {133, Use::AtMonster, Effect::Damage, -1},                     // Ebb and Flow
-    {134, Use::None, Effect::Passive, 68},                         // Halberd Drill
-    {135, Use::None, Effect::Passive, 163},                        // Hurl Drill
-    {136, Use::None, Effect::Passive, 164},                        // Pike Drill
-    {137, Use::AtMonster, Effect::MonsterState, 27},               // Red Flag
-    {138, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Scavenge Tonic
-    {139, Use::AtMonster, Effect::CasterState, 112},               // Bell Ringer
-    {140, Use::AtMonster, Effect::Damage, -1, Setup::ThrowingAxe}, // Left and Right
-    {141, Use::None, Effect::Passive, 22},                         // Knotted Hide
-    {142, Use::AtMonster, Effect::Damage, -1},                     // Rout Roar
-    {143, Use::AtMonster, Effect::CasterState, 103},               // Mounting Rage
-    {144, Use::None, Effect::Passive, 91},                         // Deep Lungs
-    {145, Use::AtMonster, Effect::CasterState, 113},               // Focused Heft
-    {146, Use::AtMonster, Effect::Knockback, -1},                  // Falling Hammer
-    {147, Use::None, Effect::Passive, 90},                         // Thick Hide
-    {148, Use::AtMonster, Effect::Damage, -1},                     // Muster Shout
-    {149, Use::AtCorpse, Effect::CorpseBlast, -1},                 // Corpse Cinder
-    {150, Use::AtMonster, Effect::Damage, -1},                     // Wide Hew
-    {151, Use::AtMonster, Effect::Damage, -1},                     // Stone Stance
-    {152, Use::AtMonster, Effect::CasterState, 111},               // Hill-Splitting Roar
-    {153, Use::AtMonster, Effect::Damage, -1},                     // Spinning Reap
-    {154, Use::AtMonster, Effect::Damage, -1},                     // Red Haze
-    {155, Use::AtMonster, Effect::Damage, -1},                     // Drum of Mustering
-    {221, Use::AtMonster, Effect::Pet, -1},                        // Skywing Call
-    {222, Use::AtMonster, Effect::Pet, -1},                        // Nettle Sprout
-    {223, Use::AtMonster, Effect::CasterState, 20},                // Hound Shape
-    {224, Use::AtMonster, Effect::Damage, -1},                     // Ashfurrow
-    {225, Use::AtMonster, Effect::Damage, -1},                     // Kiln Breath
-    {226, Use::AtMonster, Effect::CasterState, 26},                // Boar Shape
-    {227, Use::AtMonster, Effect::Pet, -1},                        // Sapwood Totem
-    {228, Use::AtMonster, Effect::CasterState, 155},               // Quickening Hunt
-    {229, Use::AtMonster, Effect::Pet, -1},                        // Call the Pack
-    {230, Use::AtMonster, Effect::Damage, -1},                     // Tumbling Ember
-    {231, Use::AtMonster, Effect::CasterState, 159},               // Whistling Mantle
-    {232, Use::AtMonster, Effect::Pet, -1},                        // Grave Bramble
-    {233, Use::AtMonster, Effect::Damage, -1},                     // Heavy Paw
-    {234, Use::AtMonster, Effect::Damage, -1},                     // Spinning Grit
-    {235, Use::None, Effect::Passive, 139},                        // Hound Lore
-    {236, Use::AtMonster, Effect::Damage, -1},                     // Thicket Spirit
-    {237, Use::AtMonster, Effect::Damage, -1},                     // Coal Paws
-    {238, Use::AtMonster, Effect::Pet, -1},                        // Mountain Boar
-    {239, Use::AtMonster, Effect::Damage, -1},                     // Scorched Mound
-    {240, Use::AtMonster, Effect::Damage, -1},                     // Spindle Wind
-    {241, Use::AtMonster, Effect::Damage, -1},                     // Gnawing Bite
-    {242, Use::AtMonster, Effect::Pet, -1},                        // Noonbloom
-    {243, Use::AtMonster, Effect::Damage, -1},                     // Ground Thump
-    {244, Use::AtMonster, Effect::Pet, -1},                        // Hedgeguard Spirit
-    {245, Use::AtMonster, Effect::CasterState, 157},               // Storm of Leaves
-    {246, Use::AtMonster, Effect::Damage, -1, Setup::HoundShape},  // Frothing Bite
-    {247, Use::AtMonster, Effect::CasterState, 158},               // Cinder Sky
-    {248, Use::AtMonster, Effect::Damage, -1},                     // Ninefold Claw
-    {249, Use::None, Effect::Passive, 173},                        // Pelt Lore
-    {250, Use::AtCorpse, Effect::CasterState, 126},                // Loam Surge
-    {251, Use::AtMonster, Effect::Damage, -1},                     // Cinder Flask
-    {252, Use::None, Effect::Passive, 174},                        // Knuckle Drill
-    {253, Use::AtMonster, Effect::MonsterState, 53},               // Stillness Sigil
-    {254, Use::AtMonster, Effect::CasterState, 88},                // Gathering Jab
-    {255, Use::AtMonster, Effect::Damage, -1},                     // Heel Drop
-    {256, Use::AtMonster, Effect::Damage, -1},                     // Sparking Caltrops
-    {257, Use::AtMonster, Effect::Damage, -1},                     // Hovering Edge
-    {258, Use::AtMonster, Effect::CasterState, 83},                // Quickfoot
-    {259, Use::AtMonster, Effect::CasterState, 89},                // Kindling Jab
-    {260, Use::AtMonster, Effect::Damage, -1},                     // Paired Hooks
-    {261, Use::AtMonster, Effect::Pet, -1},                        // Crackle Snare
-    {262, Use::AtMonster, Effect::Damage, -1},                     // Flame Fan Trap
-    {263, Use::None, Effect::Passive, 175},                        // Parry Drill
-    {264, Use::AtMonster, Effect::MonsterState, 56},               // Lamp Snuffer
-    {265, Use::AtMonster, Effect::CasterState, 127},               // Siphon Jab
-    {266, Use::AtMonster, Effect::Pet, -1},                        // Flung Edges
-    {267, Use::AtMonster, Effect::CasterState, 119},               // Dim Veil
-    {268, Use::AtMonster, Effect::Pet, -1},                        // Mirror Fighter
-    {269, Use::AtMonster, Effect::CasterState, 94},                // Crackling Knuckle
-    {270, Use::AtMonster, Effect::Damage, -1},                     // Burning Heel
-    {271, Use::AtMonster, Effect::Damage, -1},                     // Storm Snare
-    {272, Use::AtMonster, Effect::Damage, -1},                     // Furnace Trap
-    {273, Use::AtMonster, Effect::Damage, -1},                     // Riddle Burst
-    {274, Use::AtMonster, Effect::CasterState, 95},                // Frost Jab
-    {275, Use::AtMonster, Effect::Charge, -1},                     // Vaulting Heel
-    {276, Use::AtMonster, Effect::Damage, -1},                     // Carcass Snare
-    {277, Use::AtMonster, Effect::CuttingState, 148},              // Edge Halo
-    {278, Use::AtMonster, Effect::Damage, -1},                     // Adder Oil
-    {279, Use::AtMonster, Effect::Pet, -1},                        // Hollow Mentor
-    {280, Use::AtMonster, Effect::Damage, -1},                     // Roaming Cinders
-    {331, Use::AtMonster, Effect::Pet, -1},                        // Vein Hulk
+// One row for each class skill.
+const SSkillRow sgcRows[] = {
+    {"Needle Draw", Use::AtMonster, Effect::Damage},
+    {"Quarry Brand", Use::AtMonster, Effect::Damage},
+    {"Hasty Fletch", Use::AtMonster, Effect::Damage},
+    {"Shaft Cast", Use::AtMonster, Effect::Damage},
+    {"Falconsight", Use::None, Effect::Passive, "focus"},
+    {"Kindled Nock", Use::AtMonster, Effect::Damage},
+    {"Forked Loose", Use::AtMonster, Effect::Damage},
+    {"Reed Bend", Use::None, Effect::Passive, "weave"},
+    {"Hoar Nock", Use::AtMonster, Effect::Damage},
+    {"Hooked Shaft", Use::AtMonster, Effect::Damage},
+    {"Bramble Hail", Use::AtMonster, Effect::Damage},
+    {"Ghost Bait", Use::AtMonster, Effect::Pet},
+    {"Adder Point", Use::AtMonster, Effect::MonsterState, "envenomed"},
+    {"Shaft Dance", Use::AtMonster, Effect::Damage},
+    {"Thunder Fletch", Use::AtMonster, Effect::Damage},
+    {"Kestrel Bond", Use::AtMonster, Effect::Pet},
+    {"Tether Loose", Use::AtMonster, Effect::MonsterState, "pinned"},
+    {"Sleet Hail", Use::AtMonster, Effect::Damage},
+    {"Sparking Point", Use::AtMonster, Effect::Damage},
+    {"Shove Thrust", Use::AtMonster, Effect::Damage},
+    {"Reaching Point", Use::AtMonster, Effect::Damage},
+    {"Gust Stride", Use::AtSpot, Effect::Moves},
+    {"Bolt Point", Use::AtMonster, Effect::Damage},
+    {"Steady Hand", Use::None, Effect::Passive, "duck"},
+    {"Wisp Keeper", Use::AtMonster, Effect::Pet},
+    {"Ember Hail", Use::AtMonster, Effect::Damage},
+    {"Winterbite Nock", Use::AtMonster, Effect::Damage},
+    {"Stormcast Shaft", Use::AtMonster, Effect::Damage},
+    {"Whirling Points", Use::AtMonster, Effect::Damage},
+    {"Elder Pack", Use::AtMonster, Effect::Pet},
+    {"Cinder Flick", Use::AtMonster, Effect::Damage},
+    {"Ember Heart", Use::AtMonster, Effect::CasterState, "kindled"},
+    {"Crackle Stream", Use::AtMonster, Effect::Damage},
+    {"Ring of Rime", Use::AtMonster, Effect::Damage},
+    {"Wandering Arcs", Use::AtMonster, Effect::Damage},
+    {"Rime Dart", Use::AtMonster, Effect::Damage},
+    {"Tingle Burst", Use::AtMonster, Effect::Damage},
+    {"Winter Coat", Use::AtMonster, Effect::CasterState, "winter_coat"},
+    {"Flame Curtain", Use::AtMonster, Effect::Damage},
+    {"Sleet Dart", Use::AtMonster, Effect::Damage},
+    {"Far Hand", Use::AtMonster, Effect::Damage},
+    {"Cinder Shot", Use::AtMonster, Effect::Damage},
+    {"Chill Bloom", Use::AtMonster, Effect::Damage},
+    {"Jumping Arcs", Use::AtMonster, Effect::Damage},
+    {"Sunseed", Use::AtMonster, Effect::Damage},
+    {"Soot Screen", Use::AtMonster, Effect::CasterState, "soot_screen"},
+    {"Triad of Wisps", Use::AtMonster, Effect::Pet},
+    {"Numbing Guard", Use::AtMonster, Effect::CasterState, "numbing_guard"},
+    {"Heaven's Anvil", Use::AtMonster, Effect::Damage},
+    {"Berg Lance", Use::AtMonster, Effect::Damage},
+    {"Fold Step", Use::AtSpot, Effect::Moves},
+    {"Humming Pylon", Use::AtMonster, Effect::CasterState, "sentry_charge"},
+    {"Focus Shell", Use::AtMonster, Effect::CasterState, "focus_shell"},
+    {"Rime Cocoon", Use::AtMonster, Effect::CasterState, "rime_cocoon"},
+    {"Sky of Needles", Use::AtMonster, Effect::Damage},
+    {"Hearth Lore", Use::None, Effect::Passive, "shimmer"},
+    {"Storm Lore", Use::None, Effect::Passive, "impact"},
+    {"Winter Lore", Use::None, Effect::Passive, "flinch"},
+    {"Cinder Guard", Use::AtMonster, Effect::CasterState, "ember_ward"},
+    {"Rime Barrier", Use::AtMonster, Effect::Damage},
+    {"Brittle Sign", Use::AtMonster, Effect::MonsterState, "sign_brittle"},
+    {"Marrow Chip", Use::AtMonster, Effect::Damage},
+    {"Grave Call", Use::AtCorpse, Effect::Pet, nullptr, Setup::Humanoid},
+    {"Ashen Pact", Use::AtMonster, Effect::MonsterState, "pact_mark"},
+    {"Ossuary Mantle", Use::AtMonster, Effect::CasterState, "ossuary_mantle"},
+    {"Cowering Sign", Use::AtMonster, Effect::MonsterState, "dread"},
+    {"Pyre Toll", Use::AtCorpse, Effect::CorpseBlast},
+    {"Gloam Stride", Use::AtSpot, Effect::Moves},
+    {"Charnel Hedge", Use::AtMonster, Effect::Damage},
+    {"Servant Lore", Use::None, Effect::Passive, "enlarged"},
+    {"Murk Sign", Use::AtMonster, Effect::MonsterState, "sign_murk"},
+    {"Mud Hulk", Use::AtMonster, Effect::Pet},
+    {"Grave Needle", Use::AtMonster, Effect::Damage},
+    {"Leech Sign", Use::AtMonster, Effect::MonsterState, "sign_leech"},
+    {"Blight Spit", Use::AtMonster, Effect::Damage},
+    {"Rot Sign", Use::AtMonster, Effect::MonsterState, "sign_rot"},
+    {"Knucklebone Ring", Use::AtMonster, Effect::Pet},
+    {"Dusk Servant", Use::AtCorpse, Effect::Pet, nullptr, Setup::Humanoid},
+    {"Wraith Draw", Use::AtMonster, Effect::MonsterState, "siphoned"},
+    {"Slack Sign", Use::AtMonster, Effect::MonsterState, "sapped"},
+    {"Seeking Skull", Use::AtCorpse, Effect::CorpseBlast},
+    {"Slag Hulk", Use::AtMonster, Effect::Pet},
+    {"Faint Sign", Use::AtMonster, Effect::MonsterState, "faintness"},
+    {"Blight Ring", Use::AtCorpse, Effect::CorpseBlast},
+    {"Anvil Hulk", Use::AtWeapon, Effect::Pet},
+    {"Hulk Lore", Use::None, Effect::Passive, "hulkhide"},
+    {"Tomb Chorus", Use::AtCorpse, Effect::Pet, nullptr, Setup::Humanoid},
+    {"Miasma Spirit", Use::AtMonster, Effect::Pet},
+    {"Coal Hulk", Use::AtMonster, Effect::Pet},
+    {"Thrall Sign", Use::AtMonster, Effect::MonsterState, "dominated"},
+    {"Pious Blow", Use::AtMonster, Effect::Damage},
+    {"Banner of the Ox", Use::AtMonster, Effect::AllyAura, "banner_ox"},
+    {"Shield Ram", Use::AtMonster, Effect::Damage},
+    {"Banner of Stride", Use::AtMonster, Effect::AllyAura, "banner_stride"},
+    {"Threefold Swing", Use::AtMonster, Effect::Damage},
+    {"Banner of Dawnlight", Use::AtMonster, Effect::Aura, "banner_dawnlight"},
+    {"Banner of Rime", Use::AtMonster, Effect::Aura, "banner_rime"},
+    {"Headlong Rush", Use::AtMonster, Effect::Damage},
+    {"Banner of Reprisal", Use::AtMonster, Effect::AllyAura, "banner_reprisal"},
+    {"Lantern Bolt", Use::AtMonster, Effect::Damage},
+    {"Orbiting Mallet", Use::AtMonster, Effect::Damage, nullptr, Setup::Rooted},
+    {"Banner of Swiftness", Use::AtMonster, Effect::AllyAura, "banner_swift"},
+    {"Aegis Vow", Use::AtMonster, Effect::CasterState, "sacred_guard"},
+    {"Verdict Blow", Use::AtMonster, Effect::Damage},
+    {"Ashen Edge", Use::AtMonster, Effect::Damage},
+    {"Guided Hand", Use::AtMonster, Effect::Damage},
+    {"Cleansing Sweep", Use::AtMonster, Effect::Blow, "dominated"},
+    {"Lamp of Guard", Use::AtMonster, Effect::Damage},
+    {"Candle Wrath", Use::AtMonster, Effect::Damage},
+    {"Vowed Edge", Use::AtMonster, Effect::Damage},
+    {"Chapel Wall", Use::AtMonster, Effect::Damage},
+    {"Pilgrim March", Use::AtMonster, Effect::Damage},
+    {"Morning Gavel", Use::AtMonster, Effect::Damage},
+    {"Steadfast Heart", Use::AtMonster, Effect::Damage},
+    {"Altar Rite", Use::AtMonster, Effect::Damage},
+    {"Blessed Soil", Use::AtMonster, Effect::Damage},
+    {"Banner of Thunder", Use::AtMonster, Effect::Aura, "banner_thunder"},
+    {"Quiet Vow", Use::AtMonster, Effect::Damage},
+    {"Salving Lamp", Use::AtMonster, Effect::CasterState, "salving_lamp"},
+    {"Banner of Vespers", Use::AtCorpse, Effect::CorpseUsed},
+    {"Brute Blow", Use::AtMonster, Effect::Damage},
+    {"Blade Drill", Use::None, Effect::Passive, "rally"},
+    {"Hatchet Drill", Use::None, Effect::Passive, "oath"},
+    {"Cudgel Drill", Use::None, Effect::Passive, "bossward"},
+    {"Fright Stamp", Use::AtMonster, Effect::Damage},
+    {"Rummage Remains", Use::AtCorpse, Effect::CorpseUsed},
+    {"Crag Hop", Use::AtMonster, Effect::Damage},
+    {"Ebb and Flow", Use::AtMonster, Effect::Damage},
+    {"Halberd Drill", Use::None, Effect::Passive, "swerve"},
+    {"Hurl Drill", Use::None, Effect::Passive, "hurl_drill"},
+    {"Pike Drill", Use::None, Effect::Passive, "pike_drill"},
+    {"Red Flag", Use::AtMonster, Effect::MonsterState, "lure"},
+    {"Scavenge Tonic", Use::AtCorpse, Effect::CorpseUsed},
+    {"Bell Ringer", Use::AtMonster, Effect::CasterState, "stunguard"},
+    {"Left and Right", Use::AtMonster, Effect::Damage, nullptr, Setup::ThrowingAxe},
+    {"Knotted Hide", Use::None, Effect::Passive, "hardened"},
+    {"Rout Roar", Use::AtMonster, Effect::Damage},
+    {"Mounting Rage", Use::AtMonster, Effect::CasterState, "rising_fury"},
+    {"Deep Lungs", Use::None, Effect::Passive, "braced"},
+    {"Focused Heft", Use::AtMonster, Effect::CasterState, "crushing"},
+    {"Falling Hammer", Use::AtMonster, Effect::Knockback},
+    {"Thick Hide", Use::None, Effect::Passive, "poised"},
+    {"Muster Shout", Use::AtMonster, Effect::Damage},
+    {"Corpse Cinder", Use::AtCorpse, Effect::CorpseBlast},
+    {"Wide Hew", Use::AtMonster, Effect::Damage},
+    {"Stone Stance", Use::AtMonster, Effect::Damage},
+    {"Hill-Splitting Roar", Use::AtMonster, Effect::CasterState, "chief_roar"},
+    {"Spinning Reap", Use::AtMonster, Effect::Damage},
+    {"Red Haze", Use::AtMonster, Effect::Damage},
+    {"Drum of Mustering", Use::AtMonster, Effect::Damage},
+    {"Skywing Call", Use::AtMonster, Effect::Pet},
+    {"Nettle Sprout", Use::AtMonster, Effect::Pet},
+    {"Hound Shape", Use::AtMonster, Effect::CasterState, "shape_hound"},
+    {"Ashfurrow", Use::AtMonster, Effect::Damage},
+    {"Kiln Breath", Use::AtMonster, Effect::Damage},
+    {"Boar Shape", Use::AtMonster, Effect::CasterState, "shape_boar"},
+    {"Sapwood Totem", Use::AtMonster, Effect::Pet},
+    {"Quickening Hunt", Use::AtMonster, Effect::CasterState, "quickening"},
+    {"Call the Pack", Use::AtMonster, Effect::Pet},
+    {"Tumbling Ember", Use::AtMonster, Effect::Damage},
+    {"Whistling Mantle", Use::AtMonster, Effect::CasterState, "whistling_mantle"},
+    {"Grave Bramble", Use::AtMonster, Effect::Pet},
+    {"Heavy Paw", Use::AtMonster, Effect::Damage},
+    {"Spinning Grit", Use::AtMonster, Effect::Damage},
+    {"Hound Lore", Use::None, Effect::Passive, "pack_lore"},
+    {"Thicket Spirit", Use::AtMonster, Effect::Damage},
+    {"Coal Paws", Use::AtMonster, Effect::Damage},
+    {"Mountain Boar", Use::AtMonster, Effect::Pet},
+    {"Scorched Mound", Use::AtMonster, Effect::Damage},
+    {"Spindle Wind", Use::AtMonster, Effect::Damage},
+    {"Gnawing Bite", Use::AtMonster, Effect::Damage},
+    {"Noonbloom", Use::AtMonster, Effect::Pet},
+    {"Ground Thump", Use::AtMonster, Effect::Damage},
+    {"Hedgeguard Spirit", Use::AtMonster, Effect::Pet},
+    {"Storm of Leaves", Use::AtMonster, Effect::CasterState, "leafstorm"},
+    {"Frothing Bite", Use::AtMonster, Effect::Damage, nullptr, Setup::HoundShape},
+    {"Cinder Sky", Use::AtMonster, Effect::CasterState, "cinder_sky"},
+    {"Ninefold Claw", Use::AtMonster, Effect::Damage},
+    {"Pelt Lore", Use::None, Effect::Passive, "pelt_lore"},
+    {"Loam Surge", Use::AtCorpse, Effect::CasterState, "glutted"},
+    {"Cinder Flask", Use::AtMonster, Effect::Damage},
+    {"Knuckle Drill", Use::None, Effect::Passive, "knuckle_drill"},
+    {"Stillness Sigil", Use::AtMonster, Effect::MonsterState, "dominated"},
+    {"Gathering Jab", Use::AtMonster, Effect::CasterState, "charge_gather"},
+    {"Heel Drop", Use::AtMonster, Effect::Damage},
+    {"Sparking Caltrops", Use::AtMonster, Effect::Damage},
+    {"Hovering Edge", Use::AtMonster, Effect::Damage},
+    {"Quickfoot", Use::AtMonster, Effect::CasterState, "quickened"},
+    {"Kindling Jab", Use::AtMonster, Effect::CasterState, "charge_kindle"},
+    {"Paired Hooks", Use::AtMonster, Effect::Damage},
+    {"Crackle Snare", Use::AtMonster, Effect::Pet},
+    {"Flame Fan Trap", Use::AtMonster, Effect::Damage},
+    {"Parry Drill", Use::None, Effect::Passive, "parry_drill"},
+    {"Lamp Snuffer", Use::AtMonster, Effect::MonsterState, "bewilder"},
+    {"Siphon Jab", Use::AtMonster, Effect::CasterState, "charge_siphon"},
+    {"Flung Edges", Use::AtMonster, Effect::Pet},
+    {"Dim Veil", Use::AtMonster, Effect::CasterState, "dimmed"},
+    {"Mirror Fighter", Use::AtMonster, Effect::Pet},
+    {"Crackling Knuckle", Use::AtMonster, Effect::CasterState, "charge_storm"},
+    {"Burning Heel", Use::AtMonster, Effect::Damage},
+    {"Storm Snare", Use::AtMonster, Effect::Damage},
+    {"Furnace Trap", Use::AtMonster, Effect::Damage},
+    {"Riddle Burst", Use::AtMonster, Effect::Damage},
+    {"Frost Jab", Use::AtMonster, Effect::CasterState, "charge_rime"},
+    {"Vaulting Heel", Use::AtMonster, Effect::Charge},
+    {"Carcass Snare", Use::AtMonster, Effect::Damage},
+    {"Edge Halo", Use::AtMonster, Effect::CuttingState, "edge_halo"},
+    {"Adder Oil", Use::AtMonster, Effect::Damage},
+    {"Hollow Mentor", Use::AtMonster, Effect::Pet},
+    {"Roaming Cinders", Use::AtMonster, Effect::Damage},
+    {"Vein Hulk", Use::AtMonster, Effect::Pet},
+};
+
+// A case with its skill and state found: their row numbers.
+struct SSkillCase
+{
+    const char* szSkill;
+    int32_t nSkill;
+    Use eUse;
+    Effect eEffect;
+    int32_t nState; // -1 for none
+    Setup eSetup;
+};
+
+// The cases of the rows, and a line for each name of theirs that no row of
+// its table has (or more than one has).
+struct SCases
+{
+    std::vector<SSkillCase> vCases;
+    std::string sUnknown;
+};
+
+const SCases& Cases()
+{
+    static const SCases stCases = []
+    {
+        const katest::BundledTableText tSkills = katest::ReadBundledTable("skills");
+        const katest::BundledTableText tStates = katest::ReadBundledTable("states");
+        SCases tOut;
+        const auto fnRow =
+            [&](const katest::BundledTableText& tTable, const char* szTable, const char* szName)
+        {
+            const int32_t nRow = tTable.RowNamed(szName);
+            if (nRow < 0)
+            {
+                tOut.sUnknown +=
+                    std::string(szTable) + " has no row named \"" + szName + "\", or more than one\n";
+            }
+            return nRow;
+        };
+        for (const SSkillRow& tRow : sgcRows)
+        {
+            const int32_t nState = tRow.szState != nullptr ? fnRow(tStates, "states", tRow.szState) : -1;
+            tOut.vCases.push_back({tRow.szSkill, fnRow(tSkills, "skills", tRow.szSkill), tRow.eUse,
+                                   tRow.eEffect, nState, tRow.eSetup});
+        }
+        return tOut;
+    }();
+    return stCases;
+}
+
+// The class of the pets each pet skill summons, by the skill's name and the
+// monstats `Id` of the class.
+const std::map<std::string, std::string> sgcPetClasses = {
+    {"Ghost Bait", "echo wisp"},        {"Kestrel Bond", "talon familiar"},
+    {"Wisp Keeper", "spirit warden"},   {"Elder Pack", "hunt lurcher"},
+    {"Triad of Wisps", "ember wisp"},   {"Grave Call", "raised thrall"},
+    {"Mud Hulk", "mud colossus"},       {"Knucklebone Ring", "raised thrall"},
+    {"Dusk Servant", "raised shade"},   {"Slag Hulk", "ingot colossus"},
+    {"Anvil Hulk", "forged colossus"},  {"Tomb Chorus", "horde runt"}, // the corpse itself
+    {"Miasma Spirit", "raised shade"},  {"Coal Hulk", "cinder colossus"},
+    {"Skywing Call", "raven flight"},   {"Nettle Sprout", "venom sprout"},
+    {"Sapwood Totem", "bark sprite"},   {"Call the Pack", "pack hound"},
+    {"Grave Bramble", "grave vine"},    {"Mountain Boar", "cave ursid"},
+    {"Noonbloom", "sunroot"},           {"Hedgeguard Spirit", "thorn sprite"},
+    {"Crackle Snare", "spark sentry"},  {"Flung Edges", "dusk double"},
+    {"Mirror Fighter", "shade thrall"}, {"Hollow Mentor", "veil drifter"},
+    {"Vein Hulk", "gore colossus"},
 };
 
 // What the game showed after one use.
@@ -381,6 +452,9 @@ struct SSeen
     int32_t nMovedY = 0;
     std::set<int32_t> tCasterStates;
     std::set<int32_t> tMonsterStates;
+    // The classes of the caster's pets, and the states seen on them.
+    std::set<int32_t> tPetClasses;
+    std::set<int32_t> tPetStates;
 };
 
 std::string Describe(const SSeen& tSeen)
@@ -419,8 +493,11 @@ bool ReadsMonsterState(const SSkillCase& tCase)
 // The skills whose state works by itself (its bit, its events or the
 // skill's own handler) or keeps the skill's charges: their rows give it no
 // stat with a formula.
-constexpr int32_t kStateOnlySkills[] = {13,  57,  58,  69,  84,  85,  245, 247,
-                                        250, 253, 254, 259, 264, 265, 269, 277};
+constexpr int32_t kStateOnlySkills[] = {
+    SKILL_REED_BEND,    SKILL_HUMMING_PYLON,   SKILL_FOCUS_SHELL,       SKILL_ASHEN_PACT,
+    SKILL_WRAITH_DRAW,  SKILL_SLACK_SIGN,      SKILL_STORM_OF_LEAVES,   SKILL_CINDER_SKY,
+    SKILL_LOAM_SURGE,   SKILL_STILLNESS_SIGIL, SKILL_GATHERING_JAB,     SKILL_KINDLING_JAB,
+    SKILL_LAMP_SNUFFER, SKILL_SIPHON_JAB,      SKILL_CRACKLING_KNUCKLE, SKILL_EDGE_HALO};
 
 // The cases whose state must carry at least one of its row's stats.
 bool ReadsStats(const SSkillCase& tCase)
@@ -503,6 +580,43 @@ bool IsAreaCurse(const SSkillCase& tCase, const SSKILLSTATS& tRow)
             nDo == kChanceTurnAroundTargetDo);
 }
 
+// The stats the game reads: those its code names (RowIds.h), and those
+// whose row feeds other stats (`op`) or runs an item event. A state's stat
+// outside them gives nothing.
+const std::set<int32_t>& ReadStats()
+{
+    static const std::set<int32_t> tRead = []
+    {
+        std::set<int32_t> tOut;
+        std::ifstream tFile(katest::SourceDir() / "KaCommon/DATATBLS/RowIds.h");
+        std::stringstream tText;
+        tText << tFile.rdbuf();
+        const std::string sText = tText.str();
+        const std::regex tConstant(R"(constexpr int STAT_[A-Z0-9_]+\s*=\s*([0-9]+);)");
+        for (std::sregex_iterator it(sText.begin(), sText.end(), tConstant); it != std::sregex_iterator();
+             ++it)
+        {
+            tOut.insert(std::stoi((*it)[1].str()));
+        }
+        for (int32_t nStat = 0; nStat < sgtDataTables.nNumStats; ++nStat)
+        {
+            const SSTATSDESC* ptStat = DataTablesGetStatsDesc(nStat);
+            if (ptStat != nullptr &&
+                (ptStat->nOp != 0 || ptStat->nItemEvent1 >= 0 || ptStat->nItemEvent2 >= 0))
+            {
+                tOut.insert(nStat);
+            }
+        }
+        return tOut;
+    }();
+    return tRead;
+}
+
+// The skills whose own handler or event reads its state's stats through
+// the row's columns (an absorb pool, a charge bonus), whichever stats they
+// name.
+constexpr int32_t kOwnStatSkills[] = {SKILL_WHISTLING_MANTLE, SKILL_FROST_JAB};
+
 // What the state's list on the unit lacks of the row's stats (its aura
 // stats, or a passive's own), each at its formula's value for the caster at
 // the skill's level (a stat without a formula, such as a charge count, is
@@ -526,6 +640,11 @@ std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, con
             return;
         }
         ++*pnRead;
+        if (ReadStats().count(nStat) == 0 && std::find(std::begin(kOwnStatSkills), std::end(kOwnStatSkills),
+                                                       nSkill) == std::end(kOwnStatSkills))
+        {
+            tOut << "; state " << nState << " stat " << nStat << " is read by nothing";
+        }
         const int32_t nWant = SkillsEvalCalc(hCaster, nCalc, nSkill, nLevel);
         const int32_t nHas = ptList != nullptr ? StatsGetListStat(ptList, nStat, 0) : 0;
         if (nWant == 0)
@@ -568,8 +687,8 @@ std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, con
 
 // The resistance stat of each damage kind, by elemtypes row: physical, fire,
 // lightning, magic, cold, poison.
-constexpr int32_t kResistOf[] = {STAT_DAMAGE_RESIST_PERCENT, STAT_FIRE_RESIST,  STAT_LIGHTNING_RESIST, 37,
-                                 STAT_COLD_RESIST,           STAT_POISON_RESIST};
+constexpr int32_t kResistOf[] = {STAT_DAMAGE_RESIST_PERCENT, STAT_FIRE_RESIST, STAT_LIGHTNING_RESIST,
+                                 STAT_MAGIC_RESIST,          STAT_COLD_RESIST, STAT_POISON_RESIST};
 
 // The elemental damage a damage skill's hit carries, as its tables give
 // it: the row's own `EType` and element columns, or for a row that names
@@ -580,9 +699,9 @@ struct SElement
 {
     int32_t nEType = 0;
     int32_t nMin = 0; // `EMin` or the missile's `EMin`
-    const int32_t* pnMinLev = nullptr;
+    const int32_t (*panMinLev)[katest::kDamageLevelBands] = nullptr;
     int32_t nMax = 0; // `EMax` or the missile's `EMax`
-    const int32_t* pnMaxLev = nullptr;
+    const int32_t (*panMaxLev)[katest::kDamageLevelBands] = nullptr;
     int32_t nHitShift = 0;
     int32_t nSkill = -1; // the skill row it comes from, -1 for a missile row
 };
@@ -591,8 +710,8 @@ SElement ElementOf(const SSKILLSTATS& tRow)
 {
     const auto fnFromSkill = [](const SSKILLSTATS& tSkill)
     {
-        return SElement{tSkill.nEType,   tSkill.nEMin,     tSkill.nEMinLev, tSkill.nEMax,
-                        tSkill.nEMaxLev, tSkill.nHitShift, tSkill.wSkillId};
+        return SElement{tSkill.nEType,    tSkill.nEMin,     &tSkill.nEMinLev, tSkill.nEMax,
+                        &tSkill.nEMaxLev, tSkill.nHitShift, tSkill.wSkillId};
     };
     if (tRow.nEType > 0)
     {
@@ -614,9 +733,9 @@ SElement ElementOf(const SSKILLSTATS& tRow)
         }
         return SElement{ptMissile->nEType,
                         ptMissile->nEMin,
-                        ptMissile->nMinELev,
+                        &ptMissile->nMinELev,
                         ptMissile->nEMax,
-                        ptMissile->nMaxELev,
+                        &ptMissile->nMaxELev,
                         ptMissile->nHitShift,
                         -1};
     }
@@ -642,15 +761,9 @@ bool ResistsAllBut(const SSKILLSTATS* ptRow, const SSkillCase& tCase)
 // shifted by `HitShift`.
 int64_t ElemDamage(const SElement& tElement, int32_t nLevel, bool bMost)
 {
-    constexpr int32_t kBandEnds[] = {8, 16, 22, 28};
-    const int32_t* pnLev = bMost ? tElement.pnMaxLev : tElement.pnMinLev;
-    int64_t nDamage = bMost ? tElement.nMax : tElement.nMin;
-    for (int32_t nAt = 2; nAt <= nLevel && pnLev != nullptr; ++nAt)
-    {
-        const auto nBand =
-            std::upper_bound(std::begin(kBandEnds), std::end(kBandEnds), nAt - 1) - std::begin(kBandEnds);
-        nDamage += pnLev[nBand];
-    }
+    const auto* panLev = bMost ? tElement.panMaxLev : tElement.panMinLev;
+    const int64_t nDamage = (bMost ? tElement.nMax : tElement.nMin) +
+                            (panLev != nullptr ? katest::DamageLevelBandsGain(nLevel, *panLev) : 0);
     return (nDamage << tElement.nHitShift) * kLifeUnit >> 8;
 }
 
@@ -667,10 +780,25 @@ int32_t ManaCost(const SSKILLSTATS& tRow, int32_t nLevel)
     return std::max(nCost, tRow.nMinMana * kLifeUnit);
 }
 
+// The monster class whose monstats `Id` is the name, -1 for none.
+int32_t MonsterClassOf(const std::string& sId)
+{
+    static const katest::BundledTableText stMonsters = katest::ReadBundledTable("monstats");
+    return stMonsters.RowNamed(sId);
+}
+
+// The monstats `Id` of the pets the case's skill summons, as the pet table
+// names them by the skill's name; empty for none.
+std::string PetClassOf(const SSkillCase& tCase)
+{
+    const auto tFound = sgcPetClasses.find(tCase.szSkill);
+    return tFound != sgcPetClasses.end() ? tFound->second : std::string();
+}
+
 class SkillsEveryClassSkillTest : public katest::SkillsLearnHostFixture
 {
 protected:
-    static constexpr int32_t kFormStates[] = {20, 26, 28};
+    static constexpr int32_t kFormStates[] = {STATE_SHAPE_HOUND, STATE_SHAPE_BOAR, STATE_SHAPE_SHADE};
 
     // Joins a game of the difficulty as a character of the class who has
     // learnt all his class skills through the client, standing in the field.
@@ -955,11 +1083,11 @@ protected:
             });
         if (tCase.eUse == Use::AtCorpse)
         {
-            for (int nFrame = 0; nFrame < 60 && MonsterMode() != kDeadMode; ++nFrame)
+            for (int nFrame = 0; nFrame < 60 && MonsterMode() != MONMODE_DEAD; ++nFrame)
             {
                 Step(1);
             }
-            ASSERT_EQ(MonsterMode(), kDeadMode);
+            ASSERT_EQ(MonsterMode(), MONMODE_DEAD);
         }
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -992,8 +1120,7 @@ protected:
     // damage.
     void ExpectElementalHurt(const SSkillCase& tCase, const SSeen& tSeen)
     {
-        constexpr int32_t kPoison = 5;
-        constexpr int32_t kStrikesInParts[] = {257, 280};
+        constexpr int32_t kStrikesInParts[] = {SKILL_HOVERING_EDGE, SKILL_ROAMING_CINDERS};
         const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
         if (!ResistsAllBut(ptRow, tCase))
         {
@@ -1005,7 +1132,7 @@ protected:
         const SElement tElement = ElementOf(*ptRow);
         const int64_t nLeast = ElemDamage(tElement, tSeen.nLevel, false);
         // Poison is dealt in sixteenths of a point each frame.
-        const bool bPoison = tElement.nEType == kPoison;
+        const bool bPoison = tElement.nEType == ELEMTYPE_POISON;
         EXPECT_TRUE(ptRow->nSrvDoFunc == kLifeShareDo || nLeast >= (bPoison ? 1 : kLifeUnit))
             << "skill " << tCase.nSkill << ": its element " << tElement.nEType << " deals " << nLeast
             << " 256ths at level " << tSeen.nLevel;
@@ -1096,11 +1223,11 @@ protected:
         switch (tCase.eSetup)
         {
         case Setup::Humanoid:
-            return kRisingKind;
+            return MONSTER_HORDE_RUNT;
         case Setup::Rooted:
-            return kRootling;
+            return MONSTER_ROOTLING;
         default:
-            return kFieldBeast;
+            return MONSTER_QUILL_HOUND;
         }
     }
 
@@ -1139,10 +1266,12 @@ protected:
         SendGame(vUse);
     }
 
-    // Selects the skill and uses it, with a frame between.
+    // Selects the skill and uses it, with a frame between. The selection is
+    // metered too: an immediate aura pays when it is selected and reaches a
+    // unit.
     void UseSkill(int32_t nSkill, Use eUse)
     {
-        Select(nSkill);
+        Metered([&] { Select(nSkill); });
         Metered(
             [&]
             {
@@ -1177,11 +1306,26 @@ protected:
                     ptSeen->bNearHurt ||
                     (m_dwNearFoe != 0 && (hNear == nullptr || SUnitIsDead(hNear) ||
                                           StatsGetUnitStat(hNear, STAT_LIFE, 0) < m_nNearLife));
-                ptSeen->bKnocked = ptSeen->bKnocked ||
-                                   (hMonster != nullptr && UnitGetMode(hMonster) == kMonsterKnockbackMode);
-                ptSeen->bMissile = ptSeen->bMissile || OwnsUnitOf(ptGame, hPlayer, kMissileList);
+                ptSeen->bKnocked =
+                    ptSeen->bKnocked || (hMonster != nullptr && UnitGetMode(hMonster) == MONMODE_KNOCKBACK);
+                ptSeen->bMissile = ptSeen->bMissile || OwnsUnitOf(ptGame, hPlayer, UNITKIND_MISSILE);
                 ptSeen->bPet = ptSeen->bPet || PlayerPetsCount(hPlayer) > m_nPets;
                 ptSeen->nMostPets = std::max(ptSeen->nMostPets, PlayerPetsCount(hPlayer) - m_nPets);
+                PlayerPetsIterate(
+                    ptGame, hPlayer,
+                    [](SGAMEDATA*, HUNIT, HUNIT hPet, void* pData)
+                    {
+                        auto* ptPets = static_cast<SSeen*>(pData);
+                        ptPets->tPetClasses.insert(UnitGetClass(hPet));
+                        for (int32_t nState = 1; nState < sgtDataTables.nStateStats; ++nState)
+                        {
+                            if (StatsGetState(hPet, nState) != 0)
+                            {
+                                ptPets->tPetStates.insert(nState);
+                            }
+                        }
+                    },
+                    ptSeen);
                 if (!ptSeen->bMoved && UnitGetDistanceToPoint(hPlayer, m_nX, m_nY) >= 3)
                 {
                     ptSeen->bMoved = true;
@@ -1284,17 +1428,20 @@ protected:
         return tSeen;
     }
 
+    // Whether the caster stands, his skill's mode over.
+    static bool Stands(HUNIT hPlayer)
+    {
+        // Standing in town is kept after a warp from town until the next mode.
+        return UnitGetMode(hPlayer) == PMODE_NEUTRAL || UnitGetMode(hPlayer) == PMODE_TOWNNEUTRAL;
+    }
+
     // The caster's skill mode ends: he stands again.
     bool Settles()
     {
         bool bStands = false;
         for (int nFrame = 0; nFrame < kSettleFrames && !bStands; ++nFrame)
         {
-            WithGame(
-                [&](SGAMEDATA*, HUNIT hPlayer) {
-                    bStands =
-                        UnitGetMode(hPlayer) == kNeutralMode || UnitGetMode(hPlayer) == kTownNeutralMode;
-                });
+            WithGame([&](SGAMEDATA*, HUNIT hPlayer) { bStands = Stands(hPlayer); });
             if (!bStands)
             {
                 Frames(1);
@@ -1333,12 +1480,11 @@ protected:
     // pays at each of its do steps.
     void ExpectPaid(const SSkillCase& tCase, const SSeen& tSeen)
     {
-        constexpr int32_t kSequenceMode = 18;
         const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
         ASSERT_NE(ptRow, nullptr);
         const int32_t nCost = tCase.eUse == Use::None ? 0 : ManaCost(*ptRow, tSeen.nLevel);
         const bool bAura = ((ptRow->dwFlags[0] >> SKILLFLAG_AURA) & 1) != 0;
-        const bool bRepeats = bAura || (ptRow->nSrvStFunc <= 0 && ptRow->nAnim == kSequenceMode);
+        const bool bRepeats = bAura || (ptRow->nSrvStFunc <= 0 && ptRow->nAnim == PMODE_SEQUENCE);
         std::ostringstream tPaid;
         for (const int32_t nPaid : m_vPaid)
         {
@@ -1404,7 +1550,8 @@ protected:
     // the subtile is taken); its id.
     static uint32_t SpawnFoeAt(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY)
     {
-        const HUNIT hFoe = QUESTSSpawnMonsterNear(ptGame, nX, nY, UnitGetRoom(hPlayer), 0, kFieldBeast);
+        const HUNIT hFoe =
+            QUESTSSpawnMonsterNear(ptGame, nX, nY, UnitGetRoom(hPlayer), 0, MONSTER_QUILL_HOUND);
         if (hFoe == nullptr)
         {
             return 0;
@@ -1417,7 +1564,9 @@ protected:
     }
 
     // The state read when it first showed is watched until it ends: it
-    // lasts the row's length from the frame it showed, give or take a frame.
+    // lasts the row's length from the frame it showed, give or take a frame,
+    // and still holds when the caster stands again (a state gone before he
+    // can act on it gives nothing).
     void WatchStateEnd(const SSkillCase& tCase, SSeen* ptSeen)
     {
         const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
@@ -1433,6 +1582,7 @@ protected:
         int64_t nLasted = -1;
         bool bFits = false;
         bool bGone = false; // the monster died first (a turned one is fought by its kind)
+        bool bStoodUnder = false;
         for (int32_t nFrame = 0; nFrame <= nLength + kLengthSlack + 1 && nLasted < 0 && !bGone; ++nFrame)
         {
             WithGame(
@@ -1448,6 +1598,10 @@ protected:
                     {
                         nLasted = static_cast<int64_t>(ptGame->dwFrame) - ptSeen->dwStateFrame;
                         bFits = LastsItsLength(ptGame, bOnCaster, nLength, nLasted, 1);
+                    }
+                    else
+                    {
+                        bStoodUnder = bStoodUnder || Stands(hPlayer);
                     }
                 });
             if (nLasted < 0)
@@ -1469,6 +1623,11 @@ protected:
             ptSeen->sStats += "; state " + std::to_string(tCase.nState) + " lasted " +
                               (nLasted < 0 ? "past" : std::to_string(nLasted)) + " frames, not " +
                               std::to_string(nLength);
+        }
+        if (!bStoodUnder && !bGone)
+        {
+            ptSeen->sStats += "; state " + std::to_string(tCase.nState) + " of " + std::to_string(nLength) +
+                              " frames ended before the caster stood again";
         }
     }
 
@@ -1542,12 +1701,37 @@ protected:
                               << nLength << " frames";
     }
 
-    // The caster had his row's most pets at once and never more.
+    // The caster had his row's most pets at once and never more, and one of
+    // them is of the class the pet table names for the skill.
     void ExpectPets(const SSkillCase& tCase, const SSeen& tSeen)
     {
         if (tCase.eEffect != Effect::Pet)
         {
             return;
+        }
+        const std::string sPet = PetClassOf(tCase);
+        const int32_t nClass = MonsterClassOf(sPet);
+        std::ostringstream tClasses;
+        for (const int32_t nPetClass : tSeen.tPetClasses)
+        {
+            tClasses << ' ' << nPetClass;
+        }
+        EXPECT_TRUE(nClass >= 0 && tSeen.tPetClasses.count(nClass) != 0)
+            << "skill " << tCase.nSkill << ": its pets are of the classes" << tClasses.str() << ", none is "
+            << (sPet.empty() ? "named for it in the pet table" : sPet) << " (class " << nClass << ")";
+        // Each skill the row gives its pet works on it: the state of an aura
+        // or of a passive the pet runs by itself, or of a skill it uses.
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        for (size_t nIndex = 0; ptRow != nullptr && nIndex < std::size(ptRow->nSumSkill); ++nIndex)
+        {
+            const SSKILLSTATS* ptGiven =
+                ptRow->nSumSkill[nIndex] > 0 ? DataTablesGetSkillStats(ptRow->nSumSkill[nIndex]) : nullptr;
+            const bool bPassive = ptGiven != nullptr && ((ptGiven->dwFlags[0] >> SKILLFLAG_PASSIVE) & 1) != 0;
+            const int32_t nState =
+                ptGiven == nullptr ? -1 : (bPassive ? ptGiven->nPassiveState : ptGiven->nAuraState);
+            EXPECT_TRUE(ptGiven == nullptr || (nState > 0 && tSeen.tPetStates.count(nState) != 0))
+                << "skill " << tCase.nSkill << ": the skill " << ptRow->nSumSkill[nIndex]
+                << " it gives its pet never showed its state " << nState << " on it";
         }
         const int32_t nMost = PetMost(tCase, tSeen.nLevel);
 
@@ -1593,7 +1777,7 @@ protected:
 
 const SSkillCase* FindCase(int32_t nSkill)
 {
-    for (const SSkillCase& tCase : sgcCases)
+    for (const SSkillCase& tCase : Cases().vCases)
     {
         if (tCase.nSkill == nSkill)
         {
@@ -1605,6 +1789,8 @@ const SSkillCase* FindCase(int32_t nSkill)
 
 TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterRunAgain)
 {
+    // Every case names its skill and state by rows the tables have.
+    ASSERT_EQ(Cases().sUnknown, "");
     FixSeed(37);
     // Every difficulty, under the sanitizers too: a game for each skill
     // keeps the whole table within seconds there.
@@ -1619,6 +1805,7 @@ TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterR
                 const int32_t nSkill = DataTablesGetClassSkill(bClass, nIndex);
                 const SSkillCase* ptCase = FindCase(nSkill);
                 ASSERT_NE(ptCase, nullptr) << "skill " << nSkill << " has no row in the table";
+                SCOPED_TRACE(ptCase->szSkill);
                 // Each skill in a game of its own, so that no earlier skill
                 // prepares (or spoils) it.
                 PlayLearntCharacter(bClass, nDifficulty);
@@ -1664,16 +1851,16 @@ TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterR
 // until he is himself again).
 TEST_F(SkillsEveryClassSkillTest, AShapedShamanStrikesAndLeavesTheShapeByUsingItAgain)
 {
-    constexpr uint8_t kShaman = 5;
     struct SShape
     {
         int32_t nSkill;
         int32_t nState;
     };
     FixSeed(37);
-    PlayLearntCharacter(kShaman, 0);
+    PlayLearntCharacter(CHARCLASS_SHAMAN, 0);
     ASSERT_FALSE(HasFatalFailure());
-    for (const SShape tShape : {SShape{SKILL_HOUND_SHAPE, 20}, SShape{226, 26}})
+    for (const SShape tShape :
+         {SShape{SKILL_HOUND_SHAPE, STATE_SHAPE_HOUND}, SShape{SKILL_BOAR_SHAPE, STATE_SHAPE_BOAR}})
     {
         SCOPED_TRACE(testing::Message() << "shape skill " << tShape.nSkill);
         const auto fnShaped = [&]
@@ -1695,7 +1882,7 @@ TEST_F(SkillsEveryClassSkillTest, AShapedShamanStrikesAndLeavesTheShapeByUsingIt
             {
                 const HUNIT hMonster =
                     QUESTSSpawnMonsterNear(ptGame, UnitGetPosX(hPlayer) + 2, UnitGetPosY(hPlayer),
-                                           UnitGetRoom(hPlayer), 0, kFieldBeast);
+                                           UnitGetRoom(hPlayer), 0, MONSTER_QUILL_HOUND);
                 ASSERT_NE(hMonster, nullptr);
                 m_dwMonster = UnitGetId(hMonster);
                 m_nMonsterLife = StatsGetUnitStat(hMonster, STAT_LIFE, 0);

@@ -52,9 +52,10 @@ protected:
         const HROOM hRoom = Room(0);
         const int32_t nX = hRoom->tCoords.nX + 20;
         const int32_t nY = hRoom->tCoords.nY + 20;
-        m_hAttacker = SUnitAllocUnit(UNIT_PLAYER, 0, nX, nY, m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+        m_hAttacker =
+            SUnitAllocUnit(UNIT_PLAYER, 0, nX, nY, m_ptGame, hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         m_hTarget = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, nX + 1, nY, m_ptGame, hRoom,
-                                   SUNIT_ALLOC_PLACE, 1, 0);
+                                   SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
         for (HUNIT hUnit : {m_hAttacker, m_hTarget})
         {
             if (hUnit->ptStatList == nullptr)

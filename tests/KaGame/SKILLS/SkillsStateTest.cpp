@@ -263,7 +263,7 @@ TEST_F(SkillsStateTest, TheEndOfAListTakesItsStateAndHandlers)
         HUNIT hDead = Monster();
         SSTATLIST* ptList = Apply(hDead, nState, kSkill, 1, 0);
         ASSERT_NE(ptList, nullptr);
-        hDead->nMode = 12;
+        hDead->nMode = MONMODE_DEAD;
         StatsDetachList(hDead, ptList);
         StatsFreeList(ptList);
         EXPECT_EQ(StatsGetState(hDead, nState) != 0, nState == kStayDeath) << nState;

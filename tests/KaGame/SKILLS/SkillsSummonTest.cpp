@@ -155,8 +155,8 @@ TEST_F(SkillsSummonTest, APortalOpensWithItsPartnerInTheDestination)
     EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPartner)), LEVEL_HEARTHOLD);
     EXPECT_EQ(Destination(hPartner), LEVEL_THORNFIELD);
     EXPECT_EQ(UnitGetObjectFlags(hPartner) & 0x3, 0x3);
-    EXPECT_EQ(UnitGetMode(hPortal), 1);
-    EXPECT_EQ(UnitGetMode(hPartner), 2);
+    EXPECT_EQ(UnitGetMode(hPortal), OBJECTMODE_OPERATING);
+    EXPECT_EQ(UnitGetMode(hPartner), OBJECTMODE_OPENED);
     EXPECT_EQ(Objects().size(), 2U);
 }
 

@@ -52,7 +52,7 @@ TEST_F(SkillsUnitTest, AStunLastsAHundredFramesAndIsMovedWhenRenewed)
     SSTATLIST* ptList = StatsGetListByState(hMonster, STATE_STUNNED);
     ASSERT_NE(ptList, nullptr);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), nNow + 100);
-    EXPECT_EQ(UnitGetMode(hMonster), 1);
+    EXPECT_EQ(UnitGetMode(hMonster), MONMODE_NEUTRAL);
     SkillsStunMonster(m_ptGame, Player(), hMonster, 40);
     EXPECT_EQ(StatsGetListByState(hMonster, STATE_STUNNED), ptList);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), nNow + 40);
@@ -77,7 +77,7 @@ TEST_F(SkillsUnitTest, AForcedAttackStartsTheAttackModeAtTheTarget)
     HUNIT hMonster = Monster();
     HUNIT hTarget = Player();
     EXPECT_EQ(SkillsForceAttack(m_ptGame, hMonster, hTarget), 1);
-    EXPECT_EQ(UnitGetMode(hMonster), 4);
+    EXPECT_EQ(UnitGetMode(hMonster), MONMODE_ATTACK1);
     EXPECT_EQ(UnitGetUsedSkill(hMonster), nullptr);
 }
 

@@ -79,7 +79,7 @@ protected:
         }
         return hUnit;
     }
-    HUNIT Monster(size_t nRoom = 0, int32_t nMode = 1)
+    HUNIT Monster(size_t nRoom = 0, int32_t nMode = MONMODE_NEUTRAL)
     {
         return Place(UNIT_MONSTER, MONSTER_THRALL, nRoom, nMode);
     }

@@ -35,7 +35,7 @@ protected:
     {
         HROOM hRoom = m_tGame.Rooms()[0];
         return SUnitAllocUnit(eType, nClass, hRoom->tCoords.nX + 5, hRoom->tCoords.nY + 5, m_tGame.Game(),
-                              hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+                              hRoom, SUNIT_ALLOC_PLACE, katest::StandingMode(eType), 0);
     }
 
     // The monitor reads a game from outside it, taking the table's lock before

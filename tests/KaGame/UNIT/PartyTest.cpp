@@ -61,7 +61,7 @@ protected:
         const HROOM hPlace = hRoom != nullptr ? hRoom : m_hTown;
         const int32_t nOffset = 2 * ++m_nPlaced;
         HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hPlace->tCoords.nX + nOffset, hPlace->tCoords.nY + 2,
-                                       m_ptGame, hPlace, SUNIT_ALLOC_PLACE, 1, 0);
+                                       m_ptGame, hPlace, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         StatsAllocUnitList(hPlayer, 0, nullptr, nullptr);
         StatsSetUnitStat(hPlayer, STAT_LEVEL, 1, 0);
         StatsSetUnitStat(hPlayer, STAT_GOLD, nGold, 0);
@@ -254,7 +254,7 @@ TEST_F(PartyTest, MembersInLevelAreThoseInRoomsOfThePlayersLevel)
     EXPECT_EQ(MembersInLevel(hAlone), std::vector<HUNIT>{hAlone});
 
     EXPECT_EQ(PartyCountMembersInLevel(m_ptGame, hA), 2);
-    hB->nMode = PLAYER_MODE_DEAD;
+    hB->nMode = PMODE_DEAD;
     EXPECT_EQ(PartyCountMembersInLevel(m_ptGame, hA), 1);
 }
 
@@ -311,7 +311,7 @@ TEST_F(PartyTest, GoldWithoutAPartyStaysWithThePicker)
     HUNIT hA = Player(m_hTown, kGoldLimit - 10);
     HUNIT hDead = Player(m_hTown);
     Party({hA, hDead});
-    hDead->nMode = PLAYER_MODE_DEAD; // one living member: no sharing
+    hDead->nMode = PMODE_DEAD; // one living member: no sharing
     EXPECT_EQ(PartyShareGold(m_ptGame, hA, 25), 15);
     EXPECT_EQ(Gold(hA), kGoldLimit);
     EXPECT_EQ(Gold(hDead), 0);

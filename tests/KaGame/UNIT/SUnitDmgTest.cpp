@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -209,6 +210,57 @@ TEST_F(SUnitDmgTest, ResistancesByTargetKindDifficultyAndPierce)
     }
 }
 
+// The charges a progressive skill builds up on its owner give the stats of
+// its charge list; none of them may be read as the owner's pierce, so a foe's
+// resistances take their whole share whatever the owner holds. Every bundled
+// progressive skill at three charges, each element against half resistance.
+TEST_F(SUnitDmgTest, NoBundledProgressiveSkillsChargesPierceAResistance)
+{
+    HUNIT hHero = Hero();
+    HUNIT hFoe = Foe();
+    int32_t SDAMAGE::*const kParts[] = {&SDAMAGE::nFire, &SDAMAGE::nLightning, &SDAMAGE::nCold,
+                                        &SDAMAGE::nPoison};
+    for (const int32_t nResist :
+         {STAT_FIRE_RESIST, STAT_LIGHTNING_RESIST, STAT_COLD_RESIST, STAT_POISON_RESIST})
+    {
+        Set(hFoe, nResist, 50);
+    }
+    int32_t nChecked = 0;
+    for (int32_t nSkill = 0; nSkill < sgtDataTables.nSkillStats; ++nSkill)
+    {
+        const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nSkill);
+        if (!DataTablesTestSkillFlag(nSkill, SKILLFLAG_PROGRESSIVE) || ptSkill->nAuraState < 0 ||
+            ptSkill->nAuraStat[0] < 0)
+        {
+            continue;
+        }
+        // The charge list as the progressive skills leave it: the count, the
+        // skill and its level, and what each charge adds.
+        SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_PLAYER, UnitGetId(hHero));
+        StatsSetListState(ptList, ptSkill->nAuraState);
+        StatsSetListStat(ptList, ptSkill->nAuraStat[0], 3, 0);
+        StatsSetListStat(ptList, STAT_STATE_SKILL_ID, nSkill, 0);
+        StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, 20, 0);
+        if (ptSkill->nAuraStat[1] >= 0)
+        {
+            StatsSetListStat(ptList, ptSkill->nAuraStat[1], 60, 0);
+        }
+        StatsAttachList(hHero, ptList, 1);
+        StatsSetState(hHero, ptSkill->nAuraState, 1);
+        for (int32_t SDAMAGE::*pnPart : kParts)
+        {
+            SDAMAGE tDamage{};
+            tDamage.*pnPart = 1000 * kPoint;
+            EXPECT_EQ(Resist(hHero, hFoe, tDamage).*pnPart, 500 * kPoint)
+                << "skill " << nSkill << ": its charges change the foe's resistance";
+        }
+        StatsFreeList(ptList);
+        StatsSetState(hHero, ptSkill->nAuraState, 0);
+        ++nChecked;
+    }
+    EXPECT_GE(nChecked, 5);
+}
+
 TEST_F(SUnitDmgTest, AbsorptionStopsAt75PercentAndHeals)
 {
     HUNIT hHero = Hero();
@@ -321,7 +373,7 @@ TEST_F(SUnitDmgTest, ARunningPlayerIsHitWithoutARollButMayStillEvade)
     HUNIT hFoe = Foe();
     HUNIT hVictim = Hero();
     Set(hVictim, STAT_DEFENSE, 100000); // a roll would miss nearly always
-    hVictim->nMode = 3;
+    hVictim->nMode = PMODE_RUN;
     int nHits = 0;
     for (int nRoll = 0; nRoll < 100; ++nRoll)
     {
@@ -447,14 +499,14 @@ TEST_F(SUnitDmgTest, GetHitByTheShareOfMaximumLife)
         int nReactions = 0;
         for (int nHit = 0; nHit < 400; ++nHit)
         {
-            hVictim->nMode = 1;
+            hVictim->nMode = PMODE_NEUTRAL;
             SDAMAGE tDamage{};
             tDamage.wResultFlags = HITFLAG_HIT | HITFLAG_GETHIT;
             tDamage.dwHitClass = 5;
             tDamage.bHitClassFixed = 1;
             tDamage.nTotal = 6400 * kPoint / tCase.nDivisorOfLife + 1;
             SUnitDmgApplyDamage(m_ptGame, hFoe, hVictim, &tDamage);
-            nReactions += UnitGetMode(hVictim) == 4 ? 1 : 0;
+            nReactions += UnitGetMode(hVictim) == PMODE_GETHIT ? 1 : 0;
         }
         EXPECT_GE(nReactions, tCase.nMinReactions) << tCase.nDivisorOfLife;
         EXPECT_LE(nReactions, tCase.nMaxReactions) << tCase.nDivisorOfLife;
@@ -477,10 +529,10 @@ TEST_F(SUnitDmgTest, QueuedHitsLandAtTheAttackFrameOrAreDropped)
 
     // A dying attacker's hit waits for its mode to change.
     SUnitDmgQueueHit(m_ptGame, hHero, hFoe, &tDamage, 128);
-    hHero->nMode = 0;
+    hHero->nMode = PMODE_DEATH;
     SUnitDmgApplyQueuedHit(m_ptGame, hHero, hFoe);
     EXPECT_NE(SUnitDmgFindQueuedHit(hHero, hFoe), nullptr);
-    SUnitSetMode(m_ptGame, hHero, 1);
+    SUnitSetMode(m_ptGame, hHero, PMODE_NEUTRAL);
     EXPECT_EQ(SUnitDmgFindQueuedHit(hHero, hFoe), nullptr);
 
     // One out of reach is freed without landing.
@@ -601,7 +653,7 @@ TEST_F(SUnitDmgTest, APartyNearTheVictimSharesByLevel)
     EXPECT_EQ(Stat(vMembers[1], STAT_LAST_EXPERIENCE_GAIN), 565);
 
     // A dead member does not count: two share 1000 + 1000 x 89 / 256.
-    vMembers[0]->nMode = 0;
+    vMembers[0]->nMode = PMODE_DEATH;
     for (size_t nMember = 0; nMember < vMembers.size(); ++nMember)
     {
         Set(vMembers[nMember], STAT_LEVEL, 10 * static_cast<int32_t>(nMember + 1));

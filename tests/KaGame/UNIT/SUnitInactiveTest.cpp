@@ -72,7 +72,7 @@ TEST_F(InactiveTest, ADeadMonsterIsStoredWhenTheRoomSeedsNextDrawDividesByThree)
     int nStored = 0;
     for (uint32_t dwSeed = 1; dwSeed <= 24; ++dwSeed)
     {
-        HUNIT hUnit = Monster(0, MONSTER_MODE_DEAD);
+        HUNIT hUnit = Monster(0, MONMODE_DEAD);
         hUnit->dwFlags |= UNITFLAG_PRESETB;
         SeedInit(&Room()->tSeed, dwSeed);
         SSEED tCopy = Room()->tSeed;
@@ -274,7 +274,7 @@ TEST_F(InactiveTest, AWellRegainsOneChargeAfterOneInterval)
     const std::vector<HUNIT> vWells = UnitsOf(UNIT_OBJECT);
     ASSERT_EQ(vWells.size(), 1u);
     EXPECT_EQ(UnitGetObjectFlags(vWells[0]), 2);
-    EXPECT_EQ(UnitGetMode(vWells[0]), 1);
+    EXPECT_EQ(UnitGetMode(vWells[0]), OBJECTMODE_OPERATING);
     int nEvents = 0;
     for (const SEVENT* ptEvent = SUnitGetEventList(vWells[0]); ptEvent != nullptr;
          ptEvent = ptEvent->ptUnitNext)
@@ -309,7 +309,7 @@ protected:
 TEST_F(InactiveSquareTest, AStoredDeadMonsterIsFoundOnlyAtItsRoomsOrigin)
 {
     SetRestore(2);
-    Monster(3, MONSTER_MODE_DEAD)->dwFlags |= UNITFLAG_PRESETB;
+    Monster(3, MONMODE_DEAD)->dwFlags |= UNITFLAG_PRESETB;
     SeedInit(&Room(3)->tSeed, 1);
     // A seed whose next draw divides by 3 keeps the dead monster.
     for (uint32_t dwSeed = 1;; ++dwSeed)
@@ -329,7 +329,7 @@ TEST_F(InactiveSquareTest, AStoredDeadMonsterIsFoundOnlyAtItsRoomsOrigin)
     EXPECT_FALSE(SUnitInactiveHasDeadMonster(m_ptGame, Room(0), tOrigin.nX + 1, tOrigin.nY, MONSTER_THRALL));
     EXPECT_FALSE(SUnitInactiveHasDeadMonster(m_ptGame, Room(0), tOrigin.nX, tOrigin.nY, MONSTER_THRALL + 1));
     // An active dead monster answers anywhere in its room.
-    HUNIT hDead = Monster(2, MONSTER_MODE_DEAD);
+    HUNIT hDead = Monster(2, MONMODE_DEAD);
     EXPECT_TRUE(SUnitInactiveHasDeadMonster(m_ptGame, Room(3), UnitGetPosX(hDead), UnitGetPosY(hDead),
                                             MONSTER_THRALL));
 }
@@ -352,7 +352,7 @@ TEST_F(InactiveTest, RemovingAClassTakesOneRecord)
 TEST_F(InactiveTest, AParkedCorpseIsTheSameUnitBackInItsDeadMode)
 {
     HUNIT hCorpse = Place(UNIT_PLAYER, 0);
-    UnitSetMode(hCorpse, PLAYER_MODE_DEAD);
+    UnitSetMode(hCorpse, PMODE_DEAD);
     StatsSetState(hCorpse, STATE_CORPSE, 1);
     Release();
     EXPECT_TRUE(UnitsOf(UNIT_PLAYER).empty());
@@ -362,7 +362,7 @@ TEST_F(InactiveTest, AParkedCorpseIsTheSameUnitBackInItsDeadMode)
     const std::vector<HUNIT> vPlayers = UnitsOf(UNIT_PLAYER);
     ASSERT_EQ(vPlayers.size(), 1u);
     EXPECT_EQ(vPlayers[0], hCorpse);
-    EXPECT_EQ(UnitGetMode(hCorpse), PLAYER_MODE_DEAD);
+    EXPECT_EQ(UnitGetMode(hCorpse), PMODE_DEAD);
     EXPECT_EQ(hCorpse->dwFlags2 & UNITFLAG2_PARKED, 0u);
 }
 

@@ -20,6 +20,7 @@
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
+#include "support/UnitGame.h"
 #include "tests/KaGame/UNIT/ServerUnitFixture.h"
 
 namespace
@@ -309,15 +310,15 @@ TEST_F(SUnitModeTest, TheDeadAreNullMarkedOrInTheirDeathModes)
         BOOL bDead;
     };
     const SCASE tCases[] = {
-        {hPlayer, 1, 0, 0},
-        {hPlayer, 0, 0, 1},
-        {hPlayer, 17, 0, 1},
-        {hPlayer, 12, 0, 0},
-        {hPlayer, 1, UNITFLAG_DEAD, 1},
-        {m_hUnit, 1, 0, 0},
-        {m_hUnit, 12, 0, 1},
-        {m_hUnit, 0, 0, 1},
-        {m_hUnit, 17, 0, 0},
+        {hPlayer, PMODE_NEUTRAL, 0, 0},
+        {hPlayer, PMODE_DEATH, 0, 1},
+        {hPlayer, PMODE_DEAD, 0, 1},
+        {hPlayer, MONMODE_DEAD, 0, 0}, // a monster's number is no death for a player
+        {hPlayer, PMODE_NEUTRAL, UNITFLAG_DEAD, 1},
+        {m_hUnit, MONMODE_NEUTRAL, 0, 0},
+        {m_hUnit, MONMODE_DEAD, 0, 1},
+        {m_hUnit, MONMODE_DEATH, 0, 1},
+        {m_hUnit, PMODE_DEAD, 0, 0}, // nor a player's for a monster
         {hMissile, 1, 0, 1},
     };
     for (const SCASE& tCase : tCases)
@@ -326,7 +327,7 @@ TEST_F(SUnitModeTest, TheDeadAreNullMarkedOrInTheirDeathModes)
         tCase.hUnit->dwFlags = (tCase.hUnit->dwFlags & ~UNITFLAG_DEAD) | tCase.dwFlags;
         EXPECT_EQ(SUnitIsDead(tCase.hUnit), tCase.bDead) << tCase.hUnit->eType << " " << tCase.nMode;
         tCase.hUnit->dwFlags &= ~UNITFLAG_DEAD;
-        tCase.hUnit->nMode = 1;
+        tCase.hUnit->nMode = katest::StandingMode(tCase.hUnit->eType);
     }
     EXPECT_TRUE(SUnitIsDead(nullptr));
 }
@@ -407,13 +408,13 @@ TEST_F(SUnitModeTest, AFrozenMonsterThinksAgainAfterItsDelay)
         std::copy(tCase.anAiDel.begin(), tCase.anAiDel.end(), tRow->nAiDel);
         m_ptGame->bGameType = tCase.bGameType;
         m_ptGame->dwLadder = tCase.dwLadder;
-        m_hUnit->nMode = 3;
+        m_hUnit->nMode = MONMODE_GETHIT;
         StatsSetState(m_hUnit, STATE_FROZEN, 1);
         EventAddUnitEvent(m_ptGame, m_hUnit, UNIT_EVENT_AI, kFrame + 100, 0, 0);
 
         sSUnitStateEndCb(m_hUnit, STATE_FROZEN, nullptr);
         EXPECT_FALSE(StatsGetState(m_hUnit, STATE_FROZEN));
-        EXPECT_EQ(UnitGetMode(m_hUnit), 1);
+        EXPECT_EQ(UnitGetMode(m_hUnit), MONMODE_NEUTRAL);
         EXPECT_EQ(Events(m_hUnit, {UNIT_EVENT_AI}),
                   (std::vector<UnitEvent>{{UNIT_EVENT_AI, kFrame + tCase.nDelay, 0, 0}}))
             << int(tCase.anAiDel[0]) << " " << int(tCase.bGameType);
@@ -425,7 +426,7 @@ TEST_F(SUnitModeTest, AFrozenMonsterThinksAgainAfterItsDelay)
 
 TEST_F(SUnitModeTest, AFreezeThatStaysOnTheDeadIsKeptOnADeadUnit)
 {
-    m_hUnit->nMode = MONSTER_MODE_DEAD;
+    m_hUnit->nMode = MONMODE_DEAD;
     // Find a state that stays through death for this unit, if the tables have one.
     int32_t nStay = -1;
     for (int32_t nState = 1; nState < 200 && nStay < 0; ++nState)
@@ -442,7 +443,7 @@ TEST_F(SUnitModeTest, AFreezeThatStaysOnTheDeadIsKeptOnADeadUnit)
     StatsSetState(m_hUnit, nStay, 1);
     sSUnitStateEndCb(m_hUnit, nStay, nullptr);
     EXPECT_TRUE(StatsGetState(m_hUnit, nStay));
-    EXPECT_EQ(UnitGetMode(m_hUnit), MONSTER_MODE_DEAD);
+    EXPECT_EQ(UnitGetMode(m_hUnit), MONMODE_DEAD);
     EXPECT_EQ(EventGetUnitEventFrame(m_hUnit, UNIT_EVENT_AI), 0);
 }
 

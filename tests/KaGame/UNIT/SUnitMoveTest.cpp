@@ -340,11 +340,11 @@ TEST_F(SUnitMoveTest, AFreedUnitLeavesEveryPathThatFollowedIt)
         int32_t nMode;
     };
     const SCASE tCases[] = {
-        {"monster", UNIT_MONSTER, MONSTER_THRALL, 1},
-        {"corpse", UNIT_MONSTER, MONSTER_THRALL, MONSTER_MODE_DEAD},
+        {"monster", UNIT_MONSTER, MONSTER_THRALL, MONMODE_NEUTRAL},
+        {"corpse", UNIT_MONSTER, MONSTER_THRALL, MONMODE_DEAD},
         {"ground item", UNIT_ITEM, kItemClass, 3},
         {"missile", UNIT_MISSILE, kMissileClass, 1},
-        {"player", UNIT_PLAYER, 0, 1},
+        {"player", UNIT_PLAYER, 0, PMODE_NEUTRAL},
     };
     const HUNIT hFollowers[] = {Player(1), Monster(1), Missile(1)};
     for (const SCASE& tCase : tCases)
@@ -448,7 +448,7 @@ TEST_F(SUnitWarpTileTest, APlayerArrivesBesideTheTileLeadingBackAndWalksOut)
     EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), kOtherLevel);
     EXPECT_EQ(UnitGetPosX(hPlayer), tSpot.nX);
     EXPECT_EQ(UnitGetPosY(hPlayer), tSpot.nY);
-    EXPECT_EQ(UnitGetMode(hPlayer), 2) << "walking";
+    EXPECT_EQ(UnitGetMode(hPlayer), PMODE_WALK) << "walking";
 
     const int32_t nWalkX = tSpot.nX + m_ptBack->nExitWalkX;
     const int32_t nWalkY = tSpot.nY + m_ptBack->nExitWalkY;

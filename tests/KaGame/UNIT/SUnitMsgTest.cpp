@@ -338,7 +338,7 @@ TEST_F(SUnitMsgTest, ObjectsCarryTheirFlagsAndTheirValueByte)
         tData.bAttributes = 0x2A;
         HUNIT hObject = Unit(UNIT_OBJECT, OBJECT_OAK_DOOR);
         hObject->uTypeData.ptObjectData = &tData;
-        hObject->nMode = 2;
+        hObject->nMode = OBJECTMODE_OPENED;
         UnitSetObjectFlags(hObject, 0x05);
         SUnitMsgSendUnit(nullptr, hObject, &m_tClient);
         const std::vector<ServerCommand> vSent = Sent();

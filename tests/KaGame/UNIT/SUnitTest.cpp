@@ -70,7 +70,7 @@ protected:
     {
         return SUnitAllocUnit(eType, nClass, X(), Y(), m_ptGame, m_hRoom, dwFlags, nMode, dwId);
     }
-    HUNIT Monster(int32_t nMode = 1, uint32_t dwFlags = kPlace, uint32_t dwId = 0)
+    HUNIT Monster(int32_t nMode = MONMODE_NEUTRAL, uint32_t dwFlags = kPlace, uint32_t dwId = 0)
     {
         return Make(UNIT_MONSTER, MONSTER_THRALL, nMode, dwFlags, dwId);
     }
@@ -147,11 +147,8 @@ TEST_F(ServerUnitsTest, DeadMonstersLoseTheirCollisionUnlessTheirRowKeepsIt)
         bool bCorpse;
     };
     const SCASE tCases[] = {
-        {false, MONSTER_MODE_DEAD, true},
-        {false, MONSTER_MODE_DEATH, true},
-        {true, MONSTER_MODE_DEAD, false},
-        {false, 1, false},
-        {true, 1, false},
+        {false, MONMODE_DEAD, true},     {false, MONMODE_DEATH, true},   {true, MONMODE_DEAD, false},
+        {false, MONMODE_NEUTRAL, false}, {true, MONMODE_NEUTRAL, false},
     };
     auto* ptRow = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL));
     ASSERT_NE(ptRow, nullptr);
@@ -173,7 +170,7 @@ TEST_F(ServerUnitsTest, ARestoredDeadMonsterAlwaysLosesItsCollision)
     auto* ptRow = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL));
     const katest::ScopedRow<SMONSTERSTATS2> tRow(ptRow);
     tRow->dwFlags |= 1u << MONSTATS2FLAG_DEADCOL;
-    const HUNIT hUnit = Monster(MONSTER_MODE_DEAD);
+    const HUNIT hUnit = Monster(MONMODE_DEAD);
     ASSERT_EQ(PathGetCollisionMask(hUnit->hPath), 0x0100u);
 
     UnitRemoveFromRoom(hUnit);

@@ -23,10 +23,10 @@ constexpr int32_t kStateBannerOx = 3;
 constexpr int32_t kStatDamagePercent = 27;
 constexpr uint32_t kFilterFoes = 0x8003;
 
-class SkilPalTest : public SkillClassFixture
+class SkillTemTest : public SkillClassFixture
 {
 protected:
-    SkilPalTest() : SkillClassFixture(SKILL_BANNER_OF_THE_OX)
+    SkillTemTest() : SkillClassFixture(SKILL_BANNER_OF_THE_OX)
     {
         Skill().nAuraState = kStateBannerOx;
         Skill().nAuraTargetState = kStateBannerOx;
@@ -65,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(SkilPalTest, ATickPaysOnlyWhenItReachesSomething)
+TEST_F(SkillTemTest, ATickPaysOnlyWhenItReachesSomething)
 {
     struct SCase
     {
@@ -101,7 +101,7 @@ TEST_F(SkilPalTest, ATickPaysOnlyWhenItReachesSomething)
     }
 }
 
-TEST_F(SkilPalTest, TheStatesLastUntilOneFrameAfterTheNextTick)
+TEST_F(SkillTemTest, TheStatesLastUntilOneFrameAfterTheNextTick)
 {
     HUNIT hFoe = Foe(3, 0);
     Tick();
@@ -110,7 +110,7 @@ TEST_F(SkilPalTest, TheStatesLastUntilOneFrameAfterTheNextTick)
     EXPECT_EQ(Left(hFoe, kStateBannerOx), Left(m_hCaster, kStateBannerOx));
 }
 
-TEST_F(SkilPalTest, ShorteningScalesPoisonAndCurableCursesOnly)
+TEST_F(SkillTemTest, ShorteningScalesPoisonAndCurableCursesOnly)
 {
     const int32_t nCurable = []
     {
@@ -143,7 +143,7 @@ TEST_F(SkilPalTest, ShorteningScalesPoisonAndCurableCursesOnly)
     }
 }
 
-TEST_F(SkilPalTest, ALifeAuraAtFullLifeChangesNothingAndDoesNotCount)
+TEST_F(SkillTemTest, ALifeAuraAtFullLifeChangesNothingAndDoesNotCount)
 {
     Skill().nAuraStat[0] = STAT_LIFE;
     Skill().nAuraStatCalc[0] = Calc("5");
@@ -160,7 +160,7 @@ TEST_F(SkilPalTest, ALifeAuraAtFullLifeChangesNothingAndDoesNotCount)
     EXPECT_NE(StatsGetState(m_hCaster, STATE_AURAACTIVE), 0);
 }
 
-TEST_F(SkilPalTest, ASlowingValueStopsAtTheMonstersFloor)
+TEST_F(SkillTemTest, ASlowingValueStopsAtTheMonstersFloor)
 {
     HUNIT hFoe = Foe(3, 0);
     const int32_t nFloor = SUnitGetMonsterDifficultyValue(m_ptGame, hFoe);
@@ -173,7 +173,7 @@ TEST_F(SkilPalTest, ASlowingValueStopsAtTheMonstersFloor)
         << "-50 for a unit that is no monster";
 }
 
-TEST_F(SkilPalTest, AUnitAroundBearsTheTargetEventAsLongAsItsState)
+TEST_F(SkillTemTest, AUnitAroundBearsTheTargetEventAsLongAsItsState)
 {
     constexpr int32_t kStruck = 3;
     constexpr int32_t kStrikeBack = 3;
@@ -218,7 +218,7 @@ TEST_F(SkilPalTest, AUnitAroundBearsTheTargetEventAsLongAsItsState)
     EXPECT_EQ(Handlers(hFoe), 0) << "a row without a target event registers none";
 }
 
-TEST_F(SkilPalTest, OnlyACorpseIsConsumedForLifeAndMana)
+TEST_F(SkillTemTest, OnlyACorpseIsConsumedForLifeAndMana)
 {
     Skill().nCalc[0] = Calc("100");
     Skill().nCalc[1] = Calc("3");
@@ -233,7 +233,7 @@ TEST_F(SkilPalTest, OnlyACorpseIsConsumedForLifeAndMana)
     ScopedRow<SMONSTERSTATS2> tDisplay(
         const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)));
     tDisplay->dwFlags |= 1u << MONSTATS2FLAG_CORPSESEL;
-    UnitSetMode(hFoe, MONSTER_MODE_DEAD);
+    UnitSetMode(hFoe, MONMODE_DEAD);
     ASSERT_NE(SkillsIsSelectableCorpse(hFoe), 0);
     EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, SKILL_BANNER_OF_THE_OX, 1, 0), 1);
     EXPECT_EQ(StatsGetUnitStat(m_hCaster, STAT_LIFE, 0), kFullLife - 7 * kPoint);

@@ -55,10 +55,6 @@ constexpr int32_t sgcPoint = 256;
 constexpr int32_t sgcTwoHanded = 2;
 constexpr int32_t sgcMinimumSpeed = 50;
 constexpr int32_t sgcMonsterRunDistance = 20;
-constexpr int32_t sgcBashMode = 5;
-constexpr int32_t sgcPlainAttackMode = 4;
-constexpr int32_t sgcLungeMode = 8;
-constexpr int32_t sgcNeutralMode = 1;
 constexpr int32_t sgcNoneType = 6;
 constexpr uint32_t sgcNoId = 0xFFFFFFFF;
 constexpr int32_t sgcChargeRadius = 3;
@@ -173,10 +169,10 @@ void sChargeBlow(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, const SSKILLSTAT
     if (UnitGetType(hUnit) == UNIT_MONSTER)
     {
         const int32_t nBase = sBaseClass(hUnit);
-        MonsterSetAttackStats(hUnit, nBase == MONSTER_HORNED_CHARGER ? sgcLungeMode
+        MonsterSetAttackStats(hUnit, nBase == MONSTER_HORNED_CHARGER ? MONMODE_SKILL1
                                      : nBase == MONSTER_WAR_BULL || nBase == MONSTER_SHIELD_BRUTE
-                                         ? sgcBashMode
-                                         : sgcPlainAttackMode);
+                                         ? MONMODE_ATTACK2
+                                         : MONMODE_ATTACK1);
     }
     tDamage.dwHitClass = sgcChargeHitClass;
     SUnitDmgQueueHit(ptGame, hUnit, hTarget, &tDamage, SkillsClassShare(ptRow));
@@ -257,13 +253,13 @@ int32_t sSrvStFunc31(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
         {
             return SkillsForceAttack(ptGame, hUnit, hTarget);
         }
-        SUnitSetMode(ptGame, hUnit, sgcNeutralMode);
+        SUnitSetMode(ptGame, hUnit, MONMODE_NEUTRAL);
         UnitSetUsedSkill(hUnit, nullptr);
         const int32_t nBase = sBaseClass(hUnit);
         SMONSTERMODEPARAM tParam{};
         MonModeInitParam(hUnit,
-                         nBase == MONSTER_HORNED_CHARGER || nBase == MONSTER_WAR_BULL ? sgcBashMode
-                                                                                      : sgcPlainAttackMode,
+                         nBase == MONSTER_HORNED_CHARGER || nBase == MONSTER_WAR_BULL ? MONMODE_ATTACK2
+                                                                                      : MONMODE_ATTACK1,
                          &tParam);
         tParam.hTarget = hTarget;
         return MonModeSetMode(ptGame, &tParam, 0);
@@ -559,7 +555,7 @@ int32_t sSrvDoFunc150(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     tDamage.nStunLength = sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel);
     if (!sIsPlayer(hUnit))
     {
-        MonsterSetAttackStats(hUnit, sgcBashMode);
+        MonsterSetAttackStats(hUnit, MONMODE_ATTACK2);
         tDamage.wResultFlags = SUnitDmgRollHit(ptGame, hUnit, hTarget, 0, 0);
     }
     else

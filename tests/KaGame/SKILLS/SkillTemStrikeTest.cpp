@@ -17,17 +17,17 @@
 #include "support/ItemUnits.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
-namespace SkilPalStrikeTestLocal
+namespace SkillTemStrikeTestLocal
 {
 namespace
 {
 
 constexpr int32_t kLife = 6;
 
-class SkilPalStrikeTest : public katest::SkillClassFixture
+class SkillTemStrikeTest : public katest::SkillClassFixture
 {
 protected:
-    SkilPalStrikeTest() : SkillClassFixture(SKILL_ASHEN_EDGE) { m_ptGame->dwFrame = 100; }
+    SkillTemStrikeTest() : SkillClassFixture(SKILL_ASHEN_EDGE) { m_ptGame->dwFrame = 100; }
 
     int32_t Life(HUNIT hUnit) const { return StatsGetUnitStat(hUnit, kLife, 0); }
 
@@ -46,7 +46,7 @@ protected:
 
 // The striker pays calc2 percent of what the queued blow can take, never
 // more than the target's life left; the blow then lands.
-TEST_F(SkilPalStrikeTest, ACostlyBlowTakesAShareOfWhatTheTargetCanLose)
+TEST_F(SkillTemStrikeTest, ACostlyBlowTakesAShareOfWhatTheTargetCanLose)
 {
     Skill().nCalc[1] = Calc("50");
     StatsSetUnitStat(m_hCaster, STAT_LEVEL, 99, 0); // a kill gives no level and no life
@@ -79,7 +79,7 @@ TEST_F(SkilPalStrikeTest, ACostlyBlowTakesAShareOfWhatTheTargetCanLose)
 
 // A player's bash needs a shield and always lands; without one it is
 // refused.
-TEST_F(SkilPalStrikeTest, APlayersShieldBashAlwaysLands)
+TEST_F(SkillTemStrikeTest, APlayersShieldBashAlwaysLands)
 {
     Skill().nCalc[0] = Calc("0");
     Skill().nCalc[1] = Calc("0");
@@ -104,7 +104,7 @@ TEST_F(SkilPalStrikeTest, APlayersShieldBashAlwaysLands)
 
 // Conversion: never with calc1 0 (the blow lands instead); with calc1 100 the
 // monster turns to the caster's side, keeps its life and is not struck.
-TEST_F(SkilPalStrikeTest, AConversionTurnsTheStruckMonsterOrLetsTheBlowLand)
+TEST_F(SkillTemStrikeTest, AConversionTurnsTheStruckMonsterOrLetsTheBlowLand)
 {
     Skill().nAuraTargetState = STATE_DOMINATED;
     Skill().nAuraLenCalc = Calc("50");
@@ -145,7 +145,7 @@ TEST_F(SkilPalStrikeTest, AConversionTurnsTheStruckMonsterOrLetsTheBlowLand)
 
 // Successive elemental strikes carry hit classes 32, 48, 64, 32; without a
 // weapon the shares come from a roll of 1 to 2 points.
-TEST_F(SkilPalStrikeTest, ElementalStrikesCycleTheirHitClasses)
+TEST_F(SkillTemStrikeTest, ElementalStrikesCycleTheirHitClasses)
 {
     Skill().nCalc[0] = Calc("100");
     Skill().nCalc[1] = Calc("0");
@@ -168,7 +168,7 @@ TEST_F(SkilPalStrikeTest, ElementalStrikesCycleTheirHitClasses)
 
 // The frame a charge strikes from: the one before the first frame with an
 // event, 7 without one, and 0 (never -1) for an event on the first frame.
-TEST(SkilPalChargeFrameTest, TheFrameBeforeTheFirstEventNeverBelowZero)
+TEST(SkillTemChargeFrameTest, TheFrameBeforeTheFirstEventNeverBelowZero)
 {
     std::vector<SMONSEQSTATS> vFrames(10);
     EXPECT_EQ(SkillsChargeStrikeFrame(vFrames.data(), 10), 7);
@@ -182,4 +182,4 @@ TEST(SkilPalChargeFrameTest, TheFrameBeforeTheFirstEventNeverBelowZero)
 }
 
 } // namespace
-} // namespace SkilPalStrikeTestLocal
+} // namespace SkillTemStrikeTestLocal
