@@ -15,6 +15,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
@@ -39,7 +40,6 @@ namespace
 {
 
 constexpr int32_t kWild = 2;
-constexpr int32_t kClass = 2;
 constexpr int32_t kMeleeRow = 2;
 constexpr uint32_t kTargetable = 0x4;
 
@@ -62,8 +62,8 @@ class AiBench
 {
 public:
     AiBench()
-        : m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kClass))),
-          m_tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kClass))), m_tGame(3, 3, 8, kWild)
+        : m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL))),
+          m_tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(MONSTER_THRALL))), m_tGame(3, 3, 8, kWild)
     {
         m_tRow->nAI = kMeleeRow;
         m_tRow2->dwModes |= 1u << MONMODE_WALK | 1u << MONMODE_ATTACK1 | 1u << MONMODE_NEUTRAL;
@@ -77,7 +77,7 @@ public:
     AiBench& operator=(const AiBench&) = delete;
 
     SGAMEDATA* Game() { return m_tGame.Game(); }
-    HUNIT Place(int32_t eType, int32_t nRoom, int32_t nDX, int32_t nDY, int32_t nClass = kClass)
+    HUNIT Place(int32_t eType, int32_t nRoom, int32_t nDX, int32_t nDY, int32_t nClass = MONSTER_THRALL)
     {
         const HROOM hRoom = m_tGame.Rooms()[static_cast<size_t>(nRoom)];
         HUNIT hUnit = SUnitAllocUnit(eType, eType == UNIT_MONSTER ? nClass : 0, hRoom->tCoords.nX + nDX,
@@ -101,7 +101,7 @@ public:
     }
     // 200 monsters spread over the nine rooms, awake and hostile: of the
     // fixture class, or drawn in turn from the given classes.
-    std::vector<HUNIT> Monsters(const std::vector<int32_t>& vClasses = {kClass})
+    std::vector<HUNIT> Monsters(const std::vector<int32_t>& vClasses = {MONSTER_THRALL})
     {
         std::vector<HUNIT> vMonsters;
         for (int32_t n = 0; vMonsters.size() < 200 && n < 400; ++n)
@@ -276,7 +276,7 @@ void BM_AiShareOfAFrameOnGroupAndShooterRows(benchmark::State& tState)
 {
     AiBench tBench;
     AIInstallCharts(nullptr);
-    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kClass));
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     const int16_t anAip[8] = {50, 20, 50, 50, 8, 5, 30, 15};
     for (int32_t i = 0; i < 8; ++i)
     {
@@ -311,7 +311,7 @@ void BM_ThinkOfARow(benchmark::State& tState)
 {
     AiBench tBench;
     AIInstallCharts(nullptr);
-    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kClass));
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     ptRow->nAI = static_cast<int16_t>(tState.range(0));
     const int16_t anAip[8] = {50, 20, 50, 50, 8, 5, 30, 15};
     for (int32_t i = 0; i < 8; ++i)
@@ -424,7 +424,7 @@ BENCHMARK(BM_AiFindTargetOver8Lists);
 SMONSTERSTATS* sOnBuiltInRow(int16_t nRow)
 {
     AIInstallCharts(nullptr);
-    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kClass));
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     ptRow->nAI = nRow;
     const int16_t anAip[8] = {50, 20, 50, 50, 8, 5, 30, 15};
     for (int32_t i = 0; i < 8; ++i)
@@ -607,7 +607,12 @@ void BM_SkillPetThinkWith40SkillsAmong15Enemies(benchmark::State& tState)
     for (auto _ : tState)
     {
         AIIdle(tBench.Game(), hPet, 1);
-        SAIPARMS tParms{ptAi, vEnemies[7], 12, 0, DataTablesGetMonStats(kClass), MonsterGetStats2Row(kClass)};
+        SAIPARMS tParms{ptAi,
+                        vEnemies[7],
+                        12,
+                        0,
+                        DataTablesGetMonStats(MONSTER_THRALL),
+                        MonsterGetStats2Row(MONSTER_THRALL)};
         AISkillPetThink(tBench.Game(), hPet, &tParms);
         benchmark::DoNotOptimize(UnitGetMode(hPet));
     }
@@ -682,7 +687,8 @@ private:
 };
 
 // The act-1 town characters of the bundled tables (row 32).
-constexpr int32_t sgcTownClasses[] = {147, 148, 150, 154, 155, 266};
+constexpr int32_t sgcTownClasses[] = {MONSTER_TRINKET_SELLER, MONSTER_HERBWIFE,      MONSTER_WATCH_CAPTAIN,
+                                      MONSTER_TOWN_SMITH,     MONSTER_VILLAGE_ELDER, MONSTER_WANDERING_BARD};
 
 // The AI's part of a frame in a town of 20 characters and 8 players standing
 // among them (a character thinks about every 8 frames: its greeting, walks
@@ -704,9 +710,9 @@ void BM_AiShareOfAFrameInATownOf20Npcs(benchmark::State& tState)
     {
         tTown.Player(n, 14, 18);
     }
-    // Quest 1 has begun: the herbwife is marked for every player.
-    QUESTSGetQuestInfo(ptGame, 1)->bInGame = 1;
-    QUESTSGetQuestInfo(ptGame, 1)->bState = 1;
+    // The clearing quest has begun: the herbwife is marked for every player.
+    QUESTSGetQuestInfo(ptGame, QUESTID_A1_CLEARING)->bInGame = 1;
+    QUESTSGetQuestInfo(ptGame, QUESTID_A1_CLEARING)->bState = 1;
     size_t nNext = 0;
     int32_t nFrames = 0;
     for (auto _ : tState)
@@ -737,9 +743,9 @@ void BM_GreetingSearchOverFortyQuests(benchmark::State& tState)
 {
     TownBench tTown;
     SGAMEDATA* ptGame = tTown.Game();
-    HUNIT hNpc = tTown.Place(UNIT_MONSTER, 148, 4, 10, 10);
+    HUNIT hNpc = tTown.Place(UNIT_MONSTER, MONSTER_HERBWIFE, 4, 10, 10);
     tTown.Player(4, 13, 10);
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 1);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A1_CLEARING);
     pQuest->bInGame = 1;
     pQuest->bState = 1;
     int32_t nQuests = 0;

@@ -5,6 +5,7 @@
 
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/TreasureClasses.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/Units.h"
@@ -18,15 +19,12 @@
 namespace
 {
 
-constexpr int32_t kDeepLevel = 37; // the act's last level: tier 2
-constexpr int32_t kChest = 24;
-constexpr int32_t kCascadeChest = 397;
-
 // Runs one opening per iteration; objects and items are freed untimed.
 void RunChest(benchmark::State& tState, int32_t nClass, int32_t nPicks)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 3, 8, kDeepLevel);
+    // The act's last level: tier 2.
+    katest::UnitGame tGame(3, 3, 8, LEVEL_MOSS_GROTTO);
     SGAMEDATA* ptGame = tGame.Game();
     const HROOM hRoom = tGame.Rooms()[4];
     SOBJECTDATA& tRow = sgtObjectDataTable.ptRows[nClass];
@@ -35,7 +33,8 @@ void RunChest(benchmark::State& tState, int32_t nClass, int32_t nPicks)
     tRow.nOperateFn = 4;
     tRow.nPreOperate = 0;
     tRow.nMode[OBJECTMODE_OPERATING] = 1;
-    STREASURECLASSEX* ptClass = DataTablesGetChestTreasureClass(0, 0, ObjModeChestTier(ptGame, kDeepLevel));
+    STREASURECLASSEX* ptClass =
+        DataTablesGetChestTreasureClass(0, 0, ObjModeChestTier(ptGame, LEVEL_MOSS_GROTTO));
     const STREASURECLASSEX tSavedClass = *ptClass;
     STREASURECLASSITEM tEntry{};
     tEntry.nIndex = static_cast<int16_t>(DataTablesGetItemIndexByCode(KaCode("hax ")));
@@ -49,7 +48,7 @@ void RunChest(benchmark::State& tState, int32_t nClass, int32_t nPicks)
     for (auto _ : tState)
     {
         tState.PauseTiming();
-        if (nClass == kCascadeChest)
+        if (nClass == OBJECT_ASH_SPAWN_POINT)
         {
             // The cascade draw lands in the fallback.
             SSEED& tSeed = ObjRgnGetRoot(ptGame)->tSeed;
@@ -60,7 +59,7 @@ void RunChest(benchmark::State& tState, int32_t nClass, int32_t nPicks)
         }
         HUNIT hChest = SUnitAllocUnit(UNIT_OBJECT, nClass, hRoom->tCoords.nX + 10, hRoom->tCoords.nY + 10,
                                       ptGame, hRoom, SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0);
-        SUnitSetSpecialFlags(hChest, nClass == kChest ? 1 : 0);
+        SUnitSetSpecialFlags(hChest, nClass == OBJECT_GUARDED_CHEST ? 1 : 0);
         tState.ResumeTiming();
         int32_t nResult = 0;
         ObjModeOperate(ptGame, nullptr, UNIT_OBJECT, hChest->dwUnitId, &nResult);
@@ -86,13 +85,13 @@ void RunChest(benchmark::State& tState, int32_t nClass, int32_t nPicks)
 
 void BM_OpenTier2Chest(benchmark::State& tState)
 {
-    RunChest(tState, kChest, 6);
+    RunChest(tState, OBJECT_GUARDED_CHEST, 6);
 }
 BENCHMARK(BM_OpenTier2Chest)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenCascadeChestFallback(benchmark::State& tState)
 {
-    RunChest(tState, kCascadeChest, 1);
+    RunChest(tState, OBJECT_ASH_SPAWN_POINT, 1);
 }
 BENCHMARK(BM_OpenCascadeChestFallback)->Unit(benchmark::kMicrosecond);
 

@@ -18,7 +18,6 @@ namespace
 {
 
 constexpr int32_t kThrall = 2;
-constexpr int32_t kWildLevel = 2;
 constexpr int32_t kMissile = 0;
 constexpr uint32_t kFindFlags = 0x3;         // players and monsters
 constexpr int32_t kDeepLife = 8000000 * 256; // no hit of the run ends it
@@ -62,7 +61,7 @@ HUNIT sMonster(katest::UnitGame& tGame, int32_t nDX, int32_t nDY)
 void BM_MeleeHitOfAPlayerOnAMonster(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 1, 8, kWildLevel);
+    katest::UnitGame tGame(3, 1, 8, LEVEL_THORNFIELD);
     HUNIT hHero = sHero(tGame);
     HUNIT hMonster = sMonster(tGame, 11, 10);
     for (auto _ : tState)
@@ -80,7 +79,7 @@ BENCHMARK(BM_MeleeHitOfAPlayerOnAMonster);
 void BM_AreaHitOnTenMonsters(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 1, 8, kWildLevel);
+    katest::UnitGame tGame(3, 1, 8, LEVEL_THORNFIELD);
     HUNIT hHero = sHero(tGame);
     std::vector<HUNIT> vMonsters;
     for (int32_t nMonster = 0; nMonster < 10; ++nMonster)

@@ -4,6 +4,7 @@
 // activated and released.
 #include <benchmark/benchmark.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "support/BundledTables.h"
@@ -12,7 +13,6 @@
 namespace
 {
 
-constexpr LEVELID kTown = 1;
 constexpr int32_t kRoomSize = 8; // tiles
 
 void BM_AllocFreeActWithTown(benchmark::State& tState)
@@ -22,8 +22,8 @@ void BM_AllocFreeActWithTown(benchmark::State& tState)
     uint32_t dwSeed = 1;
     for (auto _ : tState)
     {
-        SACT* ptAct = DungeonAllocAct(0, dwSeed++, 0, nullptr, 0, hPool, kTown, nullptr, nullptr);
-        SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptAct), kTown);
+        SACT* ptAct = DungeonAllocAct(0, dwSeed++, 0, nullptr, 0, hPool, LEVEL_HEARTHOLD, nullptr, nullptr);
+        SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HEARTHOLD);
         benchmark::DoNotOptimize(katest::BuildRoomGrid(ptAct, ptTown, 3, 3, kRoomSize));
         DungeonFreeAct(ptAct);
     }
@@ -35,8 +35,8 @@ void BM_FindRoomAmongHundred(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
     const HPALUPOOL hPool = PaluCreatePool("DungeonBench");
-    SACT* ptAct = DungeonAllocAct(0, 1, 0, nullptr, 0, hPool, kTown, nullptr, nullptr);
-    SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptAct), kTown);
+    SACT* ptAct = DungeonAllocAct(0, 1, 0, nullptr, 0, hPool, LEVEL_HEARTHOLD, nullptr, nullptr);
+    SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HEARTHOLD);
     katest::BuildRoomGrid(ptAct, ptTown, 10, 10, kRoomSize);
     const int32_t nSpan = 10 * kRoomSize * 5;
     int32_t nStep = 0;
@@ -59,13 +59,12 @@ BENCHMARK(BM_FindRoomAmongHundred);
 void BM_ClientWalksAcrossLevel(benchmark::State& tState)
 {
     constexpr int32_t kSide = 20;
-    constexpr LEVELID kField = 2;
     const katest::BundledTables tTables;
     const HPALUPOOL hPool = PaluCreatePool("DungeonBench");
     SACT* ptAct = DungeonAllocAct(0, 1, 1, nullptr, 0, hPool, 0, nullptr, nullptr);
     SDRLG* ptDrlg = DungeonGetActDrlg(ptAct);
     const std::vector<SDRLGROOM*> vRooms =
-        katest::AddRoomGrid(DrlgGetLevel(ptDrlg, kField), kSide, kSide, kRoomSize);
+        katest::AddRoomGrid(DrlgGetLevel(ptDrlg, LEVEL_THORNFIELD), kSide, kSide, kRoomSize);
     std::vector<SDRLGROOM*> vWalk;
     for (int32_t nRow = 0; nRow < kSide; ++nRow)
     {

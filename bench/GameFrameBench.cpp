@@ -115,7 +115,6 @@ void BM_FrameOfAGameWith8Players(benchmark::State& tState)
 BENCHMARK(BM_FrameOfAGameWith8Players)->Unit(benchmark::kMicrosecond);
 
 constexpr int32_t kThrall = 2;
-constexpr int32_t kField = 2; // a level outside the town, where monsters find paths
 
 HUNIT sPlaceMonster(katest::UnitGame& tGame, int32_t nIndex)
 {
@@ -142,7 +141,8 @@ void sRequestMode(SGAMEDATA* ptGame, HUNIT hMonster, int32_t eMode, int32_t nDx)
 void BM_FrameOf200MonstersChangingModes(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(5, 5, 8, kField);
+    // A level outside the town, where monsters find paths.
+    katest::UnitGame tGame(5, 5, 8, LEVEL_THORNFIELD);
     std::vector<HUNIT> vMonsters;
     for (int32_t n = 0; n < 200; ++n)
     {
@@ -171,7 +171,7 @@ BENCHMARK(BM_FrameOf200MonstersChangingModes)->Unit(benchmark::kMicrosecond);
 void BM_MonsterModeChangeWithPath(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 1, 8, kField);
+    katest::UnitGame tGame(3, 1, 8, LEVEL_THORNFIELD);
     HUNIT hMonster = sPlaceMonster(tGame, 0);
     const int32_t nX = UnitGetPosX(hMonster);
     const int32_t nY = UnitGetPosY(hMonster);
@@ -189,7 +189,7 @@ BENCHMARK(BM_MonsterModeChangeWithPath);
 void BM_MonsterPathAlone(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 1, 8, kField);
+    katest::UnitGame tGame(3, 1, 8, LEVEL_THORNFIELD);
     HUNIT hMonster = sPlaceMonster(tGame, 0);
     const int32_t nX = UnitGetPosX(hMonster);
     const int32_t nY = UnitGetPosY(hMonster);

@@ -4,6 +4,7 @@
 
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaGame/GAME/Game.h"
@@ -17,16 +18,13 @@
 namespace
 {
 
-constexpr int32_t kMonsterClass = 2;
-constexpr int32_t kChestClass = 0;
-
 // The tables with the monster and the chest kept when their room goes.
 class Room
 {
 public:
     Room()
-        : m_tRow2(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass))),
-          m_tChest(const_cast<SOBJECTDATA*>(DataTablesGetObjectData(kChestClass))), m_tGame(1, 1)
+        : m_tRow2(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL))),
+          m_tChest(const_cast<SOBJECTDATA*>(DataTablesGetObjectData(OBJECT_WOODEN_CHEST))), m_tGame(1, 1)
     {
         m_tRow2->nRestore = 2;
         m_tChest->nRestore = 1;
@@ -54,11 +52,11 @@ public:
         };
         for (int i = 0; i < 20; ++i)
         {
-            fnPlace(UNIT_MONSTER, kMonsterClass, 1);
+            fnPlace(UNIT_MONSTER, MONSTER_THRALL, 1);
         }
         for (int i = 0; i < 10; ++i)
         {
-            fnPlace(UNIT_OBJECT, kChestClass, 0)->dwFlags |= UNITFLAG_PRESETB;
+            fnPlace(UNIT_OBJECT, OBJECT_WOODEN_CHEST, 0)->dwFlags |= UNITFLAG_PRESETB;
         }
         for (int i = 0; i < 10; ++i)
         {

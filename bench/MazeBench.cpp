@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -16,7 +17,6 @@
 namespace
 {
 
-constexpr LEVELID kMazeLevel = 12;
 constexpr int32_t kRooms = 40;
 // The presets that level type 3 can make.
 constexpr int32_t kFirstPreset = 52;
@@ -25,7 +25,7 @@ constexpr int32_t kLastPreset = 102;
 void BM_GenerateMazeLevel(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::ScopedRow<SMAZEDEF> tMaze(DataTablesFindMazeDef(kMazeLevel));
+    katest::ScopedRow<SMAZEDEF> tMaze(DataTablesFindMazeDef(LEVEL_BARROW_CRYPT));
     tMaze->nRooms = kRooms;
     std::vector<SDRLGFILE*> vHeld;
     for (int32_t nDef = kFirstPreset; nDef <= kLastPreset; ++nDef)
@@ -40,7 +40,7 @@ void BM_GenerateMazeLevel(benchmark::State& tState)
     const HPALUPOOL hPool = PaluCreatePool("MazeBench");
     SACT* ptAct = DungeonAllocAct(0, 77, 0, nullptr, 0, hPool, LEVEL_ID_NONE, nullptr, nullptr);
     SDRLG* ptDrlg = DungeonGetActDrlg(ptAct);
-    SDRLGLEVEL* ptLevel = DrlgGetLevel(ptDrlg, kMazeLevel);
+    SDRLGLEVEL* ptLevel = DrlgGetLevel(ptDrlg, LEVEL_BARROW_CRYPT);
     uint32_t dwSeed = 1;
     int64_t nRooms = 0;
     for (auto _ : tState)

@@ -26,8 +26,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
 constexpr int kMissiles = 100;
 constexpr int kHitEvery = 10;
 constexpr int32_t kSpawned = 5; // the row the handlers spawn: plain flight
@@ -49,7 +47,7 @@ std::vector<HUNIT> sMissiles(SGAMEDATA* ptGame)
 HUNIT sMonster(SGAMEDATA* ptGame, HROOM hRoom, int32_t nDX, int32_t nDY)
 {
     HUNIT hUnit =
-        SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, hRoom->tCoords.nX + nDX, hRoom->tCoords.nY + nDY, ptGame,
+        SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + nDX, hRoom->tCoords.nY + nDY, ptGame,
                        hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
     StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
     StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 1000000 * 256, 0);
@@ -62,7 +60,7 @@ HUNIT sMonster(SGAMEDATA* ptGame, HROOM hRoom, int32_t nDX, int32_t nDY)
 void BM_MissileHandlersOneFrame(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 3, 8, kWildLevel);
+    katest::UnitGame tGame(3, 3, 8, LEVEL_THORNFIELD);
     SGAMEDATA* ptGame = tGame.Game();
     std::vector<std::unique_ptr<katest::ScopedRow<SMISSILESTATS>>> vRows;
     vRows.reserve(kDoSlots.size() + 1);

@@ -22,8 +22,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
 constexpr int kMissiles = 1000;
 constexpr int kMonstersPerRoom = 6;
 
@@ -43,7 +41,7 @@ std::vector<HUNIT> sMissiles(SGAMEDATA* ptGame)
 void BM_MissilesFlyOneFrame(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(4, 4, 8, kWildLevel);
+    katest::UnitGame tGame(4, 4, 8, LEVEL_THORNFIELD);
     SGAMEDATA* ptGame = tGame.Game();
     katest::ScopedRow<SMISSILESTATS> tRow(const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(0)));
     tRow->dwFlags = 0;
@@ -61,7 +59,7 @@ void BM_MissilesFlyOneFrame(benchmark::State& tState)
     {
         for (int nMonster = 0; nMonster < kMonstersPerRoom; ++nMonster)
         {
-            HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, hRoom->tCoords.nX + 5 + 5 * nMonster,
+            HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 5 + 5 * nMonster,
                                          hRoom->tCoords.nY + 8 + 4 * nMonster, ptGame, hRoom,
                                          SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
             StatsAllocUnitList(hUnit, 0, nullptr, nullptr);

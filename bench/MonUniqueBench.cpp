@@ -24,7 +24,6 @@
 namespace
 {
 
-constexpr int32_t kMonsterClass = 2;
 constexpr int32_t kMissileClass = 0;
 
 void BM_MissileEventOfANineModifierBoss(benchmark::State& tState)
@@ -33,7 +32,7 @@ void BM_MissileEventOfANineModifierBoss(benchmark::State& tState)
     katest::UnitGame tGame(3, 1, 8, 2);
     SGAMEDATA* ptGame = tGame.Game();
     const HROOM hRoom = tGame.Rooms()[0];
-    HUNIT hBoss = SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, hRoom->tCoords.nX + 4, hRoom->tCoords.nY + 4,
+    HUNIT hBoss = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 4, hRoom->tCoords.nY + 4,
                                  ptGame, hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
     HUNIT hMissile = SUnitAllocUnit(UNIT_MISSILE, kMissileClass, hRoom->tCoords.nX + 8, hRoom->tCoords.nY + 4,
                                     ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
@@ -79,7 +78,7 @@ void BM_BossGroupOfSixMinionsAndThreeModifiers(benchmark::State& tState)
     for (auto _ : tState)
     {
         ptGame->bDifficulty = 2;
-        HUNIT hBoss = MonUniqueSpawnOne(ptGame, hRoom, nullptr, 0, 0, 0xFFFFFFFFu, kMonsterClass, 1);
+        HUNIT hBoss = MonUniqueSpawnOne(ptGame, hRoom, nullptr, 0, 0, 0xFFFFFFFFu, MONSTER_THRALL, 1);
         if (hBoss == nullptr)
         {
             tState.SkipWithError("boss not placed");

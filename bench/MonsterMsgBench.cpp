@@ -26,7 +26,6 @@ namespace
 
 constexpr int kMonsters = 100;
 constexpr int kClients = 8;
-constexpr int32_t kMonsterClass = 2;
 constexpr uint32_t kHitReaction = 0x8000;
 
 void BM_MonsterUpdatesTo8Clients(benchmark::State& tState)
@@ -50,7 +49,7 @@ void BM_MonsterUpdatesTo8Clients(benchmark::State& tState)
     for (int n = 0; n < kMonsters; ++n)
     {
         const HROOM hRoom = vRooms[static_cast<size_t>(n % 3)];
-        HUNIT hMonster = SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, hRoom->tCoords.nX + 1 + (n / 3) % 6 * 6,
+        HUNIT hMonster = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 1 + (n / 3) % 6 * 6,
                                         hRoom->tCoords.nY + 1 + (n / 18) % 6 * 6, ptGame, hRoom,
                                         SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
         if (hMonster == nullptr)

@@ -4,6 +4,7 @@
 
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/UNITS/Seed.h"
@@ -18,15 +19,14 @@
 namespace
 {
 
-constexpr int32_t kLevel = 2;
 constexpr int32_t kClasses[] = {2, 3, 4};
 
 void BM_PopulateEveryRoomOf20x20(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(20, 20, 8, kLevel);
+    katest::UnitGame tGame(20, 20, 8, LEVEL_THORNFIELD);
     SGAMEDATA* ptGame = tGame.Game();
-    SLEVELDATA* ptLevel = DataTablesGetLevelData(kLevel);
+    SLEVELDATA* ptLevel = DataTablesGetLevelData(LEVEL_THORNFIELD);
     const SLEVELDATA tLevel = *ptLevel;
     SMONSTERSTATS tSaved[3];
     for (int32_t nIndex = 0; nIndex < 3; ++nIndex)
@@ -50,7 +50,7 @@ void BM_PopulateEveryRoomOf20x20(benchmark::State& tState)
         DrlgBuildUniformLogicalRoom(hRoom->ptDrlgRoom);
     }
     // Each pass populates the level afresh: its region as it was made.
-    SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, kLevel);
+    SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, LEVEL_THORNFIELD);
     const SREGIONSTATS tRegion = *ptRegion;
     int64_t nMonsters = 0;
     for (auto _ : tState)

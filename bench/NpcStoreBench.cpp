@@ -27,9 +27,6 @@
 namespace
 {
 
-constexpr int32_t kSmith = 154;
-constexpr int32_t kGambler = 147;
-
 constexpr std::array<const char*, 30> sgcCodes = {
     "cap ", "skp ", "qui ", "lea ", "buc ", "sml ", "lgl ", "hgl ", "lbt ", "hbt ",
     "lbl ", "vbl ", "hax ", "axe ", "clb ", "scm ", "ssd ", "dgr ", "tkf ", "jav ",
@@ -49,7 +46,7 @@ class Town
 public:
     Town() : m_tGame(1, 1, 16)
     {
-        for (int32_t nClass : {kSmith, kGambler})
+        for (int32_t nClass : {MONSTER_TOWN_SMITH, MONSTER_TRINKET_SELLER})
         {
             auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(nClass));
             m_vMonRows.push_back(std::make_unique<katest::ScopedRow<SMONSTERSTATS>>(ptRow));
@@ -60,7 +57,7 @@ public:
         {
             auto* ptRow = const_cast<SNPCSTATS*>(DataTablesFindNpcStats(nRow));
             m_vNpcRows.push_back(std::make_unique<katest::ScopedRow<SNPCSTATS>>(ptRow));
-            ptRow->nNpc = nRow == 0 ? kSmith : kGambler;
+            ptRow->nNpc = nRow == 0 ? MONSTER_TOWN_SMITH : MONSTER_TRINKET_SELLER;
         }
         m_ptGame = m_tGame.Game();
         ProxyTableFree(m_ptGame);
@@ -69,9 +66,9 @@ public:
         m_hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 4, hRoom->tCoords.nY + 4, m_ptGame,
                                    hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
         StatsSetUnitStat(m_hPlayer, STAT_LEVEL, 10, 0);
-        m_hSmith = sNpc(hRoom, kSmith, 8);
-        m_hGambler = sNpc(hRoom, kGambler, 12);
-        SNPCPROXY* ptEntry = ProxyFindEntry(m_ptGame, kSmith, nullptr);
+        m_hSmith = sNpc(hRoom, MONSTER_TOWN_SMITH, 8);
+        m_hGambler = sNpc(hRoom, MONSTER_TRINKET_SELLER, 12);
+        SNPCPROXY* ptEntry = ProxyFindEntry(m_ptGame, MONSTER_TOWN_SMITH, nullptr);
         ptEntry->nTemplateItems = static_cast<int32_t>(sgcCodes.size());
         ptEntry->ptTemplateItems = static_cast<SNPCTEMPLATEITEM*>(
             SrvAllocGameMemory(m_ptGame, sizeof(SNPCTEMPLATEITEM) * sgcCodes.size(), __LINE__));
@@ -126,8 +123,8 @@ void BM_OpenStoreFillsFromThirtyEntries(benchmark::State& tState)
     {
         NpcProcessTalkAction(tTown.m_ptGame, tTown.m_hPlayer, 1, UnitGetId(tTown.m_hSmith), 0);
         tState.PauseTiming();
-        nItems += INVENTORYGetItemCount(tTown.Entry(kSmith)->ptStore);
-        ProxyResetStore(tTown.m_ptGame, tTown.Entry(kSmith), tTown.m_hSmith);
+        nItems += INVENTORYGetItemCount(tTown.Entry(MONSTER_TOWN_SMITH)->ptStore);
+        ProxyResetStore(tTown.m_ptGame, tTown.Entry(MONSTER_TOWN_SMITH), tTown.m_hSmith);
         tState.ResumeTiming();
     }
     tState.counters["items"] =
@@ -142,7 +139,7 @@ void BM_BuyOneUnlimitedItem(benchmark::State& tState)
     tTown.Deal(tTown.m_hSmith);
     NpcProcessTalkAction(tTown.m_ptGame, tTown.m_hPlayer, 1, UnitGetId(tTown.m_hSmith), 0);
     HUNIT hPotion = nullptr;
-    for (HUNIT hItem = INVENTORYGetFirstItem(tTown.Entry(kSmith)->ptStore); hItem != nullptr;
+    for (HUNIT hItem = INVENTORYGetFirstItem(tTown.Entry(MONSTER_TOWN_SMITH)->ptStore); hItem != nullptr;
          hItem = INVENTORYGetNextItem(hItem))
     {
         hPotion = ITEMSGetCode(hItem) == sCode("hp1 ") ? hItem : hPotion;
@@ -169,7 +166,7 @@ void BM_BuyOneUnlimitedItem(benchmark::State& tState)
         }
         // A frame sends the changes and clears these lists.
         INVENTORYClearIdList(tTown.m_hPlayer->ptInventory);
-        INVENTORYClearIdList(tTown.Entry(kSmith)->ptStore);
+        INVENTORYClearIdList(tTown.Entry(MONSTER_TOWN_SMITH)->ptStore);
         tState.ResumeTiming();
     }
 }

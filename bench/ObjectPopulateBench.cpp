@@ -6,6 +6,7 @@
 
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/HandlerChart.h"
@@ -18,16 +19,13 @@
 namespace
 {
 
-constexpr int32_t kLevel = 2;
-constexpr int32_t kDoor = 1;
-
 void BM_PopulateEveryRoomOf20x20(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(20, 20, 8, kLevel);
+    katest::UnitGame tGame(20, 20, 8, LEVEL_THORNFIELD);
     SGAMEDATA* ptGame = tGame.Game();
     // Two groups that pass in every room: scattered torches and walls, shrines.
-    SLEVELDATA* ptLevel = DataTablesGetLevelData(kLevel);
+    SLEVELDATA* ptLevel = DataTablesGetLevelData(LEVEL_THORNFIELD);
     const SLEVELDATA tLevel = *ptLevel;
     auto* ptGroup = const_cast<SOBJECTGROUP*>(DataTablesGetObjGroup(1));
     const SOBJECTGROUP tGroup = *ptGroup;
@@ -52,7 +50,7 @@ void BM_PopulateEveryRoomOf20x20(benchmark::State& tState)
             }
         }
         ObjectFreeAll(ptGame);
-        ObjRgnGet(ptGame, kLevel)->nRoomsPopulated = 0;
+        ObjRgnGet(ptGame, LEVEL_THORNFIELD)->nRoomsPopulated = 0;
         tState.ResumeTiming();
     }
     tState.SetItemsProcessed(tState.iterations() * static_cast<int64_t>(tGame.Rooms().size()));
@@ -66,9 +64,9 @@ BENCHMARK(BM_PopulateEveryRoomOf20x20)->Unit(benchmark::kMillisecond);
 void BM_OperateDoor(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(1, 1, 8, kLevel);
+    katest::UnitGame tGame(1, 1, 8, LEVEL_THORNFIELD);
     const HROOM hRoom = tGame.Rooms()[0];
-    HUNIT hDoor = SUnitAllocUnit(UNIT_OBJECT, kDoor, hRoom->tCoords.nX + 10, hRoom->tCoords.nY + 10,
+    HUNIT hDoor = SUnitAllocUnit(UNIT_OBJECT, OBJECT_OAK_DOOR, hRoom->tCoords.nX + 10, hRoom->tCoords.nY + 10,
                                  tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0);
     Win32SetClock(100000);
     for (auto _ : tState)
@@ -87,9 +85,9 @@ BENCHMARK(BM_OperateDoor);
 void BM_OperateEmptyRow(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(1, 1, 8, kLevel);
+    katest::UnitGame tGame(1, 1, 8, LEVEL_THORNFIELD);
     const HROOM hRoom = tGame.Rooms()[0];
-    HUNIT hTorch = SUnitAllocUnit(UNIT_OBJECT, 6, hRoom->tCoords.nX + 10, hRoom->tCoords.nY + 10,
+    HUNIT hTorch = SUnitAllocUnit(UNIT_OBJECT, OBJECT_TORCH, hRoom->tCoords.nX + 10, hRoom->tCoords.nY + 10,
                                   tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0);
     for (auto _ : tState)
     {

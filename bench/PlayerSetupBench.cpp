@@ -7,6 +7,7 @@
 
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/PLAYER/PlayerServices.h"
@@ -17,8 +18,6 @@
 
 namespace
 {
-
-constexpr int32_t kMonsterClass = 2;
 
 uint32_t sCode(const char* szCode)
 {
@@ -73,7 +72,7 @@ void BM_FollowOwnerTwentyPets(benchmark::State& tState)
     HUNIT hOwner = SUnitAllocUnit(UNIT_PLAYER, 0, nX, nY, ptGame, hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
     for (int n = 0; n < 20; ++n)
     {
-        HUNIT hPet = SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, hRoom->tCoords.nX + 1 + n % 10,
+        HUNIT hPet = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 1 + n % 10,
                                     hRoom->tCoords.nY + 1 + n / 10 * 3, ptGame, hRoom, SUNIT_ALLOC_PLACE,
                                     MONMODE_NEUTRAL, 0);
         if (n == 0)

@@ -4,6 +4,7 @@
 // cache already holds it.
 #include <benchmark/benchmark.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
@@ -13,7 +14,6 @@
 namespace
 {
 
-constexpr LEVELID kTown = 1;
 constexpr const char* kTownMaps[] = {"DATA\\GLOBAL\\TILES\\Act1\\Town\\Town1A.km1",
                                      "DATA\\GLOBAL\\TILES\\Act1\\Town\\Town1B.km1"};
 
@@ -22,7 +22,7 @@ void sGenerateTown(benchmark::State& tState, HPALUPOOL hPool)
     for (auto _ : tState)
     {
         SACT* ptAct = DungeonAllocAct(0, 77, 0, nullptr, 0, hPool, LEVEL_ID_NONE, nullptr, nullptr);
-        SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), kTown);
+        SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HEARTHOLD);
         DrlgGenerateLevel(ptLevel);
         for (SDRLGROOM* ptRoom = ptLevel->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
         {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -62,7 +63,7 @@ void BM_KillOfAnUnlinkedMonster(benchmark::State& tState)
     SGAMEDATA* ptGame = tGame.Game();
     const HROOM hRoom = tGame.Rooms()[0];
     HUNIT hPlayer = sPlace(ptGame, hRoom, UNIT_PLAYER, 0, 4);
-    HUNIT hMonster = sPlace(ptGame, hRoom, UNIT_MONSTER, 2, 10);
+    HUNIT hMonster = sPlace(ptGame, hRoom, UNIT_MONSTER, MONSTER_THRALL, 10);
     for (auto _ : tState)
     {
         QUESTSMonsterKilled(ptGame, hMonster, hPlayer);
@@ -101,7 +102,9 @@ void BM_SendAllStatus(benchmark::State& tState)
     ClientSetUnitCached(ptClient);
     SUnitSetClient(hPlayer, ptClient);
     QUESTSPlayerEnterGame(ptGame, hPlayer, 0);
-    for (int32_t nId : {1, 2, 3, 4, 5, 6, 8, 9, 10})
+    for (int32_t nId :
+         {QUESTID_A1_CLEARING, QUESTID_A1_BOSS, QUESTID_A1_RETURNED_ITEM, QUESTID_A1_STONES, QUESTID_A1_GUARD,
+          QUESTID_A1_LAST, QUESTID_A2_BOOK, QUESTID_A2_ITEMS, QUESTID_A2_CHEST})
     {
         QUESTSGetQuestInfo(ptGame, nId)->bStatus = 2;
     }
@@ -139,21 +142,23 @@ BENCHMARK(BM_InitAndFreeFortyQuests);
 // follows; the region counts keep the level far from cleared.
 struct SClearingLevel
 {
-    static constexpr int32_t kLevel = 8;
     katest::BundledTables tTables;
-    katest::UnitGame tGame{20, 20, 8, kLevel};
+    katest::UnitGame tGame{20, 20, 8, LEVEL_MURKWATER_MARSH};
     SGAMEDATA* ptGame = tGame.Game();
     HUNIT hPlayer = sPlace(ptGame, tGame.Rooms()[0], UNIT_PLAYER, 0, 2);
 
     SClearingLevel()
     {
-        if (SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, kLevel))
+        if (SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, LEVEL_MURKWATER_MARSH))
         {
             ptRegion->nLiveCount = 1000000;
             ptRegion->nKillCount = 0;
         }
     }
-    HUNIT Monster(size_t nRoom) { return sPlace(ptGame, tGame.Rooms()[nRoom], UNIT_MONSTER, 2, 4); }
+    HUNIT Monster(size_t nRoom)
+    {
+        return sPlace(ptGame, tGame.Rooms()[nRoom], UNIT_MONSTER, MONSTER_THRALL, 4);
+    }
 };
 
 void BM_ClearingQuestKillIn400Rooms(benchmark::State& tState)
@@ -198,7 +203,7 @@ void BM_ObjectHookWithoutARow(benchmark::State& tState)
     katest::UnitGame tGame(1, 1, 16);
     SGAMEDATA* ptGame = tGame.Game();
     // A chest: no quest follows its class.
-    HUNIT hObject = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, 0, 6);
+    HUNIT hObject = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, OBJECT_WOODEN_CHEST, 6);
     for (auto _ : tState)
     {
         QUESTSObjectHook(ptGame, hObject);
@@ -234,8 +239,8 @@ void BM_FreeSpotInACrowdedRoom(benchmark::State& tState)
     const int32_t nY = hRoom->tCoords.nY + 40;
     for (int32_t i = 0; i < 20; ++i)
     {
-        SUnitAllocUnit(UNIT_MONSTER, 2, nX - 8 + 4 * (i % 5), nY - 6 + 4 * (i / 5), ptGame, hRoom,
-                       SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
+        SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, nX - 8 + 4 * (i % 5), nY - 6 + 4 * (i / 5), ptGame,
+                       hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
     }
     for (auto _ : tState)
     {
@@ -259,15 +264,15 @@ void BM_BossDeathAmongFortyMonsters(benchmark::State& tState)
     std::vector<HUNIT> vCrowd;
     for (int32_t i = 0; i < 40; ++i)
     {
-        HUNIT hUnit = sPlace(ptGame, vRooms[static_cast<size_t>(i) % vRooms.size()], UNIT_MONSTER, 2,
-                             2 + 3 * (i / 4 % 10));
+        HUNIT hUnit = sPlace(ptGame, vRooms[static_cast<size_t>(i) % vRooms.size()], UNIT_MONSTER,
+                             MONSTER_THRALL, 2 + 3 * (i / 4 % 10));
         if (hUnit != nullptr)
         {
             hUnit->dwFlags |= UNITFLAG_FINDCLASSA | UNITFLAG_FINDCLASSB;
             vCrowd.push_back(hUnit);
         }
     }
-    HUNIT hBoss = sPlace(ptGame, vRooms[0], UNIT_MONSTER, 2, 20);
+    HUNIT hBoss = sPlace(ptGame, vRooms[0], UNIT_MONSTER, MONSTER_THRALL, 20);
     for (auto _ : tState)
     {
         QuestsFXKillAroundWide(ptGame, hBoss);
@@ -306,14 +311,14 @@ class CClearing108
 {
 public:
     static constexpr int32_t kAct = 3;
-    static constexpr int32_t kLevel = 108;
     static constexpr int32_t kMonsters = 300;
 
     CClearing108()
     {
         m_ptAct = DungeonAllocAct(kAct, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
         m_ptGame->ptAct[kAct] = m_ptAct;
-        m_vRooms = katest::BuildRoomGrid(m_ptAct, DrlgGetLevel(DungeonGetActDrlg(m_ptAct), kLevel), 3, 3, 8);
+        m_vRooms = katest::BuildRoomGrid(m_ptAct, DrlgGetLevel(DungeonGetActDrlg(m_ptAct), LEVEL_ASH_THRONE),
+                                         3, 3, 8);
         m_hPlayer = sPlace(m_ptGame, m_vRooms[0], UNIT_PLAYER, 0, 2);
         QUESTSFreeGame(m_ptGame);
         QUESTSInitGame(m_ptGame);
@@ -336,9 +341,10 @@ public:
         {
             const HROOM hRoom = m_vRooms[static_cast<size_t>(i) % m_vRooms.size()];
             const int32_t nSpot = i / static_cast<int32_t>(m_vRooms.size());
-            if (HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, 2, hRoom->tCoords.nX + 2 + 3 * (nSpot % 6),
-                                             hRoom->tCoords.nY + 2 + 3 * (nSpot / 6), m_ptGame, hRoom,
-                                             SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0))
+            if (HUNIT hUnit =
+                    SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 2 + 3 * (nSpot % 6),
+                                   hRoom->tCoords.nY + 2 + 3 * (nSpot / 6), m_ptGame, hRoom,
+                                   SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0))
             {
                 SUnitSetAlignment(hUnit, 0, 0);
             }
@@ -473,11 +479,11 @@ void BM_JoinWithFortyItems(benchmark::State& tState)
 }
 BENCHMARK(BM_JoinWithFortyItems);
 
-// Quest 9's own step of the join: counting the carrier's quest parts.
+// The act-2 items quest's own step of the join: counting the carrier's quest parts.
 void BM_PartCountOnJoinWithFortyItems(benchmark::State& tState)
 {
     SCarrierGame tCarrier;
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(tCarrier.ptGame, 9);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(tCarrier.ptGame, QUESTID_A2_ITEMS);
     SQUESTPARAM tParam{};
     tParam.ptGame = tCarrier.ptGame;
     tParam.eCallback = QUESTCALLBACK_PLAYERJOINEDGAME;
@@ -528,8 +534,8 @@ void BM_EnvironmentSwitchToEightClients(benchmark::State& tState)
         vClients.push_back(ptClient);
     }
     QUESTSGetHead(ptGame)->bPickedSet = 1;
-    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 10);
-    HUNIT hChest = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, 0, 40);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A2_CHEST);
+    HUNIT hChest = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, OBJECT_WOODEN_CHEST, 40);
     SOBJECTINITPARAM tParam{ptGame, hChest, tGame.Rooms()[0], nullptr, nullptr, 0, 0};
     int nSwitches = 0;
     for (auto _ : tState)
@@ -570,7 +576,7 @@ void BM_RitualHooksOutsideTheLevel(benchmark::State& tState)
     katest::UnitGame tGame(1, 1, 16);
     SGAMEDATA* ptGame = tGame.Game();
     HUNIT hPlayer = sPlace(ptGame, tGame.Rooms()[0], UNIT_PLAYER, 0, 4);
-    HUNIT hPortal = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, 59, 8);
+    HUNIT hPortal = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, OBJECT_TOWN_PORTAL, 8);
     for (auto _ : tState)
     {
         A5Q5PortalRemoved(ptGame, hPortal);
@@ -581,27 +587,26 @@ void BM_RitualHooksOutsideTheLevel(benchmark::State& tState)
 BENCHMARK(BM_RitualHooksOutsideTheLevel);
 
 // An act-3 level of sixteen rooms with forty monsters: each placement asks
-// quest 18 (whose target is already taken) and quest 19 (out of the set).
+// the figurine quest (whose target is already taken) and the hunt (out of the set).
 void BM_Act3PlacementHooks(benchmark::State& tState)
 {
     constexpr int32_t kAct3 = 2;
-    constexpr int32_t kLevel = 84;
     const katest::BundledTables tTables;
     katest::UnitGame tGame(1, 1, 16);
     SGAMEDATA* ptGame = tGame.Game();
     SACT* ptAct = DungeonAllocAct(kAct3, 1, 0, ptGame, 0, ptGame->hMemPool, 1, nullptr, nullptr);
     ptGame->ptAct[kAct3] = ptAct;
     const std::vector<HROOM> vRooms =
-        katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kLevel), 4, 4, 8);
+        katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_ROTTING_DUNGEON), 4, 4, 8);
     std::vector<HUNIT> vMonsters;
     for (int32_t i = 0; i < 40; ++i)
     {
-        vMonsters.push_back(
-            sPlace(ptGame, vRooms[static_cast<size_t>(i % 16)], UNIT_MONSTER, 2, 2 + (i / 16) * 4));
+        vMonsters.push_back(sPlace(ptGame, vRooms[static_cast<size_t>(i % 16)], UNIT_MONSTER, MONSTER_THRALL,
+                                   2 + (i / 16) * 4));
     }
     QUESTSGetHead(ptGame)->bPickedSet = 1;
     QUESTSUniqueSpawned(ptGame, vMonsters[0]);
-    QUESTSGetQuestInfo(ptGame, 19)->bInGame = 0;
+    QUESTSGetQuestInfo(ptGame, QUESTID_A3_HUNT)->bInGame = 0;
     for (auto _ : tState)
     {
         for (const HUNIT hMonster : vMonsters)

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -19,14 +20,12 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
 constexpr uint32_t kFilter = 0x3;
 
 struct SAREA
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame{3, 3, 8, kWildLevel};
+    katest::UnitGame tGame{3, 3, 8, LEVEL_THORNFIELD};
     HUNIT hCaster = nullptr;
     std::vector<HUNIT> vUnits;
 
@@ -39,7 +38,7 @@ struct SAREA
         {
             const HROOM hRoom = vRooms[static_cast<size_t>(i) % vRooms.size()];
             vUnits.push_back(
-                Make(hRoom, UNIT_MONSTER, kMonsterClass, 2 + 3 * (i / 9 % 12), 2 + 3 * (i / 9 / 12)));
+                Make(hRoom, UNIT_MONSTER, MONSTER_THRALL, 2 + 3 * (i / 9 % 12), 2 + 3 * (i / 9 / 12)));
         }
     }
     HUNIT Make(HROOM hRoom, int32_t eType, int32_t nClass, int32_t nDX, int32_t nDY)
@@ -96,7 +95,7 @@ BENCHMARK(BM_FlatScan)->Arg(10)->Arg(30);
 void BM_AreaDamageCast(benchmark::State& tState)
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 3, 8, kWildLevel);
+    katest::UnitGame tGame(3, 3, 8, LEVEL_THORNFIELD);
     const HROOM hRoom = tGame.Rooms()[4];
     auto fnMake = [&](int32_t eType, int32_t nClass, int32_t nDX, int32_t nDY)
     {
@@ -113,7 +112,7 @@ void BM_AreaDamageCast(benchmark::State& tState)
     std::vector<HUNIT> vFoes;
     for (int i = 0; i < 50; ++i)
     {
-        HUNIT hFoe = fnMake(UNIT_MONSTER, kMonsterClass, 6 + 3 * (i % 10), 8 + 3 * (i / 10));
+        HUNIT hFoe = fnMake(UNIT_MONSTER, MONSTER_THRALL, 6 + 3 * (i % 10), 8 + 3 * (i / 10));
         SUnitSetAlignment(hFoe, ALIGNMENT_EVIL, 0);
         hFoe->dwFlags |= 0x4 | 0x8;
         vFoes.push_back(hFoe);

@@ -29,7 +29,6 @@ namespace
 {
 
 constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
 constexpr int32_t kAuraLevel = 10;
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
@@ -47,7 +46,7 @@ struct SWorld
         const HROOM hRoom = tGame.Rooms()[4];
         for (int32_t i = 0; i < kMonsters; ++i)
         {
-            HUNIT hMonster = Make(hRoom, UNIT_MONSTER, kMonsterClass, 4 + 3 * (i % 10), 14 + 3 * (i / 10));
+            HUNIT hMonster = Make(hRoom, UNIT_MONSTER, MONSTER_THRALL, 4 + 3 * (i % 10), 14 + 3 * (i / 10));
             hMonster->dwFlags |= 0x2 | 0x4 | 0x8;
             SUnitSetAlignment(hMonster, 0, 0);
             // Life enough to outlast every strike of the run.

@@ -26,8 +26,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
 constexpr int kPlayers = 8;
 constexpr int kMonsters = 50;
 
@@ -49,7 +47,7 @@ HUNIT sUnit(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32_t nClass, int n
 void BM_SkillFrame(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 3, 8, kWildLevel);
+    katest::UnitGame tGame(3, 3, 8, LEVEL_THORNFIELD);
     SGAMEDATA* ptGame = tGame.Game();
     std::vector<HUNIT> vUnits;
     const std::vector<HROOM>& vRooms = tGame.Rooms();
@@ -57,7 +55,7 @@ void BM_SkillFrame(benchmark::State& tState)
     {
         const bool bPlayer = i < kPlayers;
         vUnits.push_back(sUnit(ptGame, vRooms[static_cast<size_t>(i) % vRooms.size()],
-                               bPlayer ? UNIT_PLAYER : UNIT_MONSTER, bPlayer ? 0 : kMonsterClass, i));
+                               bPlayer ? UNIT_PLAYER : UNIT_MONSTER, bPlayer ? 0 : MONSTER_THRALL, i));
     }
     for (auto _ : tState)
     {
@@ -90,9 +88,9 @@ constexpr int32_t kSlot = 190;
 void BM_DriverDoStep(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(1, 1, 8, kWildLevel);
+    katest::UnitGame tGame(1, 1, 8, LEVEL_THORNFIELD);
     SGAMEDATA* ptGame = tGame.Game();
-    HUNIT hMonster = sUnit(ptGame, tGame.Rooms()[0], UNIT_MONSTER, kMonsterClass, 0);
+    HUNIT hMonster = sUnit(ptGame, tGame.Rooms()[0], UNIT_MONSTER, MONSTER_THRALL, 0);
     katest::ScopedRow<SSKILLSTATS> tRow(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(SKILL_CINDER_SHOT)));
     tRow->nSrvMissile = -1;
     tRow->nSrvDoFunc = kSlot;
@@ -111,9 +109,9 @@ BENCHMARK(BM_DriverDoStep);
 void BM_DirectHandlerCall(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(1, 1, 8, kWildLevel);
+    katest::UnitGame tGame(1, 1, 8, LEVEL_THORNFIELD);
     SGAMEDATA* ptGame = tGame.Game();
-    HUNIT hMonster = sUnit(ptGame, tGame.Rooms()[0], UNIT_MONSTER, kMonsterClass, 0);
+    HUNIT hMonster = sUnit(ptGame, tGame.Rooms()[0], UNIT_MONSTER, MONSTER_THRALL, 0);
     PTSKILLDOFUNC pfnHandler = sHandler;
     benchmark::DoNotOptimize(pfnHandler);
     for (auto _ : tState)

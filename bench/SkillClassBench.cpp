@@ -28,8 +28,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
 constexpr int32_t kFanLevel = 18; // 20 arrows
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
@@ -37,7 +35,7 @@ constexpr int32_t kMonsters = 50;
 struct SWorld
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame{3, 3, 8, kWildLevel};
+    katest::UnitGame tGame{3, 3, 8, LEVEL_THORNFIELD};
     std::vector<HUNIT> vArchers;
     std::vector<HUNIT> vFighters;
     std::vector<HUNIT> vMonsters;
@@ -47,7 +45,7 @@ struct SWorld
         const HROOM hRoom = tGame.Rooms()[4];
         for (int32_t i = 0; i < kMonsters; ++i)
         {
-            HUNIT hMonster = Make(hRoom, UNIT_MONSTER, kMonsterClass, 4 + 3 * (i % 10), 14 + 3 * (i / 10));
+            HUNIT hMonster = Make(hRoom, UNIT_MONSTER, MONSTER_THRALL, 4 + 3 * (i % 10), 14 + 3 * (i / 10));
             hMonster->dwFlags |= 0x2 | 0x4 | 0x8;
             SUnitSetAlignment(hMonster, 0, 0);
             StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 1000000 * 256, 0);

@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
@@ -25,8 +26,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kHits = 500;
 constexpr int32_t kPoint = 256;
@@ -50,7 +49,7 @@ HUNIT sMake(katest::UnitGame& tGame, HROOM hRoom, int32_t eType, int32_t nClass,
 struct SBENCHWORLD
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame{3, 3, 8, kWildLevel};
+    katest::UnitGame tGame{3, 3, 8, LEVEL_THORNFIELD};
     std::vector<HUNIT> vPlayers;
     std::vector<HUNIT> vFoes;
 
@@ -65,7 +64,7 @@ struct SBENCHWORLD
             StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, 200 * kPoint, 0);
             StatsSetUnitStat(hPlayer, STAT_LIFE, 10 * kPoint, 0);
             vPlayers.push_back(hPlayer);
-            vFoes.push_back(sMake(tGame, hRoom, UNIT_MONSTER, kMonsterClass, 4 + 4 * i, 16));
+            vFoes.push_back(sMake(tGame, hRoom, UNIT_MONSTER, MONSTER_THRALL, 4 + 4 * i, 16));
         }
     }
     // The item event stats worn by every player (registered as the item

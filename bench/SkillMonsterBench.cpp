@@ -24,9 +24,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
-constexpr int32_t kRallied = 142;
 constexpr int32_t kLevel = 3;
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
@@ -40,7 +37,7 @@ constexpr std::array<int32_t, 11> kSkills = {156, 157, 160, 162, 165, 171, 179, 
 struct SWorld
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame{3, 3, 8, kWildLevel};
+    katest::UnitGame tGame{3, 3, 8, LEVEL_THORNFIELD};
     std::vector<HUNIT> vPlayers;
     std::vector<HUNIT> vMonsters;
     std::vector<HUNIT> vFoes;
@@ -50,7 +47,7 @@ struct SWorld
         const HROOM hRoom = tGame.Rooms()[4];
         for (int32_t i = 0; i < kMonsters; ++i)
         {
-            HUNIT hMonster = Make(hRoom, UNIT_MONSTER, i % 5 == 0 ? kRallied : kMonsterClass,
+            HUNIT hMonster = Make(hRoom, UNIT_MONSTER, i % 5 == 0 ? MONSTER_HORDE_BRUTE : MONSTER_THRALL,
                                   2 + 3 * (i % 10), 14 + 3 * (i / 10));
             for (const int32_t nSkill : kSkills)
             {

@@ -25,9 +25,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
-constexpr int32_t kFrothing = 156; // the strike's target state
 constexpr int32_t kLevel = 5;
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
@@ -37,7 +34,7 @@ constexpr int32_t kHuge = 1000000 * 256;
 struct SWorld
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame{3, 3, 8, kWildLevel};
+    katest::UnitGame tGame{3, 3, 8, LEVEL_THORNFIELD};
     std::vector<HUNIT> vPlayers;
     std::vector<HUNIT> vMonsters;
     std::vector<HUNIT> vPets;
@@ -48,7 +45,7 @@ struct SWorld
         SGAMEDATA* ptGame = tGame.Game();
         for (int32_t i = 0; i < kMonsters; ++i)
         {
-            HUNIT hMonster = Make(hRoom, UNIT_MONSTER, kMonsterClass, 2 + 3 * (i % 10), 14 + 3 * (i / 10));
+            HUNIT hMonster = Make(hRoom, UNIT_MONSTER, MONSTER_THRALL, 2 + 3 * (i % 10), 14 + 3 * (i / 10));
             hMonster->dwFlags |= 0x2 | 0x4 | 0x8;
             vMonsters.push_back(hMonster);
         }
@@ -66,7 +63,7 @@ struct SWorld
             vPlayers.push_back(hPlayer);
             for (int32_t n = 0; n < kPetsEach; ++n)
             {
-                HUNIT hPet = Make(hRoom, UNIT_MONSTER, kMonsterClass, 4 + 4 * i, 4 + 2 * n);
+                HUNIT hPet = Make(hRoom, UNIT_MONSTER, MONSTER_THRALL, 4 + 4 * i, 4 + 2 * n);
                 SUnitSetAlignment(hPet, ALIGNMENT_GOOD, 0);
                 AISetOwner(ptGame, hPet, UnitGetId(hPlayer), UNIT_PLAYER, 0, 0);
                 SkillsSetLevel(hPet, SKILL_GNAWING_BITE, kLevel, 0, __FILE__, __LINE__);
@@ -159,7 +156,7 @@ void BM_ShapeStrike(benchmark::State& tState)
         // The target's state goes, so that every strike puts it on again.
         for (HUNIT hMonster : tWorld.vMonsters)
         {
-            if (SSTATLIST* ptList = StatsGetListByState(hMonster, kFrothing); ptList != nullptr)
+            if (SSTATLIST* ptList = StatsGetListByState(hMonster, STATE_FROTHING); ptList != nullptr)
             {
                 StatsFreeList(ptList);
             }

@@ -27,8 +27,6 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
 constexpr int32_t kLevel = 5;
 constexpr int32_t kStateEndEvent = 12;
 constexpr int32_t kPlayers = 8;
@@ -37,7 +35,7 @@ constexpr int32_t kMonsters = 20;
 struct SWorld
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame{3, 3, 8, kWildLevel};
+    katest::UnitGame tGame{3, 3, 8, LEVEL_THORNFIELD};
     std::vector<HUNIT> vCasters;
     std::vector<HUNIT> vBreathers;
 
@@ -57,7 +55,7 @@ struct SWorld
         }
         for (int32_t i = 0; i < kMonsters; ++i)
         {
-            HUNIT hMonster = Make(hRoom, UNIT_MONSTER, kMonsterClass, 4 + 3 * (i % 10), 16 + 4 * (i / 10));
+            HUNIT hMonster = Make(hRoom, UNIT_MONSTER, MONSTER_THRALL, 4 + 3 * (i % 10), 16 + 4 * (i / 10));
             Arm(hMonster, SKILL_SEARING_BREATH, UnitGetPosX(hMonster), UnitGetPosY(hMonster) - 8);
             sSrvStFunc53(ptGame, hMonster, SKILL_SEARING_BREATH, kLevel);
             vBreathers.push_back(hMonster);

@@ -29,10 +29,7 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
-constexpr int32_t kMonsterClass = 2;
 constexpr int32_t kCurseSlot = 30;
-constexpr int32_t kCurseState = 23;
 constexpr int32_t kStateEndEvent = 12; // the timer that ends a timed state
 constexpr int32_t kPets = 1000;
 
@@ -50,7 +47,7 @@ HUNIT sMake(katest::UnitGame& tGame, HROOM hRoom, int32_t eType, int32_t nClass,
 void sSpawnPets(benchmark::State& tState, bool bSetUp)
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 3, 8, kWildLevel);
+    katest::UnitGame tGame(3, 3, 8, LEVEL_THORNFIELD);
     SGAMEDATA* ptGame = tGame.Game();
     const HROOM hRoom = tGame.Rooms()[4];
     HUNIT hOwner = sMake(tGame, hRoom, UNIT_PLAYER, 0, 20, 20);
@@ -63,7 +60,7 @@ void sSpawnPets(benchmark::State& tState, bool bSetUp)
         {
             HUNIT hPet =
                 MonSpawnAt(ptGame, hRoom, hRoom->tCoords.nX + 4 + 3 * (i % 10),
-                           hRoom->tCoords.nY + 4 + 3 * (i / 10 % 10), kMonsterClass, MONMODE_NEUTRAL, 4, 0);
+                           hRoom->tCoords.nY + 4 + 3 * (i / 10 % 10), MONSTER_THRALL, MONMODE_NEUTRAL, 4, 0);
             if (hPet == nullptr)
             {
                 continue;
@@ -105,9 +102,9 @@ BENCHMARK(BM_PetSpawnAndSetUp)->Unit(benchmark::kMicrosecond);
 void BM_CurseOn50(benchmark::State& tState)
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 3, 8, kWildLevel);
-    auto* ptClass = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
-    auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass));
+    katest::UnitGame tGame(3, 3, 8, LEVEL_THORNFIELD);
+    auto* ptClass = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
+    auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL));
     ptClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
     ptDisplay->dwModes |= 1u << MONMODE_WALK;
     const HROOM hRoom = tGame.Rooms()[4];
@@ -116,7 +113,7 @@ void BM_CurseOn50(benchmark::State& tState)
     std::vector<HUNIT> vFoes;
     for (int i = 0; i < 50; ++i)
     {
-        HUNIT hFoe = sMake(tGame, hRoom, UNIT_MONSTER, kMonsterClass, 6 + 3 * (i % 10), 8 + 3 * (i / 10));
+        HUNIT hFoe = sMake(tGame, hRoom, UNIT_MONSTER, MONSTER_THRALL, 6 + 3 * (i % 10), 8 + 3 * (i / 10));
         SUnitSetAlignment(hFoe, ALIGNMENT_EVIL, 0);
         hFoe->dwFlags |= 0x2 | 0x4 | 0x8;
         vFoes.push_back(hFoe);
@@ -130,9 +127,9 @@ void BM_CurseOn50(benchmark::State& tState)
         // timers, whose records the next curse takes again.
         for (HUNIT hFoe : vFoes)
         {
-            if (SSTATLIST* ptList = StatsGetListByState(hFoe, kCurseState))
+            if (SSTATLIST* ptList = StatsGetListByState(hFoe, STATE_DREAD))
             {
-                StatsSetState(hFoe, kCurseState, 0);
+                StatsSetState(hFoe, STATE_DREAD, 0);
                 StatsDetachList(hFoe, ptList);
                 StatsFreeList(ptList);
             }
@@ -143,7 +140,7 @@ void BM_CurseOn50(benchmark::State& tState)
         tState.PauseTiming();
         for (HUNIT hFoe : vFoes)
         {
-            nCursed += StatsGetState(hFoe, kCurseState) != 0 ? 1 : 0;
+            nCursed += StatsGetState(hFoe, STATE_DREAD) != 0 ? 1 : 0;
         }
         tState.ResumeTiming();
     }
@@ -159,7 +156,7 @@ constexpr int32_t kPetType = 4; // a pet type without a group
 struct SSUMMONS
 {
     katest::BundledTables tTables;
-    katest::UnitGame tGame{3, 3, 8, kWildLevel};
+    katest::UnitGame tGame{3, 3, 8, LEVEL_THORNFIELD};
     HUNIT hOwner = nullptr;
     std::vector<std::pair<int32_t, int32_t>> vPoints;
 
@@ -205,7 +202,7 @@ void BM_SummonPetsOfAPlayer(benchmark::State& tState)
         for (const auto& [nX, nY] : tSummons.vPoints)
         {
             SSKILLSUMMONREQUEST tRequest{
-                SUMMON_AT_POINT, tSummons.hOwner, kMonsterClass, 0, 1, nX, nY, kPetType, kPets};
+                SUMMON_AT_POINT, tSummons.hOwner, MONSTER_THRALL, 0, 1, nX, nY, kPetType, kPets};
             if (HUNIT hPet = SkillsSummonPet(ptGame, &tRequest))
             {
                 vPets.push_back(hPet);
@@ -236,7 +233,7 @@ void BM_PlainSpawnsAtTheSamePoints(benchmark::State& tState)
         for (const auto& [nX, nY] : tSummons.vPoints)
         {
             HROOM hRoom = CollisionFindRoomAt(UnitGetRoom(tSummons.hOwner), nX, nY);
-            if (HUNIT hMonster = MonSpawnAt(ptGame, hRoom, nX, nY, kMonsterClass, MONMODE_NEUTRAL, -1, 0x42))
+            if (HUNIT hMonster = MonSpawnAt(ptGame, hRoom, nX, nY, MONSTER_THRALL, MONMODE_NEUTRAL, -1, 0x42))
             {
                 vMonsters.push_back(hMonster);
             }

@@ -6,6 +6,7 @@
 // parsed tile files are shared from the first act on.
 #include <benchmark/benchmark.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
@@ -16,7 +17,6 @@
 namespace
 {
 
-constexpr LEVELID kTown = 1;
 constexpr const char* kTownMaps[] = {"DATA\\GLOBAL\\TILES\\Act1\\Town\\Town1A.km1",
                                      "DATA\\GLOBAL\\TILES\\Act1\\Town\\Town1B.km1"};
 
@@ -36,9 +36,9 @@ void sMakeTownActive(benchmark::State& tState, bool bCold)
         {
             KaCMPFlushTileCache();
         }
-        SACT* ptAct = DungeonAllocAct(0, 77, 0, nullptr, 0, hPool, kTown, nullptr, nullptr);
+        SACT* ptAct = DungeonAllocAct(0, 77, 0, nullptr, 0, hPool, LEVEL_HEARTHOLD, nullptr, nullptr);
         SDRLG* ptDrlg = DungeonGetActDrlg(ptAct);
-        SDRLGLEVEL* ptLevel = DrlgGetLevel(ptDrlg, kTown);
+        SDRLGLEVEL* ptLevel = DrlgGetLevel(ptDrlg, LEVEL_HEARTHOLD);
         const SDRLGRECT& rtRect = ptLevel->tTileRect;
         SDRLGROOM* ptRoom = DrlgFindRoomAtTile(rtRect.nX + rtRect.nWidth / 2, rtRect.nY + rtRect.nHeight / 2,
                                                ptDrlg, nullptr, ptLevel);

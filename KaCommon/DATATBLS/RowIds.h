@@ -1,7 +1,9 @@
 #pragma once
-// The rows the rules read by number: stats, states and item types, and the
-// flags of stat lists. Our tables hold a fitting row at each of these
-// numbers; add an id here, named for what the row is, before a rule uses it.
+// The rows the rules read by number, one name each (and the flags of stat
+// lists). Each constant is its kind's prefix and the name its row has in its
+// table, as the section says; the rules test RowIdsRules reads every constant
+// here, however it is written, and fails on one that is not its row's. Add
+// the row's name here before the code uses its number.
 #include <cstdint>
 
 // ---------------------------------------------------------------------------
@@ -200,6 +202,10 @@ constexpr int STAT_PET_RESIST_BONUS = 349;
 // A unit's running count: a player's skill commands, a monster's reports
 // and position hash, a missile's pierces left.
 constexpr int STAT_COUNTER = 328;
+// Other stats the code names.
+constexpr int STAT_CAST_ON_ATTACK_CHANCE = 195;
+constexpr int STAT_LIFE_PER_LEVEL = 216;
+constexpr int STAT_MANA_PER_LEVEL = 217;
 
 // ---------------------------------------------------------------------------
 // States (rows of the states table; each name is its row's name there)
@@ -275,6 +281,13 @@ constexpr int STATE_TAGGED = 172;
 constexpr int NUM_ITEMSET_STATES = 5;
 // A wearer's set lists use states 165 to 170.
 constexpr int NUM_WEARER_SET_STATES = 6;
+// Other states the code names.
+constexpr int STATE_DREAD = 23;
+constexpr int STATE_LURE = 27;
+constexpr int STATE_ARMORWARD = 29;
+constexpr int STATE_BLADE_FIRE = 44;
+constexpr int STATE_SENTRY_CHARGE = 76;
+constexpr int STATE_FROTHING = 156;
 
 // ---------------------------------------------------------------------------
 // Objects (rows of the objects table; each name is its row's name there)
@@ -315,6 +328,127 @@ constexpr int32_t OBJECT_ASH_SPAWN_POINT = 397;
 constexpr int32_t OBJECT_LAMP = 399; // lights with the day's cycle
 constexpr int32_t OBJECT_HOLD_MARKER_LIT = 558;
 constexpr int32_t OBJECT_WAY_MARK = 563;
+// Other objects the code names.
+constexpr int32_t OBJECT_WOODEN_CHEST = 0;
+constexpr int32_t OBJECT_OAK_DOOR = 1;
+constexpr int32_t OBJECT_GRATE_DOOR = 2;
+constexpr int32_t OBJECT_CURTAIN_DOOR = 3;
+constexpr int32_t OBJECT_PILLAR_SHRINE = 4;
+constexpr int32_t OBJECT_STONE_WALL = 5;
+constexpr int32_t OBJECT_TORCH = 6;
+constexpr int32_t OBJECT_RUBBLE_009 = 9;
+constexpr int32_t OBJECT_RUBBLE_012 = 12;
+constexpr int32_t OBJECT_RUBBLE_013 = 13;
+constexpr int32_t OBJECT_RUBBLE_014 = 14;
+constexpr int32_t OBJECT_RUBBLE_015 = 15;
+constexpr int32_t OBJECT_RUBBLE_016 = 16;
+constexpr int32_t OBJECT_RING_STONE_1 = 17;
+constexpr int32_t OBJECT_RING_STONE_2 = 18;
+constexpr int32_t OBJECT_WARDEN_TOME = 23;
+constexpr int32_t OBJECT_GUARDED_CHEST = 24;
+constexpr int32_t OBJECT_SCOUT_SPOT = 25;
+constexpr int32_t OBJECT_RUBBLE_027 = 27;
+constexpr int32_t OBJECT_RUBBLE_035 = 35;
+constexpr int32_t OBJECT_RUBBLE_036 = 36;
+constexpr int32_t OBJECT_RUBBLE_037 = 37;
+constexpr int32_t OBJECT_RUBBLE_039 = 39;
+constexpr int32_t OBJECT_RUBBLE_046 = 46;
+constexpr int32_t OBJECT_RUBBLE_047 = 47;
+constexpr int32_t OBJECT_RUBBLE_052 = 52;
+constexpr int32_t OBJECT_RUBBLE_062 = 62;
+constexpr int32_t OBJECT_RUBBLE_063 = 63;
+constexpr int32_t OBJECT_RUBBLE_064 = 64;
+constexpr int32_t OBJECT_RUBBLE_080 = 80; // 80 and 90: wells that open an item dialog
+constexpr int32_t OBJECT_RUBBLE_087 = 87;
+constexpr int32_t OBJECT_RUBBLE_088 = 88;
+constexpr int32_t OBJECT_RUBBLE_090 = 90;
+constexpr int32_t OBJECT_RUBBLE_091 = 91; // 91 and 92: door units made two times in three
+constexpr int32_t OBJECT_RUBBLE_092 = 92;
+constexpr int32_t OBJECT_RUBBLE_094 = 94;
+constexpr int32_t OBJECT_RUBBLE_095 = 95;
+constexpr int32_t OBJECT_BANNER_A = 104;
+constexpr int32_t OBJECT_BANNER_B = 105;
+constexpr int32_t OBJECT_SHELF_A = 106;
+constexpr int32_t OBJECT_SHELF_B = 107;
+constexpr int32_t OBJECT_PASSAGE_MARKER = 122;
+constexpr int32_t OBJECT_CRATE_A = 139;
+constexpr int32_t OBJECT_CRATE_B = 140;
+constexpr int32_t OBJECT_COFFER = 141;
+constexpr int32_t OBJECT_SARCOPHAGUS = 144;
+constexpr int32_t OBJECT_CHEST_LARGE = 176;
+constexpr int32_t OBJECT_CHEST_SMALL = 177;
+constexpr int32_t OBJECT_URN_A = 181;
+constexpr int32_t OBJECT_URN_B = 183;
+constexpr int32_t OBJECT_RUBBLE_196 = 196; // 196 and 261: placed by a map one time in two
+constexpr int32_t OBJECT_BASKET = 198;
+constexpr int32_t OBJECT_RUBBLE_229 = 229;
+constexpr int32_t OBJECT_RUBBLE_230 = 230;
+constexpr int32_t OBJECT_STRONGBOX = 240;
+constexpr int32_t OBJECT_IRON_CHEST = 241;
+constexpr int32_t OBJECT_TRUNK = 242;
+constexpr int32_t OBJECT_LOCKBOX = 243;
+constexpr int32_t OBJECT_RUBBLE_261 = 261;
+constexpr int32_t OBJECT_GOLD_HOARD = 268;
+constexpr int32_t OBJECT_RUBBLE_290 = 290;
+constexpr int32_t OBJECT_RUBBLE_291 = 291;
+constexpr int32_t OBJECT_RUBBLE_292 = 292;
+constexpr int32_t OBJECT_RUBBLE_293 = 293;
+constexpr int32_t OBJECT_RUBBLE_294 = 294;
+constexpr int32_t OBJECT_RUBBLE_295 = 295;
+constexpr int32_t OBJECT_TOMB_CHEST_A = 329;
+constexpr int32_t OBJECT_TOMB_CHEST_B = 330;
+constexpr int32_t OBJECT_TOMB_CHEST_C = 331;
+constexpr int32_t OBJECT_TOMB_CHEST_D = 332;
+constexpr int32_t OBJECT_A3_LAST_DOOR_B = 341;
+constexpr int32_t OBJECT_SPIRE_GATE = 342;
+constexpr int32_t OBJECT_A3_BOOK_CHEST = 345;
+constexpr int32_t OBJECT_A3_HEART_CHEST = 346;
+constexpr int32_t OBJECT_A3_ALTAR = 349;
+constexpr int32_t OBJECT_A3_SEALED_DOOR = 352;
+constexpr int32_t OBJECT_SEWER_BOX_CHEST = 354;
+constexpr int32_t OBJECT_SCROLL_CHEST = 355;
+constexpr int32_t OBJECT_SHAFT_CHEST = 356;
+constexpr int32_t OBJECT_SAND_CHEST = 357;
+constexpr int32_t OBJECT_SERVANT_PORTAL = 360;
+constexpr int32_t OBJECT_MAGE_EARLY_SPOT = 361;
+constexpr int32_t OBJECT_LEVEL_WARP = 363;
+constexpr int32_t OBJECT_END_ALTAR = 364;
+constexpr int32_t OBJECT_A3_SEAL_LEVER = 367;
+constexpr int32_t OBJECT_A3_GATE = 368;
+constexpr int32_t OBJECT_A3_GUARDIAN_SPOT = 369;
+constexpr int32_t OBJECT_WARD_STONE = 371; // kept whatever the act's container choice
+constexpr int32_t OBJECT_A3_ELDER_SPOT = 372;
+constexpr int32_t OBJECT_RUBBLE_374 = 374;
+constexpr int32_t OBJECT_ASH_FORGE = 376;
+constexpr int32_t OBJECT_RUBBLE_377 = 377; // a portal whose way its attributes say
+constexpr int32_t OBJECT_RELIQUARY_A = 387;
+constexpr int32_t OBJECT_RELIQUARY_B = 389;
+constexpr int32_t OBJECT_RELIQUARY_C = 390;
+constexpr int32_t OBJECT_RELIQUARY_D = 391;
+constexpr int32_t OBJECT_ASH_SEAL_1 = 392; // the five act-4 switches (392 to 396)
+constexpr int32_t OBJECT_WAYPOINT = 400;
+constexpr int32_t OBJECT_RUBBLE_449 = 449;
+constexpr int32_t OBJECT_RUBBLE_452 = 452;
+constexpr int32_t OBJECT_RUBBLE_453 = 453;
+constexpr int32_t OBJECT_HOLD_ANCHOR = 459;
+constexpr int32_t OBJECT_HOLD_MARKER = 460;
+constexpr int32_t OBJECT_PEDDLER_SPOT = 461;
+constexpr int32_t OBJECT_ALTAR_NORTH = 474;
+constexpr int32_t OBJECT_ALTAR_WEST = 475;
+constexpr int32_t OBJECT_ALTAR_EAST = 476;
+constexpr int32_t OBJECT_CAPTIVE_PEN = 477;
+constexpr int32_t OBJECT_PRISON = 478;
+constexpr int32_t OBJECT_BOSS_MARK = 479;
+constexpr int32_t OBJECT_RITUAL_STONE = 481;
+constexpr int32_t OBJECT_HOLD_BANNER = 482;
+constexpr int32_t OBJECT_RITUAL_PASSAGE = 483;
+constexpr int32_t OBJECT_RITUAL_DOOR = 484;
+constexpr int32_t OBJECT_THRONE_A = 485;
+constexpr int32_t OBJECT_THRONE_WARP = 486;
+constexpr int32_t OBJECT_ZOO_MARK = 487;
+constexpr int32_t OBJECT_SUMMIT_GATE = 488;
+constexpr int32_t OBJECT_GIVER_WALK = 543;
+constexpr int32_t OBJECT_RUBBLE_562 = 562; // what a dying ring leader leaves
 // What a pillar stands on: it blocks the way while the pillar stands and
 // lets it through once the pillar falls (the pillar monsters' own objects).
 constexpr int32_t OBJECT_STONE_PILLAR_BASE = 571;
@@ -356,14 +490,18 @@ constexpr int32_t MISSILE_ALTAR_SOUL = 541;
 constexpr int32_t MISSILE_FURNACE_WANDER =
     568; // a wandering ring's missile that carries the ring's parameter
 constexpr int32_t MISSILE_LAST_LIGHT = 625;
+// Other missiles the code names.
+constexpr int32_t MISSILE_RESERVED63 = 63;
+constexpr int32_t MISSILE_RESERVED66 = 66;
 
 // ---------------------------------------------------------------------------
-// Item types (rows of the item types table)
+// Item types (rows of the item types table; each name is its row's name there
+// in capitals)
 // ---------------------------------------------------------------------------
 constexpr int32_t ITEMTYPE_SHIELD = 2;
 constexpr int32_t ITEMTYPE_BODY_ARMOR = 3;
 constexpr int32_t ITEMTYPE_GOLD = 4;
-constexpr int32_t ITEMTYPE_EAR = 7;
+constexpr int32_t ITEMTYPE_PLAYER_EAR = 7;
 constexpr int32_t ITEMTYPE_CHARM = 13;
 constexpr int32_t ITEMTYPE_BOOTS = 15;
 constexpr int32_t ITEMTYPE_GLOVES = 16;
@@ -371,14 +509,14 @@ constexpr int32_t ITEMTYPE_TOME = 18;
 constexpr int32_t ITEMTYPE_BELT = 19;
 constexpr int32_t ITEMTYPE_GEM = 20;
 constexpr int32_t ITEMTYPE_SCROLL = 22;
-constexpr int32_t ITEMTYPE_SCEPTER = 24;
+constexpr int32_t ITEMTYPE_SCEPTRE = 24;
 constexpr int32_t ITEMTYPE_WAND = 25;
 constexpr int32_t ITEMTYPE_STAFF = 26;
 constexpr int32_t ITEMTYPE_BOW = 27;
 constexpr int32_t ITEMTYPE_CROSSBOW = 35;
 constexpr int32_t ITEMTYPE_HELM = 37;
 constexpr int32_t ITEMTYPE_THROWING_POTION = 38;
-constexpr int32_t ITEMTYPE_QUEST = 39;
+constexpr int32_t ITEMTYPE_QUEST_ITEM = 39;
 constexpr int32_t ITEMTYPE_BODY_PART = 40;
 constexpr int32_t ITEMTYPE_WEAPON = 45;
 constexpr int32_t ITEMTYPE_MELEE_WEAPON = 46;
@@ -389,6 +527,18 @@ constexpr int32_t ITEMTYPE_SOCKET_FILLER = 53;
 constexpr int32_t ITEMTYPE_BLUNT = 57;
 constexpr int32_t ITEMTYPE_CLAW = 67; // the weapons some wield in each hand
 constexpr int32_t ITEMTYPE_CIRCLET = 75;
+// Other item types the code names.
+constexpr int32_t ITEMTYPE_ARROWS = 5;
+constexpr int32_t ITEMTYPE_BOLTS = 6;
+constexpr int32_t ITEMTYPE_RING = 10;
+constexpr int32_t ITEMTYPE_AXE = 28;
+constexpr int32_t ITEMTYPE_CLASS_ITEM = 52;
+constexpr int32_t ITEMTYPE_JEWEL = 58;
+constexpr int32_t ITEMTYPE_WARBAND_HELM = 71;
+constexpr int32_t ITEMTYPE_RUNE = 74;
+constexpr int32_t ITEMTYPE_HEALING_POTION = 76;
+constexpr int32_t ITEMTYPE_RESTORING_DRAUGHT = 80;
+constexpr int32_t ITEMTYPE_THAWING_POTION = 81;
 
 // ---------------------------------------------------------------------------
 // Skills (rows of the skills table; each name is its row's name there)
@@ -502,7 +652,6 @@ constexpr int32_t SKILL_WARLORD_SLAM = 318;
 // ---------------------------------------------------------------------------
 // Each name is MONSTER_ and its row's Id in capitals.
 constexpr int32_t MONSTER_KESTREL = 0;           // a base whose components look otherwise in act 2
-constexpr int32_t MONSTER_THRALL = 2;            // a plain monster
 constexpr int32_t MONSTER_SCRAP_COLOSSUS = 6;    // what the drowned matron brings forth at its target
 constexpr int32_t MONSTER_ROOTLING = 8;          // never leaves its spot
 constexpr int32_t MONSTER_DUSK_DOUBLE = 15;      // what the sun whelp chain brings forth, 3 below
@@ -513,10 +662,10 @@ constexpr int32_t MONSTER_QUILL_HOUND = 25;      // a monster of the second leve
 constexpr int32_t MONSTER_CROSS_CRAWLER = 38;    // a base whose footprint is the plain plus from its creation
 constexpr int32_t MONSTER_COLUMN_HATCHLING = 68; // what the column nest chain brings forth, 8 to the right
 constexpr int32_t MONSTER_HORNED_CHARGER = 73;   // a charger base: lunges
-constexpr int32_t MONSTER_CRAG_LEAPER = 78;      // a base that bounces off its leap; MonsterIsBaseClass78
+constexpr int32_t MONSTER_CRAG_LEAPER =
+    78; // a base that bounces off its leap, knocked far and stunned; MonsterIsBaseClass78
 constexpr int32_t MONSTER_HIVE_DRONE = 96;       // the level variant a sun cub or a hive brings forth
 constexpr int32_t MONSTER_CLIFF_HATCHLING = 114; // what the cliff nest chain brings forth, 2 up and left
-constexpr int32_t MONSTER_HORDE_RUNT = 141;      // a humanoid, whose corpse may rise
 constexpr int32_t MONSTER_BOUND_CAPTIVE = 146;   // may not talk while the act-1 stone quest blocks it
 constexpr int32_t MONSTER_TOWN_SMITH = 154;      // town characters with a service: improves, sockets, ...
 constexpr int32_t MONSTER_BROAD_CRAWLER = 157;   // 157, 158, 319, 38: plus footprint bases of the revived
@@ -542,10 +691,11 @@ constexpr int32_t MONSTER_DROWNED_MATRON = 267; // spawner at its target; stays 
 constexpr int32_t MONSTER_ROAD_WANDERER = 270;  // the wandering monster
 constexpr int32_t MONSTER_BOW_HIRELING = 271;   // hirelings of special class 4 (missile damage)
 constexpr int32_t MONSTER_COLUMN_NEST = 284;
-constexpr int32_t MONSTER_GORE_COLOSSUS = 290;   // the summoned colossus
-constexpr int32_t MONSTER_FORGED_COLOSSUS = 291; // a summoned colossus that shows its items
-constexpr int32_t MONSTER_SUN_HATCHLING = 298;   // spawner: its chain of sun broods at its target
-constexpr int32_t MONSTER_SUN_BROOD = 301;       // a row-68 summon, the altar guard
+constexpr int32_t MONSTER_GORE_COLOSSUS = 290; // the summoned colossus
+constexpr int32_t MONSTER_FORGED_COLOSSUS =
+    291;                                       // a summoned colossus that shows its items; saved as the golem
+constexpr int32_t MONSTER_SUN_HATCHLING = 298; // spawner: its chain of sun broods at its target
+constexpr int32_t MONSTER_SUN_BROOD = 301;     // a row-68 summon, the altar guard
 constexpr int32_t MONSTER_PATCHWORK_BRUTE = 311; // draws component 10 once more; kept in a byte when inactive
 constexpr int32_t MONSTER_PATCHWORK_TWINS = 312; // draws components 10 and 11 once more
 constexpr int32_t MONSTER_PLATED_CRAWLER = 319;
@@ -617,9 +767,262 @@ constexpr int32_t MONSTER_SHIELD_MARSHAL = 515;
 constexpr int32_t MONSTER_HOLD_STEWARD = 520;
 constexpr int32_t MONSTER_STOCKADE_CAPTIVE = 534;
 constexpr int32_t MONSTER_PIT_STEWARD = 539;
+// Other classes the code names.
+constexpr int32_t MONSTER_SPIRIT_WARDEN = 1;
+constexpr int32_t MONSTER_THRALL = 2; // an enabled hostile, two subtiles wide: what tests and benches place
+constexpr int32_t MONSTER_SHADE_THRALL = 3;
+constexpr int32_t MONSTER_MUD_COLOSSUS = 4;
+constexpr int32_t MONSTER_PACK_LURCHER = 10;
+constexpr int32_t MONSTER_MIRE_CRAWLER = 16; // a chain of three: the mire stalker and the mire lord after it
+constexpr int32_t MONSTER_MIRE_STALKER = 17;
+constexpr int32_t MONSTER_MIRE_LORD = 18;
+constexpr int32_t MONSTER_CINDER_HOUND = 24;
+constexpr int32_t MONSTER_WISP_WELL = 27;
+constexpr int32_t MONSTER_RESERVED58 = 58; // raisable corpses with the echo wisp; a base with level variants
+constexpr int32_t MONSTER_RESERVED59 = 59;
+constexpr int32_t MONSTER_RESERVED60 = 60;
+constexpr int32_t MONSTER_RESERVED63 = 63;   // fires more missiles with its mode missile
+constexpr int32_t MONSTER_RESERVED91 = 91;   // spawned alone, like the echo wisp
+constexpr int32_t MONSTER_RESERVED110 = 110; // 110, 118, 136, 247: bases whose think restarts with a mode
+constexpr int32_t MONSTER_RESERVED118 = 118;
+constexpr int32_t MONSTER_RESERVED136 = 136;
+constexpr int32_t MONSTER_HORDE_RUNT = 141; // a humanoid, whose corpse may rise; 141 to 145 and 396 to 400:
+                                            // the chains a rally strengthens
+constexpr int32_t MONSTER_HORDE_BRUTE = 142;
+constexpr int32_t MONSTER_HORDE_WARLORD = 145;
+constexpr int32_t MONSTER_TRINKET_SELLER = 147;
+constexpr int32_t MONSTER_RESERVED153 = 153; // 153 and 258 to 263 never take a tile placement
+constexpr int32_t MONSTER_MARSH_TYRANT = 156;
+constexpr int32_t MONSTER_RESERVED195 = 195;
+constexpr int32_t MONSTER_RESERVED196 = 196;
+constexpr int32_t MONSTER_SELLSWORD_CAPTAIN = 198;
+constexpr int32_t MONSTER_DICE_MERCHANT = 199;
+constexpr int32_t MONSTER_CARAVAN_MASTER = 200;
+constexpr int32_t MONSTER_SPICE_TRADER = 202;
+constexpr int32_t MONSTER_RESERVED204 = 204; // 204, 205, 371, 372: placed by a map one time in three
+constexpr int32_t MONSTER_RESERVED205 = 205;
+constexpr int32_t MONSTER_PALACE_GUARD = 210;
+constexpr int32_t MONSTER_RESERVED230 = 230;
+constexpr int32_t MONSTER_RESERVED231 = 231;
+constexpr int32_t MONSTER_RESERVED235 = 235; // 235 and 238: the bases a caster heals
+constexpr int32_t MONSTER_RESERVED238 = 238;
+constexpr int32_t MONSTER_RESERVED242 = 242;
+constexpr int32_t MONSTER_HARBOR_CAPTAIN = 245;
+constexpr int32_t MONSTER_RESERVED247 = 247;
+constexpr int32_t MONSTER_CINDER_WARLORD = 256;
+constexpr int32_t MONSTER_FORGE_KEEPER = 257;
+constexpr int32_t MONSTER_RESERVED258 = 258; // 258 and 261: hit from further away
+constexpr int32_t MONSTER_RESERVED261 = 261;
+constexpr int32_t MONSTER_RESERVED263 = 263;
+constexpr int32_t MONSTER_RESERVED274 = 274;
+constexpr int32_t MONSTER_RESERVED276 = 276;
+constexpr int32_t MONSTER_RESERVED278 = 278;
+constexpr int32_t MONSTER_RESERVED288 = 288;
+constexpr int32_t MONSTER_RESERVED292 = 292;
+constexpr int32_t MONSTER_RESERVED294 = 294;
+constexpr int32_t MONSTER_RESERVED296 = 296;
+constexpr int32_t MONSTER_RESERVED310 = 310; // a shooter's guardian; never blocks
+constexpr int32_t MONSTER_RESERVED327 = 327;
+constexpr int32_t MONSTER_RESERVED328 = 328;
+constexpr int32_t MONSTER_RESERVED329 = 329;
+constexpr int32_t MONSTER_RESERVED330 = 330;
+constexpr int32_t MONSTER_RESERVED341 = 341;
+constexpr int32_t MONSTER_RESERVED343 = 343;
+constexpr int32_t MONSTER_RESERVED344 = 344; // the bone wall: never drops
+constexpr int32_t MONSTER_RESERVED345 = 345;
+constexpr int32_t MONSTER_RESERVED351 = 351; // 351 to 353: may take the monsters' side
+constexpr int32_t MONSTER_RESERVED352 = 352;
+constexpr int32_t MONSTER_RESERVED353 = 353;
+constexpr int32_t MONSTER_RESERVED354 = 354;
+constexpr int32_t MONSTER_GATE_KEEPER = 367;
+constexpr int32_t MONSTER_RESERVED369 = 369;
+constexpr int32_t MONSTER_RESERVED371 = 371;
+constexpr int32_t MONSTER_RESERVED372 = 372;
+constexpr int32_t MONSTER_RESERVED379 = 379;
+constexpr int32_t MONSTER_RESERVED382 = 382;
+constexpr int32_t MONSTER_RESERVED383 = 383;
+constexpr int32_t MONSTER_RESERVED385 = 385;
+constexpr int32_t MONSTER_RESERVED387 = 387;
+constexpr int32_t MONSTER_RESERVED389 = 389;
+constexpr int32_t MONSTER_RESERVED392 = 392;
+constexpr int32_t MONSTER_RESERVED393 = 393;
+constexpr int32_t MONSTER_DUNE_SKULKER = 396;
+constexpr int32_t MONSTER_DUNE_TYRANT = 400;
+constexpr int32_t MONSTER_RESERVED402 = 402;
+constexpr int32_t MONSTER_PILGRIM_HEALER = 405; // heals on talk, trades and gambles
+constexpr int32_t MONSTER_ASH_SMITH = 408;
+constexpr int32_t MONSTER_BOG_RUNNER = 409;
+constexpr int32_t MONSTER_RESERVED411 = 411;
+constexpr int32_t MONSTER_RESERVED412 = 412;
+constexpr int32_t MONSTER_RESERVED413 = 413;
+constexpr int32_t MONSTER_RESERVED415 = 415;
+constexpr int32_t MONSTER_RESERVED416 = 416;
+constexpr int32_t MONSTER_BONE_STEED = 435; // the mounts: this and the dune strider
+constexpr int32_t MONSTER_GRAVE_RISER = 438;
+constexpr int32_t MONSTER_RESERVED461 = 461;
+constexpr int32_t MONSTER_RESERVED479 = 479;
+constexpr int32_t MONSTER_BONE_RIDER = 492; // the riders (492 to 495); a mounted one takes no special state
+constexpr int32_t MONSTER_RESERVED493 = 493;
+constexpr int32_t MONSTER_RESERVED494 = 494;
+constexpr int32_t MONSTER_RESERVED495 = 495;
+constexpr int32_t MONSTER_RESERVED498 = 498;
+constexpr int32_t MONSTER_RESERVED499 = 499;
+constexpr int32_t MONSTER_RESERVED501 = 501;
+constexpr int32_t MONSTER_RESERVED517 = 517;
+constexpr int32_t MONSTER_RESERVED518 = 518;
+constexpr int32_t MONSTER_RESERVED522 = 522;
+constexpr int32_t MONSTER_RESERVED524 = 524;
+constexpr int32_t MONSTER_RESERVED525 = 525;
+constexpr int32_t MONSTER_RESERVED529 = 529;
+constexpr int32_t MONSTER_RESERVED538 = 538;
+constexpr int32_t MONSTER_PIT_WARDEN = 541; // the ritual's caster
+constexpr int32_t MONSTER_ASH_MITE = 546;   // with the grave mite: no target of the shaman's monster skills
+constexpr int32_t MONSTER_RESERVED557 = 557;
+constexpr int32_t MONSTER_RESERVED634 = 634;
+constexpr int32_t MONSTER_GRAVECALL_HOWLER = 788; // a pack leader whose row raises fallen members
 // Classes whose items the unit descriptions sent to clients show.
 constexpr int32_t MONSTER_WITH_ITEMS[] = {MONSTER_FORGED_COLOSSUS, MONSTER_TWIN_CLAW_STALKER,
                                           MONSTER_TWIN_CLAW_PROWLER};
+
+// ---------------------------------------------------------------------------
+// Levels (rows of the levels table, whose Id is the row's number; each name is
+// LEVEL_ and its row's Name in capitals). The acts' towns are 1, 40, 75, 103
+// and 109.
+// ---------------------------------------------------------------------------
+constexpr int32_t LEVEL_HEARTHOLD = 1;
+constexpr int32_t LEVEL_THORNFIELD = 2;
+constexpr int32_t LEVEL_ASHMOOR = 3;
+constexpr int32_t LEVEL_GREYWATER_FEN = 4;
+constexpr int32_t LEVEL_STONEBARROW_HILLS = 5;
+constexpr int32_t LEVEL_OLD_MILL_ROAD = 6;
+constexpr int32_t LEVEL_TANGLEWOOD = 7;
+constexpr int32_t LEVEL_MURKWATER_MARSH = 8;
+constexpr int32_t LEVEL_SALTMERE_CLIFFS = 9;
+constexpr int32_t LEVEL_HOLLOW_LAIR = 10;
+constexpr int32_t LEVEL_HOLLOW_LAIR_LEVEL_2 = 11;
+constexpr int32_t LEVEL_BARROW_CRYPT = 12;
+constexpr int32_t LEVEL_BARROW_CRYPT_LEVEL_2 = 13;
+constexpr int32_t LEVEL_SUNKEN_CHAPEL_LEVEL_2 = 16;
+constexpr int32_t LEVEL_DROWNED_CATACOMBS = 17;
+constexpr int32_t LEVEL_DROWNED_CATACOMBS_LEVEL_2 = 18;
+constexpr int32_t LEVEL_DROWNED_CATACOMBS_LEVEL_3 = 19;
+constexpr int32_t LEVEL_DROWNED_CATACOMBS_LEVEL_4 = 20;
+constexpr int32_t LEVEL_BLEAK_KEEP_VAULTS = 24;
+constexpr int32_t LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2 = 25;
+constexpr int32_t LEVEL_BLEAK_KEEP_VAULTS_LEVEL_3 = 26;
+constexpr int32_t LEVEL_HUSHED_SPIRE = 27;
+constexpr int32_t LEVEL_HUSHED_SPIRE_LEVEL_2 = 28;
+constexpr int32_t LEVEL_HUSHED_SPIRE_LEVEL_3 = 29;
+constexpr int32_t LEVEL_HUSHED_SPIRE_LEVEL_4 = 30;
+constexpr int32_t LEVEL_HUSHED_SPIRE_LEVEL_5 = 31;
+constexpr int32_t LEVEL_PILGRIM_CAVES = 32;
+constexpr int32_t LEVEL_PILGRIM_CAVES_LEVEL_2 = 33;
+constexpr int32_t LEVEL_PILGRIM_CAVES_LEVEL_3 = 34;
+constexpr int32_t LEVEL_HIDDEN_GLADE = 35;
+constexpr int32_t LEVEL_BRAMBLE_HOLLOW = 36;
+constexpr int32_t LEVEL_MOSS_GROTTO = 37;
+constexpr int32_t LEVEL_LANTERN_HALL = 38;
+constexpr int32_t LEVEL_EMBER_CELLAR = 39;
+constexpr int32_t LEVEL_SANDREACH = 40;
+constexpr int32_t LEVEL_DUNE_ROAD = 41;
+constexpr int32_t LEVEL_GLASS_FLATS = 42;
+constexpr int32_t LEVEL_BONE_OASIS = 44;
+constexpr int32_t LEVEL_MIRAGE_SEA = 46;
+constexpr int32_t LEVEL_DRAIN_GATE = 48;
+constexpr int32_t LEVEL_DRAINS_LEVEL_2 = 49;
+constexpr int32_t LEVEL_DRAINS_LEVEL_3 = 50;
+constexpr int32_t LEVEL_TOMB_OF_REEDS = 51;
+constexpr int32_t LEVEL_TOMB_OF_REEDS_LEVEL_2 = 52;
+constexpr int32_t LEVEL_SANDWORM_BURROW = 54;
+constexpr int32_t LEVEL_SANDWORM_BURROW_LEVEL_2 = 55;
+constexpr int32_t LEVEL_MANSE_HALLS = 57;
+constexpr int32_t LEVEL_MANSE_UNDERCROFT = 59;
+constexpr int32_t LEVEL_MANSE_UNDERCROFT_LEVEL_2 = 60;
+constexpr int32_t LEVEL_MANSE_UNDERCROFT_LEVEL_3 = 61;
+constexpr int32_t LEVEL_SUN_TEMPLE = 62;
+constexpr int32_t LEVEL_MOON_TEMPLE = 63;
+constexpr int32_t LEVEL_STAR_TEMPLE = 64;
+constexpr int32_t LEVEL_WIND_TEMPLE = 65;
+constexpr int32_t LEVEL_DUST_TEMPLE = 66;
+constexpr int32_t LEVEL_CROWNLESS_CRYPT_4 = 72;
+constexpr int32_t LEVEL_CROWNLESS_CRYPT_5 = 73;
+constexpr int32_t LEVEL_HOLLOW_THRONE = 74;
+constexpr int32_t LEVEL_MOSSPORT = 75;
+constexpr int32_t LEVEL_QUAY_ROAD = 76;
+constexpr int32_t LEVEL_WEBBED_COPSE = 77;
+constexpr int32_t LEVEL_SALLOW_FEN = 78;
+constexpr int32_t LEVEL_THORNMAW_BRAKE = 79;
+constexpr int32_t LEVEL_TEMPLE_STEPS = 81;
+constexpr int32_t LEVEL_SILKSPINNER_HOLLOW = 82;
+constexpr int32_t LEVEL_SERPENT_CAVE = 83;
+constexpr int32_t LEVEL_ROTTING_DUNGEON = 84;
+constexpr int32_t LEVEL_ROTTING_DUNGEON_LEVEL_2 = 85;
+constexpr int32_t LEVEL_SWAMP_SHRINE = 86;
+constexpr int32_t LEVEL_VINE_TEMPLE = 88;
+constexpr int32_t LEVEL_DROWNED_TEMPLE = 90;
+constexpr int32_t LEVEL_OLD_DRAINS = 92;
+constexpr int32_t LEVEL_OLD_DRAINS_LEVEL_2 = 93;
+constexpr int32_t LEVEL_COUNCIL_HALL = 94;
+constexpr int32_t LEVEL_COUNCIL_VAULT_LEVEL_3 = 97;
+constexpr int32_t LEVEL_WAYFARER_HOLLOW = 98;
+constexpr int32_t LEVEL_WAYFARER_HOLLOW_LEVEL_2 = 99;
+constexpr int32_t LEVEL_RUST_POOLS = 100;
+constexpr int32_t LEVEL_GREY_SANCTUM = 101;
+constexpr int32_t LEVEL_DARK_SPIRE = 102;
+constexpr int32_t LEVEL_ASHEN_GATE = 103;
+constexpr int32_t LEVEL_CINDER_PLAINS = 104;
+constexpr int32_t LEVEL_SLAG_VALLEY = 105;
+constexpr int32_t LEVEL_RIVER_OF_ASH = 106;
+constexpr int32_t LEVEL_BURNT_SANCTUM = 107;
+constexpr int32_t LEVEL_ASH_THRONE = 108;
+constexpr int32_t LEVEL_FROSTHOLD = 109;
+constexpr int32_t LEVEL_SCARRED_PASS = 110;
+constexpr int32_t LEVEL_WHITECAP_HEIGHTS = 111;
+constexpr int32_t LEVEL_ICEFLOE_ROAD = 112;
+constexpr int32_t LEVEL_FROST_CAVES = 113;
+constexpr int32_t LEVEL_FROST_CAVES_LEVEL_2 = 114;
+constexpr int32_t LEVEL_ICE_HOLLOW = 115;
+constexpr int32_t LEVEL_SHARDGLASS_CAVERNS = 116;
+constexpr int32_t LEVEL_SHARDGLASS_CAVERNS_LEVEL_2 = 117;
+constexpr int32_t LEVEL_SUMMIT_PATH = 118;
+constexpr int32_t LEVEL_ELDER_STAIR = 119;
+constexpr int32_t LEVEL_SUMMIT_HALLS = 120;
+constexpr int32_t LEVEL_SUMMIT_HALLS_LEVEL_2 = 121;
+constexpr int32_t LEVEL_SUMMIT_HALLS_LEVEL_3 = 122;
+constexpr int32_t LEVEL_ETERNAL_GATE = 123;
+constexpr int32_t LEVEL_THRONE_OF_WINTER = 124;
+constexpr int32_t LEVEL_SEALED_CHAMBER = 125;
+constexpr int32_t LEVEL_STILLWATER_ICE = 126;
+constexpr int32_t LEVEL_SNOWDRIFT_GROTTO = 127;
+constexpr int32_t LEVEL_RIMESTONE_CELLAR = 128;
+constexpr int32_t LEVEL_DERELICT_LOOKOUT = 129;
+constexpr int32_t LEVEL_LOST_PASS = 131;
+constexpr int32_t LEVEL_SHROUDED_HALL = 132;
+
+// ---------------------------------------------------------------------------
+// Superuniques (rows of the superuniques table, whose hcIdx is the row's
+// number; each name is SUPERUNIQUE_ and its row's Superunique in capitals)
+// ---------------------------------------------------------------------------
+constexpr int32_t SUPERUNIQUE_BRAMBLE_QUEEN = 0;
+constexpr int32_t SUPERUNIQUE_WARDEN_06 = 6;  // the guard quest's boss: guards its home, kept when stored
+constexpr int32_t SUPERUNIQUE_WARDEN_10 = 10; // comes with a crowd of its own
+constexpr int32_t SUPERUNIQUE_BOG_SEER = 26;  // 26, 27 and 29: the act-3 hunt's three
+constexpr int32_t SUPERUNIQUE_REED_WARLOCK = 27;
+constexpr int32_t SUPERUNIQUE_MIRE_SAGE = 29;
+constexpr int32_t SUPERUNIQUE_CINDER_HERALD = 36; // 36 to 38: the act-4 last quest's marker guards
+constexpr int32_t SUPERUNIQUE_ASH_ORACLE = 37;    // always draws the fixed aura
+constexpr int32_t SUPERUNIQUE_SLAG_MARSHAL = 38;
+constexpr int32_t SUPERUNIQUE_WARDEN_39 = 39; // the stones quest's boss
+constexpr int32_t SUPERUNIQUE_WARDEN_42 = 42; // the act-5 hunt's target
+constexpr int32_t SUPERUNIQUE_WARDEN_43 = 43; // 43 to 45: the ritual's altar guards
+constexpr int32_t SUPERUNIQUE_WARDEN_44 = 44;
+constexpr int32_t SUPERUNIQUE_WARDEN_45 = 45;
+constexpr int32_t SUPERUNIQUE_WARDEN_60 = 60; // the prisoner quest's boss
+constexpr int32_t SUPERUNIQUE_WARDEN_61 = 61; // 61 to 65: the wave master's waves
+constexpr int32_t SUPERUNIQUE_WARDEN_62 = 62;
+constexpr int32_t SUPERUNIQUE_WARDEN_63 = 63;
+constexpr int32_t SUPERUNIQUE_WARDEN_64 = 64;
+constexpr int32_t SUPERUNIQUE_WARDEN_65 = 65;
 
 // ---------------------------------------------------------------------------
 // Flags of stat lists
@@ -637,8 +1040,11 @@ constexpr uint32_t STATLIST_DISABLED = 0x40000000; // only stats without `damage
 constexpr uint32_t STATLIST_UNITFORM = 0x80000000; // the record is an SSTATLISTEX
 
 // ---------------------------------------------------------------------------
-// Elemental types (rows of the "elemtypes" code list)
+// Elemental types (rows of the "elemtypes" code list, each named by the word
+// for its code: shck LIGHTNING, arc MAGIC, frst COLD, tox POISON, lfdr, mndr
+// and stdr the drains, daze STUN, blaz BURNING, ice FREEZE)
 // ---------------------------------------------------------------------------
+constexpr int32_t ELEMTYPE_PHYSICAL = 0; // no element
 constexpr int32_t ELEMTYPE_FIRE = 1;
 constexpr int32_t ELEMTYPE_LIGHTNING = 2;
 constexpr int32_t ELEMTYPE_MAGIC = 3;

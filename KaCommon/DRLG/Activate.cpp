@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DRLG/DrlgSteps.h"
 #include "KaCommon/DRLG/DrlgTile.h"
@@ -15,7 +16,6 @@ namespace
 {
 
 // A level whose rooms stay while any of its rooms is near a client, like a town's.
-constexpr LEVELID sgcKeptLevel = 120;
 
 // Monitoring counters of the last act record that ran an update; every
 // game's thread writes them.
@@ -458,7 +458,7 @@ BOOL DrlgTestRoomCanUnTile(SDRLGROOM* ptDrlgRoom)
         return 0;
     }
     const SDRLGLEVEL* ptLevel = ptRoom->ptDrlgLevel;
-    if (DrlgIsTownLevel(ptLevel->eLevelId) || ptLevel->eLevelId == sgcKeptLevel)
+    if (DrlgIsTownLevel(ptLevel->eLevelId) || ptLevel->eLevelId == LEVEL_SUMMIT_HALLS)
     {
         for (const SDRLGROOM* ptOther = ptLevel->ptRoomFirst; ptOther != nullptr;
              ptOther = ptOther->ptNextRoom)

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DRLG/DrlgLayout.h"
@@ -20,8 +21,10 @@ namespace
 {
 
 // The first level id of each act, then the end of the level ids.
-constexpr std::array<LEVELID, 6> sgcActBounds = {1, 40, 75, 103, 109, 1024};
-constexpr std::array<LEVELID, 5> sgcTownLevels = {1, 40, 75, 103, 109};
+constexpr std::array<LEVELID, 6> sgcActBounds = {LEVEL_HEARTHOLD,  LEVEL_SANDREACH, LEVEL_MOSSPORT,
+                                                 LEVEL_ASHEN_GATE, LEVEL_FROSTHOLD, MAX_LEVEL_ID};
+constexpr std::array<LEVELID, 5> sgcTownLevels = {LEVEL_HEARTHOLD, LEVEL_SANDREACH, LEVEL_MOSSPORT,
+                                                  LEVEL_ASHEN_GATE, LEVEL_FROSTHOLD};
 // Levels with no row, and connections of no level.
 constexpr std::array<LEVELID, DRLG_LEVEL_NEIGHBOURS> sgcNoVisIds = {};
 constexpr std::array<int32_t, DRLG_LEVEL_NEIGHBOURS> sgcNoWarpIds = {-1, -1, -1, -1, -1, -1, -1, -1};

@@ -6,6 +6,7 @@
 // function says otherwise; level ids outside leveldefs give no level.
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "Platform/KaCMP/KaCMP.h"
 #include "KaHeaders/KaTypes.h"
@@ -23,8 +24,9 @@ constexpr int DRLG_MAX_SPECIAL_POINTS = 9;
 constexpr int DRLG_ACTIVATE_LISTS = 4;
 // Passes a level waits unused before it is freed, restarted by every change.
 constexpr int32_t DRLG_RELEASE_COUNTDOWN = 10;
-// Draws whose results are the two tomb levels of act index 1 (66 + draw % 7).
-constexpr LEVELID DRLG_FIRST_TOMB_LEVEL = 66;
+// Draws whose results are the two tomb levels of act index 1 (the first tomb
+// level + draw % 7).
+constexpr LEVELID DRLG_FIRST_TOMB_LEVEL = LEVEL_DUST_TEMPLE;
 constexpr uint32_t DRLG_TOMB_LEVELS = 7;
 
 // leveldefs "DrlgType".

@@ -3,13 +3,13 @@
 // a fixed five-by-five arrangement of presets.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 #include "KaCommon/DRLG/DrlgOutdoorActs.h"
 
 namespace
 {
 
-constexpr LEVELID sgcArrangedLevel = 108;
 constexpr int32_t sgcArrangementStep = 3;
 constexpr int32_t sgcEntrancePiece = 798;
 constexpr int32_t sgcSubstBase = 799;
@@ -31,7 +31,8 @@ struct SACT3PIECES
     int32_t nB;
 };
 
-constexpr std::array<SACT3PIECES, 3> sgnAct3Pieces = {{{104, 812, 828}, {105, 817, 832}, {106, 823, 832}}};
+constexpr std::array<SACT3PIECES, 3> sgnAct3Pieces = {
+    {{LEVEL_CINDER_PLAINS, 812, 828}, {LEVEL_SLAG_VALLEY, 817, 832}, {LEVEL_RIVER_OF_ASH, 823, 832}}};
 
 void sRandom(SDRLGLEVEL* ptDrlgLevel, int32_t nPreset, int32_t nTimes = 1)
 {
@@ -68,7 +69,7 @@ void sPlacePieces(SDRLGLEVEL* ptDrlgLevel, const SACT3PIECES& tPieces)
     {
         OutdoorApplyGridSubst(ptDrlgLevel, nKind, sgcSubstBase);
     }
-    if (ptDrlgLevel->eLevelId == 106)
+    if (ptDrlgLevel->eLevelId == LEVEL_RIVER_OF_ASH)
     {
         sRandom(ptDrlgLevel, sgcLevel106Piece);
     }
@@ -78,7 +79,7 @@ void sPlacePieces(SDRLGLEVEL* ptDrlgLevel, const SACT3PIECES& tPieces)
     sRandom(ptDrlgLevel, nA + 1, 2);
     sRandom(ptDrlgLevel, nA + 2, 2);
     sRandom(ptDrlgLevel, nA + 3, 2);
-    if (ptDrlgLevel->eLevelId == 105)
+    if (ptDrlgLevel->eLevelId == LEVEL_SLAG_VALLEY)
     {
         sRandom(ptDrlgLevel, sgcLevel105Piece);
     }
@@ -94,7 +95,7 @@ void sPlacePieces(SDRLGLEVEL* ptDrlgLevel, const SACT3PIECES& tPieces)
 void OutdoorAct3Generate(SDRLGLEVEL* ptDrlgLevel)
 {
     OutdoorMarkExits(ptDrlgLevel);
-    if (ptDrlgLevel->eLevelId == sgcArrangedLevel)
+    if (ptDrlgLevel->eLevelId == LEVEL_ASH_THRONE)
     {
         sPlaceArrangement(ptDrlgLevel);
         return;

@@ -6,6 +6,8 @@
 #include <array>
 #include <span>
 
+#include "KaCommon/DATATBLS/RowIds.h"
+
 namespace
 {
 
@@ -18,8 +20,12 @@ struct SACTOBJECTSHAPE
     std::span<const int32_t> tStart;
 };
 
-constexpr int32_t sgcAct1Start[] = {12, 37, 39, 35, 36, 5, 17, 18};
-constexpr int32_t sgcAct5Start[] = {452, 453, 338, 337, 267, 374, 482, 39};
+constexpr int32_t sgcAct1Start[] = {OBJECT_RUBBLE_012,   OBJECT_RUBBLE_037,  OBJECT_RUBBLE_039,
+                                    OBJECT_RUBBLE_035,   OBJECT_RUBBLE_036,  OBJECT_STONE_WALL,
+                                    OBJECT_RING_STONE_1, OBJECT_RING_STONE_2};
+constexpr int32_t sgcAct5Start[] = {OBJECT_RUBBLE_452,  OBJECT_RUBBLE_453, OBJECT_CONTAINER_A,
+                                    OBJECT_ALTAR,       OBJECT_STASH,      OBJECT_RUBBLE_374,
+                                    OBJECT_HOLD_BANNER, OBJECT_RUBBLE_039};
 
 constexpr SACTOBJECTSHAPE sgctActObjectShapes[DRLG_ACT_OBJECT_LISTS] = {
     {113, 1, sgcAct1Start}, {135, 120, {}}, {116, 260, {}}, {66, 380, {}}, {150, 300, sgcAct5Start},

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
@@ -53,7 +54,6 @@ constexpr int32_t sDesertPieces44b[] = {411};
 constexpr int32_t sDesertPieces46[] = {401, 402, 406, 407, 403};
 constexpr int32_t sDesertPieces46b[] = {392, 393};
 
-constexpr LEVELID sgcDesertTown = 40;
 constexpr int32_t sgcCornerToTown = 363; // a town link in direction 3
 constexpr int32_t sgcCornerOther = 362;
 constexpr int32_t sgcSubstBase = 364;
@@ -160,7 +160,7 @@ void sDesertPlaceTownCorner(SDRLGLEVEL* ptDrlgLevel)
     for (const SDRLGLINK* ptLink = ptOutdoor->ptLinkFirst; ptLink != nullptr; ptLink = ptLink->ptNext)
     {
         const auto* ptOther = static_cast<const SDRLGLEVEL*>(ptLink->ptOther);
-        if (ptLink->bRoomLink || ptOther == nullptr || ptOther->eLevelId != sgcDesertTown)
+        if (ptLink->bRoomLink || ptOther == nullptr || ptOther->eLevelId != LEVEL_SANDREACH)
         {
             continue;
         }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgLayout.h"
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
@@ -27,7 +28,6 @@ constexpr int32_t sgcPathBase = 529;
 constexpr int32_t sgcSpecialAbove = 574;
 constexpr int32_t sgcEntrance = 573; // the row of level 76 beside the town
 constexpr int32_t sgcExit = 574;     // the row of level 78 beside level 79
-constexpr LEVELID sgcFirstPiece = 76;
 
 // Directions: 0 up (smaller y), 1 down, 2 right (larger x), 3 left; the
 // opposite of d is d ^ 1.
@@ -93,7 +93,7 @@ void sReportLevel(const SDRLGLEVEL* ptDrlgLevel, const char* szWhat, int nLine)
 
 void sPieceSize(const SDRLG* ptDrlg, int32_t* pnW, int32_t* pnH)
 {
-    const SLEVELDEF* ptDef = DataTablesGetLevelDef(sgcFirstPiece);
+    const SLEVELDEF* ptDef = DataTablesGetLevelDef(LEVEL_QUAY_ROAD);
     PALU_ASSERT(ptDef);
     const int32_t nDifficulty = ptDrlg->bDifficulty < NUM_DIFFICULTIES ? ptDrlg->bDifficulty : 0;
     *pnW = ptDef->nSizeX[nDifficulty];
@@ -505,7 +505,7 @@ SDRLGLEVEL* sStorePieces(SDRLG* ptDrlg, SJUNGLEPIECE* ptPieces)
     SDRLGLEVEL* ptLast = nullptr;
     for (int32_t k = 0; k < sgcPieces; ++k)
     {
-        ptLast = DrlgGetLevel(ptDrlg, sgcFirstPiece + k);
+        ptLast = DrlgGetLevel(ptDrlg, LEVEL_QUAY_ROAD + k);
         PALU_ASSERT(ptLast);
         if (ptLast->pnJungleDefs != nullptr)
         {
@@ -532,19 +532,19 @@ void sJunglePlaceDefs(SDRLGLEVEL* ptDrlgLevel)
         sReportLevel(ptDrlgLevel, "ptDrlgLevel->pnJungleDefs", __LINE__);
         return;
     }
-    const int32_t nOffset = 10 * static_cast<int32_t>(ptDrlgLevel->eLevelId - sgcFirstPiece);
+    const int32_t nOffset = 10 * static_cast<int32_t>(ptDrlgLevel->eLevelId - LEVEL_QUAY_ROAD);
     constexpr int32_t nLast = JUNGLE_PIECE_BLOCKS_X * JUNGLE_PIECE_BLOCKS_Y - 1;
     int32_t nFileIndex = 0;
     int32_t j = 0;
     for (int32_t i = 0; i < JUNGLE_PIECE_BLOCKS_Y; ++i)
     {
-        if (ptDrlgLevel->eLevelId == sgcFirstPiece && i == JUNGLE_PIECE_BLOCKS_Y - 1)
+        if (ptDrlgLevel->eLevelId == LEVEL_QUAY_ROAD && i == JUNGLE_PIECE_BLOCKS_Y - 1)
         {
             OutdoorPlacePreset(ptDrlgLevel, 0, 4 * i, sgcEntrance, pnDefs[nLast] == 0 ? 1 : 0, 0);
             j += JUNGLE_PIECE_BLOCKS_X;
             continue;
         }
-        if (ptDrlgLevel->eLevelId == sgcFirstPiece + 2 && i == 0)
+        if (ptDrlgLevel->eLevelId == LEVEL_QUAY_ROAD + 2 && i == 0)
         {
             OutdoorPlacePreset(ptDrlgLevel, 0, 0, sgcExit, pnDefs[1] == 0 ? 1 : 0, 0);
             j += JUNGLE_PIECE_BLOCKS_X;
@@ -821,12 +821,12 @@ BOOL JungleGenerateLevel(SDRLGLEVEL* ptDrlgLevel)
 {
     PALU_ASSERT(ptDrlgLevel);
     OutdoorMarkExits(ptDrlgLevel);
-    if (ptDrlgLevel->eLevelId >= sgcFirstPiece && ptDrlgLevel->eLevelId < sgcFirstPiece + sgcPieces)
+    if (ptDrlgLevel->eLevelId >= LEVEL_QUAY_ROAD && ptDrlgLevel->eLevelId < LEVEL_QUAY_ROAD + sgcPieces)
     {
         sJunglePlaceDefs(ptDrlgLevel);
     }
     sJunglePlaceUpper(ptDrlgLevel);
-    if (ptDrlgLevel->eLevelId == 83)
+    if (ptDrlgLevel->eLevelId == LEVEL_SERPENT_CAVE)
     {
         sJunglePlaceLevel83(ptDrlgLevel);
     }

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
@@ -390,14 +391,14 @@ BOOL sCheckAct1Main(SLAYOUTSTATE* ptState, int32_t nRow)
     }
     const SLAYOUTROW& tRow = ptState->atRows[nRow];
     const int32_t nBase = ptState->ptTable[nRow].nBaseRow;
-    if (ptState->eLevelId == 1 && nBase >= 0)
+    if (ptState->eLevelId == LEVEL_HEARTHOLD && nBase >= 0)
     {
         const SLAYOUTROW& tBase = ptState->atRows[nBase];
         const int32_t nIndex = tRow.nChoice + 4 * tRow.nAlt + 8 * tBase.nChoice + 32 * tBase.nAlt;
         return nIndex >= 0 && nIndex < static_cast<int32_t>(sgcLevel1Combinations.size()) &&
                sgcLevel1Combinations[static_cast<size_t>(nIndex)] != 0;
     }
-    if (ptState->eLevelId == 17)
+    if (ptState->eLevelId == LEVEL_DROWNED_CATACOMBS)
     {
         for (int32_t i = 0; ptState->ptTable[i].eLevelId != 0; ++i)
         {
@@ -437,21 +438,21 @@ struct SBORDERMARK
 };
 
 constexpr std::array<SBORDERMARK, 15> sgcBorderMarks = {{
-    {0, {2, 3}, 1, 0, 4},
-    {0, {2, 3}, 2, 3, 4},
-    {0, {3, 17}, 2, 1, 8},
-    {0, {3, 17}, 3, 0, 8},
-    {0, {3, 17}, 1, 1, 16},
-    {0, {3, 17}, 3, 3, 16},
-    {2, {0, 0}, 0, 0, 8},
-    {2, {0, 0}, 2, 2, 8},
-    {2, {0, 0}, 3, 0, 8},
-    {2, {0, 0}, 3, 2, 8},
-    {2, {0, 0}, 0, 1, 1024},
-    {2, {0, 0}, 1, 1, 1024},
-    {2, {0, 0}, 2, 1, 512},
-    {2, {0, 0}, 2, 2, 128},
-    {2, {0, 0}, 3, 2, 256},
+    {0, {LEVEL_THORNFIELD, LEVEL_ASHMOOR}, 1, 0, 4},
+    {0, {LEVEL_THORNFIELD, LEVEL_ASHMOOR}, 2, 3, 4},
+    {0, {LEVEL_ASHMOOR, LEVEL_DROWNED_CATACOMBS}, 2, 1, 8},
+    {0, {LEVEL_ASHMOOR, LEVEL_DROWNED_CATACOMBS}, 3, 0, 8},
+    {0, {LEVEL_ASHMOOR, LEVEL_DROWNED_CATACOMBS}, 1, 1, 16},
+    {0, {LEVEL_ASHMOOR, LEVEL_DROWNED_CATACOMBS}, 3, 3, 16},
+    {LEVEL_THORNFIELD, {0, 0}, 0, 0, 8},
+    {LEVEL_THORNFIELD, {0, 0}, 2, 2, 8},
+    {LEVEL_THORNFIELD, {0, 0}, 3, 0, 8},
+    {LEVEL_THORNFIELD, {0, 0}, 3, 2, 8},
+    {LEVEL_THORNFIELD, {0, 0}, 0, 1, 1024},
+    {LEVEL_THORNFIELD, {0, 0}, 1, 1, 1024},
+    {LEVEL_THORNFIELD, {0, 0}, 2, 1, 512},
+    {LEVEL_THORNFIELD, {0, 0}, 2, 2, 128},
+    {LEVEL_THORNFIELD, {0, 0}, 3, 2, 256},
 }};
 
 void sMarkBorders(SLAYOUTSTATE* ptState, int32_t nRow, SDRLGLEVEL* ptDrlgLevel)
@@ -501,26 +502,26 @@ void sWriteResults(SLAYOUTSTATE* ptState, PFNLAYOUTAFTERROW pfnAfter)
             continue;
         }
         ptDrlgLevel->tTileRect = ptState->atRows[i].tRect;
-        if (ptDrlgLevel->eLevelId == 1)
+        if (ptDrlgLevel->eLevelId == LEVEL_HEARTHOLD)
         {
             sSetPresetFile(ptDrlgLevel, ptState->atRows[i].nChoice);
         }
-        else if (ptDrlgLevel->eLevelId == 40)
+        else if (ptDrlgLevel->eLevelId == LEVEL_SANDREACH)
         {
             sSetPresetFile(ptDrlgLevel, ptState->atRows[i + 1].nChoice);
         }
-        if (ptDrlgLevel->eLevelId == 6)
+        if (ptDrlgLevel->eLevelId == LEVEL_OLD_MILL_ROAD)
         {
             const int32_t nChoice = ptState->atRows[i].nChoice;
             if (nChoice == 1)
             {
                 const bool bOdd = (SeedNextRandom(&ptDrlg->tSeed) & 1) != 0;
-                sSetPresetFile(DrlgGetLevel(ptDrlg, 27), bOdd ? 1 : 2);
+                sSetPresetFile(DrlgGetLevel(ptDrlg, LEVEL_HUSHED_SPIRE), bOdd ? 1 : 2);
             }
             else if (nChoice == 3)
             {
                 const bool bOdd = (SeedNextRandom(&ptDrlg->tSeed) & 1) != 0;
-                sSetPresetFile(DrlgGetLevel(ptDrlg, 27), bOdd ? 0 : 1);
+                sSetPresetFile(DrlgGetLevel(ptDrlg, LEVEL_HUSHED_SPIRE), bOdd ? 0 : 1);
             }
         }
         if (pfnAfter != nullptr)
@@ -585,15 +586,15 @@ void sRectFromDefs(SDRLG* ptDrlg, SDRLGLEVEL* ptDrlgLevel)
 
 void sLayoutAct3(SDRLG* ptDrlg)
 {
-    SDRLGLEVEL* ptTown = DrlgGetLevel(ptDrlg, 75);
+    SDRLGLEVEL* ptTown = DrlgGetLevel(ptDrlg, LEVEL_MOSSPORT);
     PALU_ASSERT(ptTown);
-    const SLEVELDEF* ptTownDef = DataTablesGetLevelDef(75);
+    const SLEVELDEF* ptTownDef = DataTablesGetLevelDef(LEVEL_MOSSPORT);
     ptTown->tTileRect.nX = ptTownDef->nOffsetX;
     ptTown->tTileRect.nY = ptTownDef->nOffsetY;
     sRectFromDefs(ptDrlg, ptTown);
     SDRLGLEVEL* ptPrevious = DrlgPlaceJungleLevels(ptTown);
     const SDRLGRECT tJungle = ptPrevious->tTileRect;
-    for (LEVELID eLevelId = 79; eLevelId <= 83; ++eLevelId)
+    for (LEVELID eLevelId = LEVEL_THORNMAW_BRAKE; eLevelId <= LEVEL_SERPENT_CAVE; ++eLevelId)
     {
         SDRLGLEVEL* ptDrlgLevel = DrlgGetLevel(ptDrlg, eLevelId);
         PALU_ASSERT(ptDrlgLevel);
@@ -742,7 +743,7 @@ void DrlgLayoutActOutdoors(SDRLG* ptDrlg)
     {
         DrlgLayoutSolve(ptDrlg, sgtAct4First, sCheckOverlap, nullptr);
         DrlgLayoutSolve(ptDrlg, sgtAct4Second, sCheckOverlap, nullptr);
-        SDRLGLEVEL* ptLevel104 = DrlgGetLevel(ptDrlg, 104);
+        SDRLGLEVEL* ptLevel104 = DrlgGetLevel(ptDrlg, LEVEL_CINDER_PLAINS);
         SOUTDOORLEVEL* ptOutdoor = ptLevel104 != nullptr ? OutdoorGetLevel(ptLevel104) : nullptr;
         if (ptOutdoor != nullptr)
         {

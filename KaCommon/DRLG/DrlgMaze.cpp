@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DRLG/DrlgFileCycle.h"
@@ -104,21 +105,6 @@ constexpr int32_t TYPE_ICE = 33;
 constexpr int32_t TYPE_TOWER5 = 34;
 constexpr int32_t TYPE_LAVA5 = 35;
 
-constexpr LEVELID LEVEL_NO_ALTERNATES = 8;
-constexpr LEVELID LEVEL_TOWER_BASE = 27;
-constexpr LEVELID LEVEL_TOWER = 28;
-constexpr LEVELID LEVEL_CROSS4 = 34;
-constexpr LEVELID LEVEL_CELLAR_A = 52;
-constexpr LEVELID LEVEL_CELLAR_B = 54;
-constexpr LEVELID LEVEL_TOMB_SINGLE = 61;
-constexpr LEVELID LEVEL_TEMPLE_A = 84;
-constexpr LEVELID LEVEL_TEMPLE_B = 85;
-constexpr LEVELID LEVEL_SPIRE_RING = 92;
-constexpr LEVELID LEVEL_LAVA_JOIN = 107;
-constexpr LEVELID LEVEL_LAVA_THRONE = 108;
-constexpr LEVELID LEVEL_ICE_A = 114;
-constexpr LEVELID LEVEL_ICE_B = 116;
-constexpr LEVELID LEVEL_ICE_C = 119;
 constexpr uint8_t ACT_NO_JOIN = 4;
 
 constexpr int32_t PRESET_TOMB_SINGLE = 480;
@@ -309,7 +295,7 @@ void sMazeBuildRing(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst, int32_t nSide)
 void sMazeBuildCross(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst)
 {
     int32_t nPreset = PRESET_CROSS_ALL;
-    if (ptDrlgLevel->eLevelId == LEVEL_CROSS4)
+    if (ptDrlgLevel->eLevelId == LEVEL_PILGRIM_CAVES_LEVEL_3)
     {
         for (const int32_t nDir : {1, 2, 3, 0})
         {
@@ -424,7 +410,7 @@ int32_t sTowerSide(SDRLGLEVEL* ptTower)
 
 void sMazeJoinPreviousLevel(SDRLGLEVEL* ptDrlgLevel)
 {
-    SDRLGLEVEL* ptTower = DrlgGetLevel(ptDrlgLevel->ptDrlg, LEVEL_TOWER_BASE);
+    SDRLGLEVEL* ptTower = DrlgGetLevel(ptDrlgLevel->ptDrlg, LEVEL_HUSHED_SPIRE);
     PALU_ASSERT(ptTower);
     const SDRLGRECT tTower = ptTower->tTileRect;
     const SMAZEDEF* ptDef = sMazeDef(ptDrlgLevel);
@@ -485,7 +471,7 @@ void sMazeJoinNextLevel(SDRLGLEVEL* ptDrlgLevel)
     {
         return;
     }
-    SDRLGLEVEL* ptThrone = DrlgGetLevel(ptDrlgLevel->ptDrlg, LEVEL_LAVA_THRONE);
+    SDRLGLEVEL* ptThrone = DrlgGetLevel(ptDrlgLevel->ptDrlg, LEVEL_ASH_THRONE);
     PALU_ASSERT(ptThrone);
     const SDRLGRECT tThrone = ptThrone->tTileRect;
     SDRLGROOM* ptSouth = MazeFindEdgeRoom(ptDrlgLevel, 3);
@@ -534,7 +520,7 @@ void sMazeAddAlternateRooms(SDRLGLEVEL* ptDrlgLevel)
     const int32_t eType = ptDrlgLevel->eLevelType;
     if (std::find(std::begin(sgcAlternateTypes), std::end(sgcAlternateTypes), eType) ==
             std::end(sgcAlternateTypes) ||
-        ptDrlgLevel->eLevelId == LEVEL_NO_ALTERNATES)
+        ptDrlgLevel->eLevelId == LEVEL_MURKWATER_MARSH)
     {
         return;
     }
@@ -668,7 +654,7 @@ void sMazeRunRecipe(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst)
         MazePlaceRingQuestRoom(ptDrlgLevel, ptFirst);
         break;
     case TYPE_TOMBS:
-        if (eLevelId == LEVEL_TOMB_SINGLE)
+        if (eLevelId == LEVEL_MANSE_UNDERCROFT_LEVEL_3)
         {
             MazeSetRoomPreset(ptFirst, PRESET_TOMB_SINGLE, MAZE_FILE_ANY, 1);
             break;
@@ -682,7 +668,7 @@ void sMazeRunRecipe(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst)
         MazePlaceRecipeSpecials(ptDrlgLevel);
         break;
     case TYPE_SPIRE:
-        if (eLevelId == LEVEL_SPIRE_RING)
+        if (eLevelId == LEVEL_OLD_DRAINS)
         {
             sMazeBuildRing(ptDrlgLevel, ptFirst, 5);
             for (const auto& rtCorner : sgcSpireCorners)
@@ -705,10 +691,11 @@ void sMazeRunRecipe(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst)
         MazePlaceLevelStuff(ptDrlgLevel);
         break;
     case TYPE_ICE:
-        if (eLevelId == LEVEL_ICE_A || eLevelId == LEVEL_ICE_B || eLevelId == LEVEL_ICE_C)
+        if (eLevelId == LEVEL_FROST_CAVES_LEVEL_2 || eLevelId == LEVEL_SHARDGLASS_CAVERNS ||
+            eLevelId == LEVEL_ELDER_STAIR)
         {
-            int32_t nPreset = eLevelId == LEVEL_ICE_B ? 1040 : 1041;
-            if (eLevelId == LEVEL_ICE_A)
+            int32_t nPreset = eLevelId == LEVEL_SHARDGLASS_CAVERNS ? 1040 : 1041;
+            if (eLevelId == LEVEL_FROST_CAVES_LEVEL_2)
             {
                 PALU_ASSERT(ptDrlgLevel->ptRoomFirst);
                 nPreset = SeedRandomRange(&ptDrlgLevel->tSeed, 2) == 0 ? 1039 : 1038;
@@ -763,11 +750,11 @@ void MazeLevelGenerate(SDRLGLEVEL* ptDrlgLevel)
     }
     SDRLGROOM* ptFirst = sAllocFirstRoom(ptDrlgLevel);
     sMazeRunRecipe(ptDrlgLevel, ptFirst);
-    if (ptDrlgLevel->eLevelId == LEVEL_TOWER)
+    if (ptDrlgLevel->eLevelId == LEVEL_HUSHED_SPIRE_LEVEL_2)
     {
         sMazeJoinPreviousLevel(ptDrlgLevel);
     }
-    else if (ptDrlgLevel->eLevelId == LEVEL_LAVA_JOIN)
+    else if (ptDrlgLevel->eLevelId == LEVEL_BURNT_SANCTUM)
     {
         sMazeJoinNextLevel(ptDrlgLevel);
     }
@@ -888,22 +875,22 @@ void MazeSetRoomPresetByExits(SDRLGROOM* ptDrlgRoom, BOOL bNormal)
         break;
     case TYPE_CELLAR:
         nPreset = sgcTableA[dwExits][1];
-        if (eLevelId == LEVEL_CELLAR_A && nPreset == 361)
+        if (eLevelId == LEVEL_TOMB_OF_REEDS_LEVEL_2 && nPreset == 361)
         {
             nFile = 2;
         }
-        else if (eLevelId == LEVEL_CELLAR_B && (nPreset == 361 || nPreset == 359))
+        else if (eLevelId == LEVEL_SANDWORM_BURROW && (nPreset == 361 || nPreset == 359))
         {
             nFile = 3;
         }
         break;
     case TYPE_TEMPLE:
         nPreset = sgcTableA[dwExits][2];
-        if (eLevelId == LEVEL_TEMPLE_A && nPreset == 662)
+        if (eLevelId == LEVEL_ROTTING_DUNGEON && nPreset == 662)
         {
             nPreset = 664;
         }
-        else if (eLevelId == LEVEL_TEMPLE_B && nPreset == 661)
+        else if (eLevelId == LEVEL_ROTTING_DUNGEON_LEVEL_2 && nPreset == 661)
         {
             nPreset = 663;
         }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgMaze.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 
@@ -87,7 +88,6 @@ constexpr PRESETS sgcSewer3Second = {702, 700, 701, 699};
 // Level 94's exit rooms hold the sealed warp, the lever that opens it and the
 // brain chest: open, the warp takes its player through the room's warp tile.
 constexpr PRESETS sgcSewer3Exit94 = {1150, 1148, 1149, 1147};
-constexpr LEVELID SEWER3_SEALED_LEVEL = 94;
 // Level type 25.
 constexpr PRESETS sgcSpireFirst = {742, 740, 741, 739};
 constexpr PRESETS sgcSpireSecond = {746, 744, 745, 743};
@@ -127,24 +127,32 @@ struct SQUESTROOM
     PRESETS anPresets;
 };
 constexpr SQUESTROOM sgcQuestRooms[] = {
-    {20, BASE_CRYPT, {1094, 1092, 1093, 1091}},     // the warden's tome
-    {25, BASE_CRYPT, {1098, 1096, 1097, 1095}},     // the ward stones and the superunique amid them
-    {38, BASE_HALLS, {1102, 1100, 1101, 1099}},     // the wooden cage
-    {37, BASE_HALLS, {1243, 1241, 1242, 1240}},     // the marsh tyrant
-    {102, BASE_DUNGEON3, {1106, 1104, 1105, 1103}}, // the gate to the next act
-    {48, BASE_SEWERS, {1110, 1108, 1109, 1107}},    // the scroll chest
-    {49, BASE_SEWERS, {1114, 1112, 1113, 1111}},    // the box chest and the linked monster
-    {65, BASE_SEWERS, {1118, 1116, 1117, 1115}},    // the shaft chest
-    {86, BASE_SEWER3, {1134, 1132, 1133, 1131}},    // the book chest
-    {88, BASE_SEWER3, {1138, 1136, 1137, 1135}},    // the altar and the boss point
-    {90, BASE_SEWER3, {1142, 1140, 1141, 1139}},    // the heart chest
-    {93, BASE_SPIRE, {1146, 1144, 1145, 1143}},     // the eye chest
-    {99, BASE_DUNGEON3, {1154, 1152, 1153, 1151}},  // the gate to level 100 and its guardian
-    {73, BASE_SEWERS, {1126, 1124, 1125, 1123}},    // the servant, his portal and the linked monster
-    {74, BASE_SEWERS, {1130, 1128, 1129, 1127}},    // the end object, the warp and the linked monster
-    {120, BASE_ICE, {1204, 1202, 1203, 1201}},      // the altars and the ritual stone
-    {121, BASE_ICE, {1212, 1210, 1211, 1209}},      // the boss mark
-    {132, BASE_ICE, {1216, 1214, 1215, 1213}},      // the throne, the final warp and the last boss
+    {LEVEL_DROWNED_CATACOMBS_LEVEL_4, BASE_CRYPT, {1094, 1092, 1093, 1091}}, // the warden's tome
+    {LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2,
+     BASE_CRYPT,
+     {1098, 1096, 1097, 1095}}, // the ward stones and the superunique amid them
+    {LEVEL_LANTERN_HALL, BASE_HALLS, {1102, 1100, 1101, 1099}},       // the wooden cage
+    {LEVEL_MOSS_GROTTO, BASE_HALLS, {1243, 1241, 1242, 1240}},        // the marsh tyrant
+    {LEVEL_DARK_SPIRE, BASE_DUNGEON3, {1106, 1104, 1105, 1103}},      // the gate to the next act
+    {LEVEL_DRAIN_GATE, BASE_SEWERS, {1110, 1108, 1109, 1107}},        // the scroll chest
+    {LEVEL_DRAINS_LEVEL_2, BASE_SEWERS, {1114, 1112, 1113, 1111}},    // the box chest and the linked monster
+    {LEVEL_WIND_TEMPLE, BASE_SEWERS, {1118, 1116, 1117, 1115}},       // the shaft chest
+    {LEVEL_SWAMP_SHRINE, BASE_SEWER3, {1134, 1132, 1133, 1131}},      // the book chest
+    {LEVEL_VINE_TEMPLE, BASE_SEWER3, {1138, 1136, 1137, 1135}},       // the altar and the boss point
+    {LEVEL_DROWNED_TEMPLE, BASE_SEWER3, {1142, 1140, 1141, 1139}},    // the heart chest
+    {LEVEL_OLD_DRAINS_LEVEL_2, BASE_SPIRE, {1146, 1144, 1145, 1143}}, // the eye chest
+    {LEVEL_WAYFARER_HOLLOW_LEVEL_2,
+     BASE_DUNGEON3,
+     {1154, 1152, 1153, 1151}}, // the gate to level 100 and its guardian
+    {LEVEL_CROWNLESS_CRYPT_5,
+     BASE_SEWERS,
+     {1126, 1124, 1125, 1123}}, // the servant, his portal and the linked monster
+    {LEVEL_HOLLOW_THRONE,
+     BASE_SEWERS,
+     {1130, 1128, 1129, 1127}}, // the end object, the warp and the linked monster
+    {LEVEL_SUMMIT_HALLS, BASE_ICE, {1204, 1202, 1203, 1201}},         // the altars and the ritual stone
+    {LEVEL_SUMMIT_HALLS_LEVEL_2, BASE_ICE, {1212, 1210, 1211, 1209}}, // the boss mark
+    {LEVEL_SHROUDED_HALL, BASE_ICE, {1216, 1214, 1215, 1213}}, // the throne, the final warp and the last boss
 };
 
 int32_t sRow(int32_t nRow)
@@ -279,12 +287,12 @@ void sPlaceTombStuff(SDRLGLEVEL* ptDrlgLevel)
     };
     const STOMBSTEP atSteps[] = {
         {sLevelIn(eLevelId, 55, 58), &sgcTombs55},
-        {eLevelId == 57, &sgcTombs57},
-        {eLevelId == 59 || eLevelId == 61, &sgcTombsWay},
+        {eLevelId == LEVEL_MANSE_HALLS, &sgcTombs57},
+        {eLevelId == LEVEL_MANSE_UNDERCROFT || eLevelId == LEVEL_MANSE_UNDERCROFT_LEVEL_3, &sgcTombsWay},
         {sLevelIn(eLevelId, 66, 72) && eLevelId != eChosen, &sgcTombFalseWay},
-        {eLevelId == 59, &sgcTombs59},
-        {eLevelId == 60, &sgcTombs60},
-        {eLevelId == 59 || eLevelId == 61, &sgcTombs59and61},
+        {eLevelId == LEVEL_MANSE_UNDERCROFT, &sgcTombs59},
+        {eLevelId == LEVEL_MANSE_UNDERCROFT_LEVEL_2, &sgcTombs60},
+        {eLevelId == LEVEL_MANSE_UNDERCROFT || eLevelId == LEVEL_MANSE_UNDERCROFT_LEVEL_3, &sgcTombs59and61},
         {eLevelId == eChosen, &sgcTombChosen},
         {eLevelId == eSecond, &sgcTombSecond},
     };
@@ -300,7 +308,7 @@ void sPlaceTombStuff(SDRLGLEVEL* ptDrlgLevel)
 void sPlaceStuffType18(SDRLGLEVEL* ptDrlgLevel)
 {
     const int32_t nCursor = sDraw4(ptDrlgLevel);
-    if (ptDrlgLevel->eLevelId == 64)
+    if (ptDrlgLevel->eLevelId == LEVEL_STAR_TEMPLE)
     {
         MazePlaceSpecialRoom(ptDrlgLevel, sgcLair64First, nullptr);
         MazePlaceSpecialRoom(ptDrlgLevel, sgcLair64Second, nullptr);
@@ -315,12 +323,12 @@ void sPlaceStuffType22(SDRLGLEVEL* ptDrlgLevel)
 {
     const int32_t nCursor = sDraw4(ptDrlgLevel);
     MazePlaceDeadEndRow(ptDrlgLevel, BASE_DUNGEON3, sgcDungeon3First, nCursor, nullptr);
-    if (ptDrlgLevel->eLevelId == 101)
+    if (ptDrlgLevel->eLevelId == LEVEL_GREY_SANCTUM)
     {
         MazePlaceDeadEndRow(ptDrlgLevel, BASE_DUNGEON3, sgcDungeon3Chamber, nCursor + 1, nullptr);
         MazePlaceDeadEndRow(ptDrlgLevel, BASE_DUNGEON3, sgcDungeon3Exit, nCursor + 2, nullptr);
     }
-    else if (ptDrlgLevel->eLevelId == 100)
+    else if (ptDrlgLevel->eLevelId == LEVEL_RUST_POOLS)
     {
         MazePlaceDeadEndRow(ptDrlgLevel, BASE_DUNGEON3, sgcDungeon3Exit, nCursor + 1, nullptr);
     }
@@ -338,12 +346,12 @@ void sPlaceTwoRows(SDRLGLEVEL* ptDrlgLevel, int32_t nBase, const PRESETS& rnFirs
 void sPlaceStuffType32(SDRLGLEVEL* ptDrlgLevel)
 {
     const auto nStartDir = static_cast<int32_t>(SeedRandomRange(&ptDrlgLevel->tSeed, 3));
-    if (ptDrlgLevel->eLevelId == 124)
+    if (ptDrlgLevel->eLevelId == LEVEL_THRONE_OF_WINTER)
     {
         return;
     }
     MazePlaceSpecialRoom(ptDrlgLevel, sgcSummitFirst[static_cast<size_t>(nStartDir)], nullptr);
-    if (ptDrlgLevel->eLevelId == 123)
+    if (ptDrlgLevel->eLevelId == LEVEL_ETERNAL_GATE)
     {
         const int32_t nDir = sRow(nStartDir + 1);
         PALU_ASSERT_TEXT(nDir != nStartDir, "nDir != nStartDir");
@@ -357,13 +365,13 @@ void sPlaceStuffType33(SDRLGLEVEL* ptDrlgLevel)
     MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceFirst, nCursor, nullptr);
     MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceSecond, nCursor + 1, nullptr);
     const LEVELID eLevelId = ptDrlgLevel->eLevelId;
-    MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, eLevelId == 120 ? sgcIceExit120 : sgcIceThird, nCursor + 2,
-                        nullptr);
-    if (eLevelId == 113 || eLevelId == 118)
+    MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, eLevelId == LEVEL_SUMMIT_HALLS ? sgcIceExit120 : sgcIceThird,
+                        nCursor + 2, nullptr);
+    if (eLevelId == LEVEL_FROST_CAVES || eLevelId == LEVEL_SUMMIT_PATH)
     {
         MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceT5, nCursor + 3, nullptr);
     }
-    else if (eLevelId == 115)
+    else if (eLevelId == LEVEL_ICE_HOLLOW)
     {
         MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIce115, nCursor + 3, nullptr);
         MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceT5, nCursor, nullptr);
@@ -375,7 +383,7 @@ void sPlaceStuffType34(SDRLGLEVEL* ptDrlgLevel)
 {
     const int32_t nCursor = sDraw4(ptDrlgLevel);
     MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOWER5, sgcTower5First, nCursor, nullptr);
-    if (ptDrlgLevel->eLevelId == 129)
+    if (ptDrlgLevel->eLevelId == LEVEL_DERELICT_LOOKOUT)
     {
         MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOWER5, sgcTower5Second, nCursor + 1, nullptr);
     }
@@ -444,23 +452,23 @@ void MazePlaceRecipeSpecials(SDRLGLEVEL* ptDrlgLevel)
     {
     case 3:
         tPlace(BASE_CAVES, sgcCavesEntrance);
-        tPlace(BASE_CAVES, eLevelId == 8 ? sgcCavesExit8 : sgcCavesExit);
-        if (eLevelId == 9)
+        tPlace(BASE_CAVES, eLevelId == LEVEL_MURKWATER_MARSH ? sgcCavesExit8 : sgcCavesExit);
+        if (eLevelId == LEVEL_SALTMERE_CLIFFS)
         {
             tPlace(BASE_CAVES, sgcCaves9);
         }
-        else if (eLevelId == 10)
+        else if (eLevelId == LEVEL_HOLLOW_LAIR)
         {
             tPlace(BASE_CAVES, sgcCaves10);
         }
         break;
     case 4:
         tPlace(BASE_CRYPT, sgcCryptEntrance);
-        if (eLevelId == 18)
+        if (eLevelId == LEVEL_DROWNED_CATACOMBS_LEVEL_2)
         {
             tPlace(BASE_CRYPT, sgcCrypt18);
         }
-        else if (eLevelId == 19)
+        else if (eLevelId == LEVEL_DROWNED_CATACOMBS_LEVEL_3)
         {
             tPlace(BASE_CRYPT, sgcCrypt19);
         }
@@ -471,19 +479,19 @@ void MazePlaceRecipeSpecials(SDRLGLEVEL* ptDrlgLevel)
         break;
     case 8:
         tPlace(BASE_CATACOMBS, sgcCatacombsEntrance);
-        if (eLevelId == 29)
+        if (eLevelId == LEVEL_HUSHED_SPIRE_LEVEL_3)
         {
             tPlace(BASE_CATACOMBS, sgcCatacombs29);
         }
-        else if (eLevelId == 30)
+        else if (eLevelId == LEVEL_HUSHED_SPIRE_LEVEL_4)
         {
             tPlace(BASE_CATACOMBS, sgcCatacombs30);
         }
-        tPlace(BASE_CATACOMBS, eLevelId == 31 ? sgcCatacombs31 : sgcCatacombsExit);
+        tPlace(BASE_CATACOMBS, eLevelId == LEVEL_HUSHED_SPIRE_LEVEL_5 ? sgcCatacombs31 : sgcCatacombsExit);
         break;
     case 10:
         tPlace(BASE_HALLS, sgcHallsEntrance);
-        if (eLevelId == 35)
+        if (eLevelId == LEVEL_HIDDEN_GLADE)
         {
             tPlace(BASE_HALLS, sgcHalls35);
         }
@@ -515,7 +523,7 @@ void MazePlaceLevelStuff(SDRLGLEVEL* ptDrlgLevel)
         break;
     case 24:
         sPlaceTwoRows(ptDrlgLevel, BASE_SEWER3, sgcSewer3First,
-                      ptDrlgLevel->eLevelId == SEWER3_SEALED_LEVEL ? sgcSewer3Exit94 : sgcSewer3Second);
+                      ptDrlgLevel->eLevelId == LEVEL_COUNCIL_HALL ? sgcSewer3Exit94 : sgcSewer3Second);
         break;
     case 25:
         sPlaceTwoRows(ptDrlgLevel, BASE_SPIRE, sgcSpireFirst, sgcSpireSecond);
@@ -538,9 +546,8 @@ void MazePlaceRingQuestRoom(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst)
 {
     // Level 54's first room of the ring (its exits are always the same ones)
     // is a room of its own that holds the level's quest object.
-    constexpr LEVELID LEVEL_RING_QUEST = 54;
     constexpr int32_t PRESET_RING_QUEST = 506;
-    if (ptDrlgLevel->eLevelId == LEVEL_RING_QUEST && ptFirst != nullptr)
+    if (ptDrlgLevel->eLevelId == LEVEL_SANDWORM_BURROW && ptFirst != nullptr)
     {
         MazeSetRoomPreset(ptFirst, PRESET_RING_QUEST, MAZE_FILE_ANY, 1);
     }

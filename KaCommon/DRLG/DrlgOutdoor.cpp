@@ -7,6 +7,7 @@
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgDesert.h"
 #include "KaCommon/DRLG/DrlgFileCycle.h"
 #include "KaCommon/DRLG/DrlgJungle.h"
@@ -28,8 +29,6 @@ constexpr uint32_t sgcRoomFlagShrineShift = 12;
 constexpr uint32_t sgcRoomFlagSpecial1 = 0x10000;
 constexpr uint32_t sgcRoomFlagSpecial2 = 0x20000;
 constexpr uint32_t sgcRoomFlagMarked = 0x1000;
-constexpr LEVELID sgcSpecialExitLevel = 3;
-constexpr LEVELID sgcSpecialExitNeighbour = 2;
 constexpr int32_t sgcMarkerPresetsLow[2] = {4, 364};
 constexpr int32_t sgcMarkerPresetsHigh[2] = {15, 375};
 
@@ -247,7 +246,7 @@ uint32_t sFloorBits(const SDRLGLEVEL* ptDrlgLevel)
     case 28:
         return 0x1600000;
     case 31:
-        return ptDrlgLevel->eLevelId == 117 ? 0x600000 : 0;
+        return ptDrlgLevel->eLevelId == LEVEL_SHARDGLASS_CAVERNS_LEVEL_2 ? 0x600000 : 0;
     default:
         return 0;
     }
@@ -536,13 +535,13 @@ BOOL OutdoorPlacePresetNearMark(SDRLGLEVEL* ptDrlgLevel, int32_t nPreset, int32_
 void OutdoorPlaceSpecialPoint(SDRLGLEVEL* ptDrlgLevel)
 {
     SOUTDOORLEVEL* ptOutdoor = sLevel(ptDrlgLevel);
-    if (ptDrlgLevel->eLevelId == sgcSpecialExitLevel && ptOutdoor->nWidth > 2 && ptOutdoor->nHeight > 2)
+    if (ptDrlgLevel->eLevelId == LEVEL_ASHMOOR && ptOutdoor->nWidth > 2 && ptOutdoor->nHeight > 2)
     {
         const LEVELID* peVis = DrlgGetLevelVisIds(ptDrlgLevel->ptDrlg, ptDrlgLevel->eLevelId);
         int32_t nSlot = DRLG_LEVEL_NEIGHBOURS;
         for (int32_t i = 0; i < DRLG_LEVEL_NEIGHBOURS; ++i)
         {
-            if (peVis[i] == sgcSpecialExitNeighbour)
+            if (peVis[i] == LEVEL_THORNFIELD)
             {
                 nSlot = i;
                 break;

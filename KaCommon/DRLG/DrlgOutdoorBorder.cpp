@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 
@@ -43,7 +44,6 @@ constexpr std::array<int8_t, sgcCornerCodes* sgcCornerCodes> sgcCornerTable = {
 constexpr uint8_t sgcVertexOpen = DRLGVERTEX_EDGE_LINKED;
 constexpr uint8_t sgcVertexNoBorder = DRLGVERTEX_EDGE_VALUE;
 constexpr int32_t sgcCornerFence = 19;
-constexpr LEVELID sgcGateLevel = 17;
 constexpr uint32_t sgcGateClear = 0xF0000;
 constexpr uint32_t sgcGateLevel17 = 0x40400;
 constexpr uint32_t sgcGateOther = 0x30400;
@@ -93,7 +93,7 @@ void sPlaceGate(SDRLGLEVEL* ptDrlgLevel, const SDRLGVERTEX* ptVertex, int32_t nD
     case 4:
         sCellOr(ptOutdoor->tCellFlags, nX, nY, ~sgcGateClear, DRLGGRIDOP_AND);
         sCellOr(ptOutdoor->tCellFlags, nX, nY,
-                ptDrlgLevel->eLevelId == sgcGateLevel ? sgcGateLevel17 : sgcGateOther);
+                ptDrlgLevel->eLevelId == LEVEL_DROWNED_CATACOMBS ? sgcGateLevel17 : sgcGateOther);
         break;
     case 3:
         sCellOr(ptOutdoor->tCellFlags, nX, nY, sgcGateOther);
@@ -147,7 +147,7 @@ int32_t OutdoorGetBorderStyle(const SDRLGLEVEL* ptDrlgLevel, const SDRLGVERTEX* 
     case 27:
         return 3;
     case 31:
-        return ptDrlgLevel->eLevelId == 117 ? 5 : 4;
+        return ptDrlgLevel->eLevelId == LEVEL_SHARDGLASS_CAVERNS_LEVEL_2 ? 5 : 4;
     default:
         return -1;
     }

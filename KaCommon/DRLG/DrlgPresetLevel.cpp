@@ -3,9 +3,9 @@
 // the flags the map's scan finds, the map's units copied into the region and
 // handed to the rooms they stand in, and the grids through which a room looks
 // at its part of the shared map layers.
-#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 #include "KaCommon/DRLG/DrlgVer.h"
 
@@ -41,9 +41,8 @@ constexpr int32_t sgcObjectRowLeft = 40;
 constexpr int32_t sgcObjectRowMiddle = 41;
 constexpr int32_t sgcObjectRowRight = 42;
 constexpr int32_t sgcColumnStep = 40;
-constexpr LEVELID sgcRegionMonsterLevel = 2;
 constexpr int32_t sgcRegionMonsterFile = 3;
-constexpr LEVELID sgcLevelMapLevels[] = {40, 103, 109};
+constexpr LEVELID sgcLevelMapLevels[] = {LEVEL_SANDREACH, LEVEL_ASHEN_GATE, LEVEL_FROSTHOLD};
 
 HPALUPOOL sPool(const SDRLGLEVEL* ptDrlgLevel)
 {
@@ -355,7 +354,7 @@ void sAddFirstUseUnits(SDRLGROOM* ptDrlgRoom, SPRESETREGION* ptRegion)
         }
         sFreeView(hPool, &tGrid);
     }
-    if (nDef >= 4 && nDef <= 7 && ptDrlgRoom->ptDrlgLevel->eLevelId == sgcRegionMonsterLevel &&
+    if (nDef >= 4 && nDef <= 7 && ptDrlgRoom->ptDrlgLevel->eLevelId == LEVEL_THORNFIELD &&
         ptRegion->nFile == sgcRegionMonsterFile)
     {
         const SDRLGRECT& rtRect = ptRegion->tCoords;
@@ -376,7 +375,8 @@ bool sTakeUnit(const SPRESETUNIT* ptUnit, SSEED* ptSeed)
     if (ptUnit->eType == UNIT_MONSTER)
     {
         const int32_t nPlaces = sgtDataTables.nMonsterStats + DataTablesGetSuperUniqueCount();
-        if (nClass == 204 || nClass == 205 || nClass == 371 || nClass == 372)
+        if (nClass == MONSTER_RESERVED204 || nClass == MONSTER_RESERVED205 || nClass == MONSTER_RESERVED371 ||
+            nClass == MONSTER_RESERVED372)
         {
             return SeedNextRandom(ptSeed) % 3 == 0;
         }
@@ -395,7 +395,7 @@ bool sTakeUnit(const SPRESETUNIT* ptUnit, SSEED* ptSeed)
     }
     else if (ptUnit->eType == UNIT_OBJECT)
     {
-        if (nClass == 196 || nClass == 261)
+        if (nClass == OBJECT_RUBBLE_196 || nClass == OBJECT_RUBBLE_261)
         {
             return (SeedNextRandom(ptSeed) & 1) == 0;
         }

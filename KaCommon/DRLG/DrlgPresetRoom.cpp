@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgAnim.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
@@ -15,8 +16,6 @@
 
 namespace
 {
-
-constexpr LEVELID sgcPointsLevel = 17;
 
 HPALUPOOL sPool(const SDRLGROOM* ptDrlgRoom)
 {
@@ -188,7 +187,7 @@ void PresetBuildRoomTiles(SDRLGROOM* ptDrlgRoom)
         DrlgBuildUniformLogicalRoom(ptDrlgRoom);
     }
 
-    if (ptDrlgRoom->ptDrlgLevel->eLevelId == sgcPointsLevel && ptPreset->pnPoints == nullptr)
+    if (ptDrlgRoom->ptDrlgLevel->eLevelId == LEVEL_DROWNED_CATACOMBS && ptPreset->pnPoints == nullptr)
     {
         ptPreset->pnPoints = static_cast<int32_t*>(PaluAllocPoolMemory(
             sPool(ptDrlgRoom), sizeof(int32_t) * 2 * PRESET_MAX_ROOM_POINTS, __FILE__, __LINE__));

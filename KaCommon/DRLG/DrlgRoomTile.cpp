@@ -5,6 +5,7 @@
 // versions of their tiles. Also the room lifecycle of tile files and tiles.
 #include "KaCommon/DRLG/DrlgRoomTile.h"
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 
 #include <algorithm>
@@ -38,7 +39,6 @@ constexpr uint32_t sgcLayerMask = 0x7u << DRLGTILE_LAYER_SHIFT;
 constexpr uint32_t sgcMergedCornerFlags = 0xC008; // hidden, layer field 3
 constexpr uint32_t sgcBlankCell = 0x1E00000;      // style 30, sequence 0
 constexpr uint32_t sgcBlankCellSeq1 = 0x1E00100;  // style 30, sequence 1
-constexpr LEVELID sgcBlankSeq1Level = 74;
 constexpr int32_t sgcFallbackOrientation = 10;
 constexpr int32_t sgcCornerOrientation = 3;
 constexpr int32_t sgcCompanionOrientation = 4;
@@ -70,23 +70,40 @@ struct SDOORUNIT
     int32_t nDY;
 };
 constexpr SDOORUNIT sgcDoorUnits[] = {
-    {7, 0, 1, UNIT_OBJECT, 14, 5, 0},   {7, 0, 0, UNIT_OBJECT, 13, 0, 5},
-    {5, 0, 1, UNIT_OBJECT, 16, 0, 0},   {5, 0, 0, UNIT_OBJECT, 15, 0, 0},
-    {6, 0, 1, UNIT_OBJECT, 27, 5, -2},  {4, 0, 1, UNIT_OBJECT, 24, 1, 2},
-    {4, 0, 0, UNIT_OBJECT, 23, 0, 0},   {4, 3, 1, UNIT_OBJECT, 25, 1, 0},
-    {1, 2, 0, UNIT_OBJECT, 62, 0, 3},   {1, 2, 1, UNIT_OBJECT, 63, 3, 0},
-    {0, 0, 1, UNIT_OBJECT, 16, 0, 0},   {0, 0, 0, UNIT_OBJECT, 64, 0, 0},
-    {2, 0, 1, UNIT_OBJECT, 47, 5, 0},   {0, 1, 1, UNIT_OBJECT, 291, 2, 0},
-    {0, 1, 0, UNIT_OBJECT, 290, 0, 2},  {5, 0, 1, UNIT_OBJECT, 293, 2, 0},
-    {4, 0, 0, UNIT_OBJECT, 292, 0, 2},  {0, 0, 1, UNIT_OBJECT, 295, 2, 0},
-    {0, 0, 0, UNIT_OBJECT, 294, 0, 2},  {2, 4, 1, UNIT_OBJECT, 92, 1, 0},
-    {2, 1, 0, UNIT_OBJECT, 91, 0, 2},   {0, 1, 1, UNIT_OBJECT, 229, 0, 0},
-    {0, 1, 0, UNIT_OBJECT, 230, 0, 0},  {3, 3, 0, UNIT_OBJECT, 449, -2, 4},
-    {2, 1, 0, UNIT_MONSTER, 435, 1, 2}, {2, 1, 1, UNIT_MONSTER, 435, 2, 1},
-    {2, 6, 0, UNIT_MONSTER, 435, 1, 1}, {2, 2, 0, UNIT_MONSTER, 433, 0, 1},
-    {2, 3, 1, UNIT_MONSTER, 432, 1, 0}, {26, 0, 0, UNIT_MONSTER, 434, 0, 1},
-    {2, 4, 1, UNIT_MONSTER, 524, 0, 0}, {2, 4, 0, UNIT_MONSTER, 525, 0, 0},
-    {29, 0, 1, UNIT_OBJECT, 60, 2, 0},  {29, 0, 0, UNIT_OBJECT, 60, 0, 2},
+    {7, 0, 1, UNIT_OBJECT, OBJECT_RUBBLE_014, 5, 0},
+    {7, 0, 0, UNIT_OBJECT, OBJECT_RUBBLE_013, 0, 5},
+    {5, 0, 1, UNIT_OBJECT, OBJECT_RUBBLE_016, 0, 0},
+    {5, 0, 0, UNIT_OBJECT, OBJECT_RUBBLE_015, 0, 0},
+    {6, 0, 1, UNIT_OBJECT, OBJECT_RUBBLE_027, 5, -2},
+    {4, 0, 1, UNIT_OBJECT, OBJECT_GUARDED_CHEST, 1, 2},
+    {4, 0, 0, UNIT_OBJECT, OBJECT_WARDEN_TOME, 0, 0},
+    {4, 3, 1, UNIT_OBJECT, OBJECT_SCOUT_SPOT, 1, 0},
+    {1, 2, 0, UNIT_OBJECT, OBJECT_RUBBLE_062, 0, 3},
+    {1, 2, 1, UNIT_OBJECT, OBJECT_RUBBLE_063, 3, 0},
+    {0, 0, 1, UNIT_OBJECT, OBJECT_RUBBLE_016, 0, 0},
+    {0, 0, 0, UNIT_OBJECT, OBJECT_RUBBLE_064, 0, 0},
+    {2, 0, 1, UNIT_OBJECT, OBJECT_RUBBLE_047, 5, 0},
+    {0, 1, 1, UNIT_OBJECT, OBJECT_RUBBLE_291, 2, 0},
+    {0, 1, 0, UNIT_OBJECT, OBJECT_RUBBLE_290, 0, 2},
+    {5, 0, 1, UNIT_OBJECT, OBJECT_RUBBLE_293, 2, 0},
+    {4, 0, 0, UNIT_OBJECT, OBJECT_RUBBLE_292, 0, 2},
+    {0, 0, 1, UNIT_OBJECT, OBJECT_RUBBLE_295, 2, 0},
+    {0, 0, 0, UNIT_OBJECT, OBJECT_RUBBLE_294, 0, 2},
+    {2, 4, 1, UNIT_OBJECT, OBJECT_RUBBLE_092, 1, 0},
+    {2, 1, 0, UNIT_OBJECT, OBJECT_RUBBLE_091, 0, 2},
+    {0, 1, 1, UNIT_OBJECT, OBJECT_RUBBLE_229, 0, 0},
+    {0, 1, 0, UNIT_OBJECT, OBJECT_RUBBLE_230, 0, 0},
+    {3, 3, 0, UNIT_OBJECT, OBJECT_RUBBLE_449, -2, 4},
+    {2, 1, 0, UNIT_MONSTER, MONSTER_BONE_STEED, 1, 2},
+    {2, 1, 1, UNIT_MONSTER, MONSTER_BONE_STEED, 2, 1},
+    {2, 6, 0, UNIT_MONSTER, MONSTER_BONE_STEED, 1, 1},
+    {2, 2, 0, UNIT_MONSTER, MONSTER_EMBER_PILLAR, 0, 1},
+    {2, 3, 1, UNIT_MONSTER, MONSTER_STONE_PILLAR, 1, 0},
+    {26, 0, 0, UNIT_MONSTER, MONSTER_STOCKADE_JAILER, 0, 1},
+    {2, 4, 1, UNIT_MONSTER, MONSTER_RESERVED524, 0, 0},
+    {2, 4, 0, UNIT_MONSTER, MONSTER_RESERVED525, 0, 0},
+    {29, 0, 1, UNIT_OBJECT, OBJECT_LASTING_PORTAL, 2, 0},
+    {29, 0, 0, UNIT_OBJECT, OBJECT_LASTING_PORTAL, 0, 2},
 };
 // The first and last door row of each level that has door units.
 struct SDOORRANGE
@@ -97,14 +114,25 @@ struct SDOORRANGE
     int32_t nLastRow;
 };
 constexpr SDOORRANGE sgcDoorRanges[] = {
-    {26, 27, 4, 6},     {28, 31, 0, 3},     {32, 33, 5, 9},     {34, 36, 10, 11}, {37, 37, 10, 12},
-    {51, 51, 13, 14},   {52, 54, 15, 18},   {55, 61, 19, 20},   {66, 72, 19, 20}, {62, 64, 21, 22},
-    {109, 109, 23, 24}, {111, 112, 24, 33}, {117, 117, 24, 33},
+    {LEVEL_BLEAK_KEEP_VAULTS_LEVEL_3, LEVEL_HUSHED_SPIRE, 4, 6},
+    {LEVEL_HUSHED_SPIRE_LEVEL_2, LEVEL_HUSHED_SPIRE_LEVEL_5, 0, 3},
+    {LEVEL_PILGRIM_CAVES, LEVEL_PILGRIM_CAVES_LEVEL_2, 5, 9},
+    {LEVEL_PILGRIM_CAVES_LEVEL_3, LEVEL_BRAMBLE_HOLLOW, 10, 11},
+    {LEVEL_MOSS_GROTTO, LEVEL_MOSS_GROTTO, 10, 12},
+    {LEVEL_TOMB_OF_REEDS, LEVEL_TOMB_OF_REEDS, 13, 14},
+    {LEVEL_TOMB_OF_REEDS_LEVEL_2, LEVEL_SANDWORM_BURROW, 15, 18},
+    {LEVEL_SANDWORM_BURROW_LEVEL_2, LEVEL_MANSE_UNDERCROFT_LEVEL_3, 19, 20},
+    {LEVEL_DUST_TEMPLE, LEVEL_CROWNLESS_CRYPT_4, 19, 20},
+    {LEVEL_SUN_TEMPLE, LEVEL_STAR_TEMPLE, 21, 22},
+    {LEVEL_FROSTHOLD, LEVEL_FROSTHOLD, 23, 24},
+    {LEVEL_WHITECAP_HEIGHTS, LEVEL_ICEFLOE_ROAD, 24, 33},
+    {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, 24, 33},
 };
 
 bool sIsDoorTileLevel(LEVELID eLevelId)
 {
-    return eLevelId == 111 || eLevelId == 112 || eLevelId == 117;
+    return eLevelId == LEVEL_WHITECAP_HEIGHTS || eLevelId == LEVEL_ICEFLOE_ROAD ||
+           eLevelId == LEVEL_SHARDGLASS_CAVERNS_LEVEL_2;
 }
 
 HPALUPOOL sPool(const SDRLGROOM* ptDrlgRoom)
@@ -721,7 +749,7 @@ void RoomTileAddTileUnit(SDRLGROOM* ptDrlgRoom, SDRLGTILE* ptTile, uint32_t dwCe
         nClass = -1;
     }
     bool bMake = true;
-    if (ptRow->eType == UNIT_OBJECT && (nClass == 91 || nClass == 92))
+    if (ptRow->eType == UNIT_OBJECT && (nClass == OBJECT_RUBBLE_091 || nClass == OBJECT_RUBBLE_092))
     {
         bMake = SeedNextRandom(&ptDrlgRoom->tSeed) % 3 != 0;
     }
@@ -1005,7 +1033,7 @@ void RoomTileBuildFromGrid(SDRLGROOM* ptDrlgRoom, SDRLGGRID* ptGrid, const SDRLG
             }
             else if (bFillBlanks && sInRoom(ptDrlgRoom, nX, nY))
             {
-                const uint32_t dwBlank = eLevelId == sgcBlankSeq1Level ? sgcBlankCellSeq1 : sgcBlankCell;
+                const uint32_t dwBlank = eLevelId == LEVEL_HOLLOW_THRONE ? sgcBlankCellSeq1 : sgcBlankCell;
                 RoomTileAddFloor(ptDrlgRoom, nullptr, nX, nY, (dwCell & ~TILECELL_NO_MERGE) | TILECELL_HIDDEN,
                                  RoomTileChoose(ptDrlgRoom, 0, dwBlank));
             }

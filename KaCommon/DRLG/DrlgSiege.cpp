@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 #include "KaCommon/DRLG/DrlgOutdoorActs.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
@@ -16,9 +17,6 @@
 namespace
 {
 
-constexpr LEVELID sgcRowLevel = 110;
-constexpr LEVELID sgcBarricadeLevel = 111;
-constexpr LEVELID sgcHighLevel = 117;
 constexpr int32_t sgcRowFirst = 865;
 constexpr int32_t sgcRowPieces = 15;
 constexpr int32_t sgcBarricade = 880;
@@ -58,9 +56,9 @@ struct SSIEGESIDEPIECE
 };
 
 constexpr std::array<SSIEGESIDEPIECE, 3> sgtSiegeSidePieces = {{
-    {112, 0, false, 913, 914},
-    {117, 0, true, 983, 984},
-    {117, 0, false, 985, 986},
+    {LEVEL_ICEFLOE_ROAD, 0, false, 913, 914},
+    {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, 0, true, 983, 984},
+    {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, 0, false, 985, 986},
 }};
 
 struct SSIEGETILEMAP
@@ -96,22 +94,22 @@ struct SSIEGECHART
 };
 
 constexpr std::array<SSIEGECHART, 16> scppnPresetChart = {{
-    {111, 955, 956, 0, 1, true},
-    {112, 955, 956, 0, 1, true},
-    {117, 955, 956, 1, 1, true},
-    {112, 953, 953, -1, 1, true},
-    {117, 954, 954, -1, 1, true},
-    {111, 944, 947, -1, 1, false},
-    {111, 942, 945, -1, 4, false},
-    {111, 943, 946, -1, 4, false},
-    {112, 941, 941, -1, 1, false},
-    {112, 939, 939, -1, 1, false},
-    {112, 940, 940, -1, 5, false},
-    {117, 948, 948, -1, 4, false},
-    {117, 949, 949, -1, 4, false},
-    {117, 950, 950, -1, 4, false},
-    {117, 951, 951, -1, 3, false},
-    {131, 1217, 1217, -1, 1, false}, // the summit gate and its way mark
+    {LEVEL_WHITECAP_HEIGHTS, 955, 956, 0, 1, true},
+    {LEVEL_ICEFLOE_ROAD, 955, 956, 0, 1, true},
+    {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, 955, 956, 1, 1, true},
+    {LEVEL_ICEFLOE_ROAD, 953, 953, -1, 1, true},
+    {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, 954, 954, -1, 1, true},
+    {LEVEL_WHITECAP_HEIGHTS, 944, 947, -1, 1, false},
+    {LEVEL_WHITECAP_HEIGHTS, 942, 945, -1, 4, false},
+    {LEVEL_WHITECAP_HEIGHTS, 943, 946, -1, 4, false},
+    {LEVEL_ICEFLOE_ROAD, 941, 941, -1, 1, false},
+    {LEVEL_ICEFLOE_ROAD, 939, 939, -1, 1, false},
+    {LEVEL_ICEFLOE_ROAD, 940, 940, -1, 5, false},
+    {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, 948, 948, -1, 4, false},
+    {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, 949, 949, -1, 4, false},
+    {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, 950, 950, -1, 4, false},
+    {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, 951, 951, -1, 3, false},
+    {LEVEL_LOST_PASS, 1217, 1217, -1, 1, false}, // the summit gate and its way mark
 }};
 
 // The substitution's fault flag lives in the level's substitution integers.
@@ -131,7 +129,7 @@ void sReport(const SDRLGLEVEL* ptDrlgLevel, const char* szText, bool bFatal, int
 
 bool sHigh(const SDRLGLEVEL* ptDrlgLevel)
 {
-    return ptDrlgLevel->eLevelId == sgcHighLevel;
+    return ptDrlgLevel->eLevelId == LEVEL_SHARDGLASS_CAVERNS_LEVEL_2;
 }
 
 int32_t sBorderBase(const SDRLGLEVEL* ptDrlgLevel)
@@ -476,14 +474,14 @@ BOOL sSiegePlaceChart(SDRLGLEVEL* ptDrlgLevel)
 
 BOOL OutdoorSiegeGenerate(SDRLGLEVEL* ptDrlgLevel)
 {
-    if (ptDrlgLevel->eLevelId == sgcRowLevel)
+    if (ptDrlgLevel->eLevelId == LEVEL_SCARRED_PASS)
     {
         return sPlaceRow(ptDrlgLevel);
     }
     SOUTDOORLEVEL* ptOutdoor = OutdoorGetLevel(ptDrlgLevel);
     OutdoorMarkExits(ptDrlgLevel);
     sDrawBorders(ptDrlgLevel, sHigh(ptDrlgLevel) ? 5 : 4);
-    if (ptDrlgLevel->eLevelId == sgcBarricadeLevel)
+    if (ptDrlgLevel->eLevelId == LEVEL_WHITECAP_HEIGHTS)
     {
         sSiegeMarkBarricadeGate(ptDrlgLevel);
     }
@@ -493,7 +491,7 @@ BOOL OutdoorSiegeGenerate(SDRLGLEVEL* ptDrlgLevel)
     }
     sSiegePlaceSideGates(ptDrlgLevel);
     sSiegePlaceSidePieces(ptDrlgLevel);
-    if (ptDrlgLevel->eLevelId == sgcBarricadeLevel)
+    if (ptDrlgLevel->eLevelId == LEVEL_WHITECAP_HEIGHTS)
     {
         sSiegePlaceBarricade(ptDrlgLevel);
     }
@@ -501,7 +499,7 @@ BOOL OutdoorSiegeGenerate(SDRLGLEVEL* ptDrlgLevel)
     {
         return 0;
     }
-    if (ptDrlgLevel->eLevelId == sgcBarricadeLevel)
+    if (ptDrlgLevel->eLevelId == LEVEL_WHITECAP_HEIGHTS)
     {
         sSiegePlacePrisons(ptDrlgLevel);
     }

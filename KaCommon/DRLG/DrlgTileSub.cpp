@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/TileSubs.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
@@ -466,7 +467,8 @@ void sApplyGridRow(SGRIDSUBST* ptContext, STILESUB* ptRow)
             continue; // larger than the grid
         }
         const int32_t nCount = nW * nH;
-        const bool bSmall = ptContext->nKind == 1 && eLevelId >= 2 && eLevelId <= 7 && nW < 6 && nH < 6;
+        const bool bSmall = ptContext->nKind == 1 && eLevelId >= LEVEL_THORNFIELD &&
+                            eLevelId <= LEVEL_TANGLEWOOD && nW < 6 && nH < 6;
         const int32_t* pnOrder = DrlgShufflePositions(ptSeed, nCount);
         // The order is copied: a placement may shuffle again on this thread.
         const std::vector<int32_t> tOrder(pnOrder, pnOrder + nCount);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 #include "KaCommon/DRLG/DrlgOutdoorActs.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
@@ -319,7 +320,7 @@ void sPlaceConnectionCorner(SDRLGLEVEL* ptDrlgLevel)
     {
         nY = 3;
     }
-    OutdoorPlacePreset(ptDrlgLevel, nX, nY, ptDrlgLevel->eLevelId == 2 ? 52 : 51, -1, 0);
+    OutdoorPlacePreset(ptDrlgLevel, nX, nY, ptDrlgLevel->eLevelId == LEVEL_THORNFIELD ? 52 : 51, -1, 0);
     ptOutdoor->dwFlags |= sgcFlagConnection;
 }
 
@@ -368,13 +369,14 @@ void sWildPlaceCorners(SDRLGLEVEL* ptDrlgLevel)
     }
     BOOL fAdded = 0;
     const SDRLGRECT* ptTown = sLinkedRect(ptOutdoor, 1);
-    if (ptDrlgLevel->eLevelId == 2 && ptTown != nullptr)
+    if (ptDrlgLevel->eLevelId == LEVEL_THORNFIELD && ptTown != nullptr)
     {
         fAdded = OutdoorPlacePresetFar(ptDrlgLevel, ptTown, 52, -1, 1, 15);
     }
     else
     {
-        fAdded = OutdoorPlacePresetRandom(ptDrlgLevel, ptDrlgLevel->eLevelId == 2 ? 52 : 51, -1, 1, 15);
+        fAdded = OutdoorPlacePresetRandom(ptDrlgLevel, ptDrlgLevel->eLevelId == LEVEL_THORNFIELD ? 52 : 51,
+                                          -1, 1, 15);
     }
     if (!fAdded)
     {
@@ -811,13 +813,13 @@ void sFindEnds(SDRLGLEVEL* ptDrlgLevel, SWILDPATHS* ptPaths)
         {
             continue;
         }
-        if (ptOther->eLevelId == 1 && ptLink->nDir >= 0 && ptLink->nDir < 4)
+        if (ptOther->eLevelId == LEVEL_HEARTHOLD && ptLink->nDir >= 0 && ptLink->nDir < 4)
         {
             const auto& anPoint = anTownPoints[static_cast<size_t>(ptLink->nDir)];
             sAddEnd(ptPaths, ptOther->tTileRect.nX + anPoint[0], ptOther->tTileRect.nY + anPoint[1],
                     ptLink->nDir, &bReported);
         }
-        else if (ptOther->eLevelId == 26)
+        else if (ptOther->eLevelId == LEVEL_BLEAK_KEEP_VAULTS_LEVEL_3)
         {
             sAddEnd(ptPaths, ptOther->tTileRect.nX + 27, ptOther->tTileRect.nY + 13, 1, &bReported);
         }
@@ -1058,13 +1060,13 @@ BOOL OutdoorWildGenerate(SDRLGLEVEL* ptDrlgLevel)
 {
     SOUTDOORLEVEL* ptOutdoor = sLevel(ptDrlgLevel);
     const LEVELID eLevel = ptDrlgLevel->eLevelId;
-    if (eLevel != 2 && eLevel != 3 && eLevel != 17)
+    if (eLevel != LEVEL_THORNFIELD && eLevel != LEVEL_ASHMOOR && eLevel != LEVEL_DROWNED_CATACOMBS)
     {
         sMarkBends(ptDrlgLevel);
     }
     OutdoorMarkExits(ptDrlgLevel);
     OutdoorDrawBorders(ptDrlgLevel);
-    const bool bFields = eLevel >= 2 && eLevel <= 7;
+    const bool bFields = eLevel >= LEVEL_THORNFIELD && eLevel <= LEVEL_TANGLEWOOD;
     if (bFields)
     {
         OutdoorApplyGridSubst(ptDrlgLevel, 0, 4);
@@ -1087,14 +1089,14 @@ BOOL OutdoorWildGenerate(SDRLGLEVEL* ptDrlgLevel)
         OutdoorApplyGridSubst(ptDrlgLevel, 3, 4);
         sWildPlacePaths(ptDrlgLevel);
     }
-    else if (eLevel == 39)
+    else if (eLevel == LEVEL_EMBER_CELLAR)
     {
         for (int32_t nKind = 0; nKind <= 3; ++nKind)
         {
             OutdoorApplyGridSubst(ptDrlgLevel, nKind, 4);
         }
     }
-    if (eLevel >= 3 && eLevel <= 6)
+    if (eLevel >= LEVEL_ASHMOOR && eLevel <= LEVEL_OLD_MILL_ROAD)
     {
         OutdoorPlaceSpecialPoint(ptDrlgLevel);
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 
@@ -59,7 +60,6 @@ constexpr int32_t sgcStartCycle = 2;
 constexpr int32_t sgcSiegeAct = 3;
 constexpr int32_t sgcJungleAct = 2;
 constexpr int32_t sgcLastAct = 4;
-constexpr LEVELID sgcBrightLevel = 120;
 constexpr int32_t sgcBrightIntensity = 200;
 constexpr int32_t sgcSpecialIntensity = 32;
 
@@ -158,7 +158,7 @@ void sEnvUpdateIntensity(SENVIRONMENT* ptEnv, LEVELID eLevelId, int32_t nAct)
         }
         return;
     }
-    if (eLevelId == sgcBrightLevel)
+    if (eLevelId == LEVEL_SUMMIT_HALLS)
     {
         ptEnv->nIntensity = sgcBrightIntensity;
         return;
@@ -215,7 +215,7 @@ void sEnvUpdateLight(SENVIRONMENT* ptEnv, HROOM hRoom)
     const int32_t nAct = DrlgGetActNum(eLevelId);
     sEnvUpdateIntensity(ptEnv, eLevelId, nAct);
     sEnvUpdateColour(ptEnv, nAct);
-    if (eLevelId == sgcBrightLevel)
+    if (eLevelId == LEVEL_SUMMIT_HALLS)
     {
         ptEnv->bRed = 245;
         ptEnv->bGreen = 240;
@@ -387,7 +387,7 @@ void EnvSetCycle(SACT* ptAct, HROOM hRoom, int32_t nIndex, int32_t nTime, BOOL b
         sEnvUpdateIntensity(ptEnv, eLevelId, nAct);
         sEnvUpdateColour(ptEnv, nAct);
     }
-    if (eLevelId == sgcBrightLevel)
+    if (eLevelId == LEVEL_SUMMIT_HALLS)
     {
         ptEnv->bRed = 245;
         ptEnv->bGreen = 240;

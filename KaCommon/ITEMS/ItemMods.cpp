@@ -892,7 +892,8 @@ SSTATLIST* sStatModList(const SITEMMODTARGET& tTarget)
 int32_t sStatModScale(int32_t nStat, int32_t nValue)
 {
     constexpr int32_t nPointsShift = 8;
-    const bool bScaled = (nStat >= STAT_LIFE && nStat <= STAT_MAX_STAMINA) || nStat == 216 || nStat == 217;
+    const bool bScaled = (nStat >= STAT_LIFE && nStat <= STAT_MAX_STAMINA) || nStat == STAT_LIFE_PER_LEVEL ||
+                         nStat == STAT_MANA_PER_LEVEL;
     return bScaled ? static_cast<int32_t>(static_cast<uint32_t>(nValue) << nPointsShift) : nValue;
 }
 

@@ -177,7 +177,7 @@ bool sItemsIsUberOrUltraRow(const SITEMSTATS* ptItemStats)
 
 bool sItemsCanBeSoldRow(const SITEMSTATS* ptItemStats)
 {
-    return ptItemStats->nQuest == 0 && ptItemStats->nType != ITEMTYPE_QUEST;
+    return ptItemStats->nQuest == 0 && ptItemStats->nType != ITEMTYPE_QUEST_ITEM;
 }
 
 const char* sItemsFileName(const char* szFile)

@@ -194,7 +194,7 @@ void sReadStatEntry(SITEMREADER& rtReader, SSTATLIST* ptList, int nId)
     }
     if (const SITEMSTREAMSTATGROUP* ptGroup = ITEMSStreamFindStatGroup(nId))
     {
-        if (nId == 17)
+        if (nId == STAT_MAX_DAMAGE_PERCENT)
         {
             sApplyDamageFloor(rtReader, true);
         }
@@ -202,14 +202,14 @@ void sReadStatEntry(SITEMREADER& rtReader, SSTATLIST* ptList, int nId)
         for (int nFollower = 0; nFollower < ptGroup->nFollowers; ++nFollower)
         {
             const int nFollowerStat = ptGroup->anFollowers[nFollower];
-            if (nFollowerStat == 18)
+            if (nFollowerStat == STAT_MIN_DAMAGE_PERCENT)
             {
                 sApplyDamageFloor(rtReader, false);
             }
             StatsSetListStat(ptList, nFollowerStat,
                              ITEMSStreamToInt32(ITEMSStreamReadStatValue(rtReader, nFollowerStat)), 0);
         }
-        if (nId == 57)
+        if (nId == STAT_POISON_MIN_DAMAGE)
         {
             StatsSetListStat(ptList, STAT_POISON_LENGTH_DIVISOR, 1, 0);
         }
@@ -438,7 +438,8 @@ void sReadQualityData(SITEMREADER& rtReader, bool bShown)
                     sSuffixId(rtReader, ITEMSStreamRead(rtReader, ITEMS_STREAM_AFFIX_BITS));
             }
         }
-        if (ITEMSStreamIsA(ptItemStats, ITEMTYPE_BODY_PART) && !ITEMSStreamIsA(ptItemStats, ITEMTYPE_EAR))
+        if (ITEMSStreamIsA(ptItemStats, ITEMTYPE_BODY_PART) &&
+            !ITEMSStreamIsA(ptItemStats, ITEMTYPE_PLAYER_EAR))
         {
             ptItemData->nFileIndex = static_cast<int32_t>(ITEMSStreamRead(rtReader, 10));
         }

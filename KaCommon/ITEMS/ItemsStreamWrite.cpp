@@ -222,7 +222,8 @@ void sWriteQualityData(SBITBUFFER* ptBits, const SITEMSTATS* ptItemStats, const 
                 sWriteField(ptBits, ptItemData->wMagicSuffix[0], ITEMS_STREAM_AFFIX_BITS);
             }
         }
-        if (ITEMSStreamIsA(ptItemStats, ITEMTYPE_BODY_PART) && !ITEMSStreamIsA(ptItemStats, ITEMTYPE_EAR))
+        if (ITEMSStreamIsA(ptItemStats, ITEMTYPE_BODY_PART) &&
+            !ITEMSStreamIsA(ptItemStats, ITEMTYPE_PLAYER_EAR))
         {
             sWriteField(ptBits, ptItemData->nFileIndex, 10);
         }

@@ -2,7 +2,9 @@
 // The quest records by index and the flags the quests keep in them: one name
 // for each record and each flag a script, a service or a rule reads. Record
 // indices and flag numbers are in saves and on the wire: they never change.
-// The flags every quest shares are in QuestRecord.h.
+// The flags every quest shares are in QuestRecord.h. The rules test
+// RowIdsRules holds each QUESTID_ and QUESTINDEX_ constant to the quest chart
+// (a quest id and its record share the name after the prefix).
 
 // ---------------------------------------------------------------------------
 // Records (0..40; 34 is not used)

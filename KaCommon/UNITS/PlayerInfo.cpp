@@ -1,6 +1,7 @@
 // The player info record of player units and its skill slots.
 #include "KaCommon/UNITS/PlayerInfo.h"
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "Platform/Tessel/Tessel.h"
@@ -9,7 +10,6 @@ namespace
 {
 
 // The level whose portal bit every new player has.
-constexpr LEVELID sgcFirstPortalLevel = 1;
 constexpr uint32_t sgcSwitchTaken = 0xFFFFFFFF;
 
 const SPLAYERSKILLSLOT sgcNoSkill = {0, PLAYER_OWN_SKILL};
@@ -128,7 +128,7 @@ uint32_t UnitAllocPlayerInfo(HUNIT hUnit)
         ptInfo->ptQuestRecord[nDifficulty] = QuestRecordAlloc(ptUnit->hPool);
         ptInfo->ptWaypointHistory[nDifficulty] = WaypointAlloc(ptUnit->hPool);
     }
-    ptInfo->dwPortalLevelMask = DungeonGetPortalLevelBit(sgcFirstPortalLevel);
+    ptInfo->dwPortalLevelMask = DungeonGetPortalLevelBit(LEVEL_HEARTHOLD);
     ptInfo->bBusy = 0;
     ptUnit->uTypeData.ptPlrInfo = ptInfo;
     // The game server's hook for a new player info does nothing.

@@ -28,10 +28,6 @@ constexpr int32_t sgcAttackRatingOffset = 35;
 // Block with the level: dexterity above 15 counts.
 constexpr int32_t sgcBlockDexterityOffset = 15;
 // Monster bases that block without a shield, and one that never blocks.
-constexpr int32_t sgcBlockBaseA = 243;
-constexpr int32_t sgcBlockBaseB = 310;
-constexpr int32_t sgcBlockBaseC = 333;
-constexpr int32_t sgcNoBlockBase = 359;
 constexpr int32_t sgcShieldComponent = 7;
 constexpr uint32_t sgcTorchCode = 0x20686374; // "tch "
 // Components of the wielded and the other hand weapon.
@@ -120,12 +116,12 @@ int32_t sUnitGetMonsterBlock(HUNIT hUnit)
         return 0;
     }
     const int32_t nBlock = StatsGetUnitStat(hUnit, STAT_BLOCK_CHANCE, 0);
-    if (DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_NOSHLDBLOCK) || ptRow->nBaseId == sgcBlockBaseA ||
-        ptRow->nBaseId == sgcBlockBaseB || ptRow->nBaseId == sgcBlockBaseC)
+    if (DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_NOSHLDBLOCK) || ptRow->nBaseId == MONSTER_ASH_LORD ||
+        ptRow->nBaseId == MONSTER_RESERVED310 || ptRow->nBaseId == MONSTER_ASH_CONSORT)
     {
         return nBlock;
     }
-    if (ptRow->nBaseId == sgcNoBlockBase)
+    if (ptRow->nBaseId == MONSTER_SHIELD_HIRELING)
     {
         return 0;
     }

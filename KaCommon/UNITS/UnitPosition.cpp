@@ -11,6 +11,7 @@
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/UnitCombat.h"
@@ -761,7 +762,7 @@ namespace
 {
 
 // Monster kinds that are hit from further away (their footprint outgrows their size).
-constexpr int32_t sgcWideMonsterBases[] = {258, 261};
+constexpr int32_t sgcWideMonsterBases[] = {MONSTER_RESERVED258, MONSTER_RESERVED261};
 constexpr uint32_t sgcAttackLineMask = 0x804;
 
 // Traces a line between two footprints: each size above 2 counts as 2; ends

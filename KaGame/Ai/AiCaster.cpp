@@ -27,8 +27,6 @@ namespace
 {
 
 constexpr int32_t sgcCommandCast = 14;
-constexpr int32_t sgcHealedBaseA = 235;
-constexpr int32_t sgcHealedBaseB = 238;
 constexpr int32_t sgcHealLifeLimit = 60;
 constexpr uint32_t sgcSelectableFlags = 0x02 | 0x04 | 0x08;
 constexpr int32_t sgcUnitEventModeEnd = 1;
@@ -127,7 +125,7 @@ HUNIT AISearchWoundedKin(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pU
         return nullptr;
     }
     const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hCandidate));
-    if (ptRow == nullptr || (ptRow->nBaseId != sgcHealedBaseA && ptRow->nBaseId != sgcHealedBaseB))
+    if (ptRow == nullptr || (ptRow->nBaseId != MONSTER_RESERVED235 && ptRow->nBaseId != MONSTER_RESERVED238))
     {
         return nullptr;
     }

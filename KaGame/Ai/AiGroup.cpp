@@ -35,13 +35,6 @@ constexpr uint32_t sgcUnitFlagEaten = 0x200;
 // The monster-data flags of uniques and champions.
 constexpr uint16_t sgcFlagUnique = MONFLAG_COUNTED_BOSS;
 constexpr uint16_t sgcFlagChampion = MONFLAG_CHAMPION;
-// Row 22's class that tends the dead of the second act's first quest.
-// Base classes the searches of rows 13, 65 and 120 look for.
-constexpr int32_t sgcRaisableBaseA = 19;
-constexpr int32_t sgcRaisableBaseB = 58;
-constexpr int32_t sgcRow65BaseA = 141;
-constexpr int32_t sgcRow65BaseB = 396;
-constexpr int32_t sgcRow120Base = 453;
 
 bool sHasSkill(const SAIPARMS* ptParms, int32_t nSlot)
 {
@@ -172,7 +165,7 @@ HUNIT AISearchRaisableCorpse(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void
     }
     const int32_t nBase = AIGetBaseId(hCandidate);
     const int32_t nSquared = AIGetSquaredDistance(hSearcher, hCandidate);
-    if ((nBase == sgcRaisableBaseA || nBase == sgcRaisableBaseB) && StatsGetAlignment(hCandidate) == 0 &&
+    if ((nBase == MONSTER_ECHO_WISP || nBase == MONSTER_RESERVED58) && StatsGetAlignment(hCandidate) == 0 &&
         (hCandidate->dwFlags & sgcUnitFlagCorpse) != 0 && StatsTestUdeadStates(hCandidate) == 0 &&
         UnitGetMode(hCandidate) == MONMODE_DEAD && StatsTestHideStates(hCandidate) == 0 &&
         !sIsBoss(hCandidate) && nSquared <= ptRecord->nMax)
@@ -247,7 +240,7 @@ HUNIT AISearchCorpseOrKin(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* p
         return nullptr;
     }
     const int32_t nBase = AIGetBaseId(hCandidate);
-    if (nBase != sgcRow65BaseA && (nBase != sgcRow65BaseB || ptRecord->nMode == 1))
+    if (nBase != MONSTER_HORDE_RUNT && (nBase != MONSTER_DUNE_SKULKER || ptRecord->nMode == 1))
     {
         return nullptr;
     }
@@ -302,8 +295,8 @@ HUNIT AISearchSupportTargets(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidat
 {
     auto* ptRecord = static_cast<SAISEARCHSUPPORT*>(pUserData);
     if (hCandidate == hSearcher || !AIIsMonster(hCandidate) || MonsterIsDead(hCandidate) != 0 ||
-        AIGetBaseId(hCandidate) != sgcRow120Base || SUnitAreHostile(ptGame, hSearcher, hCandidate) != 0 ||
-        StatsGetState(hCandidate, STATE_MENDED) != 0)
+        AIGetBaseId(hCandidate) != MONSTER_SHIFTING_HUSK ||
+        SUnitAreHostile(ptGame, hSearcher, hCandidate) != 0 || StatsGetState(hCandidate, STATE_MENDED) != 0)
     {
         return nullptr;
     }

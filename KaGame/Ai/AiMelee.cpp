@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/UNITS/Units.h"
@@ -17,7 +18,6 @@ namespace
 {
 
 // Monsters of row 3 standing on this level always run at their target.
-constexpr LEVELID sgcRow3RunLevel = 17;
 
 } // namespace
 
@@ -175,7 +175,7 @@ void AIThinkRow3(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         const BOOL bRun = ptParms->nDistance < AIGetAip(ptGame, ptParms, 2) &&
                           AIChance(hUnit, AIGetAip(ptGame, ptParms, 1));
         HROOM hRoom = UnitGetRoom(hUnit);
-        if (!bRun && (hRoom == nullptr || DungeonGetRoomLevelId(hRoom) != sgcRow3RunLevel))
+        if (!bRun && (hRoom == nullptr || DungeonGetRoomLevelId(hRoom) != LEVEL_DROWNED_CATACOMBS))
         {
             AIWander(ptGame, hUnit, 3);
             return;

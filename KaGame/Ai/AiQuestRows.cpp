@@ -38,7 +38,9 @@ namespace
 {
 
 constexpr int32_t sgcWaves = 5;
-constexpr std::array<int32_t, sgcWaves> sgcWaveSuperUniques = {61, 62, 63, 64, 65};
+constexpr std::array<int32_t, sgcWaves> sgcWaveSuperUniques = {SUPERUNIQUE_WARDEN_61, SUPERUNIQUE_WARDEN_62,
+                                                               SUPERUNIQUE_WARDEN_63, SUPERUNIQUE_WARDEN_64,
+                                                               SUPERUNIQUE_WARDEN_65};
 constexpr int32_t sgcExitSearch = 25;
 constexpr int32_t sgcFriendRange = 64;
 constexpr int32_t sgcSearchKindFriends = 3;
@@ -46,8 +48,6 @@ constexpr int32_t sgcSearchKindCaller = 1;
 constexpr uint16_t sgcEventCodeSighted = 16;
 constexpr uint8_t sgcMarkOn = 1;
 // The trio's classes.
-constexpr int32_t sgcLeaper = 540;
-constexpr int32_t sgcCaster = 541;
 // Wave flags of nParam2.
 constexpr int32_t sgcWaveAnnounced = 0x1;
 constexpr int32_t sgcWaveSummoned = 0x2;
@@ -360,13 +360,13 @@ void AITrioThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nClass = UnitGetClass(hUnit);
     // A class outside the trio waits like the trio instead of never thinking
     // again.
-    if ((nClass != sgcLeaper && nClass != sgcCaster && nClass != MONSTER_MIRE_WARDEN) ||
+    if ((nClass != MONSTER_PIT_JUMPER && nClass != MONSTER_PIT_WARDEN && nClass != MONSTER_MIRE_WARDEN) ||
         A5Q5TestPortalsNotGone(ptGame))
     {
         AIIdle(ptGame, hUnit, 25);
         return;
     }
-    if (nClass == sgcLeaper)
+    if (nClass == MONSTER_PIT_JUMPER)
     {
         sTrioLeaperThink(ptGame, hUnit, ptParms);
         return;
@@ -377,7 +377,7 @@ void AITrioThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, 25);
         return;
     }
-    if (nClass == sgcCaster)
+    if (nClass == MONSTER_PIT_WARDEN)
     {
         sTrioCasterThink(ptGame, hUnit, ptParms, hTarget);
     }

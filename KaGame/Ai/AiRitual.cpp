@@ -31,7 +31,6 @@ namespace
 // The shared rhythm: a cast on each beat, a figure starts on a bar.
 constexpr int32_t sgcBeat = 67;
 constexpr int32_t sgcBar = 337;
-constexpr int32_t sgcRitualKin = 118;
 constexpr int32_t sgcRitualRange = 32;
 constexpr uint32_t sgcRitualFilter = 0x583;
 constexpr int32_t sgcStartSquared = 1023;
@@ -78,10 +77,7 @@ constexpr std::array<STAGEROW, 7> sgcStageCasts = {{
     {{{-8, 1}, {1, -6}, {6, 9}, {-6, -6}}},
 }};
 
-// Riders and the fixed rows their thinks read.
-constexpr int32_t sgcRiderBase = 492;
-constexpr int32_t sgcRiderRowFirst = 492;
-constexpr int32_t sgcRiderRowLast = 495;
+// How far a rider dismounts; the reach within which a mount claims a rider.
 constexpr int32_t sgcRiderDismountDistance = 24;
 constexpr int32_t sgcClaimLimitRow113 = 400;
 constexpr int32_t sgcNoClaim = -1;
@@ -367,7 +363,7 @@ const SMONSTERSTATS* sRiderRow(int32_t nClass)
 
 BOOL sRiderRowsUsable()
 {
-    for (int32_t nClass = sgcRiderRowFirst; nClass <= sgcRiderRowLast; ++nClass)
+    for (int32_t nClass = MONSTER_BONE_RIDER; nClass <= MONSTER_RESERVED495; ++nClass)
     {
         if (sRiderRow(nClass) == nullptr)
         {
@@ -385,7 +381,8 @@ int32_t sRowAip(const SGAMEDATA* ptGame, int32_t nClass, int32_t nParam)
 
 BOOL sIsRider(HUNIT hUnit)
 {
-    return DataTablesGetMonStats(sgcRiderBase + 1) != nullptr && MonsterGetBaseId(hUnit) == sgcRiderBase;
+    return DataTablesGetMonStats(MONSTER_RESERVED493) != nullptr &&
+           MonsterGetBaseId(hUnit) == MONSTER_BONE_RIDER;
 }
 
 void sClaimRider(SGAMEDATA* ptGame, HUNIT hMount, int32_t nLimit)
@@ -438,7 +435,7 @@ BOOL sGoToMount(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         ptAi->nParam1 = sgcNoClaim;
         return 0;
     }
-    const int32_t nReach = sRowAip(ptGame, sgcRiderRowFirst + 1, 1);
+    const int32_t nReach = sRowAip(ptGame, MONSTER_RESERVED493, 1);
     if (static_cast<int64_t>(sSquaredDistance(hUnit, hMount)) > static_cast<int64_t>(nReach) * nReach)
     {
         sOrWait(ptGame, hUnit, AIWalkToUnit(ptGame, hUnit, hMount, 0));
@@ -452,7 +449,7 @@ BOOL sGoToMount(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 BOOL AITestRitualMember(HUNIT hUnit)
 {
     return hUnit != nullptr && UnitGetType(hUnit) == UNIT_MONSTER && MonsterIsDead(hUnit) == 0 &&
-           MonsterGetBaseId(hUnit) == sgcRitualKin;
+           MonsterGetBaseId(hUnit) == MONSTER_RESERVED118;
 }
 
 SSTATLIST* AIFindRitualBonus(HUNIT hTarget)
@@ -592,25 +589,27 @@ void AIThinkRow122(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         return;
     }
     const int32_t nSkill1 = AIGetClassSkill(ptParms, 1);
-    const int32_t nRadius = sRowAip(ptGame, 492, 2);
+    const int32_t nRadius = sRowAip(ptGame, MONSTER_BONE_RIDER, 2);
     if (ptParms->bInRange)
     {
-        if (nSkill1 >= 0 && AIGetLifePercent(hUnit) < sRowAip(ptGame, 492, 1))
+        if (nSkill1 >= 0 && AIGetLifePercent(hUnit) < sRowAip(ptGame, MONSTER_BONE_RIDER, 1))
         {
             AIDoSkillAroundSelf(hUnit, nRadius, nSkill1, ptParms->ptMonsterStats->nSkillMode[0]);
             return;
         }
-        if (AIRoll(hUnit) < sRowAip(ptGame, 494, 2) && AIStepFromUnit(ptGame, hUnit, hTarget, 5, 1) != 0)
+        if (AIRoll(hUnit) < sRowAip(ptGame, MONSTER_RESERVED494, 2) &&
+            AIStepFromUnit(ptGame, hUnit, hTarget, 5, 1) != 0)
         {
             return;
         }
     }
-    if (nSkill1 >= 0 && AIRoll(hUnit) < sRowAip(ptGame, 492, 3))
+    if (nSkill1 >= 0 && AIRoll(hUnit) < sRowAip(ptGame, MONSTER_BONE_RIDER, 3))
     {
         AIDoSkillAroundSelf(hUnit, nRadius, nSkill1, ptParms->ptMonsterStats->nSkillMode[0]);
         return;
     }
-    if (ptParms->nDistance < sRowAip(ptGame, 494, 1) && AIRoll(hUnit) < sRowAip(ptGame, 494, 2))
+    if (ptParms->nDistance < sRowAip(ptGame, MONSTER_RESERVED494, 1) &&
+        AIRoll(hUnit) < sRowAip(ptGame, MONSTER_RESERVED494, 2))
     {
         sOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 5, 0));
         return;
@@ -621,13 +620,13 @@ void AIThinkRow122(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         BOOL bNearInRange = 0;
         HUNIT hEnemy = AIFindTargetNear(ptGame, hUnit, &nNear, &bNearInRange);
         int32_t nChance = -1;
-        if (hEnemy != nullptr && nNear < sRowAip(ptGame, 494, 3))
+        if (hEnemy != nullptr && nNear < sRowAip(ptGame, MONSTER_RESERVED494, 3))
         {
-            nChance = sRowAip(ptGame, 494, 4);
+            nChance = sRowAip(ptGame, MONSTER_RESERVED494, 4);
         }
-        else if (hEnemy != nullptr && nNear < sRowAip(ptGame, 495, 3))
+        else if (hEnemy != nullptr && nNear < sRowAip(ptGame, MONSTER_RESERVED495, 3))
         {
-            nChance = sRowAip(ptGame, 495, 4);
+            nChance = sRowAip(ptGame, MONSTER_RESERVED495, 4);
         }
         if (nChance >= 0 && AIRoll(hUnit) < nChance)
         {
@@ -671,7 +670,7 @@ void AIThinkState16(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
     HUNIT hOwner = SUnitGetOwner(ptGame, hUnit);
-    const SMONSTERSTATS* ptR492 = sRiderRow(sgcRiderRowFirst);
+    const SMONSTERSTATS* ptRiderRow = sRiderRow(MONSTER_BONE_RIDER);
     // Without its fixed rows the rider cannot ride: back to its own think.
     if (StatsGetState(hUnit, STATE_MOUNTED) == 0 || hOwner == nullptr || !sRiderRowsUsable())
     {
@@ -683,17 +682,18 @@ void AIThinkState16(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     if (ptParms->nDistance > sgcRiderDismountDistance || SUnitIsDead(hOwner) ||
         StatsGetAlignment(hOwner) != 0 || ptAi->nParam2 == 0)
     {
-        sSkillAroundSelf(hUnit, sRowAip(ptGame, 492, 2), ptR492);
+        sSkillAroundSelf(hUnit, sRowAip(ptGame, MONSTER_BONE_RIDER, 2), ptRiderRow);
         AISetParam(hUnit, 1, sgcNoClaim);
         return;
     }
-    if (ptParms->nDistance < sRowAip(ptGame, 493, 2) && AIRoll(hUnit) < sRowAip(ptGame, 493, 3))
+    if (ptParms->nDistance < sRowAip(ptGame, MONSTER_RESERVED493, 2) &&
+        AIRoll(hUnit) < sRowAip(ptGame, MONSTER_RESERVED493, 3))
     {
         const int32_t nColumn = ptAi->nParam2; // Skill3 or Skill5 of the first rider row
-        const int32_t nSkill = ptR492->nSkill[nColumn];
+        const int32_t nSkill = ptRiderRow->nSkill[nColumn];
         if (nSkill >= 0)
         {
-            AIDoSkill(ptGame, hUnit, ptR492->nSkillMode[nColumn], nSkill, hTarget, UnitGetPosX(hTarget),
+            AIDoSkill(ptGame, hUnit, ptRiderRow->nSkillMode[nColumn], nSkill, hTarget, UnitGetPosX(hTarget),
                       UnitGetPosY(hTarget));
             return;
         }

@@ -35,14 +35,10 @@ constexpr uint32_t sgcCursedListFlag = 32;
 constexpr int32_t sgcHostileReach = 1024;
 constexpr int32_t sgcAllyReach = 2500;
 constexpr int32_t sgcWoundedLimit = 75;
-constexpr int32_t sgcGuardianBase = 310;
-constexpr int32_t sgcKinBaseA = 453;
-constexpr int32_t sgcKinBaseB = 461;
 // The component byte row 74 tests before its first skill.
 constexpr int32_t sgcRow74Component = 10;
 constexpr int32_t sgcRow74ComponentBelow = 4;
 // Levels past this one draw their shooters' attack choice.
-constexpr int32_t sgcLastPlainLevel = 39;
 // The missile column of the first skill mode ("MissS1").
 constexpr int32_t sgcMissileSkill1 = 2;
 
@@ -156,7 +152,7 @@ void sLinedUpShooter(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, bool bOn
         {
             if (ptRegion->nAttackChoice < 0)
             {
-                ptRegion->nAttackChoice = nLevel > sgcLastPlainLevel ? AIDraw(hUnit, 3) : 0;
+                ptRegion->nAttackChoice = nLevel > LEVEL_EMBER_CELLAR ? AIDraw(hUnit, 3) : 0;
             }
             nChoice = ptRegion->nAttackChoice;
         }
@@ -210,7 +206,7 @@ HUNIT AISearchGuardian(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUse
 {
     auto* ptRecord = static_cast<SAISEARCHNEAREST*>(pUserData);
     if (hCandidate == hSearcher || !AIIsMonster(hCandidate) || MonsterIsDead(hCandidate) != 0 ||
-        (hCandidate->dwFlags & sgcUnitFlagCorpse) == 0 || AIGetBaseId(hCandidate) != sgcGuardianBase ||
+        (hCandidate->dwFlags & sgcUnitFlagCorpse) == 0 || AIGetBaseId(hCandidate) != MONSTER_RESERVED310 ||
         StatsIsSameAlignment(hSearcher, hCandidate) == 0 || StatsGetAlignment(hCandidate) != 0)
     {
         return nullptr;
@@ -247,7 +243,8 @@ HUNIT AICountKin(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     auto* pnCount = static_cast<int32_t*>(pUserData);
     if (hCandidate != hSearcher && AIIsMonster(hCandidate) && MonsterIsDead(hCandidate) == 0 &&
-        (AIGetBaseId(hCandidate) == sgcKinBaseA || AIGetBaseId(hCandidate) == sgcKinBaseB) &&
+        (AIGetBaseId(hCandidate) == MONSTER_SHIFTING_HUSK ||
+         AIGetBaseId(hCandidate) == MONSTER_RESERVED461) &&
         StatsGetAlignment(hCandidate) == 0)
     {
         ++*pnCount;

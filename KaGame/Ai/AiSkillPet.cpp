@@ -107,8 +107,11 @@ bool sHasLeftSkill(HUNIT hPet)
 // The target's resistance to the skill's element.
 int32_t sResistance(HUNIT hTarget, int32_t eElement)
 {
-    constexpr int32_t anStats[] = {36, 39, 41, 37, 43, 45};
-    const int32_t nStat = eElement == 12 ? 43 : eElement >= 0 && eElement <= 5 ? anStats[eElement] : -1;
+    constexpr int32_t anStats[] = {STAT_DAMAGE_RESIST_PERCENT, STAT_FIRE_RESIST, STAT_LIGHTNING_RESIST,
+                                   STAT_MAGIC_RESIST,          STAT_COLD_RESIST, STAT_POISON_RESIST};
+    const int32_t nStat = eElement == ELEMTYPE_FREEZE                    ? STAT_COLD_RESIST
+                          : eElement >= 0 && eElement <= ELEMTYPE_POISON ? anStats[eElement]
+                                                                         : -1;
     return nStat >= 0 && hTarget != nullptr ? StatsGetUnitStat(hTarget, nStat, 0) : 0;
 }
 
@@ -324,7 +327,8 @@ HUNIT AISkillPetSearchCallback(SGAMEDATA* ptGame, HUNIT hPet, HUNIT hOther, void
     if (AIIsMonster(hOther) && StatsIsSameAlignment(hPet, hOther) != 0)
     {
         const int32_t nBase = AIGetBaseId(hOther);
-        if (nBase == 410 || nBase == 411 || nBase == 412 || nBase == 413 || nBase == 415 || nBase == 416)
+        if (nBase == MONSTER_BOG_SPRINTER || nBase == MONSTER_RESERVED411 || nBase == MONSTER_RESERVED412 ||
+            nBase == MONSTER_RESERVED413 || nBase == MONSTER_RESERVED415 || nBase == MONSTER_RESERVED416)
         {
             ++ptSearch->nTrapCount;
             return nullptr;

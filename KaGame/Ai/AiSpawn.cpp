@@ -29,12 +29,6 @@ namespace
 constexpr uint32_t sgcUnitFlagSpawned = 0x04000000;
 constexpr int32_t sgcSpawnDistance = 2;
 constexpr uint16_t sgcSpawnFlags = 0x42;
-// The classes whose fit the summoners test before they cast, and the
-// classes they make.
-constexpr int32_t sgcRow43Fit = 206;
-constexpr int32_t sgcRow45Fit = 228;
-constexpr int32_t sgcRow68Fit = 298;
-constexpr int32_t sgcRow83Fit = 334;
 constexpr int32_t sgcKinRadius = 25;
 
 BOOL sFitsHere(int32_t nFitClass, HUNIT hUnit)
@@ -256,7 +250,7 @@ void AIThinkRow68(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             static constexpr int32_t anPairs[8] = {6, 4, 2, 2, 2, 0, 6, 6};
             int32_t nC = MonsterGetDirectionTableB(
                 UnitGetDirectionToPoint(hUnit, UnitGetPosX(hTarget), UnitGetPosY(hTarget)));
-            const int32_t nFit = AIClassIfPresent(sgcRow68Fit);
+            const int32_t nFit = AIClassIfPresent(MONSTER_SUN_HATCHLING);
             for (int32_t nTry = 0; nTry < 8; ++nTry)
             {
                 int32_t nDX = 0;
@@ -358,7 +352,7 @@ void AIThinkRow43(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         std::abs(static_cast<int64_t>(nNow) - ptAi->nParam1) >= AIGetAip(ptGame, ptParms, 1))
     {
         ptAi->nParam1 = nNow;
-        if (sFitsHere(sgcRow43Fit, hUnit))
+        if (sFitsHere(MONSTER_SUN_WHELP, hUnit))
         {
             ++ptAi->nParam2;
             sSkill1(ptGame, hUnit, ptParms, ptParms->hTarget);
@@ -385,7 +379,7 @@ void AIThinkRow45(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nNow = AINow(ptGame);
     if (sHasSkill1(ptParms) &&
         std::abs(static_cast<int64_t>(nNow) - ptAi->nParam1) >= AIGetAip(ptGame, ptParms, 1) &&
-        sFitsHere(sgcRow45Fit, hUnit))
+        sFitsHere(MONSTER_SUN_CUB, hUnit))
     {
         ptAi->nParam1 = nNow;
         ++ptAi->nParam2;
@@ -450,7 +444,7 @@ void AIThinkRow83(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             return;
         }
         const int32_t nNow = AINow(ptGame);
-        if (sHasSkill1(ptParms) && ptAi->nParam1 < nNow && sFitsHere(sgcRow83Fit, hUnit))
+        if (sHasSkill1(ptParms) && ptAi->nParam1 < nNow && sFitsHere(MONSTER_CLIFF_NEST, hUnit))
         {
             ptAi->nParam1 = nNow + AIGetAip(ptGame, ptParms, 3);
             ++ptAi->nParam2;

@@ -240,7 +240,8 @@ constexpr int32_t sgcDoorSearchSquared = 9;
 constexpr int32_t sgcDoorSearchKind = 8;
 constexpr int32_t sgcApproachSearchKind = 11;
 constexpr uint16_t sgcEventCodeSighted = 16;
-constexpr std::array<int32_t, 3> sgcStandingBaseIds = {10, 345, 557};
+constexpr std::array<int32_t, 3> sgcStandingBaseIds = {MONSTER_PACK_LURCHER, MONSTER_RESERVED345,
+                                                       MONSTER_RESERVED557};
 constexpr uint32_t sgcUnitFlagTargetable = 0x4;
 constexpr int32_t sgcSleepFrames = 200;
 

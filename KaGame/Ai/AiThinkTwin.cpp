@@ -32,7 +32,6 @@ void sModeAt(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, HUNIT hTarget)
 
 constexpr int32_t sgcTwinHomeRange = 85;
 constexpr int32_t sgcTwinFarRange = 105;
-constexpr int32_t sgcTwinPortalLevel = 132;
 constexpr int32_t sgcTwinActions = 17;
 constexpr uint32_t sgcTwinBlockedBit = 0x40;
 
@@ -48,7 +47,7 @@ HUNIT sTwinPortal(SGAMEDATA* ptGame, HUNIT hTarget, const SAICOMMAND* ptHome)
     }
     HUNIT hPortal = SUnitFindUnit(ptGame, UNIT_OBJECT, PlayerGetPortalId(hTarget));
     HROOM hRoom = hPortal != nullptr ? UnitGetRoom(hPortal) : nullptr;
-    if (hRoom == nullptr || DungeonGetRoomLevelId(hRoom) != sgcTwinPortalLevel ||
+    if (hRoom == nullptr || DungeonGetRoomLevelId(hRoom) != LEVEL_SHROUDED_HALL ||
         AIGetDistanceToPoint(hPortal, ptHome->anArgs[0], ptHome->anArgs[1]) > sgcTwinHomeRange)
     {
         return nullptr;

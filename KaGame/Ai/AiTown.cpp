@@ -198,16 +198,16 @@ void sTurnForMode(HUNIT hUnit, int32_t eMode)
     }
     switch (UnitGetClass(hUnit))
     {
-    case 154:
+    case MONSTER_TOWN_SMITH:
         PathSetDirectionChecked(hUnit->hPath, 56);
         break;
-    case 155:
+    case MONSTER_VILLAGE_ELDER:
         PathSetDirectionChecked(hUnit->hPath, 52);
         break;
     case MONSTER_CARAVAN_SMITH:
         PathSetDirectionChecked(hUnit->hPath, 4);
         break;
-    case 405:
+    case MONSTER_PILGRIM_HEALER:
         PathSetDirectionChecked(hUnit->hPath, eMode == MONMODE_SKILL1 ? 52 : 48);
         break;
     default:

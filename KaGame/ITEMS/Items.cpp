@@ -426,7 +426,7 @@ HUNIT ITEMSCreateItem(SGAMEDATA* ptGame, SITEMCREATE* ptCreate, BOOL bUseSeeds)
     {
         sApplyKeptValues(hItem, ptCreate);
     }
-    if (ITEMSIsA(hItem, ITEMTYPE_EAR) && !sInitEar(hItem, ptCreate))
+    if (ITEMSIsA(hItem, ITEMTYPE_PLAYER_EAR) && !sInitEar(hItem, ptCreate))
     {
         SUnitFreeUnit(ptGame, hItem);
         return nullptr;
@@ -507,7 +507,7 @@ void ITEMSGetCreateParams(SGAMEDATA* ptGame, SITEMCREATE* ptCreate, HUNIT hItem)
     ptCreate->dwItemFlags = ptData->dwItemFlags;
     ptCreate->nDurability = StatsGetUnitStat(hItem, STAT_DURABILITY, 0);
     ptCreate->nMaxDurability = StatsGetUnitBaseStat(hItem, STAT_MAX_DURABILITY, 0);
-    if (ITEMSIsA(hItem, ITEMTYPE_EAR))
+    if (ITEMSIsA(hItem, ITEMTYPE_PLAYER_EAR))
     {
         std::memcpy(ptCreate->szOwnerName, ptData->szOwnerName, sizeof(ptCreate->szOwnerName));
         ptCreate->bEarLevel = ptData->nEarLevel;

@@ -22,7 +22,6 @@ namespace
 {
 
 constexpr int32_t sgcMaxCandidates = 1023;
-constexpr int32_t sgcItemTypeAllowedMisc = 40; // only when the caller allows it
 constexpr int32_t sgcNoExpansionVersion = 100; // rows at or above need the expansion
 constexpr int32_t sgcQualityMagic = 4;
 // A magic drop re-picks with the gold-or-item split this many times, then
@@ -41,7 +40,7 @@ enum class eSegment
 };
 
 int32_t sPickFromSegment(const SGAMEDATA* ptGame, SSEED* ptSeed, eSegment eWhich, int32_t nLevel,
-                         int32_t nType, BOOL bSkipRarity, BOOL bAllowType40)
+                         int32_t nType, BOOL bSkipRarity, BOOL bAllowBodyParts)
 {
     const SITEMSTATSDATATBLDESC* ptDesc = DataTablesGetItemStatsDesc();
     const SITEMSTATS* ptFirst = ptDesc->ptWeapons;
@@ -68,7 +67,7 @@ int32_t sPickFromSegment(const SGAMEDATA* ptGame, SSEED* ptSeed, eSegment eWhich
     for (int32_t i = 0; i < nRows && nCandidates < sgcMaxCandidates; ++i)
     {
         const SITEMSTATS& tRow = ptFirst[i];
-        if (eWhich == eSegment::Misc && !bAllowType40 && tRow.nType == sgcItemTypeAllowedMisc)
+        if (eWhich == eSegment::Misc && !bAllowBodyParts && tRow.nType == ITEMTYPE_BODY_PART)
         {
             continue;
         }
@@ -166,13 +165,13 @@ int32_t ITEMSPickRandomArmor(SGAMEDATA* ptGame, SSEED* ptSeed, int32_t nLevel, i
 }
 
 int32_t ITEMSPickRandomMisc(SGAMEDATA* ptGame, SSEED* ptSeed, int32_t nLevel, int32_t nType, BOOL bSkipRarity,
-                            BOOL bAllowType40)
+                            BOOL bAllowBodyParts)
 {
-    return sPickFromSegment(ptGame, ptSeed, eSegment::Misc, nLevel, nType, bSkipRarity, bAllowType40);
+    return sPickFromSegment(ptGame, ptSeed, eSegment::Misc, nLevel, nType, bSkipRarity, bAllowBodyParts);
 }
 
 int32_t ITEMSPickGoldOrItem(SGAMEDATA* ptGame, SSEED* ptSeed, int32_t nLevelId, int32_t nType,
-                            BOOL bSkipRarity, BOOL bAllowType40)
+                            BOOL bSkipRarity, BOOL bAllowBodyParts)
 {
     if (ptSeed == nullptr)
     {
@@ -199,7 +198,7 @@ int32_t ITEMSPickGoldOrItem(SGAMEDATA* ptGame, SSEED* ptSeed, int32_t nLevelId, 
     {
         return ITEMSPickRandomWeapon(ptGame, ptSeed, nLevel, nType, bSkipRarity);
     }
-    return ITEMSPickRandomMisc(ptGame, ptSeed, nLevel, nType, bSkipRarity, bAllowType40);
+    return ITEMSPickRandomMisc(ptGame, ptSeed, nLevel, nType, bSkipRarity, bAllowBodyParts);
 }
 
 HUNIT ITEMSDropRandomAt(SGAMEDATA* ptGame, HROOM hRoom, const SCOLLISIONPOINT* ptPoint,
@@ -292,9 +291,9 @@ HUNIT ITEMSDropRandomMiscAt(SGAMEDATA* ptGame, HROOM hRoom, const SCOLLISIONPOIN
     }
     const bool bNoArea = DungeonIsRoomInTown(hRoom) || DungeonGetRoomLevelId(hRoom) == 0;
     const int32_t nLevel = bNoArea ? 1 : sAreaLevel(ptGame, hRoom);
-    const BOOL bAllowType40 = hOwner != nullptr && hOwner->eType == UNIT_MONSTER;
+    const BOOL bAllowBodyParts = hOwner != nullptr && hOwner->eType == UNIT_MONSTER;
     const int32_t nItemIndex =
-        ITEMSPickRandomMisc(ptGame, &hRoom->tSeed, nLevel, nType, bSkipRarity, bAllowType40);
+        ITEMSPickRandomMisc(ptGame, &hRoom->tSeed, nLevel, nType, bSkipRarity, bAllowBodyParts);
     return sDropKindAt(ptGame, hRoom, ptPoint, hOwner, nLevel, nItemIndex, 0);
 }
 
@@ -328,8 +327,9 @@ HUNIT ITEMSDropItemFromUnit(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nQuality, in
     {
         // Monsters of the highest levels drop from the split of the gold base.
         const int32_t nPickLevel = std::min(nLevel, BASE_GOLD_RAND);
-        const BOOL bAllowType40 = hUnit->eType == UNIT_MONSTER;
-        nItemIndex = ITEMSPickGoldOrItem(ptGame, &hUnit->tSeed, nPickLevel, nType, bSkipRarity, bAllowType40);
+        const BOOL bAllowBodyParts = hUnit->eType == UNIT_MONSTER;
+        nItemIndex =
+            ITEMSPickGoldOrItem(ptGame, &hUnit->tSeed, nPickLevel, nType, bSkipRarity, bAllowBodyParts);
         if (nQuality == sgcQualityMagic)
         {
             int32_t nRepeat = 0;
@@ -343,7 +343,7 @@ HUNIT ITEMSDropItemFromUnit(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nQuality, in
                 nItemIndex =
                     nRepeat <= sgcMagicMixedRepicks
                         ? ITEMSPickGoldOrItem(ptGame, &hUnit->tSeed, nPickLevel, nType, bSkipRarity,
-                                              bAllowType40)
+                                              bAllowBodyParts)
                         : ITEMSPickRandomWeapon(ptGame, &hUnit->tSeed, nPickLevel, nType, bSkipRarity);
             }
         }

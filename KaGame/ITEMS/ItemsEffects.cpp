@@ -40,7 +40,6 @@
 namespace
 {
 
-constexpr int32_t sgcItemTypeRune = 74;
 constexpr int32_t sgcGemModsKind = 2;
 constexpr int32_t sgcRuneModsKind = 5;
 constexpr int32_t sgcBodyFirst = 1;
@@ -292,7 +291,7 @@ void sITEMSAddStatsList(SGAMEDATA*, HUNIT hItem, HUNIT hOwner, BOOL bForce)
         }
         ITEMSApplyQualityMods(sgcGemModsKind, nullptr, hItem, ptGem, ITEMSGetGemApplyType(hOwner), 0);
     }
-    else if (bInItem && ITEMSIsA(hItem, sgcItemTypeRune))
+    else if (bInItem && ITEMSIsA(hItem, ITEMTYPE_RUNE))
     {
         const SITEMSTATS* ptRow = ITEMSGetBaseRow(hItem);
         const SGEMITEMMODS* ptGem = ptRow != nullptr ? DataTablesGetGemMods(ptRow->nGemOffset) : nullptr;

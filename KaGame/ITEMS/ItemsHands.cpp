@@ -32,10 +32,6 @@ namespace
 constexpr int32_t sgcModeBody = 1;
 constexpr int32_t sgcDualClass = 4;
 constexpr int32_t sgcClawClass = 6;
-constexpr int32_t sgcItemTypeRing = 10;
-constexpr int32_t sgcItemTypeArrows = 5;
-constexpr int32_t sgcItemTypeBolts = 6;
-constexpr int32_t sgcItemTypeNotForBody = 38;
 constexpr uint32_t sgcNoOwner = 0xFFFFFFFF;
 constexpr uint32_t sgcUnitFlagListed = 0x2;
 constexpr uint32_t sgcUnitFlagFromGround = 0x2000000;
@@ -165,8 +161,8 @@ void sItemsGetHandProfile(HUNIT hUnit, HUNIT hItem, SITEMHANDPROFILE* ptProfile)
     *ptProfile = {};
     ptProfile->bType27 = ITEMSIsA(hItem, ITEMTYPE_BOW) != 0;
     ptProfile->bType35 = ITEMSIsA(hItem, ITEMTYPE_CROSSBOW) != 0;
-    ptProfile->bType5 = ITEMSIsA(hItem, sgcItemTypeArrows) != 0;
-    ptProfile->bType6 = ITEMSIsA(hItem, sgcItemTypeBolts) != 0;
+    ptProfile->bType5 = ITEMSIsA(hItem, ITEMTYPE_ARROWS) != 0;
+    ptProfile->bType6 = ITEMSIsA(hItem, ITEMTYPE_BOLTS) != 0;
     ptProfile->bType51 = ITEMSIsA(hItem, ITEMTYPE_ANY_SHIELD) != 0;
     ptProfile->bWeapon = ITEMSIsA(hItem, ITEMTYPE_WEAPON) != 0;
     ptProfile->bTwoHanded = ITEMSIsTwoHanded(hItem) != 0;
@@ -174,7 +170,7 @@ void sItemsGetHandProfile(HUNIT hUnit, HUNIT hItem, SITEMHANDPROFILE* ptProfile)
     ptProfile->bDualHolder =
         bPlayer && (UnitGetClass(hUnit) == sgcDualClass ||
                     (UnitGetClass(hUnit) == sgcClawClass && ITEMSIsA(hItem, ITEMTYPE_CLAW)));
-    ptProfile->bType10 = ITEMSIsA(hItem, sgcItemTypeRing) != 0;
+    ptProfile->bType10 = ITEMSIsA(hItem, ITEMTYPE_RING) != 0;
 }
 
 BOOL sItemsHandsCompatible(const SITEMHANDPROFILE* ptA, const SITEMHANDPROFILE* ptB)
@@ -203,7 +199,7 @@ BOOL sItemsFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL b
     PALU_ASSERT_TEXT(hItem != nullptr, "hItem");
     if ((!bSkipRequirements && !ITEMSCheckRequirements(hItem, hUnit, 0, nullptr, nullptr, nullptr)) ||
         !ITEMSIsBodyItem(hItem) || ITEMSCheckItemFlag(hItem, ITEMFLAG_IDENTIFIED, __LINE__, __FILE__) == 0 ||
-        !ITEMSIsNotDisabled(hItem) || ITEMSIsA(hItem, sgcItemTypeNotForBody))
+        !ITEMSIsNotDisabled(hItem) || ITEMSIsA(hItem, ITEMTYPE_THROWING_POTION))
     {
         return 0;
     }

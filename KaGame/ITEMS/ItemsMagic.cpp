@@ -24,7 +24,6 @@ namespace
 constexpr int32_t sgcMaxAffixLevel = 99;
 constexpr int32_t sgcClassicRedraws = 251;
 constexpr int32_t sgcStaffRejects = 6;
-constexpr int32_t sgcItemTypeJewel = 58;
 constexpr int32_t sgcNumClasses = 7;
 
 using SCandidates = std::array<int32_t, ITEMS_MAX_AFFIX_CANDIDATES>;
@@ -534,7 +533,7 @@ BOOL ITEMSAssignRareAffixes(HUNIT hItem, SITEMCREATE* ptCreate)
     {
         return 0;
     }
-    const bool bJewel = ITEMSIsA(hItem, sgcItemTypeJewel) != 0;
+    const bool bJewel = ITEMSIsA(hItem, ITEMTYPE_JEWEL) != 0;
     if (ITEMSGetVersion(hItem) == 0)
     {
         const int32_t nRolls = bJewel ? 3 + static_cast<int32_t>(SeedNextRandom(sSeed(hItem)) & 1)

@@ -29,7 +29,6 @@ constexpr int32_t sgcMaxSetCandidates = 256;
 constexpr int32_t sgcMaxQualityRows = 10;
 constexpr int32_t sgcThrowQualityRows = 4;
 constexpr int32_t sgcSpecialSet = 29;
-constexpr int32_t sgcItemTypeFlatDifference = 52;
 constexpr int32_t sgcSocketChance = 33;
 
 bool sIsExpansion(HUNIT hItem)
@@ -437,7 +436,7 @@ void sItemsInitNormal(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate)
     {
         switch (ITEMSGetType(hItem))
         {
-        case ITEMTYPE_EAR:
+        case ITEMTYPE_PLAYER_EAR:
             ITEMSSetFileIndex(hItem, sOwnerClass(ptCreate));
             ITEMSSetItemFlag(hItem, ITEMFLAG_EAR, 1);
             break;
@@ -468,7 +467,7 @@ void sItemsInitNormal(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate)
     {
         ITEMSSetFileIndex(hItem, sOwnerClass(ptCreate));
     }
-    if (ITEMSIsA(hItem, ITEMTYPE_EAR))
+    if (ITEMSIsA(hItem, ITEMTYPE_PLAYER_EAR))
     {
         ITEMSSetFileIndex(hItem, sOwnerClass(ptCreate));
         ITEMSSetItemFlag(hItem, ITEMFLAG_EAR, 1);
@@ -629,7 +628,7 @@ int32_t ITEMSRollQuality(HUNIT hItem, SITEMCREATE* ptCreate)
     int32_t nDiff = ptCreate->nItemLevel;
     if (bExpansion)
     {
-        nDiff = ITEMSIsA(hItem, sgcItemTypeFlatDifference) ? 1 : std::max(nDiff - ptBase->nLevel, 1);
+        nDiff = ITEMSIsA(hItem, ITEMTYPE_CLASS_ITEM) ? 1 : std::max(nDiff - ptBase->nLevel, 1);
     }
     struct SChance
     {

@@ -364,7 +364,8 @@ BOOL ITEMSUseBeltItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t
     }
     HUNIT hUser = hUnit;
     if (bOnHireling && UnitGetType(hUnit) == UNIT_PLAYER && ptGame->dwExpansion != 0 &&
-        (ITEMSIsA(hItem, 76) || ITEMSIsA(hItem, 81) || ITEMSIsA(hItem, 80)))
+        (ITEMSIsA(hItem, ITEMTYPE_HEALING_POTION) || ITEMSIsA(hItem, ITEMTYPE_THAWING_POTION) ||
+         ITEMSIsA(hItem, ITEMTYPE_RESTORING_DRAUGHT)))
     {
         if (const HUNIT hPet = PlayerPetsGetFirstOfType(ptGame, hUnit, sgcPetTypeHireling, 0))
         {

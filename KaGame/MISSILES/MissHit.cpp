@@ -119,19 +119,19 @@ void sAreaDamage(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit, HUNIT hOwner, in
     {
         switch (tRow.nEType)
         {
-        case 4:
+        case ELEMTYPE_COLD:
             tDamage.nColdLength = nLength;
             break;
-        case 5:
+        case ELEMTYPE_POISON:
             tDamage.nPoisonLength = nLength;
             break;
-        case 9:
+        case ELEMTYPE_STUN:
             tDamage.nStunLength = nLength;
             break;
-        case 11:
+        case ELEMTYPE_BURNING:
             tDamage.nBurnLength = nLength;
             break;
-        case 12:
+        case ELEMTYPE_FREEZE:
             tDamage.nFreezeLength = nLength;
             break;
         default:

@@ -260,27 +260,27 @@ int32_t* sElemField(SDAMAGE* ptDamage, int32_t nEType)
 {
     switch (nEType)
     {
-    case 0:
+    case ELEMTYPE_PHYSICAL:
         return &ptDamage->nPhysical;
-    case 1:
+    case ELEMTYPE_FIRE:
         return &ptDamage->nFire;
-    case 2:
+    case ELEMTYPE_LIGHTNING:
         return &ptDamage->nLightning;
-    case 3:
+    case ELEMTYPE_MAGIC:
         return &ptDamage->nMagic;
-    case 4:
+    case ELEMTYPE_COLD:
         return &ptDamage->nCold;
-    case 5:
+    case ELEMTYPE_POISON:
         return &ptDamage->nPoison;
-    case 6:
+    case ELEMTYPE_LIFE_DRAIN:
         return &ptDamage->nLifeDrain;
-    case 7:
+    case ELEMTYPE_MANA_DRAIN:
         return &ptDamage->nManaDrain;
-    case 8:
+    case ELEMTYPE_STAMINA_DRAIN:
         return &ptDamage->nStaminaDrain;
-    case 9:
+    case ELEMTYPE_STUN:
         return &ptDamage->nStunLength;
-    case 11:
+    case ELEMTYPE_BURNING:
         return &ptDamage->nBurning;
     default:
         return nullptr;
@@ -686,50 +686,50 @@ int32_t MissileRollElemDamage(SGAMEDATA*, HUNIT hMissile, HUNIT hTarget, SDAMAGE
 {
     switch (sElemType(hMissile))
     {
-    case 0:
+    case ELEMTYPE_PHYSICAL:
         ptDamage->nPhysical = MissileRollStatRange(hMissile, STAT_MIN_DAMAGE, STAT_MAX_DAMAGE, sgcNoStat);
         sAddTargetBonuses(hMissile, hTarget, ptDamage, false);
         return ptDamage->nPhysical;
-    case 1:
+    case ELEMTYPE_FIRE:
         ptDamage->nFire = MissileRollStatRange(hMissile, STAT_FIRE_MIN_DAMAGE, STAT_FIRE_MAX_DAMAGE,
                                                STAT_FIRE_MASTERY_PERCENT);
         return ptDamage->nFire;
-    case 2:
+    case ELEMTYPE_LIGHTNING:
         ptDamage->nLightning = MissileRollStatRange(
             hMissile, STAT_LIGHTNING_MIN_DAMAGE, STAT_LIGHTNING_MAX_DAMAGE, STAT_LIGHTNING_MASTERY_PERCENT);
         return ptDamage->nLightning;
-    case 3:
+    case ELEMTYPE_MAGIC:
         ptDamage->nMagic = MissileRollStatRange(hMissile, STAT_MAGIC_MIN_DAMAGE, STAT_MAGIC_MAX_DAMAGE,
                                                 STAT_MAGIC_MASTERY_PERCENT);
         return ptDamage->nMagic;
-    case 4:
+    case ELEMTYPE_COLD:
         ptDamage->nCold = MissileRollStatRange(hMissile, STAT_COLD_MIN_DAMAGE, STAT_COLD_MAX_DAMAGE,
                                                STAT_COLD_MASTERY_PERCENT);
         ptDamage->nColdLength = StatsGetUnitStat(hMissile, STAT_COLD_LENGTH, 0);
         return ptDamage->nCold;
-    case 5:
+    case ELEMTYPE_POISON:
         ptDamage->nPoison = MissileRollStatRange(hMissile, STAT_POISON_MIN_DAMAGE, STAT_POISON_MAX_DAMAGE,
                                                  STAT_POISON_MASTERY_PERCENT);
         ptDamage->nPoisonLength = sPoisonLength(hMissile);
         return ptDamage->nPoison * 25;
-    case 6:
+    case ELEMTYPE_LIFE_DRAIN:
         ptDamage->nLifeDrain = StatsGetUnitStat(hMissile, STAT_LIFE_DRAIN_MIN, 0);
         return 0;
-    case 7:
+    case ELEMTYPE_MANA_DRAIN:
         ptDamage->nManaDrain = StatsGetUnitStat(hMissile, STAT_MANA_DRAIN_MIN, 0);
         return 0;
-    case 8:
+    case ELEMTYPE_STAMINA_DRAIN:
         ptDamage->nStaminaDrain = StatsGetUnitStat(hMissile, STAT_STAMINA_DRAIN_MIN, 0);
         return 0;
-    case 9:
+    case ELEMTYPE_STUN:
         ptDamage->nStunLength = StatsGetUnitStat(hMissile, STAT_STUN_LENGTH, 0);
         return 0;
-    case 11:
+    case ELEMTYPE_BURNING:
         ptDamage->nBurning = MissileRollStatRange(hMissile, STAT_BURNING_MIN_DAMAGE, STAT_BURNING_MAX_DAMAGE,
                                                   STAT_FIRE_MASTERY_PERCENT);
         ptDamage->nBurnLength = StatsGetUnitStat(hMissile, STAT_BURNING_LENGTH, 0);
         return ptDamage->nBurning * 25;
-    case 12:
+    case ELEMTYPE_FREEZE:
         ptDamage->nCold = MissileRollStatRange(hMissile, STAT_COLD_MIN_DAMAGE, STAT_COLD_MAX_DAMAGE,
                                                STAT_COLD_MASTERY_PERCENT);
         ptDamage->nFreezeLength = StatsGetUnitStat(hMissile, STAT_COLD_LENGTH, 0);
@@ -750,17 +750,17 @@ void MissileClearDamage(SGAMEDATA*, HUNIT hMissile, SDAMAGE* ptDamage)
         ptDamage->*pnField = 0;
     }
     const int32_t nEType = sElemType(hMissile);
-    const bool bKeepCold = nEType == 4 || nEType == 12;
+    const bool bKeepCold = nEType == ELEMTYPE_COLD || nEType == ELEMTYPE_FREEZE;
     if (!bKeepCold)
     {
         ptDamage->nColdLength = 0;
         ptDamage->nFreezeLength = 0;
     }
-    if (nEType != 5)
+    if (nEType != ELEMTYPE_POISON)
     {
         ptDamage->nPoisonLength = 0;
     }
-    if (nEType != 11)
+    if (nEType != ELEMTYPE_BURNING)
     {
         ptDamage->nBurnLength = 0;
     }
@@ -769,7 +769,7 @@ void MissileClearDamage(SGAMEDATA*, HUNIT hMissile, SDAMAGE* ptDamage)
 void MissileAddElemDamage(SGAMEDATA*, HUNIT hMissile, HUNIT, SDAMAGE* ptDamage, int32_t nValue)
 {
     const int32_t nEType = sElemType(hMissile);
-    if (nEType == 12)
+    if (nEType == ELEMTYPE_FREEZE)
     {
         ptDamage->nCold = nValue;
         return;

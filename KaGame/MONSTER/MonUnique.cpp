@@ -25,7 +25,6 @@ namespace
 {
 
 constexpr int32_t EVENT_MODIFIER_TIMER = 7;
-constexpr int32_t SUPERUNIQUE_FIXED_AURA = 37;
 constexpr int32_t FIXED_AURA_ROW = 5;
 constexpr uint32_t NO_MONSTER_DATA_SEED = 5382;
 
@@ -138,7 +137,9 @@ void sMonUniqueInitSpeed(HUNIT hMonster, int32_t, BOOL)
 // The six resistances; an increase is made only while fewer than two of them
 // are at 100 or more, so a boss never becomes immune to more than two
 // elements through its modifiers.
-constexpr std::array<int32_t, 6> sgcResistStats = {39, 41, 43, 45, 36, 37};
+constexpr std::array<int32_t, 6> sgcResistStats = {STAT_FIRE_RESIST,           STAT_LIGHTNING_RESIST,
+                                                   STAT_COLD_RESIST,           STAT_POISON_RESIST,
+                                                   STAT_DAMAGE_RESIST_PERCENT, STAT_MAGIC_RESIST};
 
 int32_t sCountImmunities(HUNIT hMonster)
 {
@@ -455,7 +456,7 @@ SMONUNIQUEAURA MonUniquePickAura(HUNIT hMonster)
     SeedInit(&tSeed, ptData != nullptr ? ptData->wNameSeed : NO_MONSTER_DATA_SEED);
     int32_t nRow = static_cast<int32_t>(SeedRandomRange(&tSeed, nRows));
     if (ptData != nullptr && (ptData->wFlags & MONFLAG_SUPERUNIQUE) != 0 &&
-        ptData->wSuperUniqueId == SUPERUNIQUE_FIXED_AURA)
+        ptData->wSuperUniqueId == SUPERUNIQUE_ASH_ORACLE)
     {
         nRow = FIXED_AURA_ROW;
     }

@@ -45,11 +45,9 @@ namespace
 {
 
 constexpr int32_t EVENT_MODIFIER_TIMER = 7;
-constexpr int32_t DEATH_SPAWN_CLASS = 551;
 constexpr int32_t BELT_SLOTS = 16;
 constexpr int32_t ITEMMODE_BELT = 2;
 constexpr uint32_t KNOCK_CHANCE_FLOOR = 30;
-constexpr int32_t HIRELING_CLASS = 271;
 constexpr uint16_t MONFLAG_MULTISHOT = 0x80;
 constexpr uint16_t MONFLAG_CROSS_FIRED = 0x100;
 constexpr uint32_t CROSS_COOLDOWN_FRAMES = 10;
@@ -144,7 +142,7 @@ void sMonUniqueDeathSpawn(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
 {
     if (sData(hUnit) != nullptr && UnitGetMode(hUnit) == MONMODE_DEATH)
     {
-        MonSpawnDeathSpawn(ptGame, hUnit, DEATH_SPAWN_CLASS, MONMODE_NEUTRAL);
+        MonSpawnDeathSpawn(ptGame, hUnit, MONSTER_GRAVE_MITE, MONMODE_NEUTRAL);
         StatsSetState(hUnit, STATE_EXPLODED, 1);
     }
 }
@@ -270,22 +268,22 @@ void sMonUniqueClassDeathEffect(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
     }
     switch (hUnit->nClass)
     {
-    case 156:
+    case MONSTER_MARSH_TYRANT:
         QuestsFXKillAroundSoon(ptGame, hUnit);
         break;
-    case 229:
+    case MONSTER_SEWER_HIEROPHANT:
         QuestsFXKillAroundWithSkill(ptGame, hUnit);
         break;
-    case 242:
+    case MONSTER_RESERVED242:
         QuestsFXDeathMissile(ptGame, hUnit);
         break;
-    case 256:
+    case MONSTER_CINDER_WARLORD:
         QuestsFXKillAroundWide(ptGame, hUnit);
         break;
-    case 267:
+    case MONSTER_DROWNED_MATRON:
         QuestsFXKillAroundFlagged(ptGame, hUnit);
         break;
-    case 479:
+    case MONSTER_RESERVED479:
         QuestsFXKillAroundLate(ptGame, hUnit);
         break;
     default:
@@ -315,18 +313,18 @@ void sMonUniqueAreaLevel(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
     { StatsSetListStatChecked(ptList, nStat, nValue, 0); };
     switch (hUnit->nClass)
     {
-    case 326:
+    case MONSTER_VAULT_GUARDIAN:
         fnSet(21, 0), fnSet(22, 0), fnSet(48, nL / 2), fnSet(49, 3 * nL / 2);
         break;
-    case 327:
-    case 328:
+    case MONSTER_RESERVED327:
+    case MONSTER_RESERVED328:
         fnSet(21, std::min(nL / 2 + 1, nL)), fnSet(22, nL);
         break;
-    case 329:
+    case MONSTER_RESERVED329:
         fnSet(21, 0), fnSet(22, 0), fnSet(57, nL), fnSet(58, 2 * nL), fnSet(59, 2 * nL);
         break;
-    case 330:
-    case 369:
+    case MONSTER_RESERVED330:
+    case MONSTER_RESERVED369:
         fnSet(21, 0), fnSet(22, 0), fnSet(50, nL / 2), fnSet(51, 3 * nL / 2);
         break;
     default:
@@ -607,7 +605,7 @@ void sMonUniqueAiRestart(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
 
 void sMonUniqueHirelingDamage(SGAMEDATA*, HUNIT hUnit, int32_t, BOOL)
 {
-    if (hUnit == nullptr || hUnit->nClass == HIRELING_CLASS)
+    if (hUnit == nullptr || hUnit->nClass == MONSTER_BOW_HIRELING)
     {
         return;
     }
@@ -636,7 +634,7 @@ void sMonUniqueHirelingMissileDamage(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BO
     HUNIT hOwner = SUnitGetOwner(ptGame, hUnit);
     const int32_t nMin = StatsGetUnitStat(hUnit, STAT_MIN_DAMAGE, 0);
     const int32_t nMax = StatsGetUnitStat(hUnit, STAT_MAX_DAMAGE, 0);
-    if (nMax <= 0 || hOwner == nullptr || hOwner->nClass != HIRELING_CLASS)
+    if (nMax <= 0 || hOwner == nullptr || hOwner->nClass != MONSTER_BOW_HIRELING)
     {
         return;
     }
@@ -748,7 +746,7 @@ void sMonUniqueMultiShot(SGAMEDATA* ptGame, HUNIT hMissile, int32_t, BOOL bBoss)
     }
     int32_t nSx = sSign(UnitGetPosX(hOwner) - nTargetX);
     int32_t nSy = sSign(UnitGetPosY(hOwner) - nTargetY);
-    if (hMissile->nClass >= 63 && hMissile->nClass <= 66)
+    if (hMissile->nClass >= MISSILE_RESERVED63 && hMissile->nClass <= MISSILE_RESERVED66)
     {
         nSx = 0;
         nSy = 0;

@@ -15,6 +15,7 @@
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Monsters/Monsters.h"
+#include "KaCommon/QuestRecord/QuestIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/Units.h"
@@ -260,34 +261,34 @@ void sSuperUniqueQuestSetUp(SGAMEDATA* ptGame, HUNIT hBoss, int32_t nKey)
 {
     switch (nKey)
     {
-    case 6:
+    case SUPERUNIQUE_WARDEN_06:
         StatsSetState(hBoss, STATE_CORPSECLAIMED, 1);
-        QUESTSAttachUnitToQuest(ptGame, hBoss, 5);
+        QUESTSAttachUnitToQuest(ptGame, hBoss, QUESTID_A1_GUARD);
         break;
-    case 26:
-    case 27:
-    case 29:
-        QUESTSAttachUnitToQuest(ptGame, hBoss, 19);
+    case SUPERUNIQUE_BOG_SEER:
+    case SUPERUNIQUE_REED_WARLOCK:
+    case SUPERUNIQUE_MIRE_SAGE:
+        QUESTSAttachUnitToQuest(ptGame, hBoss, QUESTID_A3_HUNT);
         break;
-    case 36:
-    case 37:
-    case 38:
-        QUESTSAttachUnitToQuest(ptGame, hBoss, 23);
+    case SUPERUNIQUE_CINDER_HERALD:
+    case SUPERUNIQUE_ASH_ORACLE:
+    case SUPERUNIQUE_SLAG_MARSHAL:
+        QUESTSAttachUnitToQuest(ptGame, hBoss, QUESTID_A4_LAST);
         break;
-    case 39:
-        QUESTSAttachUnitToQuest(ptGame, hBoss, 4);
+    case SUPERUNIQUE_WARDEN_39:
+        QUESTSAttachUnitToQuest(ptGame, hBoss, QUESTID_A1_STONES);
         break;
-    case 42:
+    case SUPERUNIQUE_WARDEN_42:
         StatsSetState(hBoss, STATE_CORPSECLAIMED, 1);
-        QUESTSAttachUnitToQuest(ptGame, hBoss, 31);
+        QUESTSAttachUnitToQuest(ptGame, hBoss, QUESTID_A5_HUNT);
         break;
-    case 43:
-    case 44:
-    case 45:
-        QUESTSAttachUnitToQuest(ptGame, hBoss, 35);
+    case SUPERUNIQUE_WARDEN_43:
+    case SUPERUNIQUE_WARDEN_44:
+    case SUPERUNIQUE_WARDEN_45:
+        QUESTSAttachUnitToQuest(ptGame, hBoss, QUESTID_A5_RITUAL);
         break;
-    case 60:
-        QUESTSAttachUnitToQuest(ptGame, hBoss, 34);
+    case SUPERUNIQUE_WARDEN_60:
+        QUESTSAttachUnitToQuest(ptGame, hBoss, QUESTID_A5_PORTAL);
         break;
     default:
         break;
@@ -299,45 +300,46 @@ void sSuperUniqueSpawnSetUp(SGAMEDATA* ptGame, HUNIT hBoss, int32_t nHcIdx)
 {
     switch (nHcIdx)
     {
-    case 6:
+    case SUPERUNIQUE_WARDEN_06:
         sSuperUniqueQuestSetUp(ptGame, hBoss, nHcIdx);
         AISetState(ptGame, hBoss, SUnitGetAiControl(hBoss), AI_SPECIAL_GUARD_HOME);
         break;
-    case 10:
+    case SUPERUNIQUE_WARDEN_10:
     {
         const int32_t nCount = 2 + static_cast<int32_t>(SeedNextRandom(&hBoss->tSeed) % 5);
         for (int32_t nIndex = 0; nIndex < nCount; ++nIndex)
         {
-            MonSpawnAtUnit(ptGame, hBoss, 4, MONMODE_NEUTRAL, 4, SPAWN_NEW_ID);
+            MonSpawnAtUnit(ptGame, hBoss, MONSTER_MUD_COLOSSUS, MONMODE_NEUTRAL, 4, SPAWN_NEW_ID);
         }
-        for (const int32_t nClass : {276, 382, 385, 389})
+        for (const int32_t nClass :
+             {MONSTER_RESERVED276, MONSTER_RESERVED382, MONSTER_RESERVED385, MONSTER_RESERVED389})
         {
             MonSpawnAtUnit(ptGame, hBoss, nClass, MONMODE_NEUTRAL, 4, SPAWN_NEW_ID);
         }
         break;
     }
-    case 26:
-    case 27:
-    case 29:
-    case 43:
-    case 44:
-    case 45:
+    case SUPERUNIQUE_BOG_SEER:
+    case SUPERUNIQUE_REED_WARLOCK:
+    case SUPERUNIQUE_MIRE_SAGE:
+    case SUPERUNIQUE_WARDEN_43:
+    case SUPERUNIQUE_WARDEN_44:
+    case SUPERUNIQUE_WARDEN_45:
         sSuperUniqueQuestSetUp(ptGame, hBoss, nHcIdx);
         QUESTSSuperUniqueSpawned(ptGame, hBoss);
         break;
-    case 42:
-        MonSpawnMinionsOf(ptGame, hBoss, 453, MONMODE_NEUTRAL, 20, 20, 0);
+    case SUPERUNIQUE_WARDEN_42:
+        MonSpawnMinionsOf(ptGame, hBoss, MONSTER_SHIFTING_HUSK, MONMODE_NEUTRAL, 20, 20, 0);
         sSuperUniqueQuestSetUp(ptGame, hBoss, nHcIdx);
         QUESTSSuperUniqueSpawned(ptGame, hBoss);
         break;
-    case 60:
+    case SUPERUNIQUE_WARDEN_60:
         AISetOwner(ptGame, hBoss, UnitGetId(hBoss), AI_OWNER_MONSTER, 1, 0);
-        MonSpawnMinionsOf(ptGame, hBoss, MonsterGetLevelVariant(UnitGetRoom(hBoss), 453), MONMODE_NEUTRAL, 10,
-                          20, SPAWN_NEW_ID);
+        MonSpawnMinionsOf(ptGame, hBoss, MonsterGetLevelVariant(UnitGetRoom(hBoss), MONSTER_SHIFTING_HUSK),
+                          MONMODE_NEUTRAL, 10, 20, SPAWN_NEW_ID);
         sSuperUniqueQuestSetUp(ptGame, hBoss, nHcIdx);
         break;
-    case 62:
-        MonSpawnMinionsOf(ptGame, hBoss, 634, MONMODE_NEUTRAL, 20, 10, SPAWN_NEW_ID);
+    case SUPERUNIQUE_WARDEN_62:
+        MonSpawnMinionsOf(ptGame, hBoss, MONSTER_RESERVED634, MONMODE_NEUTRAL, 20, 10, SPAWN_NEW_ID);
         break;
     default:
         sSuperUniqueQuestSetUp(ptGame, hBoss, nHcIdx);

@@ -65,7 +65,8 @@ constexpr uint32_t STATLIST_ATTACK = 0x1;
 constexpr int32_t sgcPropertyListFlags = 64;
 
 // Classes whose component 10 (and 11) are drawn once more.
-constexpr int32_t sgcRestartBaseIds[] = {110, 118, 136, 247};
+constexpr int32_t sgcRestartBaseIds[] = {MONSTER_RESERVED110, MONSTER_RESERVED118, MONSTER_RESERVED136,
+                                         MONSTER_RESERVED247};
 
 SMONSTERDATA* sData(HUNIT hUnit)
 {

@@ -41,8 +41,6 @@ constexpr uint32_t sgcUnitFlagNoKillExperience = 0x4000000;
 // Hit class of a critical strike, and the overlay it clears on the target.
 constexpr uint32_t sgcHitClassCritical = 0x10;
 constexpr int32_t sgcCriticalOverlay = 54;
-// The base class whose knocked-back hits also stun, unless frozen.
-constexpr int32_t sgcStunningBaseId = 78;
 constexpr uint16_t sgcResultKnockback = 0x4;
 constexpr uint16_t sgcResultStun = 0x8;
 
@@ -390,7 +388,7 @@ void MonsterApplyCritical(HUNIT hMonster, HUNIT hTarget, SDAMAGE* ptDamage)
 void MonsterAdjustDamageFlags(HUNIT hMonster, SDAMAGE* ptDamage)
 {
     if (ptDamage != nullptr && (ptDamage->wResultFlags & sgcResultKnockback) != 0 &&
-        MonsterGetBaseId(hMonster) == sgcStunningBaseId && !StatsGetState(hMonster, STATE_FROZEN))
+        MonsterGetBaseId(hMonster) == MONSTER_CRAG_LEAPER && !StatsGetState(hMonster, STATE_FROZEN))
     {
         ptDamage->wResultFlags |= sgcResultStun;
     }

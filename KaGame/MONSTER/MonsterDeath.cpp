@@ -36,7 +36,6 @@
 namespace
 {
 
-constexpr int32_t sgcBoneWall = 344;
 constexpr uint32_t sgcNoDropMask = 0x801;
 constexpr int32_t sgcEventRegen = 3;
 constexpr int32_t sgcEventAi = 2;
@@ -300,7 +299,7 @@ void MonsterDeathDropCheck(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam, BOOL b
     {
         return;
     }
-    if (hUnit->nClass == sgcBoneWall)
+    if (hUnit->nClass == MONSTER_RESERVED344)
     {
         // A bone wall must never drop; log it and drop nothing rather than
         // end the process.

@@ -57,8 +57,6 @@ constexpr int32_t EVENT_OVERHEAD = 6;
 constexpr int32_t EVENT_SKILLTIMER = 8;
 constexpr int32_t EVENT_ITEMSKILLTIMER = 9;
 
-constexpr int32_t BASE_KNOCKBACK_FAR = 78;
-constexpr int32_t BASE_EXTRA_MISSILES = 63;
 constexpr uint32_t sgcExtraMissileSeed = 0x53454953;
 
 // {moves, stands, moves when the class's column for the mode is set}.
@@ -263,7 +261,7 @@ void sActionHit(SGAMEDATA* ptGame, HUNIT hUnit, bool bMoving)
                                    ? StatsGetUnitStat(hUnit, STAT_LEVEL, 0)
                                    : (ptLevel != nullptr ? ptLevel->nMonsterSkillBonus : 0) + 1;
         const HUNIT hMissile = SkillsCreateMissile(ptGame, nMissile, hUnit, 0, nLevel, 0, 0, 0, 0, 0);
-        if (hMissile != nullptr && MonsterGetBaseId(hUnit) == BASE_EXTRA_MISSILES)
+        if (hMissile != nullptr && MonsterGetBaseId(hUnit) == MONSTER_RESERVED63)
         {
             sFireExtraMissiles(ptGame, hUnit, nMissile, ptGame->bDifficulty);
         }
@@ -840,7 +838,7 @@ int32_t MonModeStartAction(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam)
         const bool bSteps = hUnit->hPath != nullptr && PathGetNumSteps(hUnit->hPath) > 0;
         if (!bSteps)
         {
-            if (MonsterGetBaseId(hUnit) != 110)
+            if (MonsterGetBaseId(hUnit) != MONSTER_RESERVED110)
             {
                 return 0;
             }
@@ -913,9 +911,11 @@ int32_t MonModeEndAction(SGAMEDATA* ptGame, HUNIT hUnit, int32_t)
     const int32_t nBase = MonsterGetBaseId(hUnit);
     const bool bThinkNow =
         ptRow != nullptr && ptRow->nSplEndGeneric != 0 &&
-        ((nBase == 110 && eMode == MONMODE_SKILL1) || (nBase == 118 && eMode == MONMODE_WALK) ||
-         (nBase == 136 && (eMode == MONMODE_SKILL3 || eMode == MONMODE_SKILL4)) || nBase == 230 ||
-         nBase == 231 || (nBase == 247 && eMode == MONMODE_SEQUENCE) || nBase == 403);
+        ((nBase == MONSTER_RESERVED110 && eMode == MONMODE_SKILL1) ||
+         (nBase == MONSTER_RESERVED118 && eMode == MONMODE_WALK) ||
+         (nBase == MONSTER_RESERVED136 && (eMode == MONMODE_SKILL3 || eMode == MONMODE_SKILL4)) ||
+         nBase == MONSTER_RESERVED230 || nBase == MONSTER_RESERVED231 ||
+         (nBase == MONSTER_RESERVED247 && eMode == MONMODE_SEQUENCE) || nBase == MONSTER_NEST_SKITTER);
     if (bThinkNow)
     {
         sRunAiNow(ptGame, hUnit);
@@ -975,7 +975,7 @@ int32_t MonModeStartKnockback(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam)
     if (hUnit->hPath != nullptr)
     {
         PathSetType(hUnit->hPath, PATHTYPE_KNOCKBACK);
-        PathSetDistance(hUnit->hPath, MonsterGetBaseId(hUnit) == BASE_KNOCKBACK_FAR ? 10 : 5);
+        PathSetDistance(hUnit->hPath, MonsterGetBaseId(hUnit) == MONSTER_CRAG_LEAPER ? 10 : 5);
         PathUpdate(hUnit->hPath, hUnit, 0);
     }
     return sStartAsMode(ptGame, ptParam, MONMODE_KNOCKBACK);
@@ -1004,7 +1004,7 @@ int32_t MonModeEndKnockback(SGAMEDATA* ptGame, HUNIT hUnit, int32_t)
         sScheduleAi(ptGame, hUnit, nNow + 1);
         return 1;
     }
-    if (MonsterGetBaseId(hUnit) == BASE_KNOCKBACK_FAR)
+    if (MonsterGetBaseId(hUnit) == MONSTER_CRAG_LEAPER)
     {
         sScheduleAi(ptGame, hUnit, nNow + (StatsGetState(hUnit, STATE_STUNNED) ? 45 : 15));
         return 1;

@@ -10,6 +10,7 @@
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Stats/Stats.h"
@@ -40,7 +41,8 @@ constexpr int32_t sgcMaxVariantWeight = 254;
 constexpr int32_t sgcRangedRetries = 20;
 constexpr int32_t sgcSetRetries = 3;
 // Classes that never get a node.
-constexpr std::array<int32_t, 4> sgcNoNodeClasses = {195, 196, 294, 296};
+constexpr std::array<int32_t, 4> sgcNoNodeClasses = {MONSTER_RESERVED195, MONSTER_RESERVED196,
+                                                     MONSTER_RESERVED294, MONSTER_RESERVED296};
 constexpr int32_t sgcAlignAlly = 4;
 
 SMONSTERDATA* sData(HUNIT hUnit)

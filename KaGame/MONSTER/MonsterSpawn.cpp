@@ -42,7 +42,6 @@ constexpr int32_t sgcDensityRange = 100000;
 constexpr int32_t sgcKeepPercent = 20;
 constexpr int32_t sgcMaxWanderers = 3;
 constexpr int32_t sgcWandererActs = 5;
-constexpr int32_t sgcLevelA4Q2 = 108;
 constexpr uint32_t sgcTileFlagSpawn = 0x2;
 constexpr uint32_t sgcTileCentreBlock = 0x100;
 constexpr uint32_t sgcTileSideMask = 0x1C09;
@@ -70,18 +69,18 @@ struct SMODIFIERINIT
 
 // Built-in modifiers by base class.
 constexpr std::array<SMODIFIERINIT, 12> sgcBuiltInModifiers = {{
-    {24, 24, 13, 0},
-    {91, 91, 20, 0},
-    {96, 96, 10, 0},
-    {211, 211, 11, 0},
-    {211, 211, 22, 1},
-    {326, 330, 14, 0},
-    {340, 343, 15, 0},
-    {354, 354, 14, 0},
-    {436, 436, 34, 0},
-    {461, 461, 33, 0},
-    {501, 501, 35, 0},
-    {540, 542, 22, 1},
+    {MONSTER_CINDER_HOUND, MONSTER_CINDER_HOUND, 13, 0},
+    {MONSTER_RESERVED91, MONSTER_RESERVED91, 20, 0},
+    {MONSTER_HIVE_DRONE, MONSTER_HIVE_DRONE, 10, 0},
+    {MONSTER_WAR_BULL, MONSTER_WAR_BULL, 11, 0},
+    {MONSTER_WAR_BULL, MONSTER_WAR_BULL, 22, 1},
+    {MONSTER_VAULT_GUARDIAN, MONSTER_RESERVED330, 14, 0},
+    {MONSTER_CLOSING_WALL, MONSTER_RESERVED343, 15, 0},
+    {MONSTER_RESERVED354, MONSTER_RESERVED354, 14, 0},
+    {MONSTER_SHIELD_BRUTE, MONSTER_SHIELD_BRUTE, 34, 0},
+    {MONSTER_RESERVED461, MONSTER_RESERVED461, 33, 0},
+    {MONSTER_RESERVED501, MONSTER_RESERVED501, 35, 0},
+    {MONSTER_PIT_JUMPER, MONSTER_MIRE_WARDEN, 22, 1},
 }};
 
 struct SCLASSSETUP
@@ -95,23 +94,23 @@ struct SCLASSSETUP
 
 // Quest links and fixed modifiers by base class.
 constexpr std::array<SCLASSSETUP, 17> sgcClassSetups = {{
-    {156, 6, 0, 22, 0},
-    {211, 13, 9, 0, 0},
-    {229, 8, 0, 0, 0},
-    {242, 20, 0, 22, 0},
-    {243, 23, 0, 22, 0},
-    {250, 12, 0, 0, 0},
-    {256, 22, 0, 22, 0},
-    {267, 2, 0, 22, 0},
-    {284, 0, 0, 22, 0},
-    {366, 19, 0, 22, 1},
-    {402, 0, 0, 22, 0},
-    {407, 17, 0, 0, 0},
-    {409, 24, 0, 0, 0},
-    {434, 32, 0, 0, 0},
-    {526, 34, 0, 22, 0},
-    {540, 0, 0, 41, 0},
-    {544, 36, 0, 22, 0},
+    {MONSTER_MARSH_TYRANT, 6, 0, 22, 0},
+    {MONSTER_WAR_BULL, 13, 9, 0, 0},
+    {MONSTER_SEWER_HIEROPHANT, 8, 0, 0, 0},
+    {MONSTER_RESERVED242, 20, 0, 22, 0},
+    {MONSTER_ASH_LORD, 23, 0, 22, 0},
+    {MONSTER_TOMB_KEEPER, 12, 0, 0, 0},
+    {MONSTER_CINDER_WARLORD, 22, 0, 22, 0},
+    {MONSTER_DROWNED_MATRON, 2, 0, 22, 0},
+    {MONSTER_COLUMN_NEST, 0, 0, 22, 0},
+    {MONSTER_GATE_GUARDIAN, 19, 0, 22, 1},
+    {MONSTER_RESERVED402, 0, 0, 22, 0},
+    {MONSTER_REED_CHIEFTAIN, 17, 0, 0, 0},
+    {MONSTER_BOG_RUNNER, 24, 0, 0, 0},
+    {MONSTER_STOCKADE_JAILER, 32, 0, 0, 0},
+    {MONSTER_BROOD_NEST, 34, 0, 22, 0},
+    {MONSTER_PIT_JUMPER, 0, 0, 41, 0},
+    {MONSTER_HORDE_CALLER, 36, 0, 22, 0},
 }};
 
 // Rooms made without logical rooms (some generated kinds) answer none here
@@ -173,7 +172,8 @@ uint32_t sSpawnMask(int32_t nSpawnCol)
 
 bool sUsesTilePlacement(const SMONSTERSTATS2* ptRow2, int32_t nClass)
 {
-    return ptRow2->nSpawnCol == 1 && nClass != 153 && (nClass < 258 || nClass > 263);
+    return ptRow2->nSpawnCol == 1 && nClass != MONSTER_RESERVED153 &&
+           (nClass < MONSTER_RESERVED258 || nClass > MONSTER_RESERVED263);
 }
 
 // A tile with the spawn flag whose centre and one side are free.
@@ -276,21 +276,20 @@ bool sFindRingPosition(const SMONSTERSPAWNPARAM* ptParam, const SMONSTERSTATS2* 
     return false;
 }
 
-constexpr int32_t sgcEquippedBase = 540;
 constexpr int32_t sgcEquippedItemQuality = 4;
 
-// The four items each of the classes 540 to 542 wears.
+// The four items each of the classes MONSTER_PIT_JUMPER to MONSTER_MIRE_WARDEN wears.
 constexpr std::array<std::array<SMONSTERITEMSPEC, 4>, 3> sgcEquippedItems = {{
     {{{KaCode("bsd "), 4}, {KaCode("tow "), 5}, {KaCode("fld "), 3}, {KaCode("hbt "), 9}}},
     {{{KaCode("tax "), 4}, {KaCode("tax "), 5}, {KaCode("hgl "), 10}, {KaCode("hbt "), 9}}},
     {{{KaCode("vou "), 4}, {KaCode("rin "), 6}, {KaCode("fld "), 3}, {KaCode("crn "), 1}}},
 }};
 
-// Equips a monster of the classes 540 to 542 at its level; the harder
+// Equips a monster of the classes MONSTER_PIT_JUMPER to MONSTER_MIRE_WARDEN at its level; the harder
 // difficulties swap each item for its better row.
-void sEquipClass540(SGAMEDATA* ptGame, HUNIT hMonster)
+void sEquipPitClass(SGAMEDATA* ptGame, HUNIT hMonster)
 {
-    const int32_t nRow = hMonster->nClass - sgcEquippedBase;
+    const int32_t nRow = hMonster->nClass - MONSTER_PIT_JUMPER;
     if (nRow < 0 || nRow >= static_cast<int32_t>(sgcEquippedItems.size()))
     {
         return;
@@ -324,9 +323,9 @@ void sApplySetUp(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERSPAWNPARAM* ptPar
             }
         }
     }
-    if (nBase == sgcEquippedBase)
+    if (nBase == MONSTER_PIT_JUMPER)
     {
-        sEquipClass540(ptGame, hUnit);
+        sEquipPitClass(ptGame, hUnit);
     }
     for (const SCLASSSETUP& tSetUp : sgcClassSetups)
     {
@@ -370,11 +369,11 @@ void sApplySetUp(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERSPAWNPARAM* ptPar
     {
         MonUniqueAddModifier(ptGame, hUnit, 23, 1);
     }
-    else if (nBase == 292)
+    else if (nBase == MONSTER_RESERVED292)
     {
         MonUniqueAddModifier(ptGame, hUnit, 31, 0);
     }
-    else if (nBase >= 340 && nBase <= 343)
+    else if (nBase >= MONSTER_CLOSING_WALL && nBase <= MONSTER_RESERVED343)
     {
         hUnit->dwFlags |= UNIT_MASK_SPAWNNOITEM;
     }
@@ -394,7 +393,7 @@ void sSpawnMinions(SMONSTERSPAWNPARAM* ptParam, HUNIT hLeader)
         return;
     }
     SGAMEDATA* ptGame = ptParam->ptGame;
-    const bool bRing = MonsterGetBaseId(hLeader) == 261;
+    const bool bRing = MonsterGetBaseId(hLeader) == MONSTER_RESERVED261;
     const bool bSetBoss = DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_SETBOSS);
     if (bRing || bSetBoss)
     {
@@ -458,15 +457,15 @@ BOOL MonsterCanPlaceAt(int32_t nClass, HROOM hRoom, int32_t nX, int32_t nY, BOOL
     };
     switch (nBase)
     {
-    case 206:
+    case MONSTER_SUN_WHELP:
         return sFree(nX, nY + 3, 0x3C01);
-    case 228:
+    case MONSTER_SUN_CUB:
         return sFree(nX, nY + 2, 0x3C01);
-    case 298:
+    case MONSTER_SUN_HATCHLING:
         return bFlag ? 1 : sFree(nX, nY, 0x3C01);
-    case 334:
+    case MONSTER_CLIFF_NEST:
         return sFree(nX - 2, nY - 2, 0x1C0);
-    case 528:
+    case MONSTER_BROOD_CALLER:
         return bFlag ? 1 : sFree(nX + 2, nY + 4, 0x3C01);
     default:
         return 1;
@@ -833,8 +832,8 @@ HUNIT MonSpawnGroup(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom,
     if (nClass == MONSTER_BROOD_CALLER && ptRow2 != nullptr &&
         DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_OBJCOL))
     {
-        SUnitAllocUnit(UNIT_OBJECT, 562, nX, nY, ptGame, UnitGetRoom(hLeader), SUNIT_ALLOC_PLACE,
-                       OBJECTMODE_NEUTRAL, 0);
+        SUnitAllocUnit(UNIT_OBJECT, OBJECT_RUBBLE_562, nX, nY, ptGame, UnitGetRoom(hLeader),
+                       SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0);
     }
     const int32_t nMore = nMin - 1 + static_cast<int32_t>(SeedRandomRange(&hLeader->tSeed, nMax - nMin + 1));
     for (int32_t nIndex = 0; nIndex < nMore; ++nIndex)
@@ -924,7 +923,7 @@ void MonSpawnPopulateRoom(SGAMEDATA* ptGame, HROOM hRoom)
         ptRegion->nRoomCount = DrlgCountLevelRooms(ptGame->ptAct[ptRegion->bAct], eSpawnLevel);
     }
     if (ptRegion->nDensity == 0 || ptRegion->nRoomCount == 0 ||
-        (DungeonGetRoomLevelId(hRoom) == sgcLevelA4Q2 && A4Q2IsSpawnBlocked(ptGame)))
+        (DungeonGetRoomLevelId(hRoom) == LEVEL_ASH_THRONE && A4Q2IsSpawnBlocked(ptGame)))
     {
         return;
     }
@@ -976,7 +975,8 @@ void MonSpawnPopulateRoom(SGAMEDATA* ptGame, HROOM hRoom)
             }
             else
             {
-                const bool bSingle = ptRow->nBaseId == MONSTER_ECHO_WISP || ptRow->nBaseId == 91;
+                const bool bSingle =
+                    ptRow->nBaseId == MONSTER_ECHO_WISP || ptRow->nBaseId == MONSTER_RESERVED91;
                 const int32_t nMin = bSingle ? 1 : ptRow->nMinGrp;
                 const int32_t nMax = bSingle ? 1 : ptRow->nMaxGrp;
                 if (ptRow->nSparsePopulate != 0 &&
@@ -1031,7 +1031,6 @@ void MonSpawnWanderer(SGAMEDATA* ptGame, HROOM hRoom)
 namespace
 {
 
-constexpr int32_t sgcLevelThrone = 110;
 constexpr int32_t sgcSpecialRisingCorpse = 32;
 constexpr int32_t sgcEventModifierTimer = 7;
 constexpr int32_t sgcRiseDelay = 250;
@@ -1039,8 +1038,9 @@ constexpr int32_t sgcRiseSpread = 50;
 
 bool sNeverRetries(int32_t nClass)
 {
-    return nClass == MONSTER_SEWER_HIEROPHANT || (nClass >= 284 && nClass <= 288) || nClass == 392 ||
-           nClass == 393;
+    return nClass == MONSTER_SEWER_HIEROPHANT ||
+           (nClass >= MONSTER_COLUMN_NEST && nClass <= MONSTER_RESERVED288) ||
+           nClass == MONSTER_RESERVED392 || nClass == MONSTER_RESERVED393;
 }
 
 uint16_t sCountFlags(int32_t nClass)
@@ -1058,16 +1058,18 @@ HUNIT sPlaceWithRetry(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, in
 HUNIT sSpawnClass(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, int32_t nY, int32_t nMode)
 {
     const LEVELID eLevel = DungeonGetRoomLevelId(hRoom);
-    if (eLevel == sgcLevelThrone && QUESTSIsQuestInGame(ptGame, QUESTID_A5_HUNT))
+    if (eLevel == LEVEL_SCARRED_PASS && QUESTSIsQuestInGame(ptGame, QUESTID_A5_HUNT))
     {
-        nClass = nClass == 498 ? 499 : nClass == 517 ? 518 : nClass;
+        nClass = nClass == MONSTER_RESERVED498   ? MONSTER_RESERVED499
+                 : nClass == MONSTER_RESERVED517 ? MONSTER_RESERVED518
+                                                 : nClass;
     }
-    if (ptGame->bDifficulty != 0 && eLevel == sgcLevelThrone &&
-        (nClass == MONSTER_SHIFTING_HUSK || nClass == 529))
+    if (ptGame->bDifficulty != 0 && eLevel == LEVEL_SCARRED_PASS &&
+        (nClass == MONSTER_SHIFTING_HUSK || nClass == MONSTER_RESERVED529))
     {
         return nullptr;
     }
-    if (nClass == 434)
+    if (nClass == MONSTER_STOCKADE_JAILER)
     {
         --nX;
         nMode = QUESTSIsQuestInGame(ptGame, QUESTID_A5_CAPTIVES) ? nMode : MONMODE_DEAD;
@@ -1098,19 +1100,21 @@ HUNIT sSpawnClass(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, in
 int32_t sVariantFor(HROOM hRoom, int32_t nClass)
 {
     const LEVELID eLevel = DungeonGetRoomLevelId(hRoom);
-    if (nClass == 58 && (eLevel == 6 || eLevel == 7))
+    if (nClass == MONSTER_RESERVED58 && (eLevel == LEVEL_OLD_MILL_ROAD || eLevel == LEVEL_TANGLEWOOD))
     {
-        return 59;
+        return MONSTER_RESERVED59;
     }
-    if (nClass == 58 && (eLevel == 12 || eLevel == 16))
+    if (nClass == MONSTER_RESERVED58 &&
+        (eLevel == LEVEL_BARROW_CRYPT || eLevel == LEVEL_SUNKEN_CHAPEL_LEVEL_2))
     {
-        return 60;
+        return MONSTER_RESERVED60;
     }
-    if (nClass == MONSTER_ECHO_WISP && eLevel == 6)
+    if (nClass == MONSTER_ECHO_WISP && eLevel == LEVEL_OLD_MILL_ROAD)
     {
         return MONSTER_STONE_SENTINEL;
     }
-    if (nClass == MONSTER_ECHO_WISP && (eLevel == 7 || eLevel == 12 || eLevel == 16))
+    if (nClass == MONSTER_ECHO_WISP &&
+        (eLevel == LEVEL_TANGLEWOOD || eLevel == LEVEL_BARROW_CRYPT || eLevel == LEVEL_SUNKEN_CHAPEL_LEVEL_2))
     {
         return MONSTER_EMBER_WISP;
     }
@@ -1170,16 +1174,18 @@ HUNIT sSpawnSpecial(SGAMEDATA* ptGame, HROOM hRoom, int32_t nSpecial, int32_t nX
         return hUnit;
     }
     case 4:
-        return MonSpawnAt(ptGame, hRoom, nX, nY, 266, nMode, -1, 0);
+        return MonSpawnAt(ptGame, hRoom, nX, nY, MONSTER_WANDERING_BARD, nMode, -1, 0);
     case 5:
-        return MonSpawnAt(ptGame, hRoom, nX, nY, 267, nMode, -1, 0);
+        return MonSpawnAt(ptGame, hRoom, nX, nY, MONSTER_DROWNED_MATRON, nMode, -1, 0);
     case 8:
-        return MonSpawnAt(ptGame, hRoom, nX, nY, 284, nMode, -1, MONSPAWN_UNCOUNTED);
+        return MonSpawnAt(ptGame, hRoom, nX, nY, MONSTER_COLUMN_NEST, nMode, -1, MONSPAWN_UNCOUNTED);
     case 10:
     case 11:
     {
-        int32_t nClass = 261;
-        const int32_t nSteps = (eLevel >= 76 && eLevel <= 78) ? 1 : (eLevel == 92 || eLevel == 93) ? 2 : 0;
+        int32_t nClass = MONSTER_RESERVED261;
+        const int32_t nSteps = (eLevel >= LEVEL_QUAY_ROAD && eLevel <= LEVEL_SALLOW_FEN)            ? 1
+                               : (eLevel == LEVEL_OLD_DRAINS || eLevel == LEVEL_OLD_DRAINS_LEVEL_2) ? 2
+                                                                                                    : 0;
         for (int32_t nStep = 0; nStep < nSteps; ++nStep)
         {
             const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
@@ -1195,23 +1201,30 @@ HUNIT sSpawnSpecial(SGAMEDATA* ptGame, HROOM hRoom, int32_t nSpecial, int32_t nX
     case 22:
     case 23:
     {
-        const int32_t nBase = nSpecial == 17 ? 19 : nSpecial == 18 ? 58 : nSpecial == 22 ? 141 : 278;
+        const int32_t nBase = nSpecial == 17   ? MONSTER_ECHO_WISP
+                              : nSpecial == 18 ? MONSTER_RESERVED58
+                              : nSpecial == 22 ? MONSTER_HORDE_RUNT
+                                               : MONSTER_RESERVED278;
         return sPlaceWithRetry(ptGame, hRoom, nX, nY, sVariantFor(hRoom, nBase), nMode);
     }
     case 24:
         return sSpawnCorpseGroup(ptGame, hRoom,
-                                 MonsterGetLevelVariant(hRoom, eLevel == sgcLevelThrone ? 529 : 492), nX, nY);
+                                 MonsterGetLevelVariant(hRoom, eLevel == LEVEL_SCARRED_PASS
+                                                                   ? MONSTER_RESERVED529
+                                                                   : MONSTER_BONE_RIDER),
+                                 nX, nY);
     case 26:
-        return sSpawnCorpseGroup(ptGame, hRoom, MonsterGetLevelVariant(hRoom, 453), nX, nY);
+        return sSpawnCorpseGroup(ptGame, hRoom, MonsterGetLevelVariant(hRoom, MONSTER_SHIFTING_HUSK), nX, nY);
     case 29:
     case 30:
     case 31:
     case 32:
     {
-        const int32_t nClass = nSpecial == 29   ? 453
-                               : nSpecial == 30 ? (eLevel == sgcLevelThrone ? 529 : 492)
-                               : nSpecial == 31 ? 522
-                                                : 438;
+        const int32_t nClass = nSpecial == 29 ? MONSTER_SHIFTING_HUSK
+                               : nSpecial == 30
+                                   ? (eLevel == LEVEL_SCARRED_PASS ? MONSTER_RESERVED529 : MONSTER_BONE_RIDER)
+                               : nSpecial == 31 ? MONSTER_RESERVED522
+                                                : MONSTER_GRAVE_RISER;
         HUNIT hUnit = sPlaceWithRetry(ptGame, hRoom, nX, nY, nClass, MONMODE_DEAD);
         if (hUnit != nullptr)
         {

@@ -54,8 +54,11 @@ struct SCHESTTIERLEVELS
     LEVELID eFirst;
     LEVELID eLast;
 };
-constexpr std::array<SCHESTTIERLEVELS, 5> sgtChestTierLevels = {
-    {{2, 37}, {41, 73}, {76, 102}, {104, 108}, {109, 132}}};
+constexpr std::array<SCHESTTIERLEVELS, 5> sgtChestTierLevels = {{{LEVEL_THORNFIELD, LEVEL_MOSS_GROTTO},
+                                                                 {LEVEL_DUNE_ROAD, LEVEL_CROWNLESS_CRYPT_5},
+                                                                 {LEVEL_QUAY_ROAD, LEVEL_DARK_SPIRE},
+                                                                 {LEVEL_CINDER_PLAINS, LEVEL_ASH_THRONE},
+                                                                 {LEVEL_FROSTHOLD, LEVEL_SHROUDED_HALL}}};
 
 SOBJECTUNITDATA* sData(HUNIT hObject)
 {

@@ -5,6 +5,7 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/Chat/Chat.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ENVIRONMENT/Env.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -591,7 +592,7 @@ void ObjModeReset(SGAMEDATA*, HUNIT hObject)
     {
         return;
     }
-    if (hObject->nClass == 337)
+    if (hObject->nClass == OBJECT_ALTAR)
     {
         ObjectSetUserSlot(hObject, 0xFFFFFFFF);
         return;

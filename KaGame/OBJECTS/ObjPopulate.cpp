@@ -400,8 +400,9 @@ HUNIT sObjPopulateFixedCluster(SGAMEDATA* ptGame, HROOM hRoom, uint8_t bDensity,
     return sGrowSpaced(ptGame, hRoom, sCount(sRoomRect(hRoom), bDensity), tPlan, false);
 }
 
-constexpr std::array<int32_t, 5> sgcSpacedMembers = {4, 9, 52, 94, 95};
-constexpr std::array<int32_t, 1> sgcSpacedOnly46 = {46};
+constexpr std::array<int32_t, 5> sgcSpacedMembers = {OBJECT_PILLAR_SHRINE, OBJECT_RUBBLE_009,
+                                                     OBJECT_RUBBLE_052, OBJECT_RUBBLE_094, OBJECT_RUBBLE_095};
+constexpr std::array<int32_t, 1> sgcSpacedOnly46 = {OBJECT_RUBBLE_046};
 
 HUNIT sObjPopulateSpacedCluster(SGAMEDATA* ptGame, HROOM hRoom, uint8_t bDensity, int32_t nClass,
                                 int32_t nProb)
@@ -415,8 +416,9 @@ HUNIT sObjPopulateSpacedCluster(SGAMEDATA* ptGame, HROOM hRoom, uint8_t bDensity
     {
         return nullptr;
     }
-    const std::span<const int32_t> tMembers =
-        nClass == 46 ? std::span<const int32_t>(sgcSpacedOnly46) : std::span<const int32_t>(sgcSpacedMembers);
+    const std::span<const int32_t> tMembers = nClass == OBJECT_RUBBLE_046
+                                                  ? std::span<const int32_t>(sgcSpacedOnly46)
+                                                  : std::span<const int32_t>(sgcSpacedMembers);
     const SGROWPLAN tPlan{sSize(nClass), ptRow->nXSpace, ptRow->nYSpace, tMembers};
     return sGrowSpaced(ptGame, hRoom, sCount(sRoomRect(hRoom), bDensity), tPlan, true);
 }
@@ -611,7 +613,8 @@ int32_t sObjThemeTreasure(SGAMEDATA* ptGame, HROOM hRoom, const SRECTI& r)
 
 int32_t sObjThemeWallRow(SGAMEDATA* ptGame, HROOM hRoom, const SRECTI& r, int32_t nPair)
 {
-    constexpr std::array<std::array<int32_t, 2>, 2> sgThemeWallClasses = {{{104, 105}, {106, 107}}};
+    constexpr std::array<std::array<int32_t, 2>, 2> sgThemeWallClasses = {
+        {{OBJECT_BANNER_A, OBJECT_BANNER_B}, {OBJECT_SHELF_A, OBJECT_SHELF_B}}};
     if (nPair < 0 || nPair >= static_cast<int32_t>(sgThemeWallClasses.size()))
     {
         return 1;

@@ -478,7 +478,9 @@ void ObjEventFunc11(SGAMEDATA* ptGame, HUNIT hPortal)
 {
     HROOM hRoom = UnitGetRoom(hPortal);
     const LEVELID eLevel = DungeonGetRoomLevelId(hRoom);
-    const int32_t nDest = eLevel == 111 ? 125 : eLevel == 112 ? 126 : 127;
+    const int32_t nDest = eLevel == LEVEL_WHITECAP_HEIGHTS ? LEVEL_SEALED_CHAMBER
+                          : eLevel == LEVEL_ICEFLOE_ROAD   ? LEVEL_STILLWATER_ICE
+                                                           : LEVEL_SNOWDRIFT_GROTTO;
     if (HUNIT hPartner = SkillsCreatePartnerPortal(ptGame, hPortal, nDest, static_cast<int32_t>(eLevel)))
     {
         sAddObjectFlags(hPartner, sgcFlagUsed | sgcFlagPartner);
@@ -590,14 +592,14 @@ int32_t ObjOperateFunc34(SOBJECTPARAM* ptParam)
         return 0;
     }
     const LEVELID eLevel = DungeonGetRoomLevelId(UnitGetRoom(hObject));
-    if (eLevel == 74)
+    if (eLevel == LEVEL_HOLLOW_THRONE)
     {
-        LevelWarpPlayer(ptParam->ptGame, ptParam->hPlayer, 54, 0);
+        LevelWarpPlayer(ptParam->ptGame, ptParam->hPlayer, LEVEL_SANDWORM_BURROW, 0);
         A2Q4LevelWarpUsed(ptParam->ptGame, 74);
     }
-    else if (eLevel == 54)
+    else if (eLevel == LEVEL_SANDWORM_BURROW)
     {
-        LevelWarpPlayer(ptParam->ptGame, ptParam->hPlayer, 74, 11);
+        LevelWarpPlayer(ptParam->ptGame, ptParam->hPlayer, LEVEL_HOLLOW_THRONE, 11);
         A2Q4LevelWarpUsed(ptParam->ptGame, 54);
     }
     return 1;
@@ -613,11 +615,11 @@ int32_t ObjOperateFunc43(SOBJECTPARAM* ptParam)
     }
     sAddObjectFlags(hObject, sgcFlagUsed | sgcFlagTravelled);
     LEVELID eDest = LEVEL_ID_NONE;
-    if (hObject->nClass == 100)
+    if (hObject->nClass == OBJECT_CHAMBER_WAY)
     {
-        eDest = 73;
+        eDest = LEVEL_CROWNLESS_CRYPT_5;
     }
-    else if (hObject->nClass == 377)
+    else if (hObject->nClass == OBJECT_RUBBLE_377)
     {
         eDest = sData(hObject)->bAttributes;
     }
@@ -663,15 +665,15 @@ int32_t ObjOperateFunc46(SOBJECTPARAM* ptParam)
     {
         QUESTSObjectOperated(ptParam->ptGame, hPlayer, eLevel, hObject);
     }
-    if (eLevel == 102)
+    if (eLevel == LEVEL_DARK_SPIRE)
     {
         uint16_t wWaypoint = 0;
         SWAYPOINTHISTORY* ptHistory = sWaypoints(ptParam->ptGame, hPlayer);
-        if (ptHistory != nullptr && WaypointGetFromLevel(103, &wWaypoint))
+        if (ptHistory != nullptr && WaypointGetFromLevel(LEVEL_ASHEN_GATE, &wWaypoint))
         {
             WaypointSet(ptHistory, wWaypoint);
         }
-        LevelWarpPlayer(ptParam->ptGame, hPlayer, 103, 0);
+        LevelWarpPlayer(ptParam->ptGame, hPlayer, LEVEL_ASHEN_GATE, 0);
     }
     return 1;
 }

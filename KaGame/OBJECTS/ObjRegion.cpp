@@ -24,7 +24,9 @@ namespace
 
 constexpr int32_t sgcTrapFirstSpan = 5;
 constexpr int32_t sgcTrapOtherSpan = 4;
-constexpr std::array<int32_t, 6> sgcTrapMonsterBases = {0, 170, 274, 379, 383, 387};
+constexpr std::array<int32_t, 6> sgcTrapMonsterBases = {MONSTER_KESTREL,     MONSTER_RATTLE_ARCHER,
+                                                        MONSTER_RESERVED274, MONSTER_RESERVED379,
+                                                        MONSTER_RESERVED383, MONSTER_RESERVED387};
 // Room monsters looked at for the trap class; a region holds far fewer.
 constexpr int32_t sgcTrapMonsterLookups = 64;
 

@@ -60,8 +60,6 @@ constexpr int32_t sgcShrineNameBase = 3683;
 constexpr int32_t sgcMessageFrames = 300;
 constexpr int32_t sgcFramesPerMinute = 1200;
 constexpr uint32_t sgcSpotMask = 0x1C09;
-constexpr int32_t sgcItemTypeGem = 20;
-constexpr int32_t sgcItemTypeThrown = 38;
 constexpr int32_t sgcHandlingTwoHanded = 2;
 constexpr uint32_t sgcNoBetterGem = KaCode("non ");
 constexpr std::array<uint32_t, 6> sgcCrackedGems = {KaCode("gcw "), KaCode("gcr "), KaCode("gcg "),
@@ -104,7 +102,7 @@ int32_t sObjShrineAttackRating(HUNIT hPlayer, HUNIT hWeapon)
     {
         hWeapon = INVENTORYGetWieldedWeapon(hPlayer->ptInventory);
     }
-    if (hWeapon != nullptr && ITEMSGetType(hWeapon) == sgcItemTypeThrown)
+    if (hWeapon != nullptr && ITEMSGetType(hWeapon) == ITEMTYPE_THROWING_POTION)
     {
         nRating = 0;
     }
@@ -133,14 +131,14 @@ int32_t sObjShrineStatValue(const SSHRINEDATA*, int32_t nStat, int32_t nArg, HUN
         hPlayer->ptInventory != nullptr ? INVENTORYGetWieldedWeapon(hPlayer->ptInventory) : nullptr;
     switch (nStat)
     {
-    case 11:
-    case 27:
-    case 39:
-    case 41:
-    case 43:
-    case 45:
-    case 85:
-    case 171:
+    case STAT_MAX_STAMINA:
+    case STAT_MANA_REGEN_PERCENT:
+    case STAT_FIRE_RESIST:
+    case STAT_LIGHTNING_RESIST:
+    case STAT_COLD_RESIST:
+    case STAT_POISON_RESIST:
+    case STAT_EXPERIENCE_PERCENT:
+    case STAT_DEFENSE_PERCENT_BONUS:
         return nArg;
     case STAT_ATTACK_RATING:
         return sPercentOf(nArg, sObjShrineAttackRating(hPlayer, hWeapon));
@@ -404,8 +402,8 @@ void sObjShrineFunc18(SOBJECTPARAM* ptParam, const SSHRINEDATA*)
     HUNIT hPlayer = ptParam->hPlayer;
     if (hPlayer->ptInventory != nullptr)
     {
-        for (HUNIT hGem = INVENTORYFindItemOfType(hPlayer->ptInventory, sgcItemTypeGem, nullptr);
-             hGem != nullptr; hGem = INVENTORYFindItemOfType(hPlayer->ptInventory, sgcItemTypeGem, hGem))
+        for (HUNIT hGem = INVENTORYFindItemOfType(hPlayer->ptInventory, ITEMTYPE_GEM, nullptr);
+             hGem != nullptr; hGem = INVENTORYFindItemOfType(hPlayer->ptInventory, ITEMTYPE_GEM, hGem))
         {
             const SITEMSTATS* ptRow = DataTablesGetItemStats(hGem->nClass);
             if (ptRow == nullptr || ptRow->dwBetterGem == sgcNoBetterGem)

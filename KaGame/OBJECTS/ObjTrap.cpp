@@ -38,7 +38,6 @@ constexpr uint8_t TRAP_TYPE_MASK = 0x7F;
 constexpr int32_t TRAP_FIREBOLT = 2;
 constexpr uint32_t TRAP_LINE_MASK = 0x804;
 constexpr uint32_t TRAP_FREE_MASK = 0x3F11;
-constexpr int32_t EXPLOSIVE_CLASS = 11;
 constexpr uint32_t UNITFLAG_SELECTABLE = 0x2;
 
 enum FLOORTRAPSTATE : uint8_t
@@ -101,22 +100,22 @@ void sTrapMonster(SOBJECTPARAM* ptParam, int32_t nClass)
 
 void sObjTrapFunc01(SOBJECTPARAM* ptParam)
 {
-    sTrapMonster(ptParam, 330);
+    sTrapMonster(ptParam, MONSTER_RESERVED330);
 }
 
 void sObjTrapFunc02(SOBJECTPARAM* ptParam)
 {
-    sTrapMonster(ptParam, 326);
+    sTrapMonster(ptParam, MONSTER_VAULT_GUARDIAN);
 }
 
 void sObjTrapFunc03(SOBJECTPARAM* ptParam)
 {
-    sTrapMonster(ptParam, 329);
+    sTrapMonster(ptParam, MONSTER_RESERVED329);
 }
 
 void sObjTrapFunc04(SOBJECTPARAM* ptParam)
 {
-    sTrapMonster(ptParam, 369);
+    sTrapMonster(ptParam, MONSTER_RESERVED369);
 }
 
 HUNIT sTrapObject(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, int32_t nY)
@@ -218,23 +217,23 @@ int32_t sExplode(SOBJECTPARAM* ptParam)
     UnitSetMode(hObject, OBJECTMODE_OPERATING);
     hObject->dwFlags &= ~UNITFLAG_SELECTABLE;
     const SUNITPOINT tCenter{UnitGetPosX(hObject), UnitGetPosY(hObject)};
-    std::vector<HUNIT> vVictims = sCollectVictims(
-        hObject,
-        [&](HUNIT hUnit)
-        {
-            if (hUnit->eType == UNIT_TILE)
-            {
-                return false;
-            }
-            if (hUnit->eType == UNIT_OBJECT)
-            {
-                return hUnit->nClass == EXPLOSIVE_CLASS && hUnit->nMode == OBJECTMODE_NEUTRAL &&
-                       UnitGetDistanceToUnit(hObject, hUnit) <= 2;
-            }
-            const bool bAlive =
-                sIsLivePlayer(hUnit) || (hUnit->eType == UNIT_MONSTER && UnitGetMode(hUnit) != MONMODE_DEAD);
-            return bAlive && UnitIsNearPoint(hUnit, &tCenter, 3);
-        });
+    std::vector<HUNIT> vVictims =
+        sCollectVictims(hObject,
+                        [&](HUNIT hUnit)
+                        {
+                            if (hUnit->eType == UNIT_TILE)
+                            {
+                                return false;
+                            }
+                            if (hUnit->eType == UNIT_OBJECT)
+                            {
+                                return hUnit->nClass == OBJECT_BUSH && hUnit->nMode == OBJECTMODE_NEUTRAL &&
+                                       UnitGetDistanceToUnit(hObject, hUnit) <= 2;
+                            }
+                            const bool bAlive = sIsLivePlayer(hUnit) || (hUnit->eType == UNIT_MONSTER &&
+                                                                         UnitGetMode(hUnit) != MONMODE_DEAD);
+                            return bAlive && UnitIsNearPoint(hUnit, &tCenter, 3);
+                        });
     for (HUNIT hVictim : vVictims)
     {
         if (hVictim->eType == UNIT_OBJECT)

@@ -32,9 +32,8 @@ constexpr int32_t sgcWellParmPerMode = 2;
 constexpr int32_t sgcWellParmKinds = 3;
 constexpr int32_t sgcWellRestoresMana = 0x1;
 constexpr int32_t sgcWellRestoresLife = 0x2;
-constexpr int32_t sgcItemTypeGem = 20;
 constexpr uint16_t sgcCodeRefused = 19;
-constexpr std::array<int32_t, 2> sgcItemDialogClasses = {80, 90};
+constexpr std::array<int32_t, 2> sgcItemDialogClasses = {OBJECT_RUBBLE_080, OBJECT_RUBBLE_090};
 constexpr uint32_t sgcQuestItemCode = KaCode("hst ");
 constexpr int32_t sgcItemDialogFunction = 17;
 
@@ -366,7 +365,7 @@ int32_t ObjOperateFunc17(SOBJECTPARAM* ptParam)
     for (HUNIT hItem = INVENTORYGetFirstItem(hPlayer->ptInventory); hItem != nullptr;
          hItem = INVENTORYGetNextItem(hItem))
     {
-        if (ITEMSIsA(hItem, sgcItemTypeGem) != 0)
+        if (ITEMSIsA(hItem, ITEMTYPE_GEM) != 0)
         {
             SUnitSetInteract(hPlayer, UNIT_OBJECT, hObject->dwUnitId);
             UnitSetMode(hObject, OBJECTMODE_SPECIAL1); // its dialog is open

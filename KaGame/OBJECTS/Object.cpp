@@ -172,7 +172,7 @@ void sObjInitFunc08(SOBJECTINITPARAM* ptParam)
 
 void sObjInitFunc10(SOBJECTINITPARAM* ptParam)
 {
-    if (DungeonGetRoomLevelId(ptParam->hRoom) == 1)
+    if (DungeonGetRoomLevelId(ptParam->hRoom) == LEVEL_HEARTHOLD)
     {
         ObjectAddEvent(ptParam->ptGame, ptParam->hObject, OBJ_EVENT_LIGHTS, 60);
         return;
@@ -206,20 +206,20 @@ struct SPORTALPAIR
     LEVELID eTo;
 };
 constexpr std::array<SPORTALPAIR, 14> sgcPortalPairs = {{
-    {1, 39},
-    {39, 1},
-    {4, 38},
-    {38, 4},
-    {46, 74},
-    {74, 46},
-    {109, 121},
-    {121, 109},
-    {125, 111},
-    {126, 112},
-    {127, 117},
-    {111, 125},
-    {112, 126},
-    {117, 127},
+    {LEVEL_HEARTHOLD, LEVEL_EMBER_CELLAR},
+    {LEVEL_EMBER_CELLAR, LEVEL_HEARTHOLD},
+    {LEVEL_GREYWATER_FEN, LEVEL_LANTERN_HALL},
+    {LEVEL_LANTERN_HALL, LEVEL_GREYWATER_FEN},
+    {LEVEL_MIRAGE_SEA, LEVEL_HOLLOW_THRONE},
+    {LEVEL_HOLLOW_THRONE, LEVEL_MIRAGE_SEA},
+    {LEVEL_FROSTHOLD, LEVEL_SUMMIT_HALLS_LEVEL_2},
+    {LEVEL_SUMMIT_HALLS_LEVEL_2, LEVEL_FROSTHOLD},
+    {LEVEL_SEALED_CHAMBER, LEVEL_WHITECAP_HEIGHTS},
+    {LEVEL_STILLWATER_ICE, LEVEL_ICEFLOE_ROAD},
+    {LEVEL_SNOWDRIFT_GROTTO, LEVEL_SHARDGLASS_CAVERNS_LEVEL_2},
+    {LEVEL_WHITECAP_HEIGHTS, LEVEL_SEALED_CHAMBER},
+    {LEVEL_ICEFLOE_ROAD, LEVEL_STILLWATER_ICE},
+    {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, LEVEL_SNOWDRIFT_GROTTO},
 }};
 
 void sObjInitFunc12(SOBJECTINITPARAM* ptParam)
@@ -234,13 +234,13 @@ void sObjInitFunc12(SOBJECTINITPARAM* ptParam)
     SACT* ptAct = ptParam->ptGame->ptAct[1];
     const LEVELID eTomb = ptAct != nullptr ? DungeonGetChosenTombLevel(ptAct) : LEVEL_ID_NONE;
     LEVELID eDest = LEVEL_ID_NONE;
-    if (eLevel == 73)
+    if (eLevel == LEVEL_CROWNLESS_CRYPT_5)
     {
         eDest = eTomb;
     }
     else if (eTomb != LEVEL_ID_NONE && eLevel == eTomb)
     {
-        eDest = 73;
+        eDest = LEVEL_CROWNLESS_CRYPT_5;
     }
     for (const SPORTALPAIR& tPair : sgcPortalPairs)
     {
@@ -256,7 +256,8 @@ void sObjInitFunc12(SOBJECTINITPARAM* ptParam)
     SOBJECTUNITDATA* ptData = sData(hObject);
     const bool bChanged = ptData->bAttributes != eDest;
     ptData->bAttributes = static_cast<uint8_t>(eDest);
-    if (bChanged && (eLevel == 111 || eLevel == 112 || eLevel == 117))
+    if (bChanged && (eLevel == LEVEL_WHITECAP_HEIGHTS || eLevel == LEVEL_ICEFLOE_ROAD ||
+                     eLevel == LEVEL_SHARDGLASS_CAVERNS_LEVEL_2))
     {
         ObjectAddEvent(ptParam->ptGame, hObject, OBJ_EVENT_PARTNERPORTAL, 1);
     }
@@ -573,25 +574,29 @@ HUNIT sObjPresetShrine(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t n
 
 int32_t sPickClassByAct(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass)
 {
-    constexpr std::array<int32_t, 4> sgcAct1Tomb = {387, 389, 390, 391};
-    constexpr std::array<int32_t, 2> sgcAct1 = {87, 88};
-    constexpr std::array<int32_t, 4> sgcAct2Special = {329, 330, 331, 332};
-    constexpr std::array<int32_t, 2> sgcAct2 = {181, 183};
-    constexpr std::array<int32_t, 13> sgcOther = {5,   6,   139, 140, 141, 144, 176,
-                                                  177, 198, 240, 241, 242, 243};
+    constexpr std::array<int32_t, 4> sgcAct1Tomb = {OBJECT_RELIQUARY_A, OBJECT_RELIQUARY_B,
+                                                    OBJECT_RELIQUARY_C, OBJECT_RELIQUARY_D};
+    constexpr std::array<int32_t, 2> sgcAct1 = {OBJECT_RUBBLE_087, OBJECT_RUBBLE_088};
+    constexpr std::array<int32_t, 4> sgcAct2Special = {OBJECT_TOMB_CHEST_A, OBJECT_TOMB_CHEST_B,
+                                                       OBJECT_TOMB_CHEST_C, OBJECT_TOMB_CHEST_D};
+    constexpr std::array<int32_t, 2> sgcAct2 = {OBJECT_URN_A, OBJECT_URN_B};
+    constexpr std::array<int32_t, 13> sgcOther = {
+        OBJECT_STONE_WALL,  OBJECT_TORCH,       OBJECT_CRATE_A,     OBJECT_CRATE_B, OBJECT_COFFER,
+        OBJECT_SARCOPHAGUS, OBJECT_CHEST_LARGE, OBJECT_CHEST_SMALL, OBJECT_BASKET,  OBJECT_STRONGBOX,
+        OBJECT_IRON_CHEST,  OBJECT_TRUNK,       OBJECT_LOCKBOX};
     const LEVELID eLevel = DungeonGetRoomLevelId(hRoom);
     const SLEVELDATA* ptLevel = DataTablesGetLevelData(eLevel);
     const uint32_t dwDraw = ObjectDraw(ptGame);
-    if (nClass == 371)
+    if (nClass == OBJECT_WARD_STONE)
     {
         return nClass;
     }
     switch (ptLevel != nullptr ? ptLevel->nAct : 0)
     {
     case 1:
-        return eLevel == 74 ? sgcAct1Tomb[dwDraw & 3] : sgcAct1[dwDraw & 1];
+        return eLevel == LEVEL_HOLLOW_THRONE ? sgcAct1Tomb[dwDraw & 3] : sgcAct1[dwDraw & 1];
     case 2:
-        return eLevel == 83 ? sgcAct2Special[dwDraw & 3] : sgcAct2[dwDraw & 1];
+        return eLevel == LEVEL_SERPENT_CAVE ? sgcAct2Special[dwDraw & 3] : sgcAct2[dwDraw & 1];
     default:
         return sgcOther[dwDraw % sgcOther.size()];
     }
@@ -607,16 +612,18 @@ HUNIT sObjPresetSpecial(SGAMEDATA* ptGame, HROOM hRoom, int32_t, int32_t nX, int
 {
     PALU_ASSERT_TEXT(hRoom != nullptr, "hRoom");
     const LEVELID eLevel = DungeonGetRoomLevelId(hRoom);
-    HUNIT hObject = sObjPresetByAct(ptGame, hRoom, eLevel == 25 ? 371 : 581, nX, nY, nMode);
+    HUNIT hObject =
+        sObjPresetByAct(ptGame, hRoom, eLevel == LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2 ? 371 : 581, nX, nY, nMode);
     if (hObject == nullptr)
     {
         return nullptr;
     }
-    const bool bLateLevel = eLevel == 62 || eLevel == 63 || eLevel == 64;
+    const bool bLateLevel =
+        eLevel == LEVEL_SUN_TEMPLE || eLevel == LEVEL_MOON_TEMPLE || eLevel == LEVEL_STAR_TEMPLE;
     if (!(bLateLevel && ObjectDrawBelow(ptGame, 100) > 50))
     {
         SUnitSetSpecialFlags(hObject, 1);
-        if (eLevel == 25)
+        if (eLevel == LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2)
         {
             sData(hObject)->bAttributes = 3;
         }

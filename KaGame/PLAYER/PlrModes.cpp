@@ -54,7 +54,6 @@ constexpr int32_t sgcRunDrainFactor = 2;
 constexpr int32_t sgcArmorBodyLoc = 3;
 constexpr int32_t sgcRightHandBodyLoc = 4;
 constexpr int32_t sgcLeftHandBodyLoc = 5;
-constexpr int32_t sgcWeaponItemType = 45;
 constexpr int32_t sgcWornNodeKind = 3;
 constexpr int32_t sgcMainPage = 0;
 // Item command flag: the item is freed after its update was sent.
@@ -510,7 +509,7 @@ void sRestoreWeapon(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
         StatsSetUnitStat(hItem, STAT_QUANTITY, 0, 0);
         return;
     }
-    if (ITEMSIsA(hItem, sgcWeaponItemType) != 0 && ITEMSIsMagicOrBetter(hItem))
+    if (ITEMSIsA(hItem, ITEMTYPE_WEAPON) != 0 && ITEMSIsMagicOrBetter(hItem))
     {
         if (!sIsBroken(hItem))
         {
@@ -778,7 +777,7 @@ void PlayerModeCheckBrokenItems(SGAMEDATA* ptGame, HUNIT hPlayer)
     for (HUNIT hItem = INVENTORYGetFirstItem(hPlayer->ptInventory); hItem != nullptr;)
     {
         const HUNIT hNext = INVENTORYGetNextItem(hItem);
-        if (INVENTORYGetItemNodeKind(hItem) == sgcWornNodeKind && ITEMSIsA(hItem, sgcWeaponItemType) != 0 &&
+        if (INVENTORYGetItemNodeKind(hItem) == sgcWornNodeKind && ITEMSIsA(hItem, ITEMTYPE_WEAPON) != 0 &&
             ITEMSHasDurability(hItem) && StatsGetUnitStat(hItem, STAT_DURABILITY, 0) <= 0 &&
             !sIsBroken(hItem))
         {

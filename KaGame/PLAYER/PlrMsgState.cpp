@@ -253,7 +253,7 @@ int32_t sReviveDeadPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*, int3
     hPlayer->dwFlags |= sgcFlagModeChanged;
     StatsSetState(hPlayer, STATE_UNINTERRUPTABLE, 1);
     StatsSetState(hPlayer, STATE_UNINTERRUPTABLE, 0);
-    PlayerWarpToLevel(ptGame, hPlayer, 0, 0);
+    PlayerWarpToLevel(ptGame, hPlayer, LEVEL_ID_NONE, 0);
     StartModeXY(ptGame, hPlayer, 0, PMODE_NEUTRAL, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), 1);
     int32_t nSkill = 0;
     uint32_t dwOwner = 0;

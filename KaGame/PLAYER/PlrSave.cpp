@@ -553,7 +553,7 @@ int32_t sWriteMercItems(SGAMEDATA* ptGame, HUNIT hPlayer, SSAVEWRITER* ptWriter)
 HUNIT sGolemItem(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     HUNIT hGolem = PlayerPetGetFirstOfType(ptGame, hPlayer, SAVE_GOLEM_PET, 0);
-    if (hGolem == nullptr || UnitGetClass(hGolem) != SAVE_GOLEM_CLASS ||
+    if (hGolem == nullptr || UnitGetClass(hGolem) != MONSTER_FORGED_COLOSSUS ||
         SkillsGetSkillById(hPlayer, SKILL_ANVIL_HULK) == nullptr || hGolem->ptInventory == nullptr)
     {
         return nullptr;

@@ -133,9 +133,8 @@ constexpr uint16_t HOTKEY_LEFT_FLAG = 0x8000;
 constexpr uint16_t SAVE_SKILL_MASK = 0xFFF;
 constexpr int32_t SAVE_ITEM_POSITION_LIMIT = 0x7FFF;
 
-// The golem pet kind and its monster class (SKILL_ANVIL_HULK raises it).
+// The golem pet kind (SKILL_ANVIL_HULK raises it; its class is MONSTER_FORGED_COLOSSUS).
 constexpr int32_t SAVE_GOLEM_PET = 3;
-constexpr int32_t SAVE_GOLEM_CLASS = 291;
 // Unit flags: the changed-since-save mark (second word) and items left out
 // of saves (second word).
 constexpr uint32_t UNITFLAG2_SAVECHANGED = 0x2;

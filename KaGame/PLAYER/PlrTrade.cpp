@@ -40,7 +40,6 @@
 namespace
 {
 
-constexpr int16_t sgcItemTypeEar = 7;
 constexpr uint16_t sgcClientFlagEarCopy = 0x4;
 constexpr uint32_t sgcItemFlagEarCopy = 0x8000;
 constexpr uint8_t sgcGoldToPartner = 0;
@@ -265,7 +264,7 @@ HUNIT sCopyOffered(SGAMEDATA* ptGame, HUNIT hGiver, HUNIT hItem)
         return nullptr;
     }
     const SITEMSTATS* ptRow = DataTablesGetItemStats(UnitGetClass(hItem));
-    const bool bEar = ptRow != nullptr && ptRow->nType == sgcItemTypeEar;
+    const bool bEar = ptRow != nullptr && ptRow->nType == ITEMTYPE_PLAYER_EAR;
     if (bEar || ITEMSCheckItemFlag(hItem, ITEMFLAG_NAMED, __LINE__, __FILE__) != 0)
     {
         ITEMSSetOwnerName(hCopy, ITEMSGetOwnerName(hItem));

@@ -5,6 +5,7 @@
 // where no quest acts.
 #include <new>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/HandlerChart.h"
@@ -67,10 +68,19 @@ static_assert(sgQuestIntro.size() == QUEST_INTRO_ROWS);
 static_assert(QUEST_FIRST_INTRO_ID + QUEST_INTRO_ROWS == NUM_QUEST_IDS);
 
 // The town characters of each act index.
-constexpr std::array<int32_t, 6> sgcNpcsAct1 = {148, 154, 150, 147, 155, 265};
-constexpr std::array<int32_t, 11> sgcNpcsAct2 = {175, 176, 177, 178, 202, 200, 210, 201, 198, 199, 244};
-constexpr std::array<int32_t, 7> sgcNpcsAct3 = {245, 252, 253, 254, 255, 264, 297};
-constexpr std::array<int32_t, 7> sgcNpcsAct5 = {520, 521, 511, 512, 513, 514, 515};
+constexpr std::array<int32_t, 6> sgcNpcsAct1 = {MONSTER_HERBWIFE,      MONSTER_TOWN_SMITH,
+                                                MONSTER_WATCH_CAPTAIN, MONSTER_TRINKET_SELLER,
+                                                MONSTER_VILLAGE_ELDER, MONSTER_FREED_SCOUT};
+constexpr std::array<int32_t, 11> sgcNpcsAct2 = {
+    MONSTER_DESERT_WARDEN,     MONSTER_FIELD_PHYSICIAN, MONSTER_APOTHECARY,   MONSTER_CARAVAN_SMITH,
+    MONSTER_SPICE_TRADER,      MONSTER_CARAVAN_MASTER,  MONSTER_PALACE_GUARD, MONSTER_CARAVAN_GUIDE,
+    MONSTER_SELLSWORD_CAPTAIN, MONSTER_DICE_MERCHANT,   MONSTER_OASIS_KEEPER};
+constexpr std::array<int32_t, 7> sgcNpcsAct3 = {
+    MONSTER_HARBOR_CAPTAIN, MONSTER_DOCK_MASTER, MONSTER_HARBOR_SMITH, MONSTER_FORTUNE_TELLER,
+    MONSTER_REED_SHAMAN,    MONSTER_OLD_SCHOLAR, MONSTER_BOG_ELDER};
+constexpr std::array<int32_t, 7> sgcNpcsAct5 = {
+    MONSTER_HOLD_STEWARD,    MONSTER_ICE_WANDERER, MONSTER_RUNESMITH,     MONSTER_CHRONICLER,
+    MONSTER_MOUNTAIN_HEALER, MONSTER_PEDDLER,      MONSTER_SHIELD_MARSHAL};
 constexpr std::array<std::span<const int32_t>, QUEST_NUM_ACTS> sgQuestNpcLists = {
     sgcNpcsAct1, sgcNpcsAct2, sgcNpcsAct3, std::span<const int32_t>(), sgcNpcsAct5};
 

@@ -30,8 +30,12 @@ namespace
 // The game type in which a kill without a killer counts for the first client.
 constexpr uint8_t sgcGameTypeFirstClientKills = 3;
 // Kills of these always reach their quests, active or not.
-constexpr std::array<int32_t, 12> sgcForcedSuperUniques = {26, 27, 29, 36, 37, 38, 39, 42, 43, 44, 45, 60};
-constexpr std::array<int32_t, 4> sgcForcedClasses = {242, 243, 391, 544};
+constexpr std::array<int32_t, 12> sgcForcedSuperUniques = {
+    SUPERUNIQUE_BOG_SEER,   SUPERUNIQUE_REED_WARLOCK, SUPERUNIQUE_MIRE_SAGE, SUPERUNIQUE_CINDER_HERALD,
+    SUPERUNIQUE_ASH_ORACLE, SUPERUNIQUE_SLAG_MARSHAL, SUPERUNIQUE_WARDEN_39, SUPERUNIQUE_WARDEN_42,
+    SUPERUNIQUE_WARDEN_43,  SUPERUNIQUE_WARDEN_44,    SUPERUNIQUE_WARDEN_45, SUPERUNIQUE_WARDEN_60};
+constexpr std::array<int32_t, 4> sgcForcedClasses = {MONSTER_RESERVED242, MONSTER_ASH_LORD,
+                                                     MONSTER_HOARD_KEEPER, MONSTER_HORDE_CALLER};
 constexpr uint16_t sgcMonsterFlagSuperUnique = 2;
 // The first quest of each act's chain, in the order they are asked.
 constexpr std::array<int32_t, QUEST_NUM_ACTS> sgcChainStarts = {1, 8, 18, 22, 31};

@@ -8,6 +8,7 @@
 #include <span>
 #include <type_traits>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/ITEMS/Items.h"
@@ -66,7 +67,7 @@ inline int32_t QuestsUnitAct(HUNIT hUnit)
 // The player's character level (his base stat 12).
 inline int32_t QuestsPlayerLevel(HUNIT hPlayer)
 {
-    return StatsGetUnitBaseStat(hPlayer, 12, 0);
+    return StatsGetUnitBaseStat(hPlayer, STAT_LEVEL, 0);
 }
 
 // Calls fn(hPlayer) for every player of the game.

@@ -52,32 +52,30 @@ struct SQUESTOBJECTHOOKROW
     PFNQUESTOBJECTHOOK pfnHook;
 };
 
-// Classes 131 and 189 have their own branches below.
+// OBJECT_ASH_MARKER and OBJECT_WAY_OUT have their own branches below.
 constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
-    {26, sgcNoQuest, A1Q4CageOpened},
-    {122, 11, A2Q4PlacePassage},
-    {268, 4, A1Q4DropGold},
-    {341, 20, A3Q6SecondObjectEvent},
-    {367, 16, A3Q2LinkedRestore},
-    {371, 5, A1Q5TargetObjectEvent},
-    {376, 24, A4Q3WorkObjectDrops},
-    {459, sgcNoQuest, A5Q4PortalHook},
-    {460, sgcNoQuest, A5Q3MarkerHook},
-    {461, sgcNoQuest, A5Q3PeddlerHook},
-    {474, 35, A5Q5AltarHook},
-    {475, 35, A5Q5AltarHook},
+    {OBJECT_WOODEN_CAGE, sgcNoQuest, A1Q4CageOpened},
+    {OBJECT_PASSAGE_MARKER, QUESTID_A2_PASSAGE, A2Q4PlacePassage},
+    {OBJECT_GOLD_HOARD, QUESTID_A1_STONES, A1Q4DropGold},
+    {OBJECT_A3_LAST_DOOR_B, QUESTID_A3_LAST, A3Q6SecondObjectEvent},
+    {OBJECT_A3_SEAL_LEVER, QUESTID_A3_ITEMS, A3Q2LinkedRestore},
+    {OBJECT_WARD_STONE, QUESTID_A1_GUARD, A1Q5TargetObjectEvent},
+    {OBJECT_ASH_FORGE, QUESTID_A4_STONE, A4Q3WorkObjectDrops},
+    {OBJECT_HOLD_ANCHOR, sgcNoQuest, A5Q4PortalHook},
+    {OBJECT_HOLD_MARKER, sgcNoQuest, A5Q3MarkerHook},
+    {OBJECT_PEDDLER_SPOT, sgcNoQuest, A5Q3PeddlerHook},
+    {OBJECT_ALTAR_NORTH, QUESTID_A5_RITUAL, A5Q5AltarHook},
+    {OBJECT_ALTAR_WEST, QUESTID_A5_RITUAL, A5Q5AltarHook},
 }};
-constexpr SQUESTOBJECTHOOKROW sgcObjectHook476 = {476, 35, A5Q5AltarHook};
+constexpr SQUESTOBJECTHOOKROW sgcAltarEastHook = {OBJECT_ALTAR_EAST, QUESTID_A5_RITUAL, A5Q5AltarHook};
 
-// The exit objects (class 189) by where they stand.
-constexpr PFNQUESTOBJECTHOOK sgcExitHookAct1 = A1Q4ExitObjectStep; // quest 4
-constexpr PFNQUESTOBJECTHOOK sgcExitHookHold = A5Q3ExitHook;       // quest 33: level 109, 113 and above
-constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = A5Q2ExitHook;      // quest 32
+// The exit objects (OBJECT_WAY_OUT) by where they stand.
+constexpr PFNQUESTOBJECTHOOK sgcExitHookAct1 = A1Q4ExitObjectStep; // QUESTID_A1_STONES
+constexpr PFNQUESTOBJECTHOOK sgcExitHookHold = A5Q3ExitHook;  // QUESTID_A5_PRISONER: level 109, 113 and above
+constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = A5Q2ExitHook; // QUESTID_A5_CAPTIVES
 
-// The shrine-like object of class 131: opens, and wakes a guard or a quest.
-constexpr int32_t sgcAltarGuardLevel = 76;
-constexpr int32_t sgcAltarQuestLevel = 108;
-constexpr PFNQUESTOBJECTHOOK sgcAltarHook = A4Q2MarkerHook; // quest 23
+// The shrine-like OBJECT_ASH_MARKER: opens, and wakes a guard or a quest.
+constexpr PFNQUESTOBJECTHOOK sgcAltarHook = A4Q2MarkerHook; // QUESTID_A4_LAST
 
 // Calls a row's hook: with its quest when the row names one that exists.
 void sCallObjectHook(SGAMEDATA* ptGame, int32_t nQuest, PFNQUESTOBJECTHOOK pfnHook, HUNIT hObject)
@@ -107,11 +105,11 @@ void sAltarHook(SGAMEDATA* ptGame, HUNIT hObject)
         UnitSetMode(hObject, OBJECTMODE_OPENED);
     }
     const int32_t nLevel = sUnitLevel(hObject);
-    if (nLevel == sgcAltarGuardLevel)
+    if (nLevel == LEVEL_QUAY_ROAD)
     {
         MonSpawnAtUnit(ptGame, hObject, MONSTER_SUN_BROOD, MONMODE_NEUTRAL, 0, 0);
     }
-    else if (nLevel == sgcAltarQuestLevel)
+    else if (nLevel == LEVEL_ASH_THRONE)
     {
         sgcAltarHook(ptGame, nullptr, hObject);
     }
@@ -122,15 +120,15 @@ void sExitHook(SGAMEDATA* ptGame, HUNIT hObject)
     const int32_t nLevel = sUnitLevel(hObject);
     if (DrlgGetActNum(nLevel) == 0)
     {
-        sCallObjectHook(ptGame, 4, sgcExitHookAct1, hObject);
+        sCallObjectHook(ptGame, QUESTID_A1_STONES, sgcExitHookAct1, hObject);
     }
-    else if (nLevel == 109 || nLevel >= 113)
+    else if (nLevel == LEVEL_FROSTHOLD || nLevel >= LEVEL_FROST_CAVES)
     {
-        sCallObjectHook(ptGame, 33, sgcExitHookHold, hObject);
+        sCallObjectHook(ptGame, QUESTID_A5_PRISONER, sgcExitHookHold, hObject);
     }
     else
     {
-        sCallObjectHook(ptGame, 32, sgcExitHookOther, hObject);
+        sCallObjectHook(ptGame, QUESTID_A5_CAPTIVES, sgcExitHookOther, hObject);
     }
 }
 
@@ -147,14 +145,14 @@ struct SQUESTOBJECTINITROW
     BOOL bOpenWithout; // without the quest (or its script) the object opens
 };
 
-constexpr SQUESTOBJECTINITROW sgcInit07 = {4, A1Q4InitCage, 1};
-constexpr SQUESTOBJECTINITROW sgcInit15 = {3, A1Q3InitObject, 1};
-constexpr SQUESTOBJECTINITROW sgcInit18 = {11, A2Q4NpcObjectInitEarly, 0};
-constexpr SQUESTOBJECTINITROW sgcInit19 = {11, A2Q4NpcObjectInitLate, 0};
-constexpr SQUESTOBJECTINITROW sgcInit20 = {10, A2Q3ChestInit, 1};
-// Without quest 15 this object opens like the others (it cannot wait for a
+constexpr SQUESTOBJECTINITROW sgcInit07 = {QUESTID_A1_STONES, A1Q4InitCage, 1};
+constexpr SQUESTOBJECTINITROW sgcInit15 = {QUESTID_A1_RETURNED_ITEM, A1Q3InitObject, 1};
+constexpr SQUESTOBJECTINITROW sgcInit18 = {QUESTID_A2_PASSAGE, A2Q4NpcObjectInitEarly, 0};
+constexpr SQUESTOBJECTINITROW sgcInit19 = {QUESTID_A2_PASSAGE, A2Q4NpcObjectInitLate, 0};
+constexpr SQUESTOBJECTINITROW sgcInit20 = {QUESTID_A2_CHEST, A2Q3ChestInit, 1};
+// Without the scholar's book quest this object opens like the others (it cannot wait for a
 // quest that is not in the game).
-constexpr SQUESTOBJECTINITROW sgcInit23 = {15, A3Q1ChestInit, 1};
+constexpr SQUESTOBJECTINITROW sgcInit23 = {QUESTID_A3_BOOK, A3Q1ChestInit, 1};
 
 void sObjectInit(const SQUESTOBJECTINITROW& tRow, SOBJECTINITPARAM* ptParam)
 {
@@ -183,9 +181,9 @@ struct SQUESTPRESETROW
 };
 
 constexpr std::array<SQUESTPRESETROW, 3> sgcPresetObjects = {{
-    {459, A5Q3PathAPlaced},
-    {461, A5Q3PathBPlaced},
-    {543, A5Q1PresetPlaced},
+    {OBJECT_HOLD_ANCHOR, A5Q3PathAPlaced},
+    {OBJECT_PEDDLER_SPOT, A5Q3PathBPlaced},
+    {OBJECT_GIVER_WALK, A5Q1PresetPlaced},
 }};
 
 // ---------------------------------------------------------------------------
@@ -210,11 +208,11 @@ constexpr int32_t sgcEntryLevels = 133;
 constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sMakeEntryChart()
 {
     std::array<SQUESTENTRYROW, sgcEntryLevels> tChart{};
-    tChart[73] = {13, 0, sLevel73Closed};
-    tChart[100] = {19, 0, A3Q5IsLevel100Closed};
-    tChart[118] = {35, 120, A5Q5IsEntryBlocked};
-    tChart[128] = {35, 120, A5Q5IsEntryBlocked};
-    tChart[132] = {36, 0, A5Q6IsEntryBlocked};
+    tChart[LEVEL_CROWNLESS_CRYPT_5] = {QUESTID_A2_LAST, 0, sLevel73Closed};
+    tChart[LEVEL_RUST_POOLS] = {QUESTID_A3_HUNT, 0, A3Q5IsLevel100Closed};
+    tChart[LEVEL_SUMMIT_PATH] = {QUESTID_A5_RITUAL, LEVEL_SUMMIT_HALLS, A5Q5IsEntryBlocked};
+    tChart[LEVEL_RIMESTONE_CELLAR] = {QUESTID_A5_RITUAL, LEVEL_SUMMIT_HALLS, A5Q5IsEntryBlocked};
+    tChart[LEVEL_SHROUDED_HALL] = {QUESTID_A5_LAST, 0, A5Q6IsEntryBlocked};
     return tChart;
 }
 constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sgcEntryChart = sMakeEntryChart();
@@ -233,8 +231,8 @@ struct SQUESTUSEROW
 };
 
 constexpr std::array<SQUESTUSEROW, 2> sgcUseItems = {{
-    {KaCode("bkd "), 4, A1Q4UseBook},
-    {KaCode("trs "), 13, A2Q6UseItem},
+    {KaCode("bkd "), QUESTID_A1_STONES, A1Q4UseBook},
+    {KaCode("trs "), QUESTID_A2_LAST, A2Q6UseItem},
 }};
 
 // ---------------------------------------------------------------------------
@@ -242,10 +240,6 @@ constexpr std::array<SQUESTUSEROW, 2> sgcUseItems = {{
 // ---------------------------------------------------------------------------
 
 // The act travel: the town characters and level it starts from, and the quest items it takes.
-constexpr int32_t sgcTravelNpcAct1 = 155;
-constexpr int32_t sgcTravelNpcAct2 = 210;
-constexpr int32_t sgcTravelNpcAct4 = 367;
-constexpr int32_t sgcTravelLevelAct3 = 102;
 constexpr uint32_t sgcTravelItemsAct2[] = {KaCode("msf "), KaCode("vip ")};
 constexpr uint32_t sgcTravelItemsAct3[] = {KaCode("qey "), KaCode("qhr "), KaCode("qbr "), KaCode("qf1 "),
                                            KaCode("qf2 ")};
@@ -319,8 +313,8 @@ void sTravelFromAct1(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
             tParam.ptGame = ptGame;
             tParam.eCallback = QUESTCALLBACK_CHANGEDLEVEL;
             tParam.hPlayer = hPlayer;
-            tParam.nArg1 = 1;
-            tParam.nArg2 = 40;
+            tParam.nArg1 = LEVEL_HEARTHOLD;
+            tParam.nArg2 = LEVEL_SANDREACH;
             pfnChanged(pQuest6, &tParam);
         }
     }
@@ -401,9 +395,9 @@ void QUESTSObjectHook(SGAMEDATA* ptGame, HUNIT hObject)
         sExitHook(ptGame, hObject);
         return;
     }
-    if (nClass == sgcObjectHook476.nClass)
+    if (nClass == sgcAltarEastHook.nClass)
     {
-        sCallObjectHook(ptGame, sgcObjectHook476.nQuest, sgcObjectHook476.pfnHook, hObject);
+        sCallObjectHook(ptGame, sgcAltarEastHook.nQuest, sgcAltarEastHook.pfnHook, hObject);
         return;
     }
     for (const SQUESTOBJECTHOOKROW& tRow : sgcObjectHooks)
@@ -453,8 +447,8 @@ void QUESTSObjectOperated(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevelId, HU
         return;
     }
     // The act-3 travel object stands in its level; the other travel objects
-    // open quest 20's objects.
-    if (nLevelId != sgcTravelLevelAct3)
+    // open the objects of the act-3 last quest.
+    if (nLevelId != LEVEL_DARK_SPIRE)
     {
         A3Q6ObjectsOpen(ptGame, hObject);
         return;
@@ -471,7 +465,8 @@ void QUESTSPresetObjectPlaced(SGAMEDATA* ptGame, HUNIT hUnit, SPRESETPATH* ptScr
     {
         return;
     }
-    // Classes 459 and 461 go to quest 33's script, 543 to quest 31's.
+    // The hold anchor and the peddler spot go to the prisoner quest's script, the giver's walk to
+    // the act-5 hunt's.
     for (const SQUESTPRESETROW& tRow : sgcPresetObjects)
     {
         if (tRow.nClass == UnitGetClass(hUnit) && tRow.pfnHook != nullptr)
@@ -504,7 +499,7 @@ void QUESTSUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster)
 
 void QUESTSSuperUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster)
 {
-    if (ptGame == nullptr || hMonster == nullptr || sUnitLevel(hMonster) >= 108)
+    if (ptGame == nullptr || hMonster == nullptr || sUnitLevel(hMonster) >= LEVEL_ASH_THRONE)
     {
         return;
     }
@@ -519,7 +514,7 @@ void QUESTSUnitDeactivated(SGAMEDATA* ptGame, HUNIT hUnit)
         return;
     }
     SQUESTINFO* pQuest = hUnit->ptQuestLinks->pQuest;
-    if (pQuest == nullptr || pQuest->eFilter != 20 || !pQuest->bActive)
+    if (pQuest == nullptr || pQuest->eFilter != QUESTINDEX_A3_FIGURINE || !pQuest->bActive)
     {
         return;
     }
@@ -540,8 +535,7 @@ BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nFromLe
 
 BOOL QUESTSSkillHook(SGAMEDATA* ptGame, SUNITPOINT* ptPoint, int32_t nLevel, HROOM* phRoom)
 {
-    constexpr int32_t sgcChamberLevel = 73;
-    return nLevel == sgcChamberLevel ? A2Q6PortalTownSpot(ptGame, ptPoint, phRoom) : 0;
+    return nLevel == LEVEL_CROWNLESS_CRYPT_5 ? A2Q6PortalTownSpot(ptGame, ptPoint, phRoom) : 0;
 }
 
 void QUESTSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId)
@@ -583,13 +577,13 @@ void QUESTSNpcActTravel(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t, i
     }
     switch (UnitGetClass(hNpc))
     {
-    case sgcTravelNpcAct1:
+    case MONSTER_VILLAGE_ELDER:
         sTravelFromAct1(ptGame, hPlayer, hRecord);
         break;
-    case sgcTravelNpcAct2:
+    case MONSTER_PALACE_GUARD:
         sTravelFromAct2(ptGame, hPlayer, hRecord);
         break;
-    case sgcTravelNpcAct4:
+    case MONSTER_GATE_KEEPER:
         sTravelFromAct4(ptGame, hPlayer, hRecord);
         break;
     default:

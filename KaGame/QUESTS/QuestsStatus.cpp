@@ -22,7 +22,6 @@ namespace
 
 // The tomb value goes out while the player has flag 0 or 13 of the passage record.
 constexpr int32_t sgcTombAct = 1;
-constexpr int32_t sgcTombLevelBase = 66;
 constexpr uint16_t sgcSpecialKindStatus = 1;
 constexpr uint8_t sgcNoticeUpdate = 2;
 constexpr uint32_t sgcSpeakerObject = UNIT_OBJECT;
@@ -284,7 +283,7 @@ void QUESTSSendAllStatus(SGAMEDATA* ptGame, HUNIT hPlayer)
     {
         SCmdPutWord(bSpecial, 5,
                     static_cast<uint32_t>(static_cast<int32_t>(DungeonGetChosenTombLevel(ptTombAct)) -
-                                          sgcTombLevelBase));
+                                          DRLG_FIRST_TOMB_LEVEL));
         bSpecialDue = true;
     }
     if (bSpecialDue)

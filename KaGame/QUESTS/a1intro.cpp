@@ -16,15 +16,23 @@ namespace
 // ---------------------------------------------------------------------------
 
 constexpr std::array<SQUESTNPCTEXTROW, 2> sgcIntroTexts = {{
-    {{{148, 11, 0}, {147, 45, 0}, {154, 36, 0}, {150, 24, 0}}, 4},
-    {{{148, 12, 0}, {147, 46, 0}, {154, 37, 0}, {150, 25, 0}}, 4},
+    {{{MONSTER_HERBWIFE, 11, 0},
+      {MONSTER_TRINKET_SELLER, 45, 0},
+      {MONSTER_TOWN_SMITH, 36, 0},
+      {MONSTER_WATCH_CAPTAIN, 24, 0}},
+     4},
+    {{{MONSTER_HERBWIFE, 12, 0},
+      {MONSTER_TRINKET_SELLER, 46, 0},
+      {MONSTER_TOWN_SMITH, 37, 0},
+      {MONSTER_WATCH_CAPTAIN, 25, 0}},
+     4},
 }};
 
 constexpr std::array<SQUESTINTRONPC, 4> sgcIntroNpcs = {{
-    {147, 2, 45, 46},
-    {148, 1, 11, 12},
-    {150, 0, 24, 25},
-    {154, 4, 36, 37},
+    {MONSTER_TRINKET_SELLER, 2, 45, 46},
+    {MONSTER_HERBWIFE, 1, 11, 12},
+    {MONSTER_WATCH_CAPTAIN, 0, 24, 25},
+    {MONSTER_TOWN_SMITH, 4, 36, 37},
 }};
 
 void A1IntroNpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -40,9 +48,9 @@ void A1IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 uint8_t A1IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord,
                             HUNIT)
 {
-    return nNpcClass == 148 && hRecord != nullptr &&
+    return nNpcClass == MONSTER_HERBWIFE && hRecord != nullptr &&
                    !QuestRecordGetFlag(hRecord, QUESTINDEX_A1_CLEARING, QUESTFLAG_COMPLETED) &&
-                   !PlayerIntroTest(pQuest->ptGame, hPlayer, 148)
+                   !PlayerIntroTest(pQuest->ptGame, hPlayer, MONSTER_HERBWIFE)
                ? 1
                : 0;
 }
@@ -52,8 +60,8 @@ uint8_t A1IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer
 // ---------------------------------------------------------------------------
 
 constexpr std::array<SQUESTNPCTEXTROW, 2> sgcQuest0Texts = {{
-    {{{155, 0, 0}}, 1},
-    {{{155, 1, 0}}, 1},
+    {{{MONSTER_VILLAGE_ELDER, 0, 0}}, 1},
+    {{{MONSTER_VILLAGE_ELDER, 1, 0}}, 1},
 }};
 
 void Quest0NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -90,11 +98,11 @@ uint8_t Quest0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* 
 // ---------------------------------------------------------------------------
 
 constexpr std::array<SQUESTNPCTEXTROW, 5> sgcQuest25Texts = {{
-    {{{266, 59, 1}}, 1},
-    {{{266, 60, 1}}, 1},
-    {{{266, 61, 1}}, 1},
-    {{{266, 62, 1}}, 1},
-    {{{266, 63, 1}}, 1},
+    {{{MONSTER_WANDERING_BARD, 59, 1}}, 1},
+    {{{MONSTER_WANDERING_BARD, 60, 1}}, 1},
+    {{{MONSTER_WANDERING_BARD, 61, 1}}, 1},
+    {{{MONSTER_WANDERING_BARD, 62, 1}}, 1},
+    {{{MONSTER_WANDERING_BARD, 63, 1}}, 1},
 }};
 
 // Quest 1 is in the game, nobody finished it here, and the player has

@@ -12,8 +12,6 @@
 namespace
 {
 
-constexpr int32_t sgcLevel = 8;
-constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcWordAccept = 64;
 constexpr int32_t sgcWordReward = 76;
 constexpr int32_t sgcFewLeft = 5;
@@ -29,11 +27,26 @@ struct SA1Q1DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
-    {{{148, 64, 0}}, 1},
-    {{{148, 65, 2}, {155, 70, 2}, {147, 69, 2}, {150, 66, 2}, {154, 67, 2}}, 5},
-    {{{150, 72, 2}, {155, 75, 2}, {154, 73, 2}, {148, 71, 2}, {147, 74, 2}}, 5},
-    {{{150, 77, 2}, {155, 80, 2}, {154, 78, 2}, {148, 76, 0}, {147, 79, 2}}, 5},
-    {{{155, 80, 2}, {154, 78, 2}, {147, 79, 2}}, 3},
+    {{{MONSTER_HERBWIFE, 64, 0}}, 1},
+    {{{MONSTER_HERBWIFE, 65, 2},
+      {MONSTER_VILLAGE_ELDER, 70, 2},
+      {MONSTER_TRINKET_SELLER, 69, 2},
+      {MONSTER_WATCH_CAPTAIN, 66, 2},
+      {MONSTER_TOWN_SMITH, 67, 2}},
+     5},
+    {{{MONSTER_WATCH_CAPTAIN, 72, 2},
+      {MONSTER_VILLAGE_ELDER, 75, 2},
+      {MONSTER_TOWN_SMITH, 73, 2},
+      {MONSTER_HERBWIFE, 71, 2},
+      {MONSTER_TRINKET_SELLER, 74, 2}},
+     5},
+    {{{MONSTER_WATCH_CAPTAIN, 77, 2},
+      {MONSTER_VILLAGE_ELDER, 80, 2},
+      {MONSTER_TOWN_SMITH, 78, 2},
+      {MONSTER_HERBWIFE, 76, 0},
+      {MONSTER_TRINKET_SELLER, 79, 2}},
+     5},
+    {{{MONSTER_VILLAGE_ELDER, 80, 2}, {MONSTER_TOWN_SMITH, 78, 2}, {MONSTER_TRINKET_SELLER, 79, 2}}, 3},
 }};
 
 SA1Q1DATA* sData(SQUESTINFO* pQuest)
@@ -155,7 +168,7 @@ uint8_t A1Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
 
 void A1Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg2 == sgcLevel)
+    if (pqParam->nArg2 == LEVEL_MURKWATER_MARSH)
     {
         if (pQuest->bInGame == 0)
         {
@@ -178,7 +191,7 @@ void A1Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_HEARTHOLD)
     {
         return;
     }
@@ -253,8 +266,8 @@ void A1Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SA1Q1DATA* ptData = sData(pQuest);
     // A level without its region record (no room of it was ever made) is
     // not cleared.
-    const SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, sgcLevel);
-    SACT* ptAct = ptGame->ptAct[DrlgGetActNum(sgcLevel)];
+    const SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, LEVEL_MURKWATER_MARSH);
+    SACT* ptAct = ptGame->ptAct[DrlgGetActNum(LEVEL_MURKWATER_MARSH)];
     if (ptRegion == nullptr || ptAct == nullptr)
     {
         return;
@@ -267,7 +280,8 @@ void A1Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     // The region counts every room it populated, the no-spawn rooms too (a
     // room learns it spawns nothing only once its tiles are built), so the
     // level is done when that count reaches all its rooms.
-    const bool bAllRooms = DungeonCountAllLevelRooms(ptAct, sgcLevel) <= ptRegion->nRoomsActivated;
+    const bool bAllRooms =
+        DungeonCountAllLevelRooms(ptAct, LEVEL_MURKWATER_MARSH) <= ptRegion->nRoomsActivated;
     if (bAllRooms && ptRegion->nKillCount == ptRegion->nLiveCount)
     {
         sLevelCleared(pQuest);

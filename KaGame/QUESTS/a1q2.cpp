@@ -11,8 +11,6 @@
 namespace
 {
 
-constexpr int32_t sgcLevel = 17;
-constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcWordAccept = 81;
 constexpr int32_t sgcWordReward = 92;
 constexpr uint16_t sgcEventKilled = 34;
@@ -25,11 +23,30 @@ struct SA1Q2DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
-    {{{150, 81, 1}}, 1},
-    {{{150, 82, 2}, {155, 86, 2}, {154, 83, 2}, {148, 85, 2}, {147, 84, 2}}, 5},
-    {{{150, 87, 2}, {155, 91, 2}, {154, 89, 2}, {148, 88, 2}, {147, 90, 2}}, 5},
-    {{{150, 92, 0}, {155, 96, 2}, {154, 94, 2}, {148, 93, 2}, {147, 95, 2}}, 5},
-    {{{155, 96, 2}, {150, 92, 2}, {148, 93, 2}, {147, 95, 2}}, 4},
+    {{{MONSTER_WATCH_CAPTAIN, 81, 1}}, 1},
+    {{{MONSTER_WATCH_CAPTAIN, 82, 2},
+      {MONSTER_VILLAGE_ELDER, 86, 2},
+      {MONSTER_TOWN_SMITH, 83, 2},
+      {MONSTER_HERBWIFE, 85, 2},
+      {MONSTER_TRINKET_SELLER, 84, 2}},
+     5},
+    {{{MONSTER_WATCH_CAPTAIN, 87, 2},
+      {MONSTER_VILLAGE_ELDER, 91, 2},
+      {MONSTER_TOWN_SMITH, 89, 2},
+      {MONSTER_HERBWIFE, 88, 2},
+      {MONSTER_TRINKET_SELLER, 90, 2}},
+     5},
+    {{{MONSTER_WATCH_CAPTAIN, 92, 0},
+      {MONSTER_VILLAGE_ELDER, 96, 2},
+      {MONSTER_TOWN_SMITH, 94, 2},
+      {MONSTER_HERBWIFE, 93, 2},
+      {MONSTER_TRINKET_SELLER, 95, 2}},
+     5},
+    {{{MONSTER_VILLAGE_ELDER, 96, 2},
+      {MONSTER_WATCH_CAPTAIN, 92, 2},
+      {MONSTER_HERBWIFE, 93, 2},
+      {MONSTER_TRINKET_SELLER, 95, 2}},
+     4},
 }};
 
 SA1Q2DATA* sData(SQUESTINFO* pQuest)
@@ -136,7 +153,7 @@ uint8_t A1Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
 
 void A1Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg2 == sgcLevel && pQuest->bInGame == 1)
+    if (pqParam->nArg2 == LEVEL_DROWNED_CATACOMBS && pQuest->bInGame == 1)
     {
         // A quest the chain has not opened yet is not moved on.
         if (pQuest->bState == 0)
@@ -160,7 +177,7 @@ void A1Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_HEARTHOLD)
     {
         return;
     }

@@ -14,7 +14,6 @@
 namespace
 {
 
-constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcWordAccept = 146;
 constexpr int32_t sgcWordReport = 163;
 constexpr int32_t sgcMinLevel = 8;
@@ -36,11 +35,34 @@ struct SA1Q3DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
-    {{{154, 146, 1}}, 1},
-    {{{148, 148, 2}, {150, 149, 2}, {265, 147, 2}, {154, 150, 2}, {147, 151, 2}, {155, 153, 2}}, 6},
-    {{{150, 156, 2}, {155, 159, 2}, {154, 157, 2}, {265, 154, 2}, {148, 155, 2}, {147, 158, 2}}, 6},
-    {{{150, 162, 2}, {155, 165, 2}, {154, 163, 0}, {265, 160, 2}, {148, 161, 2}, {147, 164, 2}}, 6},
-    {{{150, 162, 2}, {155, 165, 2}, {265, 160, 2}, {148, 161, 2}, {147, 164, 2}}, 5},
+    {{{MONSTER_TOWN_SMITH, 146, 1}}, 1},
+    {{{MONSTER_HERBWIFE, 148, 2},
+      {MONSTER_WATCH_CAPTAIN, 149, 2},
+      {MONSTER_FREED_SCOUT, 147, 2},
+      {MONSTER_TOWN_SMITH, 150, 2},
+      {MONSTER_TRINKET_SELLER, 151, 2},
+      {MONSTER_VILLAGE_ELDER, 153, 2}},
+     6},
+    {{{MONSTER_WATCH_CAPTAIN, 156, 2},
+      {MONSTER_VILLAGE_ELDER, 159, 2},
+      {MONSTER_TOWN_SMITH, 157, 2},
+      {MONSTER_FREED_SCOUT, 154, 2},
+      {MONSTER_HERBWIFE, 155, 2},
+      {MONSTER_TRINKET_SELLER, 158, 2}},
+     6},
+    {{{MONSTER_WATCH_CAPTAIN, 162, 2},
+      {MONSTER_VILLAGE_ELDER, 165, 2},
+      {MONSTER_TOWN_SMITH, 163, 0},
+      {MONSTER_FREED_SCOUT, 160, 2},
+      {MONSTER_HERBWIFE, 161, 2},
+      {MONSTER_TRINKET_SELLER, 164, 2}},
+     6},
+    {{{MONSTER_WATCH_CAPTAIN, 162, 2},
+      {MONSTER_VILLAGE_ELDER, 165, 2},
+      {MONSTER_FREED_SCOUT, 160, 2},
+      {MONSTER_HERBWIFE, 161, 2},
+      {MONSTER_TRINKET_SELLER, 164, 2}},
+     5},
 }};
 
 SA1Q3DATA* sData(SQUESTINFO* pQuest)
@@ -279,7 +301,7 @@ void A1Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         pQuest->pCallback[QUESTCALLBACK_CHANGEDLEVEL] = nullptr;
         return;
     }
-    if (pqParam->nArg1 == sgcTown && pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
+    if (pqParam->nArg1 == LEVEL_HEARTHOLD && pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
         QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A1_RETURNED_ITEM))
     {
         if (pQuest->bStatus != 1)

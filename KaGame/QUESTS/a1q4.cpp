@@ -4,6 +4,7 @@
 // steps its objects share; the objects and characters are in a1q4obj.cpp.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaGame/GAME/Client.h"
@@ -20,16 +21,42 @@ namespace
 {
 
 constexpr std::array<SQUESTNPCTEXTROW, 10> sgcTexts = {{
-    {{{148, 97, 1}}, 1},
-    {{{148, 99, 2}, {150, 98, 2}, {154, 100, 2}, {147, 102, 2}, {155, 101, 2}}, 5},
-    {{{150, 105, 2}, {155, 107, 2}, {154, 103, 2}, {148, 104, 2}, {147, 106, 2}}, 5},
-    {{{150, 108, 2}, {155, 111, 2}, {154, 109, 2}, {148, 112, 0}, {147, 110, 2}}, 5},
-    {{{150, 113, 2}, {155, 116, 2}, {154, 114, 2}, {148, 117, 2}, {147, 115, 2}}, 5},
-    {{{150, 119, 2}, {155, 122, 2}, {154, 121, 2}, {265, 123, 1}, {148, 118, 1}, {147, 120, 2}}, 6},
-    {{{265, 125, 1}}, 1},
-    {{{265, 123, 2}, {148, 118, 2}, {147, 120, 2}}, 3},
-    {{{265, 125, 2}}, 1},
-    {{{146, 124, 1}}, 1},
+    {{{MONSTER_HERBWIFE, 97, 1}}, 1},
+    {{{MONSTER_HERBWIFE, 99, 2},
+      {MONSTER_WATCH_CAPTAIN, 98, 2},
+      {MONSTER_TOWN_SMITH, 100, 2},
+      {MONSTER_TRINKET_SELLER, 102, 2},
+      {MONSTER_VILLAGE_ELDER, 101, 2}},
+     5},
+    {{{MONSTER_WATCH_CAPTAIN, 105, 2},
+      {MONSTER_VILLAGE_ELDER, 107, 2},
+      {MONSTER_TOWN_SMITH, 103, 2},
+      {MONSTER_HERBWIFE, 104, 2},
+      {MONSTER_TRINKET_SELLER, 106, 2}},
+     5},
+    {{{MONSTER_WATCH_CAPTAIN, 108, 2},
+      {MONSTER_VILLAGE_ELDER, 111, 2},
+      {MONSTER_TOWN_SMITH, 109, 2},
+      {MONSTER_HERBWIFE, 112, 0},
+      {MONSTER_TRINKET_SELLER, 110, 2}},
+     5},
+    {{{MONSTER_WATCH_CAPTAIN, 113, 2},
+      {MONSTER_VILLAGE_ELDER, 116, 2},
+      {MONSTER_TOWN_SMITH, 114, 2},
+      {MONSTER_HERBWIFE, 117, 2},
+      {MONSTER_TRINKET_SELLER, 115, 2}},
+     5},
+    {{{MONSTER_WATCH_CAPTAIN, 119, 2},
+      {MONSTER_VILLAGE_ELDER, 122, 2},
+      {MONSTER_TOWN_SMITH, 121, 2},
+      {MONSTER_FREED_SCOUT, 123, 1},
+      {MONSTER_HERBWIFE, 118, 1},
+      {MONSTER_TRINKET_SELLER, 120, 2}},
+     6},
+    {{{MONSTER_FREED_SCOUT, 125, 1}}, 1},
+    {{{MONSTER_FREED_SCOUT, 123, 2}, {MONSTER_HERBWIFE, 118, 2}, {MONSTER_TRINKET_SELLER, 120, 2}}, 3},
+    {{{MONSTER_FREED_SCOUT, 125, 2}}, 1},
+    {{{MONSTER_BOUND_CAPTIVE, 124, 1}}, 1},
 }};
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)

@@ -333,7 +333,7 @@ void A1Q4InitLinked(SOBJECTINITPARAM* ptParam)
         }
         return;
     }
-    QUESTSAttachUnitToQuest(ptParam->ptGame, ptParam->hObject, 4);
+    QUESTSAttachUnitToQuest(ptParam->ptGame, ptParam->hObject, QUESTID_A1_STONES);
 }
 
 void A1Q4InitTownSpot(SOBJECTINITPARAM* ptParam)

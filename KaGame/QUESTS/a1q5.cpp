@@ -15,9 +15,6 @@
 namespace
 {
 
-constexpr int32_t sgcTown = 1;
-constexpr int32_t sgcLevelStart = 20;
-constexpr int32_t sgcLevelKill = 25;
 constexpr uint16_t sgcObjectText = 127;
 constexpr int32_t sgcFirstReport = 140;
 constexpr int32_t sgcLastReport = 145;
@@ -46,10 +43,34 @@ struct SA1Q5DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
-    {{{265, 131, 2}, {154, 129, 2}, {148, 130, 2}, {155, 132, 2}, {150, 133, 2}, {147, 128, 2}}, 6},
-    {{{150, 134, 2}, {155, 136, 2}, {154, 137, 2}, {148, 138, 2}, {265, 135, 2}, {147, 139, 2}}, 6},
-    {{{150, 140, 0}, {155, 141, 0}, {265, 145, 0}, {154, 144, 0}, {148, 143, 0}, {147, 142, 0}}, 6},
-    {{{150, 140, 2}, {155, 141, 2}, {265, 145, 2}, {154, 144, 2}, {148, 143, 2}, {147, 142, 2}}, 6},
+    {{{MONSTER_FREED_SCOUT, 131, 2},
+      {MONSTER_TOWN_SMITH, 129, 2},
+      {MONSTER_HERBWIFE, 130, 2},
+      {MONSTER_VILLAGE_ELDER, 132, 2},
+      {MONSTER_WATCH_CAPTAIN, 133, 2},
+      {MONSTER_TRINKET_SELLER, 128, 2}},
+     6},
+    {{{MONSTER_WATCH_CAPTAIN, 134, 2},
+      {MONSTER_VILLAGE_ELDER, 136, 2},
+      {MONSTER_TOWN_SMITH, 137, 2},
+      {MONSTER_HERBWIFE, 138, 2},
+      {MONSTER_FREED_SCOUT, 135, 2},
+      {MONSTER_TRINKET_SELLER, 139, 2}},
+     6},
+    {{{MONSTER_WATCH_CAPTAIN, 140, 0},
+      {MONSTER_VILLAGE_ELDER, 141, 0},
+      {MONSTER_FREED_SCOUT, 145, 0},
+      {MONSTER_TOWN_SMITH, 144, 0},
+      {MONSTER_HERBWIFE, 143, 0},
+      {MONSTER_TRINKET_SELLER, 142, 0}},
+     6},
+    {{{MONSTER_WATCH_CAPTAIN, 140, 2},
+      {MONSTER_VILLAGE_ELDER, 141, 2},
+      {MONSTER_FREED_SCOUT, 145, 2},
+      {MONSTER_TOWN_SMITH, 144, 2},
+      {MONSTER_HERBWIFE, 143, 2},
+      {MONSTER_TRINKET_SELLER, 142, 2}},
+     6},
     {{}, 0},
 }};
 
@@ -89,7 +110,7 @@ int32_t A1Q5UpdatePlayerStatus(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
     if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) ||
         sFlag(ptGame, hPlayer, QUESTFLAG_SAW_COMPLETED))
     {
-        QUESTSSendQuestStatus(ptGame, hPlayer, 5);
+        QUESTSSendQuestStatus(ptGame, hPlayer, QUESTID_A1_GUARD);
     }
     return 0;
 }
@@ -236,7 +257,7 @@ uint8_t A1Q5ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
 {
     const SA1Q5DATA* ptData = sData(pQuest);
     return hPlayer != nullptr && A1ArrayHas(ptData->anToReport, ptData->wToReport, UnitGetId(hPlayer)) &&
-                   nNpcClass != 155 && nNpcClass != 147
+                   nNpcClass != MONSTER_VILLAGE_ELDER && nNpcClass != MONSTER_TRINKET_SELLER
                ? 1
                : 0;
 }
@@ -244,7 +265,7 @@ uint8_t A1Q5ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
 void A1Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA1Q5DATA* ptData = sData(pQuest);
-    if (pQuest->bInGame && pqParam->nArg2 == sgcLevelStart)
+    if (pQuest->bInGame && pqParam->nArg2 == LEVEL_DROWNED_CATACOMBS_LEVEL_4)
     {
         if (pQuest->bState == 0)
         {
@@ -259,7 +280,7 @@ void A1Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (pQuest->bInGame && pqParam->nArg2 == sgcLevelKill)
+    if (pQuest->bInGame && pqParam->nArg2 == LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2)
     {
         if (pQuest->bState < 4 && pQuest->bStatus != 2)
         {
@@ -272,7 +293,7 @@ void A1Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (pqParam->nArg1 != sgcTown || pqParam->hPlayer == nullptr)
+    if (pqParam->nArg1 != LEVEL_HEARTHOLD || pqParam->hPlayer == nullptr)
     {
         return;
     }
@@ -378,7 +399,7 @@ void A1Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                 {
                     return;
                 }
-                if (QuestsUnitLevel(hPlayer) != sgcLevelKill)
+                if (QuestsUnitLevel(hPlayer) != LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2)
                 {
                     QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_GUARD, QUESTFLAG_SAW_COMPLETED);
                     return;

@@ -15,11 +15,6 @@
 namespace
 {
 
-constexpr int32_t sgcTown = 1;
-constexpr int32_t sgcFirstLevel = 34;
-constexpr int32_t sgcKillLevel = 37;
-constexpr int32_t sgcNextTown = 40;
-constexpr int32_t sgcCaptain = 150;
 constexpr uint16_t sgcEventDone = 33;
 constexpr uint32_t sgcNoUnit = 0xFFFFFFFF;
 
@@ -34,11 +29,35 @@ struct SA1Q6DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
-    {{{265, 166, 1}}, 1},
-    {{{148, 168, 2}, {150, 172, 2}, {154, 169, 2}, {265, 167, 2}, {147, 170, 2}, {155, 171, 2}}, 6},
-    {{{150, 178, 2}, {155, 177, 2}, {147, 175, 2}, {265, 173, 2}, {154, 176, 2}, {148, 174, 2}}, 6},
-    {{{150, 181, 0}, {265, 184, 0}, {154, 180, 2}, {147, 182, 2}, {155, 183, 0}, {148, 179, 0}}, 6},
-    {{{150, 181, 2}, {265, 184, 2}, {154, 180, 2}, {147, 182, 2}, {155, 183, 2}, {148, 179, 2}}, 6},
+    {{{MONSTER_FREED_SCOUT, 166, 1}}, 1},
+    {{{MONSTER_HERBWIFE, 168, 2},
+      {MONSTER_WATCH_CAPTAIN, 172, 2},
+      {MONSTER_TOWN_SMITH, 169, 2},
+      {MONSTER_FREED_SCOUT, 167, 2},
+      {MONSTER_TRINKET_SELLER, 170, 2},
+      {MONSTER_VILLAGE_ELDER, 171, 2}},
+     6},
+    {{{MONSTER_WATCH_CAPTAIN, 178, 2},
+      {MONSTER_VILLAGE_ELDER, 177, 2},
+      {MONSTER_TRINKET_SELLER, 175, 2},
+      {MONSTER_FREED_SCOUT, 173, 2},
+      {MONSTER_TOWN_SMITH, 176, 2},
+      {MONSTER_HERBWIFE, 174, 2}},
+     6},
+    {{{MONSTER_WATCH_CAPTAIN, 181, 0},
+      {MONSTER_FREED_SCOUT, 184, 0},
+      {MONSTER_TOWN_SMITH, 180, 2},
+      {MONSTER_TRINKET_SELLER, 182, 2},
+      {MONSTER_VILLAGE_ELDER, 183, 0},
+      {MONSTER_HERBWIFE, 179, 0}},
+     6},
+    {{{MONSTER_WATCH_CAPTAIN, 181, 2},
+      {MONSTER_FREED_SCOUT, 184, 2},
+      {MONSTER_TOWN_SMITH, 180, 2},
+      {MONSTER_TRINKET_SELLER, 182, 2},
+      {MONSTER_VILLAGE_ELDER, 183, 2},
+      {MONSTER_HERBWIFE, 179, 2}},
+     6},
     {{}, 0},
 }};
 
@@ -67,7 +86,7 @@ SQUESTGUIDLIST* sPendingOf(SA1Q6DATA* ptData, int32_t nNpc)
         return &ptData->tPending265;
     case MONSTER_HERBWIFE:
         return &ptData->tPending148;
-    case sgcCaptain:
+    case MONSTER_WATCH_CAPTAIN:
         return &ptData->tPending150;
     default:
         return nullptr;
@@ -137,7 +156,7 @@ void A1Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         QUESTSListRemoveGuid(&ptData->tPending148, dwId);
     }
-    else if (nNpc == sgcCaptain && nWord == 181)
+    else if (nNpc == MONSTER_WATCH_CAPTAIN && nWord == 181)
     {
         QUESTSListRemoveGuid(&ptData->tPending150, dwId);
     }
@@ -237,7 +256,7 @@ uint8_t A1Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
         return !bDone && bDue ? 1 : 0;
     case MONSTER_HERBWIFE:
         return QUESTSListHasGuid(&ptData->tPending148, dwId) ? 1 : 0;
-    case sgcCaptain:
+    case MONSTER_WATCH_CAPTAIN:
         return QUESTSListHasGuid(&ptData->tPending150, dwId) ? 1 : 0;
     default:
         return 0;
@@ -248,14 +267,14 @@ void A1Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const int32_t nOld = pqParam->nArg1;
     const int32_t nNew = pqParam->nArg2;
-    if (nNew >= sgcFirstLevel && nNew <= sgcKillLevel && pQuest->bInGame)
+    if (nNew >= LEVEL_PILGRIM_CAVES_LEVEL_3 && nNew <= LEVEL_MOSS_GROTTO && pQuest->bInGame)
     {
         const bool bChanged = pQuest->bState < 3;
         if (bChanged)
         {
             QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         }
-        if (nNew == sgcKillLevel)
+        if (nNew == LEVEL_MOSS_GROTTO)
         {
             if (pQuest->bStatus < 2)
             {
@@ -278,12 +297,12 @@ void A1Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (pQuest->bState == 4 && nNew == sgcNextTown)
+    if (pQuest->bState == 4 && nNew == LEVEL_SANDREACH)
     {
         QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
         return;
     }
-    if (nOld != sgcTown)
+    if (nOld != LEVEL_HEARTHOLD)
     {
         return;
     }
@@ -314,13 +333,13 @@ void A1Q6CreditPlayer(SQUESTINFO* pQuest, HUNIT hPlayer)
 // level 37 gets the town portal.
 int32_t A1Q6OpenTownPortal(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
 {
-    if (QuestsUnitLevel(hPlayer) != sgcKillLevel)
+    if (QuestsUnitLevel(hPlayer) != LEVEL_MOSS_GROTTO)
     {
         return 0;
     }
     SUNITPOINT tPoint{};
     UnitGetCoords(hPlayer, &tPoint);
-    SkillsCreatePortal(ptGame, hPlayer, UnitGetRoom(hPlayer), tPoint.nX, tPoint.nY, sgcTown, nullptr,
+    SkillsCreatePortal(ptGame, hPlayer, UnitGetRoom(hPlayer), tPoint.nX, tPoint.nY, LEVEL_HEARTHOLD, nullptr,
                        OBJECT_TOWN_PORTAL, 0);
     return 1;
 }
@@ -391,7 +410,7 @@ void A1Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             {
                                 if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
                                     !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) &&
-                                    QuestsUnitLevel(hPlayer) == sgcKillLevel)
+                                    QuestsUnitLevel(hPlayer) == LEVEL_MOSS_GROTTO)
                                 {
                                     A1Q6CreditPlayer(pQuest, hPlayer);
                                 }

@@ -19,25 +19,25 @@ namespace
 
 // Row 1 holds the greetings for a player of the character's favoured class.
 constexpr std::array<SQUESTNPCTEXTROW, 2> sgcIntroTexts = {{
-    {{{199, 203, 0},
-      {198, 190, 0},
-      {176, 221, 0},
-      {200, 230, 0},
-      {210, 241, 0},
-      {178, 263, 0},
-      {175, 215, 0},
-      {202, 274, 0},
-      {177, 285, 0}},
+    {{{MONSTER_DICE_MERCHANT, 203, 0},
+      {MONSTER_SELLSWORD_CAPTAIN, 190, 0},
+      {MONSTER_FIELD_PHYSICIAN, 221, 0},
+      {MONSTER_CARAVAN_MASTER, 230, 0},
+      {MONSTER_PALACE_GUARD, 241, 0},
+      {MONSTER_CARAVAN_SMITH, 263, 0},
+      {MONSTER_DESERT_WARDEN, 215, 0},
+      {MONSTER_SPICE_TRADER, 274, 0},
+      {MONSTER_APOTHECARY, 285, 0}},
      9},
-    {{{199, 204, 0},
-      {198, 190, 0},
-      {176, 221, 0},
-      {200, 231, 0},
-      {210, 242, 0},
-      {178, 264, 0},
-      {175, 215, 0},
-      {202, 274, 0},
-      {177, 286, 0}},
+    {{{MONSTER_DICE_MERCHANT, 204, 0},
+      {MONSTER_SELLSWORD_CAPTAIN, 190, 0},
+      {MONSTER_FIELD_PHYSICIAN, 221, 0},
+      {MONSTER_CARAVAN_MASTER, 231, 0},
+      {MONSTER_PALACE_GUARD, 242, 0},
+      {MONSTER_CARAVAN_SMITH, 264, 0},
+      {MONSTER_DESERT_WARDEN, 215, 0},
+      {MONSTER_SPICE_TRADER, 274, 0},
+      {MONSTER_APOTHECARY, 286, 0}},
      9},
 }};
 
@@ -45,14 +45,14 @@ constexpr std::array<SQUESTNPCTEXTROW, 2> sgcIntroTexts = {{
 constexpr int32_t sgcNoFavouredClass = 7;
 
 constexpr std::array<SQUESTINTRONPC, 8> sgcIntroNpcs = {{
-    {175, sgcNoFavouredClass, 215, 215},
-    {177, 1, 285, 286},
-    {178, 3, 263, 264},
-    {198, sgcNoFavouredClass, 190, 190},
-    {199, 2, 203, 204},
-    {200, 4, 230, 231},
-    {202, sgcNoFavouredClass, 274, 274},
-    {210, 0, 241, 242},
+    {MONSTER_DESERT_WARDEN, sgcNoFavouredClass, 215, 215},
+    {MONSTER_APOTHECARY, 1, 285, 286},
+    {MONSTER_CARAVAN_SMITH, 3, 263, 264},
+    {MONSTER_SELLSWORD_CAPTAIN, sgcNoFavouredClass, 190, 190},
+    {MONSTER_DICE_MERCHANT, 2, 203, 204},
+    {MONSTER_CARAVAN_MASTER, 4, 230, 231},
+    {MONSTER_SPICE_TRADER, sgcNoFavouredClass, 274, 274},
+    {MONSTER_PALACE_GUARD, 0, 241, 242},
 }};
 
 void A2IntroNpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)

@@ -14,8 +14,6 @@
 namespace
 {
 
-constexpr int32_t sgcTown = 40;
-constexpr int32_t sgcRaiseLevel = 49;
 constexpr int32_t sgcWordAccept = 304;
 constexpr int32_t sgcWordReward = 334;
 constexpr int32_t sgcTimerInterval = 12;
@@ -32,48 +30,48 @@ struct SA2Q1DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 9> sgcTexts = {{
-    {{{176, 304, 0}}, 1},
-    {{{176, 310, 2},
-      {175, 307, 2},
-      {198, 305, 2},
-      {199, 306, 2},
-      {177, 312, 2},
-      {202, 313, 2},
-      {244, 314, 2},
-      {210, 311, 2},
-      {200, 308, 2},
-      {178, 309, 2}},
+    {{{MONSTER_FIELD_PHYSICIAN, 304, 0}}, 1},
+    {{{MONSTER_FIELD_PHYSICIAN, 310, 2},
+      {MONSTER_DESERT_WARDEN, 307, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 305, 2},
+      {MONSTER_DICE_MERCHANT, 306, 2},
+      {MONSTER_APOTHECARY, 312, 2},
+      {MONSTER_SPICE_TRADER, 313, 2},
+      {MONSTER_OASIS_KEEPER, 314, 2},
+      {MONSTER_PALACE_GUARD, 311, 2},
+      {MONSTER_CARAVAN_MASTER, 308, 2},
+      {MONSTER_CARAVAN_SMITH, 309, 2}},
      10},
-    {{{176, 317, 2},
-      {175, 315, 2},
-      {198, 318, 2},
-      {199, 320, 2},
-      {177, 322, 2},
-      {202, 321, 2},
-      {244, 324, 2},
-      {210, 316, 2},
-      {200, 319, 2},
-      {178, 323, 2}},
+    {{{MONSTER_FIELD_PHYSICIAN, 317, 2},
+      {MONSTER_DESERT_WARDEN, 315, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 318, 2},
+      {MONSTER_DICE_MERCHANT, 320, 2},
+      {MONSTER_APOTHECARY, 322, 2},
+      {MONSTER_SPICE_TRADER, 321, 2},
+      {MONSTER_OASIS_KEEPER, 324, 2},
+      {MONSTER_PALACE_GUARD, 316, 2},
+      {MONSTER_CARAVAN_MASTER, 319, 2},
+      {MONSTER_CARAVAN_SMITH, 323, 2}},
      10},
-    {{{176, 334, 1},
-      {198, 325, 2},
-      {199, 330, 2},
-      {177, 326, 2},
-      {202, 327, 2},
-      {244, 333, 2},
-      {210, 328, 2},
-      {200, 329, 2},
-      {178, 332, 2}},
+    {{{MONSTER_FIELD_PHYSICIAN, 334, 1},
+      {MONSTER_SELLSWORD_CAPTAIN, 325, 2},
+      {MONSTER_DICE_MERCHANT, 330, 2},
+      {MONSTER_APOTHECARY, 326, 2},
+      {MONSTER_SPICE_TRADER, 327, 2},
+      {MONSTER_OASIS_KEEPER, 333, 2},
+      {MONSTER_PALACE_GUARD, 328, 2},
+      {MONSTER_CARAVAN_MASTER, 329, 2},
+      {MONSTER_CARAVAN_SMITH, 332, 2}},
      9},
-    {{{175, 331, 2},
-      {176, 334, 2},
-      {198, 325, 2},
-      {199, 330, 2},
-      {177, 326, 2},
-      {244, 333, 2},
-      {210, 328, 2},
-      {200, 329, 2},
-      {178, 332, 2}},
+    {{{MONSTER_DESERT_WARDEN, 331, 2},
+      {MONSTER_FIELD_PHYSICIAN, 334, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 325, 2},
+      {MONSTER_DICE_MERCHANT, 330, 2},
+      {MONSTER_APOTHECARY, 326, 2},
+      {MONSTER_OASIS_KEEPER, 333, 2},
+      {MONSTER_PALACE_GUARD, 328, 2},
+      {MONSTER_CARAVAN_MASTER, 329, 2},
+      {MONSTER_CARAVAN_SMITH, 332, 2}},
      9},
     {{}, 0},
     {{}, 0},
@@ -221,7 +219,7 @@ void A2Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A2Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_SANDREACH)
     {
         return;
     }
@@ -383,7 +381,7 @@ void A2Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit)
     SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, QUESTID_A2_BOOK);
     // A record of another making (no data block) is not this script's.
     if (pQuest == nullptr || pQuest->pData == nullptr || pQuest->bInGame != 1 ||
-        (pQuest->bState >= 3 && pQuest->bStatus >= 2) || QuestsUnitLevel(hUnit) != sgcRaiseLevel)
+        (pQuest->bState >= 3 && pQuest->bStatus >= 2) || QuestsUnitLevel(hUnit) != LEVEL_DRAINS_LEVEL_2)
     {
         return;
     }

@@ -18,7 +18,6 @@
 namespace
 {
 
-constexpr int32_t sgcTown = 40;
 constexpr uint32_t sgcScroll = KaCode("tr1 ");
 constexpr uint32_t sgcBox = KaCode("box ");
 constexpr uint32_t sgcAmulet = KaCode("vip ");
@@ -28,16 +27,16 @@ constexpr uint32_t sgcGold = KaCode("gld ");
 constexpr uint8_t sgcNoRow = 0xFF;
 
 constexpr std::array<SQUESTNPCTEXTROW, 11> sgcTexts = {{
-    {{{244, 335, 0}}, 1},
-    {{{244, 336, 0}}, 1},
-    {{{244, 337, 0}}, 1},
-    {{{244, 338, 0}}, 1},
-    {{{244, 339, 0}}, 1},
-    {{{244, 339, 2}}, 1},
-    {{{244, 335, 2}}, 1},
-    {{{244, 336, 2}}, 1},
-    {{{244, 337, 2}}, 1},
-    {{{244, 338, 2}}, 1},
+    {{{MONSTER_OASIS_KEEPER, 335, 0}}, 1},
+    {{{MONSTER_OASIS_KEEPER, 336, 0}}, 1},
+    {{{MONSTER_OASIS_KEEPER, 337, 0}}, 1},
+    {{{MONSTER_OASIS_KEEPER, 338, 0}}, 1},
+    {{{MONSTER_OASIS_KEEPER, 339, 0}}, 1},
+    {{{MONSTER_OASIS_KEEPER, 339, 2}}, 1},
+    {{{MONSTER_OASIS_KEEPER, 335, 2}}, 1},
+    {{{MONSTER_OASIS_KEEPER, 336, 2}}, 1},
+    {{{MONSTER_OASIS_KEEPER, 337, 2}}, 1},
+    {{{MONSTER_OASIS_KEEPER, 338, 2}}, 1},
     {{}, 0},
 }};
 
@@ -315,7 +314,7 @@ void A2Q2MonsterKilled(SQUESTINFO*, SQUESTPARAM*) {}
 
 void A2Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 == sgcTown)
+    if (pqParam->nArg1 == LEVEL_SANDREACH)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
     }

@@ -25,7 +25,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 1;
-constexpr int32_t sgcTown = 40;
 constexpr int32_t sgcWordAccept = 348;
 constexpr int32_t sgcWordRewardFirst = 362;
 constexpr int32_t sgcWordRewardLast = 372;
@@ -53,63 +52,63 @@ struct SA2Q3DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
-    {{{176, 344, 2},
-      {175, 343, 2},
-      {198, 341, 2},
-      {199, 342, 2},
-      {177, 348, 1},
-      {202, 347, 2},
-      {244, 350, 2},
-      {210, 349, 2},
-      {200, 345, 2},
-      {201, 340, 2},
-      {178, 346, 2}},
+    {{{MONSTER_FIELD_PHYSICIAN, 344, 2},
+      {MONSTER_DESERT_WARDEN, 343, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 341, 2},
+      {MONSTER_DICE_MERCHANT, 342, 2},
+      {MONSTER_APOTHECARY, 348, 1},
+      {MONSTER_SPICE_TRADER, 347, 2},
+      {MONSTER_OASIS_KEEPER, 350, 2},
+      {MONSTER_PALACE_GUARD, 349, 2},
+      {MONSTER_CARAVAN_MASTER, 345, 2},
+      {MONSTER_CARAVAN_GUIDE, 340, 2},
+      {MONSTER_CARAVAN_SMITH, 346, 2}},
      11},
-    {{{176, 344, 2},
-      {175, 343, 2},
-      {198, 341, 2},
-      {199, 342, 2},
-      {177, 348, 2},
-      {202, 347, 2},
-      {244, 350, 2},
-      {210, 349, 2},
-      {200, 345, 2},
-      {201, 340, 2},
-      {178, 346, 2}},
+    {{{MONSTER_FIELD_PHYSICIAN, 344, 2},
+      {MONSTER_DESERT_WARDEN, 343, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 341, 2},
+      {MONSTER_DICE_MERCHANT, 342, 2},
+      {MONSTER_APOTHECARY, 348, 2},
+      {MONSTER_SPICE_TRADER, 347, 2},
+      {MONSTER_OASIS_KEEPER, 350, 2},
+      {MONSTER_PALACE_GUARD, 349, 2},
+      {MONSTER_CARAVAN_MASTER, 345, 2},
+      {MONSTER_CARAVAN_GUIDE, 340, 2},
+      {MONSTER_CARAVAN_SMITH, 346, 2}},
      11},
-    {{{176, 361, 2},
-      {175, 353, 2},
-      {198, 352, 2},
-      {199, 359, 2},
-      {177, 358, 2},
-      {202, 357, 2},
-      {244, 360, 2},
-      {210, 355, 2},
-      {201, 351, 2},
-      {200, 354, 2},
-      {178, 356, 2}},
+    {{{MONSTER_FIELD_PHYSICIAN, 361, 2},
+      {MONSTER_DESERT_WARDEN, 353, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 352, 2},
+      {MONSTER_DICE_MERCHANT, 359, 2},
+      {MONSTER_APOTHECARY, 358, 2},
+      {MONSTER_SPICE_TRADER, 357, 2},
+      {MONSTER_OASIS_KEEPER, 360, 2},
+      {MONSTER_PALACE_GUARD, 355, 2},
+      {MONSTER_CARAVAN_GUIDE, 351, 2},
+      {MONSTER_CARAVAN_MASTER, 354, 2},
+      {MONSTER_CARAVAN_SMITH, 356, 2}},
      11},
-    {{{176, 368, 1},
-      {175, 366, 1},
-      {198, 363, 1},
-      {199, 364, 1},
-      {177, 371, 1},
-      {202, 370, 1},
-      {244, 372, 1},
-      {210, 367, 1},
-      {200, 365, 1},
-      {201, 362, 1}},
+    {{{MONSTER_FIELD_PHYSICIAN, 368, 1},
+      {MONSTER_DESERT_WARDEN, 366, 1},
+      {MONSTER_SELLSWORD_CAPTAIN, 363, 1},
+      {MONSTER_DICE_MERCHANT, 364, 1},
+      {MONSTER_APOTHECARY, 371, 1},
+      {MONSTER_SPICE_TRADER, 370, 1},
+      {MONSTER_OASIS_KEEPER, 372, 1},
+      {MONSTER_PALACE_GUARD, 367, 1},
+      {MONSTER_CARAVAN_MASTER, 365, 1},
+      {MONSTER_CARAVAN_GUIDE, 362, 1}},
      10},
-    {{{176, 368, 2},
-      {175, 366, 2},
-      {198, 363, 2},
-      {201, 362, 2},
-      {199, 364, 2},
-      {177, 371, 2},
-      {202, 370, 2},
-      {210, 367, 2},
-      {200, 365, 2},
-      {178, 369, 2}},
+    {{{MONSTER_FIELD_PHYSICIAN, 368, 2},
+      {MONSTER_DESERT_WARDEN, 366, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 363, 2},
+      {MONSTER_CARAVAN_GUIDE, 362, 2},
+      {MONSTER_DICE_MERCHANT, 364, 2},
+      {MONSTER_APOTHECARY, 371, 2},
+      {MONSTER_SPICE_TRADER, 370, 2},
+      {MONSTER_PALACE_GUARD, 367, 2},
+      {MONSTER_CARAVAN_MASTER, 365, 2},
+      {MONSTER_CARAVAN_SMITH, 369, 2}},
      10},
     {{}, 0},
 }};
@@ -118,7 +117,10 @@ constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
 constexpr std::array<int32_t, 4> sgcRowByState = {-1, 0, 1, 2};
 
 // The characters that mark a player with the reward due.
-constexpr std::array<int32_t, 10> sgcRewardNpcs = {175, 176, 177, 198, 199, 200, 201, 202, 210, 244};
+constexpr std::array<int32_t, 10> sgcRewardNpcs = {
+    MONSTER_DESERT_WARDEN, MONSTER_FIELD_PHYSICIAN, MONSTER_APOTHECARY,    MONSTER_SELLSWORD_CAPTAIN,
+    MONSTER_DICE_MERCHANT, MONSTER_CARAVAN_MASTER,  MONSTER_CARAVAN_GUIDE, MONSTER_SPICE_TRADER,
+    MONSTER_PALACE_GUARD,  MONSTER_OASIS_KEEPER};
 
 SA2Q3DATA* sData(SQUESTINFO* pQuest)
 {
@@ -351,7 +353,7 @@ void A2Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSAddTimer(pQuest, A2Q3DelayTimer, 15 + static_cast<int32_t>(dwDraw & 1));
         ptData->bTimerArmed = 1;
     }
-    if (nEntered == sgcTown && ptData->bSpecialPending)
+    if (nEntered == LEVEL_SANDREACH && ptData->bSpecialPending)
     {
         sStart(pQuest);
         if (SACT* ptAct = sAct(pQuest->ptGame))
@@ -362,7 +364,7 @@ void A2Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             ptData->bSpecialPending = 0;
         }
     }
-    if (nLeft == sgcTown)
+    if (nLeft == LEVEL_SANDREACH)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         if (pQuest->bState == 2)

@@ -25,11 +25,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 1;
-constexpr int32_t sgcTown = 40;
-constexpr int32_t sgcPortalLevel = 46;
-constexpr int32_t sgcMarkLevel = 50;
-constexpr int32_t sgcLowerWarpLevel = 54;
-constexpr int32_t sgcEndLevel = 74;
 constexpr int32_t sgcWordSend = 373;
 constexpr int32_t sgcWordLead = 377;
 constexpr int32_t sgcWordEnd = 396;
@@ -84,60 +79,60 @@ struct SA2Q4DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 12> sgcTexts = {{
-    {{{177, 373, 1}}, 1},
-    {{{177, 373, 2}, {201, 377, 1}}, 2},
-    {{{176, 380, 2},
-      {175, 381, 2},
-      {198, 375, 2},
-      {199, 376, 2},
-      {177, 383, 2},
-      {202, 382, 2},
-      {244, 378, 2},
-      {201, 377, 2},
-      {210, 384, 2},
-      {200, 379, 2},
-      {178, 374, 2}},
+    {{{MONSTER_APOTHECARY, 373, 1}}, 1},
+    {{{MONSTER_APOTHECARY, 373, 2}, {MONSTER_CARAVAN_GUIDE, 377, 1}}, 2},
+    {{{MONSTER_FIELD_PHYSICIAN, 380, 2},
+      {MONSTER_DESERT_WARDEN, 381, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 375, 2},
+      {MONSTER_DICE_MERCHANT, 376, 2},
+      {MONSTER_APOTHECARY, 383, 2},
+      {MONSTER_SPICE_TRADER, 382, 2},
+      {MONSTER_OASIS_KEEPER, 378, 2},
+      {MONSTER_CARAVAN_GUIDE, 377, 2},
+      {MONSTER_PALACE_GUARD, 384, 2},
+      {MONSTER_CARAVAN_MASTER, 379, 2},
+      {MONSTER_CARAVAN_SMITH, 374, 2}},
      11},
-    {{{176, 393, 2},
-      {175, 394, 2},
-      {198, 387, 2},
-      {199, 385, 2},
-      {177, 388, 2},
-      {201, 386, 2},
-      {202, 389, 2},
-      {244, 395, 2},
-      {210, 392, 2},
-      {200, 391, 2},
-      {178, 390, 2}},
+    {{{MONSTER_FIELD_PHYSICIAN, 393, 2},
+      {MONSTER_DESERT_WARDEN, 394, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 387, 2},
+      {MONSTER_DICE_MERCHANT, 385, 2},
+      {MONSTER_APOTHECARY, 388, 2},
+      {MONSTER_CARAVAN_GUIDE, 386, 2},
+      {MONSTER_SPICE_TRADER, 389, 2},
+      {MONSTER_OASIS_KEEPER, 395, 2},
+      {MONSTER_PALACE_GUARD, 392, 2},
+      {MONSTER_CARAVAN_MASTER, 391, 2},
+      {MONSTER_CARAVAN_SMITH, 390, 2}},
      11},
-    {{{176, 406, 1},
-      {175, 403, 1},
-      {198, 397, 1},
-      {199, 400, 1},
-      {201, 398, 1},
-      {177, 399, 1},
-      {202, 405, 1},
-      {244, 407, 1},
-      {210, 402, 1},
-      {200, 401, 1},
-      {178, 404, 1}},
+    {{{MONSTER_FIELD_PHYSICIAN, 406, 1},
+      {MONSTER_DESERT_WARDEN, 403, 1},
+      {MONSTER_SELLSWORD_CAPTAIN, 397, 1},
+      {MONSTER_DICE_MERCHANT, 400, 1},
+      {MONSTER_CARAVAN_GUIDE, 398, 1},
+      {MONSTER_APOTHECARY, 399, 1},
+      {MONSTER_SPICE_TRADER, 405, 1},
+      {MONSTER_OASIS_KEEPER, 407, 1},
+      {MONSTER_PALACE_GUARD, 402, 1},
+      {MONSTER_CARAVAN_MASTER, 401, 1},
+      {MONSTER_CARAVAN_SMITH, 404, 1}},
      11},
-    {{{175, 403, 2},
-      {198, 397, 2},
-      {199, 400, 2},
-      {201, 398, 2},
-      {177, 399, 2},
-      {202, 405, 2},
-      {244, 407, 2},
-      {210, 402, 2},
-      {200, 401, 2},
-      {178, 404, 2}},
+    {{{MONSTER_DESERT_WARDEN, 403, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 397, 2},
+      {MONSTER_DICE_MERCHANT, 400, 2},
+      {MONSTER_CARAVAN_GUIDE, 398, 2},
+      {MONSTER_APOTHECARY, 399, 2},
+      {MONSTER_SPICE_TRADER, 405, 2},
+      {MONSTER_OASIS_KEEPER, 407, 2},
+      {MONSTER_PALACE_GUARD, 402, 2},
+      {MONSTER_CARAVAN_MASTER, 401, 2},
+      {MONSTER_CARAVAN_SMITH, 404, 2}},
      10},
-    {{{331, 185, 1}}, 1},
-    {{{331, 186, 1}}, 1},
-    {{{331, 187, 1}}, 1},
-    {{{331, 188, 1}}, 1},
-    {{{331, 189, 1}}, 1},
+    {{{MONSTER_PASSAGE_GUIDE, 185, 1}}, 1},
+    {{{MONSTER_PASSAGE_GUIDE, 186, 1}}, 1},
+    {{{MONSTER_PASSAGE_GUIDE, 187, 1}}, 1},
+    {{{MONSTER_PASSAGE_GUIDE, 188, 1}}, 1},
+    {{{MONSTER_PASSAGE_GUIDE, 189, 1}}, 1},
     {{}, 0},
 }};
 
@@ -440,7 +435,7 @@ void sEndWord(SQUESTINFO* pQuest, HUNIT hPlayer)
     SUNITPOINT tPoint{UnitGetPosX(hPlayer), UnitGetPosY(hPlayer)};
     HROOM hSpot = nullptr;
     QUESTSFindFreeSpot(UnitGetRoom(hPlayer), &tPoint, 2, sgcPortalSpotMask, &hSpot);
-    if (hSpot != nullptr && SkillsCreatePortal(ptGame, hPlayer, hSpot, tPoint.nX, tPoint.nY, sgcPortalLevel,
+    if (hSpot != nullptr && SkillsCreatePortal(ptGame, hPlayer, hSpot, tPoint.nX, tPoint.nY, LEVEL_MIRAGE_SEA,
                                                nullptr, OBJECT_LASTING_PORTAL, 0))
     {
         ptData->bPortalMade = 1;
@@ -508,7 +503,7 @@ void A2Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const HUNIT hPlayer = pqParam->hPlayer;
     const int32_t nLeft = pqParam->nArg1;
     const int32_t nEntered = pqParam->nArg2;
-    if (nEntered == sgcEndLevel)
+    if (nEntered == LEVEL_HOLLOW_THRONE)
     {
         const bool bChanged = pQuest->bState < 4;
         if (bChanged)
@@ -526,12 +521,12 @@ void A2Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (nEntered == sgcMarkLevel && hPlayer != nullptr)
+    if (nEntered == LEVEL_DRAINS_LEVEL_3 && hPlayer != nullptr)
     {
         QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_A2_PASSAGE_GUIDE_LATER);
         QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A2_PASSAGE, QUESTFLAG_A2_PASSAGE_GUIDE_PASSAGE);
     }
-    if (nLeft != sgcTown)
+    if (nLeft != LEVEL_SANDREACH)
     {
         return;
     }
@@ -789,9 +784,9 @@ void A2Q4ObjInitFunc29(SOBJECTINITPARAM* ptParam)
     SA2Q4DATA* ptData = sData(pQuest);
     // Not placed yet: the level comes from the room it is made in.
     const int32_t nLevel = ptParam->hRoom != nullptr ? DungeonGetRoomLevelId(ptParam->hRoom) : -1;
-    uint16_t* pwMode = nLevel == sgcEndLevel         ? &ptData->wWarp74Mode
-                       : nLevel == sgcLowerWarpLevel ? &ptData->wWarp54Mode
-                                                     : nullptr;
+    uint16_t* pwMode = nLevel == LEVEL_HOLLOW_THRONE     ? &ptData->wWarp74Mode
+                       : nLevel == LEVEL_SANDWORM_BURROW ? &ptData->wWarp54Mode
+                                                         : nullptr;
     if (pwMode == nullptr)
     {
         return;
@@ -814,12 +809,12 @@ void A2Q4LevelWarpUsed(SGAMEDATA* ptGame, int32_t nLevel)
         return;
     }
     SA2Q4DATA* ptData = sData(pQuest);
-    if (nLevel == sgcEndLevel && ptData->wWarp54Mode == OBJECTMODE_NEUTRAL)
+    if (nLevel == LEVEL_HOLLOW_THRONE && ptData->wWarp54Mode == OBJECTMODE_NEUTRAL)
     {
         ptData->wWarp54Mode = OBJECTMODE_OPERATING;
         ptData->wWarp74Mode = OBJECTMODE_OPENED;
     }
-    else if (nLevel == sgcLowerWarpLevel && ptData->wWarp74Mode == OBJECTMODE_NEUTRAL)
+    else if (nLevel == LEVEL_SANDWORM_BURROW && ptData->wWarp74Mode == OBJECTMODE_NEUTRAL)
     {
         ptData->wWarp74Mode = OBJECTMODE_OPERATING;
         ptData->wWarp54Mode = OBJECTMODE_OPENED;
@@ -864,7 +859,8 @@ int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hCandidate)
                         {
-                            if (QuestsUnitLevel(hCandidate) != sgcEndLevel || !sOpenFor(ptGame, hCandidate))
+                            if (QuestsUnitLevel(hCandidate) != LEVEL_HOLLOW_THRONE ||
+                                !sOpenFor(ptGame, hCandidate))
                             {
                                 return;
                             }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -13,8 +14,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 1;
-constexpr int32_t sgcTown = 40;
-constexpr int32_t sgcTombLevel = 74;
 constexpr int32_t sgcWordFirst = 419;
 constexpr int32_t sgcWordLast = 429;
 constexpr int32_t sgcTimerInterval = 3;
@@ -28,41 +27,41 @@ struct SA2Q5DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 4> sgcTexts = {{
-    {{{176, 414, 2},
-      {175, 413, 2},
-      {198, 408, 2},
-      {199, 417, 2},
-      {177, 410, 2},
-      {202, 411, 2},
-      {244, 418, 2},
-      {210, 412, 2},
-      {201, 409, 2},
-      {200, 415, 2},
-      {178, 416, 2}},
+    {{{MONSTER_FIELD_PHYSICIAN, 414, 2},
+      {MONSTER_DESERT_WARDEN, 413, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 408, 2},
+      {MONSTER_DICE_MERCHANT, 417, 2},
+      {MONSTER_APOTHECARY, 410, 2},
+      {MONSTER_SPICE_TRADER, 411, 2},
+      {MONSTER_OASIS_KEEPER, 418, 2},
+      {MONSTER_PALACE_GUARD, 412, 2},
+      {MONSTER_CARAVAN_GUIDE, 409, 2},
+      {MONSTER_CARAVAN_MASTER, 415, 2},
+      {MONSTER_CARAVAN_SMITH, 416, 2}},
      11},
-    {{{176, 427, 1},
-      {175, 424, 1},
-      {198, 419, 1},
-      {199, 423, 1},
-      {177, 422, 1},
-      {202, 426, 1},
-      {244, 429, 1},
-      {210, 425, 1},
-      {201, 421, 1},
-      {200, 420, 1},
-      {178, 428, 1}},
+    {{{MONSTER_FIELD_PHYSICIAN, 427, 1},
+      {MONSTER_DESERT_WARDEN, 424, 1},
+      {MONSTER_SELLSWORD_CAPTAIN, 419, 1},
+      {MONSTER_DICE_MERCHANT, 423, 1},
+      {MONSTER_APOTHECARY, 422, 1},
+      {MONSTER_SPICE_TRADER, 426, 1},
+      {MONSTER_OASIS_KEEPER, 429, 1},
+      {MONSTER_PALACE_GUARD, 425, 1},
+      {MONSTER_CARAVAN_GUIDE, 421, 1},
+      {MONSTER_CARAVAN_MASTER, 420, 1},
+      {MONSTER_CARAVAN_SMITH, 428, 1}},
      11},
-    {{{176, 427, 2},
-      {175, 424, 2},
-      {198, 419, 2},
-      {199, 423, 2},
-      {177, 422, 2},
-      {202, 426, 2},
-      {244, 429, 2},
-      {210, 425, 2},
-      {201, 421, 2},
-      {200, 420, 2},
-      {178, 428, 2}},
+    {{{MONSTER_FIELD_PHYSICIAN, 427, 2},
+      {MONSTER_DESERT_WARDEN, 424, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 419, 2},
+      {MONSTER_DICE_MERCHANT, 423, 2},
+      {MONSTER_APOTHECARY, 422, 2},
+      {MONSTER_SPICE_TRADER, 426, 2},
+      {MONSTER_OASIS_KEEPER, 429, 2},
+      {MONSTER_PALACE_GUARD, 425, 2},
+      {MONSTER_CARAVAN_GUIDE, 421, 2},
+      {MONSTER_CARAVAN_MASTER, 420, 2},
+      {MONSTER_CARAVAN_SMITH, 428, 2}},
      11},
     {{}, 0},
 }};
@@ -71,7 +70,10 @@ constexpr std::array<SQUESTNPCTEXTROW, 4> sgcTexts = {{
 constexpr std::array<int32_t, 4> sgcRowByState = {-1, 0, 1, 2};
 
 // The town characters the reward talk marks (198 offers it unmarked).
-constexpr std::array<int32_t, 10> sgcMarkingNpcs = {175, 176, 177, 178, 199, 200, 201, 202, 210, 244};
+constexpr std::array<int32_t, 10> sgcMarkingNpcs = {
+    MONSTER_DESERT_WARDEN, MONSTER_FIELD_PHYSICIAN, MONSTER_APOTHECARY,    MONSTER_CARAVAN_SMITH,
+    MONSTER_DICE_MERCHANT, MONSTER_CARAVAN_MASTER,  MONSTER_CARAVAN_GUIDE, MONSTER_SPICE_TRADER,
+    MONSTER_PALACE_GUARD,  MONSTER_OASIS_KEEPER};
 
 SA2Q5DATA* sData(SQUESTINFO* pQuest)
 {
@@ -159,7 +161,7 @@ void A2Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A2Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pQuest->bInGame && pqParam->nArg1 == sgcTown && pqParam->nArg2 >= sgcTown)
+    if (pQuest->bInGame && pqParam->nArg1 == LEVEL_SANDREACH && pqParam->nArg2 >= LEVEL_SANDREACH)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
     }
@@ -177,7 +179,7 @@ uint8_t A2Q5StatusTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
                             [&](HUNIT hPlayer)
                             {
                                 if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) &&
-                                    QuestsUnitLevel(hPlayer) == sgcTombLevel)
+                                    QuestsUnitLevel(hPlayer) == LEVEL_HOLLOW_THRONE)
                                 {
                                     SUnitQueueEventCode(hPlayer, sgcEventKilled, hPlayer);
                                 }

@@ -12,6 +12,7 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DRLG/Drlg.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/SCmd.h"
@@ -28,12 +29,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 1;
-constexpr int32_t sgcTown = 40;
-constexpr int32_t sgcDesertLevel = 46;
-constexpr int32_t sgcChamberLevel = 73;
-constexpr int32_t sgcLastLevel = 74;
-constexpr int32_t sgcFirstTomb = 66;
-constexpr int32_t sgcCaptain = 210;
 constexpr int32_t sgcWordStart = 430;
 constexpr int32_t sgcWordBack = 442;
 constexpr int32_t sgcWordEnd = 450;
@@ -67,7 +62,7 @@ struct SA2Q6DATA
     uint8_t bTalk430Pending;
     uint8_t bTalk251Pending;
     uint8_t bTalk442Pending;
-    uint8_t bWayMade;      // the way object of class 100 exists
+    uint8_t bWayMade;      // the way object (OBJECT_CHAMBER_WAY) exists
     uint8_t bOpenedBefore; // the first player had finished quest 9
     uint8_t bGo;           // the way is due
     uint8_t bItemPlaced;
@@ -100,56 +95,62 @@ struct STOWNTALK
     int32_t nWord;
 };
 constexpr std::array<STOWNTALK, 6> sgcTownTalks = {{
-    {175, 7, 446},
-    {176, 6, 445},
-    {177, 8, 449},
-    {178, 11, 447},
-    {202, 9, 444},
-    {244, 10, 452},
+    {MONSTER_DESERT_WARDEN, 7, 446},
+    {MONSTER_FIELD_PHYSICIAN, 6, 445},
+    {MONSTER_APOTHECARY, 8, 449},
+    {MONSTER_CARAVAN_SMITH, 11, 447},
+    {MONSTER_SPICE_TRADER, 9, 444},
+    {MONSTER_OASIS_KEEPER, 10, 452},
 }};
 
 constexpr std::array<SQUESTNPCTEXTROW, 8> sgcTexts = {{
-    {{{201, 430, 1}}, 1},
-    {{{176, 434, 2},
-      {175, 433, 2},
-      {198, 441, 2},
-      {199, 432, 2},
-      {201, 431, 2},
-      {177, 439, 2},
-      {202, 438, 2},
-      {244, 440, 2},
-      {210, 436, 2},
-      {200, 435, 2},
-      {178, 437, 2}},
+    {{{MONSTER_CARAVAN_GUIDE, 430, 1}}, 1},
+    {{{MONSTER_FIELD_PHYSICIAN, 434, 2},
+      {MONSTER_DESERT_WARDEN, 433, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 441, 2},
+      {MONSTER_DICE_MERCHANT, 432, 2},
+      {MONSTER_CARAVAN_GUIDE, 431, 2},
+      {MONSTER_APOTHECARY, 439, 2},
+      {MONSTER_SPICE_TRADER, 438, 2},
+      {MONSTER_OASIS_KEEPER, 440, 2},
+      {MONSTER_PALACE_GUARD, 436, 2},
+      {MONSTER_CARAVAN_MASTER, 435, 2},
+      {MONSTER_CARAVAN_SMITH, 437, 2}},
      11},
-    {{{251, 302, 1}}, 1},
-    {{{176, 445, 2},
-      {175, 446, 2},
-      {198, 451, 2},
-      {199, 443, 2},
-      {177, 449, 2},
-      {201, 442, 1},
-      {251, 302, 1},
-      {202, 444, 2},
-      {244, 452, 2},
-      {210, 450, 2},
-      {200, 448, 2},
-      {178, 447, 2}},
+    {{{MONSTER_TOMB_SERVANT, 302, 1}}, 1},
+    {{{MONSTER_FIELD_PHYSICIAN, 445, 2},
+      {MONSTER_DESERT_WARDEN, 446, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 451, 2},
+      {MONSTER_DICE_MERCHANT, 443, 2},
+      {MONSTER_APOTHECARY, 449, 2},
+      {MONSTER_CARAVAN_GUIDE, 442, 1},
+      {MONSTER_TOMB_SERVANT, 302, 1},
+      {MONSTER_SPICE_TRADER, 444, 2},
+      {MONSTER_OASIS_KEEPER, 452, 2},
+      {MONSTER_PALACE_GUARD, 450, 2},
+      {MONSTER_CARAVAN_MASTER, 448, 2},
+      {MONSTER_CARAVAN_SMITH, 447, 2}},
      12},
-    {{{176, 445, 2},
-      {175, 446, 2},
-      {198, 451, 2},
-      {199, 443, 2},
-      {177, 449, 2},
-      {201, 442, 2},
-      {251, 302, 1},
-      {202, 444, 2},
-      {244, 452, 2},
-      {200, 448, 2},
-      {178, 447, 2}},
+    {{{MONSTER_FIELD_PHYSICIAN, 445, 2},
+      {MONSTER_DESERT_WARDEN, 446, 2},
+      {MONSTER_SELLSWORD_CAPTAIN, 451, 2},
+      {MONSTER_DICE_MERCHANT, 443, 2},
+      {MONSTER_APOTHECARY, 449, 2},
+      {MONSTER_CARAVAN_GUIDE, 442, 2},
+      {MONSTER_TOMB_SERVANT, 302, 1},
+      {MONSTER_SPICE_TRADER, 444, 2},
+      {MONSTER_OASIS_KEEPER, 452, 2},
+      {MONSTER_CARAVAN_MASTER, 448, 2},
+      {MONSTER_CARAVAN_SMITH, 447, 2}},
      11},
-    {{{210, 450, 1}}, 1},
-    {{{176, 445, 1}, {175, 446, 1}, {177, 449, 1}, {202, 444, 1}, {244, 452, 1}, {178, 447, 1}}, 6},
+    {{{MONSTER_PALACE_GUARD, 450, 1}}, 1},
+    {{{MONSTER_FIELD_PHYSICIAN, 445, 1},
+      {MONSTER_DESERT_WARDEN, 446, 1},
+      {MONSTER_APOTHECARY, 449, 1},
+      {MONSTER_SPICE_TRADER, 444, 1},
+      {MONSTER_OASIS_KEEPER, 452, 1},
+      {MONSTER_CARAVAN_SMITH, 447, 1}},
+     6},
     {{}, 0},
 }};
 
@@ -195,8 +196,8 @@ int32_t sTombLevel(SQUESTINFO* pQuest)
 {
     SACT* ptAct = pQuest->ptGame->ptAct[sgcAct];
     const int32_t nTomb = ptAct != nullptr ? static_cast<int32_t>(DungeonGetChosenTombLevel(ptAct)) : 0;
-    const bool bValid =
-        nTomb >= sgcFirstTomb && nTomb < sgcFirstTomb + static_cast<int32_t>(sgcTombClasses.size());
+    const bool bValid = nTomb >= DRLG_FIRST_TOMB_LEVEL &&
+                        nTomb < DRLG_FIRST_TOMB_LEVEL + static_cast<int32_t>(sgcTombClasses.size());
     sData(pQuest)->nTombLevel = bValid ? nTomb : 0;
     return sData(pQuest)->nTombLevel;
 }
@@ -269,7 +270,7 @@ uint8_t A2Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
             return 1;
         }
         return fnFlag(QUESTFLAG_A2_LAST_PORTAL) ? 1 : 0;
-    case sgcCaptain:
+    case MONSTER_PALACE_GUARD:
         return fnFlag(QUESTFLAG_A2_LAST_BACK) ? 1 : 0;
     case MONSTER_TOMB_SERVANT:
         return pQuest->bInGame && ptData->bKilled && !ptData->bPortalMade ? 1 : 0;
@@ -311,7 +312,7 @@ void A2Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (sFlag(ptGame, hPlayer, QUESTFLAG_A2_LAST_BACK))
     {
-        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nNpc == sgcCaptain ? 5 : 4);
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nNpc == MONSTER_PALACE_GUARD ? 5 : 4);
         return;
     }
     if (QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)))
@@ -399,15 +400,15 @@ void sOpenServantPortal(SQUESTINFO* pQuest, HUNIT hPlayer)
         return;
     }
     ptData->bNpcBusy = 1;
-    if (SkillsCreatePortal(ptGame, hPlayer, hRoom, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), sgcTown,
-                           nullptr, OBJECT_TOWN_PORTAL, 0))
+    if (SkillsCreatePortal(ptGame, hPlayer, hRoom, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer),
+                           LEVEL_SANDREACH, nullptr, OBJECT_TOWN_PORTAL, 0))
     {
         QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
         QuestsForEachPlayer(
             ptGame,
             [&](HUNIT hCandidate)
             {
-                if (QuestsUnitLevel(hCandidate) == sgcChamberLevel &&
+                if (QuestsUnitLevel(hCandidate) == LEVEL_CROWNLESS_CRYPT_5 &&
                     sNoneOf(ptGame, hCandidate,
                             {QUESTFLAG_CREDITED, QUESTFLAG_A2_LAST_PORTAL, QUESTFLAG_A2_LAST_BACK}))
                 {
@@ -498,7 +499,7 @@ void A2Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
         return;
     }
-    if (nNpc == sgcCaptain && nWord == sgcWordEnd)
+    if (nNpc == MONSTER_PALACE_GUARD && nWord == sgcWordEnd)
     {
         if (!sFlag(ptGame, hPlayer, QUESTFLAG_A2_LAST_BACK))
         {
@@ -536,11 +537,11 @@ void A2Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const int32_t nLeft = pqParam->nArg1;
     const int32_t nEntered = pqParam->nArg2;
-    if (nEntered < sgcTown || nEntered > sgcLastLevel)
+    if (nEntered < LEVEL_SANDREACH || nEntered > LEVEL_HOLLOW_THRONE)
     {
         return;
     }
-    if (nLeft == sgcTown)
+    if (nLeft == LEVEL_SANDREACH)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
     }
@@ -569,7 +570,7 @@ void A2Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             }
             return;
         }
-        if (nEntered == sgcDesertLevel)
+        if (nEntered == LEVEL_MIRAGE_SEA)
         {
             if (pQuest->bState == 0)
             {
@@ -583,7 +584,7 @@ void A2Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             return;
         }
     }
-    if (nEntered == sgcChamberLevel && pQuest->bState <= 1)
+    if (nEntered == LEVEL_CROWNLESS_CRYPT_5 && pQuest->bState <= 1)
     {
         QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
         if (pQuest->bStatus <= 1)
@@ -649,7 +650,7 @@ void A2Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsUnitLevel(hPlayer) == sgcChamberLevel)
+                            if (QuestsUnitLevel(hPlayer) == LEVEL_CROWNLESS_CRYPT_5)
                             {
                                 sCreditKill(ptGame, hPlayer);
                             }
@@ -993,7 +994,7 @@ int32_t A2Q6PickPresetObjectClass(SGAMEDATA* ptGame)
         size_t nAt = 0;
         for (size_t i = 0; i < sgcTombClasses.size(); ++i)
         {
-            if (static_cast<int32_t>(i) != nTomb - sgcFirstTomb)
+            if (static_cast<int32_t>(i) != nTomb - DRLG_FIRST_TOMB_LEVEL)
             {
                 ptData->nPresetClasses[nAt++] = sgcTombClasses[i];
             }
@@ -1017,7 +1018,7 @@ void A2Q6UseItem(SGAMEDATA* ptGame, HUNIT hPlayer)
     const int32_t nTomb = sTombLevel(pQuest);
     uint8_t bPacket[SCMD_LENGTH<SCMD_QUESTSPECIAL>] = {SCMD_QUESTSPECIAL};
     SCmdPutWord(bPacket, 1, QUESTID_A2_LAST);
-    SCmdPutWord(bPacket, 3, nTomb != 0 ? static_cast<uint32_t>(nTomb - sgcFirstTomb) : 0);
+    SCmdPutWord(bPacket, 3, nTomb != 0 ? static_cast<uint32_t>(nTomb - DRLG_FIRST_TOMB_LEVEL) : 0);
     SCmdSendQuestSpecial(ptClient, bPacket);
 }
 
@@ -1037,8 +1038,8 @@ BOOL A2Q6PortalTownSpot(SGAMEDATA* ptGame, SUNITPOINT* ptPoint, HROOM* phRoom)
         return 0;
     }
     SCOLLISIONPOINT tSpot{};
-    const HROOM hEntry =
-        DungeonFindSpawnLocation(ptAct, sgcTown, sgcTownEntryKind, &tSpot.nX, &tSpot.nY, sgcPortalSpotSize);
+    const HROOM hEntry = DungeonFindSpawnLocation(ptAct, LEVEL_SANDREACH, sgcTownEntryKind, &tSpot.nX,
+                                                  &tSpot.nY, sgcPortalSpotSize);
     if (hEntry == nullptr)
     {
         return 0;

@@ -25,21 +25,31 @@ namespace
 
 // Row 1 holds the greetings for a player of the character's favoured class.
 constexpr std::array<SQUESTNPCTEXTROW, 2> sgcIntroTexts = {{
-    {{{297, 453, 0}, {245, 458, 0}, {264, 478, 0}, {252, 490, 0}, {254, 501, 0}, {255, 514, 0}}, 6},
-    {{{297, 453, 0}, {264, 479, 0}, {252, 491, 0}, {254, 502, 0}, {255, 515, 0}}, 5},
+    {{{MONSTER_BOG_ELDER, 453, 0},
+      {MONSTER_HARBOR_CAPTAIN, 458, 0},
+      {MONSTER_OLD_SCHOLAR, 478, 0},
+      {MONSTER_DOCK_MASTER, 490, 0},
+      {MONSTER_FORTUNE_TELLER, 501, 0},
+      {MONSTER_REED_SHAMAN, 514, 0}},
+     6},
+    {{{MONSTER_BOG_ELDER, 453, 0},
+      {MONSTER_OLD_SCHOLAR, 479, 0},
+      {MONSTER_DOCK_MASTER, 491, 0},
+      {MONSTER_FORTUNE_TELLER, 502, 0},
+      {MONSTER_REED_SHAMAN, 515, 0}},
+     5},
 }};
 
 // A character class no player has: the greeting is the same for everyone.
 constexpr int32_t sgcNoFavouredClass = 7;
-constexpr int32_t sgcIntroMarked = 245;
 
 constexpr std::array<SQUESTINTRONPC, 6> sgcIntroNpcs = {{
-    {245, sgcNoFavouredClass, 458, 458},
-    {252, 0, 490, 491},
-    {254, 2, 501, 502},
-    {255, 3, 514, 515},
-    {264, 4, 478, 479},
-    {297, sgcNoFavouredClass, 453, 453},
+    {MONSTER_HARBOR_CAPTAIN, sgcNoFavouredClass, 458, 458},
+    {MONSTER_DOCK_MASTER, 0, 490, 491},
+    {MONSTER_FORTUNE_TELLER, 2, 501, 502},
+    {MONSTER_REED_SHAMAN, 3, 514, 515},
+    {MONSTER_OLD_SCHOLAR, 4, 478, 479},
+    {MONSTER_BOG_ELDER, sgcNoFavouredClass, 453, 453},
 }};
 
 void A3IntroNpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -54,8 +64,8 @@ void A3IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 uint8_t A3IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD*, HUNIT)
 {
-    return nNpcClass == sgcIntroMarked && hPlayer != nullptr &&
-                   !PlayerIntroTest(pQuest->ptGame, hPlayer, sgcIntroMarked)
+    return nNpcClass == MONSTER_HARBOR_CAPTAIN && hPlayer != nullptr &&
+                   !PlayerIntroTest(pQuest->ptGame, hPlayer, MONSTER_HARBOR_CAPTAIN)
                ? 1
                : 0;
 }

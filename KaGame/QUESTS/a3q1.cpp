@@ -17,8 +17,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 2;
-constexpr int32_t sgcTown = 75;
-constexpr int32_t sgcStartLevel = 79;
 constexpr int32_t sgcWordAsk = 549;
 constexpr int32_t sgcWordHandIn = 564;
 constexpr uint32_t sgcBook = KaCode("bbb ");
@@ -39,32 +37,32 @@ struct SA3Q1DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
-    {{{254, 549, 1}}, 1},
-    {{{254, 550, 2},
-      {255, 551, 2},
-      {264, 552, 2},
-      {252, 553, 2},
-      {253, 554, 2},
-      {245, 555, 2},
-      {297, 556, 2}},
+    {{{MONSTER_FORTUNE_TELLER, 549, 1}}, 1},
+    {{{MONSTER_FORTUNE_TELLER, 550, 2},
+      {MONSTER_REED_SHAMAN, 551, 2},
+      {MONSTER_OLD_SCHOLAR, 552, 2},
+      {MONSTER_DOCK_MASTER, 553, 2},
+      {MONSTER_HARBOR_SMITH, 554, 2},
+      {MONSTER_HARBOR_CAPTAIN, 555, 2},
+      {MONSTER_BOG_ELDER, 556, 2}},
      7},
-    {{{254, 557, 2},
-      {255, 558, 2},
-      {264, 559, 2},
-      {252, 560, 2},
-      {253, 561, 2},
-      {245, 562, 2},
-      {297, 563, 2}},
+    {{{MONSTER_FORTUNE_TELLER, 557, 2},
+      {MONSTER_REED_SHAMAN, 558, 2},
+      {MONSTER_OLD_SCHOLAR, 559, 2},
+      {MONSTER_DOCK_MASTER, 560, 2},
+      {MONSTER_HARBOR_SMITH, 561, 2},
+      {MONSTER_HARBOR_CAPTAIN, 562, 2},
+      {MONSTER_BOG_ELDER, 563, 2}},
      7},
-    {{{254, 564, 1},
-      {255, 565, 2},
-      {264, 566, 2},
-      {252, 567, 2},
-      {253, 568, 2},
-      {245, 569, 2},
-      {297, 570, 2}},
+    {{{MONSTER_FORTUNE_TELLER, 564, 1},
+      {MONSTER_REED_SHAMAN, 565, 2},
+      {MONSTER_OLD_SCHOLAR, 566, 2},
+      {MONSTER_DOCK_MASTER, 567, 2},
+      {MONSTER_HARBOR_SMITH, 568, 2},
+      {MONSTER_HARBOR_CAPTAIN, 569, 2},
+      {MONSTER_BOG_ELDER, 570, 2}},
      7},
-    {{{245, 569, 2}, {297, 570, 2}}, 2},
+    {{{MONSTER_HARBOR_CAPTAIN, 569, 2}, {MONSTER_BOG_ELDER, 570, 2}}, 2},
     {{}, 0},
 }};
 constexpr int32_t sgcRowCarrier = 3;
@@ -349,11 +347,11 @@ void A3Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A3Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->nArg2 == sgcStartLevel && pQuest->bInGame != 0 && pQuest->bState == 0)
+    if (pqParam->nArg2 == LEVEL_THORNMAW_BRAKE && pQuest->bInGame != 0 && pQuest->bState == 0)
     {
         pQuest->bState = 1;
     }
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_MOSSPORT)
     {
         return;
     }

@@ -6,6 +6,7 @@
 // The chain then hands on to quest 15.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/ITEMS/ItemsServices.h"
@@ -17,8 +18,6 @@
 namespace
 {
 
-constexpr int32_t sgcStartLevel = 77;
-constexpr int32_t sgcCaptain = 245;
 constexpr uint32_t sgcEye = KaCode("qey ");
 constexpr uint32_t sgcBrain = KaCode("qbr ");
 constexpr uint32_t sgcHeart = KaCode("qhr ");
@@ -47,18 +46,18 @@ struct SA3Q2DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 13> sgcTexts = {{
-    {{{245, 543, 1}}, 1},
-    {{{245, 545, 1}}, 1},
-    {{{245, 544, 1}}, 1},
-    {{{245, 546, 1}}, 1},
-    {{{245, 547, 1}}, 1},
-    {{{245, 548, 1}}, 1},
-    {{{245, 543, 2}}, 1},
-    {{{245, 545, 2}}, 1},
-    {{{245, 544, 2}}, 1},
-    {{{245, 546, 2}}, 1},
-    {{{245, 547, 2}}, 1},
-    {{{245, 548, 2}}, 1},
+    {{{MONSTER_HARBOR_CAPTAIN, 543, 1}}, 1},
+    {{{MONSTER_HARBOR_CAPTAIN, 545, 1}}, 1},
+    {{{MONSTER_HARBOR_CAPTAIN, 544, 1}}, 1},
+    {{{MONSTER_HARBOR_CAPTAIN, 546, 1}}, 1},
+    {{{MONSTER_HARBOR_CAPTAIN, 547, 1}}, 1},
+    {{{MONSTER_HARBOR_CAPTAIN, 548, 1}}, 1},
+    {{{MONSTER_HARBOR_CAPTAIN, 543, 2}}, 1},
+    {{{MONSTER_HARBOR_CAPTAIN, 545, 2}}, 1},
+    {{{MONSTER_HARBOR_CAPTAIN, 544, 2}}, 1},
+    {{{MONSTER_HARBOR_CAPTAIN, 546, 2}}, 1},
+    {{{MONSTER_HARBOR_CAPTAIN, 547, 2}}, 1},
+    {{{MONSTER_HARBOR_CAPTAIN, 548, 2}}, 1},
     {{}, 0},
 }};
 
@@ -185,7 +184,7 @@ int32_t sFirstItemRow(SGAMEDATA* ptGame, HUNIT hPlayer)
 uint8_t A3Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    if (nNpcClass != sgcCaptain || hRecord == nullptr)
+    if (nNpcClass != MONSTER_HARBOR_CAPTAIN || hRecord == nullptr)
     {
         return 0;
     }
@@ -220,12 +219,13 @@ void A3Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer == nullptr || pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcCaptain)
+    if (hPlayer == nullptr || pqParam->hUnit == nullptr ||
+        UnitGetClass(pqParam->hUnit) != MONSTER_HARBOR_CAPTAIN)
     {
         return;
     }
     const auto fnRegister = [&](int32_t nRow)
-    { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcCaptain, nRow); };
+    { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, MONSTER_HARBOR_CAPTAIN, nRow); };
     if (pQuest->bState != 0 && !sFlag(ptGame, hPlayer, QUESTFLAG_A3_ITEMS_TALKED))
     {
         fnRegister(0);
@@ -255,7 +255,8 @@ void A3Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A3Q2NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA3Q2DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcCaptain || ptData->bTalkPending == 0)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_HARBOR_CAPTAIN ||
+        ptData->bTalkPending == 0)
     {
         return;
     }
@@ -268,7 +269,7 @@ void A3Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer == nullptr || pqParam->nArg1 != sgcCaptain)
+    if (hPlayer == nullptr || pqParam->nArg1 != MONSTER_HARBOR_CAPTAIN)
     {
         return;
     }
@@ -303,7 +304,7 @@ void A3Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A3Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg2 == sgcStartLevel && pQuest->bInGame != 0 && pQuest->bState < 3)
+    if (pqParam->nArg2 == LEVEL_WEBBED_COPSE && pQuest->bInGame != 0 && pQuest->bState < 3)
     {
         QUESTSSetState(pQuest, 1, __FILE__, __LINE__);
     }

@@ -24,8 +24,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 2;
-constexpr int32_t sgcTown = 75;
-constexpr int32_t sgcStartLevel = 78;
 constexpr uint32_t sgcDagger = KaCode("g33 ");
 constexpr uint32_t sgcRing = KaCode("rin ");
 constexpr std::array<int32_t, 3> sgcRingLevels = {21, 35, 75};
@@ -57,27 +55,42 @@ struct SA3Q3DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 8> sgcTexts = {{
-    {{{253, 571, 1}}, 1},
-    {{{254, 572, 2},
-      {255, 573, 2},
-      {264, 574, 2},
-      {252, 575, 2},
-      {253, 576, 2},
-      {245, 577, 2},
-      {297, 578, 2}},
+    {{{MONSTER_HARBOR_SMITH, 571, 1}}, 1},
+    {{{MONSTER_FORTUNE_TELLER, 572, 2},
+      {MONSTER_REED_SHAMAN, 573, 2},
+      {MONSTER_OLD_SCHOLAR, 574, 2},
+      {MONSTER_DOCK_MASTER, 575, 2},
+      {MONSTER_HARBOR_SMITH, 576, 2},
+      {MONSTER_HARBOR_CAPTAIN, 577, 2},
+      {MONSTER_BOG_ELDER, 578, 2}},
      7},
-    {{{254, 579, 2},
-      {255, 580, 2},
-      {264, 581, 2},
-      {252, 582, 2},
-      {253, 583, 2},
-      {245, 584, 2},
-      {297, 585, 2}},
+    {{{MONSTER_FORTUNE_TELLER, 579, 2},
+      {MONSTER_REED_SHAMAN, 580, 2},
+      {MONSTER_OLD_SCHOLAR, 581, 2},
+      {MONSTER_DOCK_MASTER, 582, 2},
+      {MONSTER_HARBOR_SMITH, 583, 2},
+      {MONSTER_HARBOR_CAPTAIN, 584, 2},
+      {MONSTER_BOG_ELDER, 585, 2}},
      7},
-    {{{254, 586, 2}, {255, 587, 1}, {264, 588, 2}, {253, 590, 2}, {245, 591, 2}, {297, 592, 2}}, 6},
-    {{{264, 588, 2}, {254, 586, 2}, {245, 591, 2}, {297, 592, 2}}, 4},
-    {{{264, 588, 2}, {252, 589, 1}, {254, 586, 2}, {245, 591, 2}, {297, 592, 2}}, 5},
-    {{{255, 593, 1}}, 1},
+    {{{MONSTER_FORTUNE_TELLER, 586, 2},
+      {MONSTER_REED_SHAMAN, 587, 1},
+      {MONSTER_OLD_SCHOLAR, 588, 2},
+      {MONSTER_HARBOR_SMITH, 590, 2},
+      {MONSTER_HARBOR_CAPTAIN, 591, 2},
+      {MONSTER_BOG_ELDER, 592, 2}},
+     6},
+    {{{MONSTER_OLD_SCHOLAR, 588, 2},
+      {MONSTER_FORTUNE_TELLER, 586, 2},
+      {MONSTER_HARBOR_CAPTAIN, 591, 2},
+      {MONSTER_BOG_ELDER, 592, 2}},
+     4},
+    {{{MONSTER_OLD_SCHOLAR, 588, 2},
+      {MONSTER_DOCK_MASTER, 589, 1},
+      {MONSTER_FORTUNE_TELLER, 586, 2},
+      {MONSTER_HARBOR_CAPTAIN, 591, 2},
+      {MONSTER_BOG_ELDER, 592, 2}},
+     5},
+    {{{MONSTER_REED_SHAMAN, 593, 1}}, 1},
     {{}, 0},
 }};
 
@@ -410,11 +423,11 @@ void A3Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A3Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->nArg2 == sgcStartLevel && pQuest->bState == 0 && pQuest->bInGame != 0)
+    if (pqParam->nArg2 == LEVEL_SALLOW_FEN && pQuest->bState == 0 && pQuest->bInGame != 0)
     {
         pQuest->bState = 1;
     }
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_MOSSPORT)
     {
         return;
     }

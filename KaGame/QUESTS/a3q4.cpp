@@ -15,8 +15,6 @@
 namespace
 {
 
-constexpr int32_t sgcTown = 75;
-constexpr int32_t sgcCaptain = 245;
 constexpr uint32_t sgcFigurine = KaCode("j34 ");
 constexpr uint32_t sgcGilded = KaCode("g34 ");
 constexpr uint32_t sgcPotion = KaCode("xyz ");
@@ -40,14 +38,32 @@ struct SA3Q4DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 9> sgcTexts = {{
-    {{{245, 527, 1}, {252, 528, 2}}, 2},
-    {{{264, 529, 1}}, 1},
-    {{{245, 531, 2}, {254, 534, 1}, {297, 530, 2}, {253, 532, 2}, {252, 533, 2}}, 5},
-    {{{245, 531, 1}, {253, 532, 2}, {252, 533, 2}}, 3},
-    {{{254, 534, 2}, {255, 535, 2}, {253, 536, 2}, {297, 537, 2}}, 4},
-    {{{254, 538, 1}, {264, 539, 2}, {245, 540, 2}, {255, 541, 2}}, 4},
-    {{{254, 538, 2}, {264, 539, 2}, {245, 540, 2}, {255, 541, 2}, {297, 542, 2}}, 5},
-    {{{245, 527, 2}, {252, 528, 2}}, 2},
+    {{{MONSTER_HARBOR_CAPTAIN, 527, 1}, {MONSTER_DOCK_MASTER, 528, 2}}, 2},
+    {{{MONSTER_OLD_SCHOLAR, 529, 1}}, 1},
+    {{{MONSTER_HARBOR_CAPTAIN, 531, 2},
+      {MONSTER_FORTUNE_TELLER, 534, 1},
+      {MONSTER_BOG_ELDER, 530, 2},
+      {MONSTER_HARBOR_SMITH, 532, 2},
+      {MONSTER_DOCK_MASTER, 533, 2}},
+     5},
+    {{{MONSTER_HARBOR_CAPTAIN, 531, 1}, {MONSTER_HARBOR_SMITH, 532, 2}, {MONSTER_DOCK_MASTER, 533, 2}}, 3},
+    {{{MONSTER_FORTUNE_TELLER, 534, 2},
+      {MONSTER_REED_SHAMAN, 535, 2},
+      {MONSTER_HARBOR_SMITH, 536, 2},
+      {MONSTER_BOG_ELDER, 537, 2}},
+     4},
+    {{{MONSTER_FORTUNE_TELLER, 538, 1},
+      {MONSTER_OLD_SCHOLAR, 539, 2},
+      {MONSTER_HARBOR_CAPTAIN, 540, 2},
+      {MONSTER_REED_SHAMAN, 541, 2}},
+     4},
+    {{{MONSTER_FORTUNE_TELLER, 538, 2},
+      {MONSTER_OLD_SCHOLAR, 539, 2},
+      {MONSTER_HARBOR_CAPTAIN, 540, 2},
+      {MONSTER_REED_SHAMAN, 541, 2},
+      {MONSTER_BOG_ELDER, 542, 2}},
+     5},
+    {{{MONSTER_HARBOR_CAPTAIN, 527, 2}, {MONSTER_DOCK_MASTER, 528, 2}}, 2},
     {{}, 0},
 }};
 
@@ -135,7 +151,7 @@ uint8_t A3Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     {
     case MONSTER_FORTUNE_TELLER:
         return bGilded ? 1 : 0;
-    case sgcCaptain:
+    case MONSTER_HARBOR_CAPTAIN:
         return (bFigurine &&
                 !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_FIGURINE, QUESTFLAG_A3_FIGURINE_HEARD_FIRST)) ||
                        (bGilded && !QuestRecordGetFlag(hRecord, QUESTINDEX_A3_FIGURINE,
@@ -188,12 +204,15 @@ void A3Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (sCarries(ptGame, hPlayer, sgcGilded))
     {
-        fnRegister(nNpc == sgcCaptain && !sFlag(ptGame, hPlayer, QUESTFLAG_A3_FIGURINE_HEARD_GILDED) ? 3 : 2);
+        fnRegister(nNpc == MONSTER_HARBOR_CAPTAIN &&
+                           !sFlag(ptGame, hPlayer, QUESTFLAG_A3_FIGURINE_HEARD_GILDED)
+                       ? 3
+                       : 2);
         return;
     }
     if (sCarries(ptGame, hPlayer, sgcFigurine))
     {
-        const bool bCaptainOrDock = nNpc == sgcCaptain || nNpc == MONSTER_DOCK_MASTER;
+        const bool bCaptainOrDock = nNpc == MONSTER_HARBOR_CAPTAIN || nNpc == MONSTER_DOCK_MASTER;
         if (!bCaptainOrDock)
         {
             fnRegister(1);
@@ -215,7 +234,7 @@ void A3Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ptData->bTalkTellerPending = 0;
         ptData->bNpcSignal = 1;
     }
-    else if (nNpc == sgcCaptain)
+    else if (nNpc == MONSTER_HARBOR_CAPTAIN)
     {
         if (ptData->bTalkCaptainFirstPending != 0)
         {
@@ -294,7 +313,7 @@ void A3Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     const int32_t nNpc = pqParam->nArg1;
     const int32_t nWord = pqParam->nArg2;
-    if (nNpc == sgcCaptain && nWord == 527)
+    if (nNpc == MONSTER_HARBOR_CAPTAIN && nWord == 527)
     {
         QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_FIGURINE, QUESTFLAG_A3_FIGURINE_HEARD_FIRST);
         if (pQuest->bState == 1)
@@ -306,7 +325,7 @@ void A3Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         sCreditParty(pQuest, hPlayer, QUESTFLAG_A3_FIGURINE_HEARD_FIRST);
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     }
-    else if (nNpc == sgcCaptain && nWord == 531)
+    else if (nNpc == MONSTER_HARBOR_CAPTAIN && nWord == 531)
     {
         QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A3_FIGURINE, QUESTFLAG_A3_FIGURINE_HEARD_GILDED);
         ptData->bTalkCaptainGildedPending = 1;
@@ -350,7 +369,7 @@ void A3Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A3Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 == sgcTown)
+    if (pqParam->nArg1 == LEVEL_MOSSPORT)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
     }

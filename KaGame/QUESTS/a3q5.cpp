@@ -23,10 +23,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 2;
-constexpr int32_t sgcTown = 75;
-constexpr int32_t sgcStartLevel = 82;
-constexpr int32_t sgcGateSideLevel = 101;
-constexpr int32_t sgcCaptain = 245;
 constexpr uint32_t sgcFlail = KaCode("qf1 ");
 constexpr uint32_t sgcRestored = KaCode("qf2 ");
 constexpr uint32_t sgcCube = KaCode("box ");
@@ -59,47 +55,52 @@ struct SA3Q5DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 8> sgcTexts = {{
-    {{{255, 594, 1}}, 1},
-    {{{254, 595, 2},
-      {255, 597, 2},
-      {264, 599, 2},
-      {252, 601, 2},
-      {253, 603, 2},
-      {245, 605, 2},
-      {297, 607, 2}},
+    {{{MONSTER_REED_SHAMAN, 594, 1}}, 1},
+    {{{MONSTER_FORTUNE_TELLER, 595, 2},
+      {MONSTER_REED_SHAMAN, 597, 2},
+      {MONSTER_OLD_SCHOLAR, 599, 2},
+      {MONSTER_DOCK_MASTER, 601, 2},
+      {MONSTER_HARBOR_SMITH, 603, 2},
+      {MONSTER_HARBOR_CAPTAIN, 605, 2},
+      {MONSTER_BOG_ELDER, 607, 2}},
      7},
-    {{{254, 596, 2},
-      {255, 598, 2},
-      {264, 600, 2},
-      {252, 602, 2},
-      {253, 604, 2},
-      {245, 606, 2},
-      {297, 608, 2}},
+    {{{MONSTER_FORTUNE_TELLER, 596, 2},
+      {MONSTER_REED_SHAMAN, 598, 2},
+      {MONSTER_OLD_SCHOLAR, 600, 2},
+      {MONSTER_DOCK_MASTER, 602, 2},
+      {MONSTER_HARBOR_SMITH, 604, 2},
+      {MONSTER_HARBOR_CAPTAIN, 606, 2},
+      {MONSTER_BOG_ELDER, 608, 2}},
      7},
-    {{{254, 609, 2},
-      {255, 611, 2},
-      {264, 612, 2},
-      {252, 614, 2},
-      {253, 616, 2},
-      {245, 618, 2},
-      {297, 619, 2}},
+    {{{MONSTER_FORTUNE_TELLER, 609, 2},
+      {MONSTER_REED_SHAMAN, 611, 2},
+      {MONSTER_OLD_SCHOLAR, 612, 2},
+      {MONSTER_DOCK_MASTER, 614, 2},
+      {MONSTER_HARBOR_SMITH, 616, 2},
+      {MONSTER_HARBOR_CAPTAIN, 618, 2},
+      {MONSTER_BOG_ELDER, 619, 2}},
      7},
-    {{{254, 610, 2}, {264, 613, 2}, {252, 615, 2}, {253, 617, 2}, {297, 620, 2}}, 5},
-    {{{254, 621, 2},
-      {255, 622, 2},
-      {264, 623, 2},
-      {252, 624, 2},
-      {253, 625, 2},
-      {245, 626, 1},
-      {297, 627, 2}},
+    {{{MONSTER_FORTUNE_TELLER, 610, 2},
+      {MONSTER_OLD_SCHOLAR, 613, 2},
+      {MONSTER_DOCK_MASTER, 615, 2},
+      {MONSTER_HARBOR_SMITH, 617, 2},
+      {MONSTER_BOG_ELDER, 620, 2}},
+     5},
+    {{{MONSTER_FORTUNE_TELLER, 621, 2},
+      {MONSTER_REED_SHAMAN, 622, 2},
+      {MONSTER_OLD_SCHOLAR, 623, 2},
+      {MONSTER_DOCK_MASTER, 624, 2},
+      {MONSTER_HARBOR_SMITH, 625, 2},
+      {MONSTER_HARBOR_CAPTAIN, 626, 1},
+      {MONSTER_BOG_ELDER, 627, 2}},
      7},
-    {{{254, 621, 2},
-      {255, 622, 2},
-      {264, 623, 2},
-      {252, 624, 2},
-      {253, 625, 2},
-      {245, 626, 2},
-      {297, 627, 2}},
+    {{{MONSTER_FORTUNE_TELLER, 621, 2},
+      {MONSTER_REED_SHAMAN, 622, 2},
+      {MONSTER_OLD_SCHOLAR, 623, 2},
+      {MONSTER_DOCK_MASTER, 624, 2},
+      {MONSTER_HARBOR_SMITH, 625, 2},
+      {MONSTER_HARBOR_CAPTAIN, 626, 2},
+      {MONSTER_BOG_ELDER, 627, 2}},
      7},
     {{}, 0},
 }};
@@ -199,7 +200,7 @@ uint8_t A3Q5ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     {
         return pQuest->bState == 1 ? 1 : 0;
     }
-    if (nNpcClass == sgcCaptain)
+    if (nNpcClass == MONSTER_HARBOR_CAPTAIN)
     {
         return QuestRecordGetFlag(hRecord, QUESTINDEX_A3_HUNT, QUESTFLAG_A3_HUNT_KILLED_EARLY) &&
                        sData(pQuest)->bGate == 0
@@ -285,7 +286,7 @@ void A3Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         sData(pQuest)->bTalkPending = 1;
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     }
-    else if (pqParam->nArg1 == sgcCaptain && pqParam->nArg2 == 626 &&
+    else if (pqParam->nArg1 == MONSTER_HARBOR_CAPTAIN && pqParam->nArg2 == 626 &&
              sFlag(ptGame, hPlayer, QUESTFLAG_A3_HUNT_KILLED_EARLY))
     {
         if (QuestsFlag(ptGame, hPlayer, QUESTINDEX_A3_ITEMS, QUESTFLAG_COMPLETED))
@@ -310,12 +311,12 @@ void A3Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->nArg2 == sgcStartLevel && pQuest->bInGame != 0 && pQuest->bState == 0)
+    if (pqParam->nArg2 == LEVEL_SILKSPINNER_HOLLOW && pQuest->bInGame != 0 && pQuest->bState == 0)
     {
         pQuest->bState = 1;
         pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A3Q5NpcDeactivate;
     }
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_MOSSPORT)
     {
         return;
     }
@@ -555,7 +556,7 @@ BOOL A3Q5IsGateOpen(SGAMEDATA* ptGame)
 
 BOOL A3Q5IsLevel100Closed(SQUESTINFO* pQuest, HUNIT hPlayer, int32_t)
 {
-    if (pQuest == nullptr || pQuest->pData == nullptr || QuestsUnitLevel(hPlayer) == sgcGateSideLevel)
+    if (pQuest == nullptr || pQuest->pData == nullptr || QuestsUnitLevel(hPlayer) == LEVEL_GREY_SANCTUM)
     {
         return 0;
     }

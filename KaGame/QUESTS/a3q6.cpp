@@ -23,11 +23,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 2;
-constexpr int32_t sgcTown = 75;
-constexpr int32_t sgcFirstLevel = 98;
-constexpr int32_t sgcMidLevel = 100;
-constexpr int32_t sgcLastLevel = 102;
-constexpr int32_t sgcOpenLevel = 104;
 constexpr uint32_t sgcStone = KaCode("mss ");
 constexpr int32_t sgcWordAnnounce = 628;
 constexpr int32_t sgcWordFirstClosing = 657;
@@ -62,47 +57,53 @@ struct SA3Q6DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 8> sgcTexts = {{
-    {{{255, 628, 1}}, 1},
-    {{{254, 629, 2},
-      {255, 631, 2},
-      {264, 633, 2},
-      {252, 635, 2},
-      {253, 637, 2},
-      {245, 639, 2},
-      {297, 641, 2}},
+    {{{MONSTER_REED_SHAMAN, 628, 1}}, 1},
+    {{{MONSTER_FORTUNE_TELLER, 629, 2},
+      {MONSTER_REED_SHAMAN, 631, 2},
+      {MONSTER_OLD_SCHOLAR, 633, 2},
+      {MONSTER_DOCK_MASTER, 635, 2},
+      {MONSTER_HARBOR_SMITH, 637, 2},
+      {MONSTER_HARBOR_CAPTAIN, 639, 2},
+      {MONSTER_BOG_ELDER, 641, 2}},
      7},
-    {{{254, 630, 2}, {255, 632, 2}, {264, 634, 2}, {253, 638, 2}, {245, 640, 2}, {297, 642, 2}}, 6},
-    {{{254, 643, 2},
-      {255, 645, 2},
-      {264, 647, 2},
-      {252, 649, 2},
-      {253, 651, 2},
-      {245, 653, 2},
-      {297, 655, 2}},
+    {{{MONSTER_FORTUNE_TELLER, 630, 2},
+      {MONSTER_REED_SHAMAN, 632, 2},
+      {MONSTER_OLD_SCHOLAR, 634, 2},
+      {MONSTER_HARBOR_SMITH, 638, 2},
+      {MONSTER_HARBOR_CAPTAIN, 640, 2},
+      {MONSTER_BOG_ELDER, 642, 2}},
+     6},
+    {{{MONSTER_FORTUNE_TELLER, 643, 2},
+      {MONSTER_REED_SHAMAN, 645, 2},
+      {MONSTER_OLD_SCHOLAR, 647, 2},
+      {MONSTER_DOCK_MASTER, 649, 2},
+      {MONSTER_HARBOR_SMITH, 651, 2},
+      {MONSTER_HARBOR_CAPTAIN, 653, 2},
+      {MONSTER_BOG_ELDER, 655, 2}},
      7},
-    {{{254, 644, 2},
-      {255, 646, 2},
-      {264, 648, 2},
-      {252, 650, 2},
-      {253, 652, 2},
-      {245, 654, 2},
-      {297, 656, 2}},
+    {{{MONSTER_FORTUNE_TELLER, 644, 2},
+      {MONSTER_REED_SHAMAN, 646, 2},
+      {MONSTER_OLD_SCHOLAR, 648, 2},
+      {MONSTER_DOCK_MASTER, 650, 2},
+      {MONSTER_HARBOR_SMITH, 652, 2},
+      {MONSTER_HARBOR_CAPTAIN, 654, 2},
+      {MONSTER_BOG_ELDER, 656, 2}},
      7},
-    {{{254, 657, 1},
-      {255, 658, 1},
-      {264, 659, 1},
-      {252, 660, 1},
-      {253, 661, 1},
-      {245, 662, 1},
-      {297, 663, 1}},
+    {{{MONSTER_FORTUNE_TELLER, 657, 1},
+      {MONSTER_REED_SHAMAN, 658, 1},
+      {MONSTER_OLD_SCHOLAR, 659, 1},
+      {MONSTER_DOCK_MASTER, 660, 1},
+      {MONSTER_HARBOR_SMITH, 661, 1},
+      {MONSTER_HARBOR_CAPTAIN, 662, 1},
+      {MONSTER_BOG_ELDER, 663, 1}},
      7},
-    {{{254, 657, 2},
-      {255, 658, 2},
-      {264, 659, 2},
-      {252, 660, 2},
-      {253, 661, 2},
-      {245, 662, 2},
-      {297, 663, 2}},
+    {{{MONSTER_FORTUNE_TELLER, 657, 2},
+      {MONSTER_REED_SHAMAN, 658, 2},
+      {MONSTER_OLD_SCHOLAR, 659, 2},
+      {MONSTER_DOCK_MASTER, 660, 2},
+      {MONSTER_HARBOR_SMITH, 661, 2},
+      {MONSTER_HARBOR_CAPTAIN, 662, 2},
+      {MONSTER_BOG_ELDER, 663, 2}},
      7},
     {{}, 0},
 }};
@@ -311,7 +312,7 @@ void A3Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
     const int32_t nTo = pqParam->nArg2;
-    if (pqParam->nArg1 == sgcTown)
+    if (pqParam->nArg1 == LEVEL_MOSSPORT)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         if ((pQuest->bState == 2 || pQuest->bState == 3) && hPlayer != nullptr && !sClosed(ptGame, hPlayer))
@@ -324,7 +325,7 @@ void A3Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             sUpdateRecords(pQuest);
         }
     }
-    if (nTo >= sgcFirstLevel)
+    if (nTo >= LEVEL_WAYFARER_HOLLOW)
     {
         sOffer(pQuest);
     }
@@ -333,7 +334,7 @@ void A3Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (nTo == sgcMidLevel)
+    if (nTo == LEVEL_RUST_POOLS)
     {
         bool bChanged = false;
         if (pQuest->bStatus == 0 || pQuest->bStatus == 2)
@@ -351,7 +352,7 @@ void A3Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             sUpdateRecords(pQuest);
         }
     }
-    else if (nTo == sgcLastLevel)
+    else if (nTo == LEVEL_DARK_SPIRE)
     {
         if (pQuest->bStatus != 4)
         {
@@ -390,7 +391,7 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hCredited)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (!sClosed(ptGame, hPlayer) && QuestsUnitLevel(hPlayer) == sgcLastLevel)
+                            if (!sClosed(ptGame, hPlayer) && QuestsUnitLevel(hPlayer) == LEVEL_DARK_SPIRE)
                             {
                                 sCredit(ptGame, hPlayer);
                                 ++ptData->nRewardCount;
@@ -529,7 +530,7 @@ void A3Q6ObjInitFunc44(SOBJECTINITPARAM* ptParam)
         return;
     }
     // Not placed yet: the level comes from the room it is made in.
-    if (ptParam->hRoom != nullptr && DungeonGetRoomLevelId(ptParam->hRoom) == sgcOpenLevel)
+    if (ptParam->hRoom != nullptr && DungeonGetRoomLevelId(ptParam->hRoom) == LEVEL_CINDER_PLAINS)
     {
         UnitSetMode(hObject, OBJECTMODE_OPENED);
         return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct4.h"
@@ -18,11 +19,10 @@ namespace
 // Quest 21
 // ---------------------------------------------------------------------------
 
-constexpr int32_t sgcQuest21Npc = 367;
 constexpr int32_t sgcQuest21Word = 664;
 
 constexpr std::array<SQUESTNPCTEXTROW, 2> sgcQuest21Texts = {{
-    {{{sgcQuest21Npc, sgcQuest21Word, 1}}, 1},
+    {{{MONSTER_GATE_KEEPER, sgcQuest21Word, 1}}, 1},
     {{}, 0},
 }};
 
@@ -33,16 +33,16 @@ bool sQuest21Open(SQUESTRECORD* hRecord)
 
 void Quest21NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->hUnit != nullptr && UnitGetClass(pqParam->hUnit) == sgcQuest21Npc &&
+    if (pqParam->hUnit != nullptr && UnitGetClass(pqParam->hUnit) == MONSTER_GATE_KEEPER &&
         sQuest21Open(QUESTSGetPlayerRecord(pQuest->ptGame, pqParam->hPlayer)))
     {
-        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcQuest21Npc, 0);
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, MONSTER_GATE_KEEPER, 0);
     }
 }
 
 void Quest21NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 == sgcQuest21Npc && pqParam->nArg2 == sgcQuest21Word)
+    if (pqParam->nArg1 == MONSTER_GATE_KEEPER && pqParam->nArg2 == sgcQuest21Word)
     {
         QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, QUESTINDEX_A4_FIRST_WORD, QUESTFLAG_COMPLETED);
     }
@@ -50,18 +50,16 @@ void Quest21NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 uint8_t Quest21ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    return nNpcClass == sgcQuest21Npc && sQuest21Open(hRecord) ? 1 : 0;
+    return nNpcClass == MONSTER_GATE_KEEPER && sQuest21Open(hRecord) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------
 // Quest 29
 // ---------------------------------------------------------------------------
 
-constexpr int32_t sgcQuest29Npc = 408;
-
 constexpr std::array<SQUESTNPCTEXTROW, 2> sgcQuest29Texts = {{
-    {{{sgcQuest29Npc, 668, 1}}, 1},
-    {{{sgcQuest29Npc, 669, 1}}, 1},
+    {{{MONSTER_ASH_SMITH, 668, 1}}, 1},
+    {{{MONSTER_ASH_SMITH, 669, 1}}, 1},
 }};
 
 // Neither rewarded for the work nor due its reward, nor took part in it.
@@ -75,23 +73,23 @@ bool sWorkUntouched(SQUESTRECORD* hRecord)
 void Quest29NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(pQuest->ptGame, pqParam->hPlayer);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcQuest29Npc || hRecord == nullptr)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_ASH_SMITH || hRecord == nullptr)
     {
         return;
     }
     if (sWorkUntouched(hRecord))
     {
-        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcQuest29Npc, 0);
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, MONSTER_ASH_SMITH, 0);
     }
     else if (!A4Q2IsGameOver(pQuest->ptGame))
     {
-        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcQuest29Npc, 1);
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, MONSTER_ASH_SMITH, 1);
     }
 }
 
 uint8_t Quest29ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass != sgcQuest29Npc || hRecord == nullptr)
+    if (nNpcClass != MONSTER_ASH_SMITH || hRecord == nullptr)
     {
         return 0;
     }
@@ -109,14 +107,28 @@ uint8_t Quest29ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD*
 // The act-5 introduction
 // ---------------------------------------------------------------------------
 
-constexpr int32_t sgcCaptain = 513;
 // A character class no player has: the greeting is the same for everyone.
 constexpr int32_t sgcNoClass = 7;
 
 constexpr std::array<SQUESTNPCTEXTROW, 3> sgcA5IntroTexts = {{
-    {{{512, 20014, 0}, {513, 20037, 0}, {514, 20053, 0}, {515, 20065, 0}, {520, 20003, 0}}, 5},
-    {{{512, 20014, 0}, {513, 20039, 0}, {514, 20054, 0}, {515, 20067, 0}, {520, 20003, 0}}, 5},
-    {{{512, 20014, 0}, {513, 20038, 0}, {514, 20055, 0}, {515, 20066, 0}, {520, 20003, 0}}, 5},
+    {{{MONSTER_CHRONICLER, 20014, 0},
+      {MONSTER_MOUNTAIN_HEALER, 20037, 0},
+      {MONSTER_PEDDLER, 20053, 0},
+      {MONSTER_SHIELD_MARSHAL, 20065, 0},
+      {MONSTER_HOLD_STEWARD, 20003, 0}},
+     5},
+    {{{MONSTER_CHRONICLER, 20014, 0},
+      {MONSTER_MOUNTAIN_HEALER, 20039, 0},
+      {MONSTER_PEDDLER, 20054, 0},
+      {MONSTER_SHIELD_MARSHAL, 20067, 0},
+      {MONSTER_HOLD_STEWARD, 20003, 0}},
+     5},
+    {{{MONSTER_CHRONICLER, 20014, 0},
+      {MONSTER_MOUNTAIN_HEALER, 20038, 0},
+      {MONSTER_PEDDLER, 20055, 0},
+      {MONSTER_SHIELD_MARSHAL, 20066, 0},
+      {MONSTER_HOLD_STEWARD, 20003, 0}},
+     5},
 }};
 
 // Each greeting character, the character classes that get rows 1 and 2,
@@ -171,7 +183,7 @@ void A5IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     PlayerIntroSet(pQuest->ptGame, pqParam->hPlayer, ptNpc->nNpc);
-    if (ptNpc->nNpc != sgcCaptain)
+    if (ptNpc->nNpc != MONSTER_MOUNTAIN_HEALER)
     {
         return;
     }
@@ -184,8 +196,8 @@ void A5IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 uint8_t A5IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD*, HUNIT)
 {
-    return nNpcClass == sgcCaptain && hPlayer != nullptr &&
-                   !PlayerIntroTest(pQuest->ptGame, hPlayer, sgcCaptain)
+    return nNpcClass == MONSTER_MOUNTAIN_HEALER && hPlayer != nullptr &&
+                   !PlayerIntroTest(pQuest->ptGame, hPlayer, MONSTER_MOUNTAIN_HEALER)
                ? 1
                : 0;
 }

@@ -16,8 +16,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 3;
-constexpr int32_t sgcTown = 103;
-constexpr int32_t sgcCaptain = 367;
 constexpr int32_t sgcWordAccept = 670;
 constexpr int32_t sgcWordReward = 676;
 constexpr int32_t sgcWordSpirit = 675;
@@ -38,11 +36,11 @@ struct SA4Q1DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
-    {{{sgcCaptain, 670, 1}}, 1},
-    {{{sgcCaptain, 671, 2}, {246, 672, 2}}, 2},
-    {{{sgcCaptain, 673, 2}, {246, 674, 2}}, 2},
-    {{{sgcCaptain, 676, 1}, {246, 677, 2}, {MONSTER_FREED_SPIRIT, 675, 1}}, 3},
-    {{{sgcCaptain, 676, 2}, {246, 677, 2}}, 2},
+    {{{MONSTER_GATE_KEEPER, 670, 1}}, 1},
+    {{{MONSTER_GATE_KEEPER, 671, 2}, {MONSTER_SKY_WARDEN, 672, 2}}, 2},
+    {{{MONSTER_GATE_KEEPER, 673, 2}, {MONSTER_SKY_WARDEN, 674, 2}}, 2},
+    {{{MONSTER_GATE_KEEPER, 676, 1}, {MONSTER_SKY_WARDEN, 677, 2}, {MONSTER_FREED_SPIRIT, 675, 1}}, 3},
+    {{{MONSTER_GATE_KEEPER, 676, 2}, {MONSTER_SKY_WARDEN, 677, 2}}, 2},
     {{}, 0},
 }};
 
@@ -112,7 +110,7 @@ uint8_t A4Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     {
         return 0;
     }
-    if (nNpcClass == sgcCaptain)
+    if (nNpcClass == MONSTER_GATE_KEEPER)
     {
         return QuestRecordGetFlag(hRecord, QUESTINDEX_A4_CAPTAIN, QUESTFLAG_REWARD_DUE) || pQuest->bState == 1
                    ? 1
@@ -143,14 +141,14 @@ void A4Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (pqParam->nArg1 == sgcCaptain && pqParam->nArg2 == sgcWordAccept)
+    if (pqParam->nArg1 == MONSTER_GATE_KEEPER && pqParam->nArg2 == sgcWordAccept)
     {
         ptData->bIntroPending = 1;
         QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
         sUpdateRecords(pQuest);
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     }
-    else if (pqParam->nArg1 == sgcCaptain && pqParam->nArg2 == sgcWordReward &&
+    else if (pqParam->nArg1 == MONSTER_GATE_KEEPER && pqParam->nArg2 == sgcWordReward &&
              sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
         if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
@@ -220,7 +218,8 @@ void A4Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A4Q1NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA4Q1DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcCaptain || ptData->bIntroPending == 0)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != MONSTER_GATE_KEEPER ||
+        ptData->bIntroPending == 0)
     {
         return;
     }
@@ -231,7 +230,7 @@ void A4Q1NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A4Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_ASHEN_GATE)
     {
         return;
     }

@@ -32,14 +32,8 @@ namespace
 {
 
 constexpr int32_t sgcAct = 3;
-constexpr int32_t sgcTown = 103;
-constexpr int32_t sgcLevel = 108;
-constexpr int32_t sgcNextLevel = 109;
-constexpr int32_t sgcCaptain = 367;
-constexpr int32_t sgcFirstSwitch = 392;
 constexpr int32_t sgcSwitches = 5;
 constexpr int32_t sgcMarkers = 3;
-constexpr int32_t sgcFirstSuperUnique = 36;
 constexpr int32_t sgcSpawnRuns = 10;
 constexpr int32_t sgcMarkerRetry = 10;
 constexpr uint32_t sgcSaveMs = 75000;
@@ -90,12 +84,12 @@ struct SA4Q2DATA
 constexpr uint8_t sgcAllSuperUniques = (1u << sgcMarkers) - 1;
 
 constexpr std::array<SQUESTNPCTEXTROW, 7> sgcTexts = {{
-    {{{sgcCaptain, 681, 1}}, 1},
-    {{{sgcCaptain, 683, 2}, {MONSTER_SKY_WARDEN, 682, 2}}, 2},
-    {{{sgcCaptain, 684, 1}, {MONSTER_SKY_WARDEN, 685, 1}}, 2},
-    {{{sgcCaptain, 684, 2}, {MONSTER_SKY_WARDEN, 685, 2}}, 2},
-    {{{sgcCaptain, 20000, 1}, {MONSTER_SKY_WARDEN, 20001, 1}}, 2},
-    {{{sgcCaptain, 20000, 2}, {MONSTER_SKY_WARDEN, 20001, 2}}, 2},
+    {{{MONSTER_GATE_KEEPER, 681, 1}}, 1},
+    {{{MONSTER_GATE_KEEPER, 683, 2}, {MONSTER_SKY_WARDEN, 682, 2}}, 2},
+    {{{MONSTER_GATE_KEEPER, 684, 1}, {MONSTER_SKY_WARDEN, 685, 1}}, 2},
+    {{{MONSTER_GATE_KEEPER, 684, 2}, {MONSTER_SKY_WARDEN, 685, 2}}, 2},
+    {{{MONSTER_GATE_KEEPER, 20000, 1}, {MONSTER_SKY_WARDEN, 20001, 1}}, 2},
+    {{{MONSTER_GATE_KEEPER, 20000, 2}, {MONSTER_SKY_WARDEN, 20001, 2}}, 2},
     {{}, 0},
 }};
 
@@ -191,7 +185,7 @@ void sClearLevel(SQUESTINFO* pQuest)
     for (HROOM hRoom = ptAct != nullptr ? DungeonGetFirstRoom(ptAct) : nullptr; hRoom != nullptr;
          hRoom = hRoom->ptNextRoom)
     {
-        if (DungeonGetRoomLevelId(hRoom) != sgcLevel)
+        if (DungeonGetRoomLevelId(hRoom) != LEVEL_ASH_THRONE)
         {
             continue;
         }
@@ -293,7 +287,7 @@ void sSweepPlayer(SGAMEDATA* ptGame, HUNIT hPlayer)
     {
         if (ptClient != nullptr)
         {
-            LevelWarpPlayer(ptGame, hPlayer, sgcTown, 0);
+            LevelWarpPlayer(ptGame, hPlayer, LEVEL_ASHEN_GATE, 0);
         }
         QUESTSSendQuestNotice(hPlayer, QUESTID_A4_LAST, 1);
         return;
@@ -441,7 +435,7 @@ void A4Q2MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     ++ptData->nLinkedKills;
     const int32_t nRow = MonsterGetSuperUniqueIdIfSet(hMonster);
     const SSUPERUNIQUESTATS* ptRow = nRow >= 0 ? DataTablesGetSuperUnique(nRow) : nullptr;
-    const int32_t nBit = ptRow != nullptr ? ptRow->nHcIdx - sgcFirstSuperUnique : -1;
+    const int32_t nBit = ptRow != nullptr ? ptRow->nHcIdx - SUPERUNIQUE_CINDER_HERALD : -1;
     if (nBit >= 0 && nBit < sgcMarkers)
     {
         ptData->bSuperUniquesDead = static_cast<uint8_t>(ptData->bSuperUniquesDead | (1u << nBit));
@@ -462,7 +456,7 @@ uint8_t A4Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     const auto fnFlag = [&](int nFlag)
     { return QuestRecordGetFlag(hRecord, QUESTINDEX_A4_LAST, nFlag) != 0; };
     const bool bExpansion = sExpansion(pQuest->ptGame);
-    if (nNpcClass == sgcCaptain)
+    if (nNpcClass == MONSTER_GATE_KEEPER)
     {
         if (!fnFlag(QUESTFLAG_COMPLETED) && !fnFlag(QUESTFLAG_CLOSED) && pQuest->bState == 1)
         {
@@ -528,7 +522,7 @@ void A4Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (pqParam->nArg1 == sgcCaptain)
+    if (pqParam->nArg1 == MONSTER_GATE_KEEPER)
     {
         switch (pqParam->nArg2)
         {
@@ -581,7 +575,7 @@ void A4Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         const bool bCaptainTalk = sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_CAPTAIN_TALK);
         const bool bSmithTalk = sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_SMITH_TALK);
-        if ((bCaptainTalk && nNpc == sgcCaptain) || (bSmithTalk && nNpc == MONSTER_SKY_WARDEN))
+        if ((bCaptainTalk && nNpc == MONSTER_GATE_KEEPER) || (bSmithTalk && nNpc == MONSTER_SKY_WARDEN))
         {
             fnRegister(2);
             return;
@@ -596,7 +590,7 @@ void A4Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         if (bSmithTalk)
         {
-            if (nNpc == sgcCaptain)
+            if (nNpc == MONSTER_GATE_KEEPER)
             {
                 fnRegister(3);
             }
@@ -611,7 +605,7 @@ void A4Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         if (!sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_HEARD_CAPTAIN))
         {
-            fnRegister(nNpc == sgcCaptain ? 4 : 5);
+            fnRegister(nNpc == MONSTER_GATE_KEEPER ? 4 : 5);
         }
         if (!sFlag(ptGame, hPlayer, QUESTFLAG_A4_LAST_HEARD_SMITH))
         {
@@ -633,7 +627,8 @@ void A4Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A4Q2NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA4Q2DATA* ptData = sData(pQuest);
-    if (pqParam->hUnit != nullptr && UnitGetClass(pqParam->hUnit) == sgcCaptain && ptData->bIntroPending != 0)
+    if (pqParam->hUnit != nullptr && UnitGetClass(pqParam->hUnit) == MONSTER_GATE_KEEPER &&
+        ptData->bIntroPending != 0)
     {
         sBroadcast(pQuest, 1, 1);
         ptData->bIntroPending = 0;
@@ -643,7 +638,7 @@ void A4Q2NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void A4Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->nArg1 == sgcTown && pQuest->bState == 2)
+    if (pqParam->nArg1 == LEVEL_ASHEN_GATE && pQuest->bState == 2)
     {
         if (hPlayer != nullptr && sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_COMPLETED))
         {
@@ -659,7 +654,7 @@ void A4Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         sUpdateRecords(pQuest);
     }
-    if (pqParam->nArg2 == sgcLevel && pQuest->bInGame != 0)
+    if (pqParam->nArg2 == LEVEL_ASH_THRONE && pQuest->bInGame != 0)
     {
         if (pQuest->bState < 3)
         {
@@ -736,7 +731,7 @@ int32_t sOperateSwitch(SOBJECTPARAM* ptParam)
     {
         return 1;
     }
-    const int32_t nSwitch = UnitGetClass(hObject) - sgcFirstSwitch;
+    const int32_t nSwitch = UnitGetClass(hObject) - OBJECT_ASH_SEAL_1;
     if (nSwitch >= 0 && nSwitch < sgcSwitches)
     {
         sData(pQuest)->bSwitchOperated[static_cast<size_t>(nSwitch)] = 1;
@@ -817,7 +812,8 @@ void A4Q2MarkerHook(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hObject)
             continue;
         }
         // The superunique of fixed index 36 + k, by its row.
-        const int32_t nRow = sgtDataTables.pwSuperUniqueLookup[static_cast<size_t>(sgcFirstSuperUnique + k)];
+        const int32_t nRow =
+            sgtDataTables.pwSuperUniqueLookup[static_cast<size_t>(SUPERUNIQUE_CINDER_HERALD + k)];
         const SQUESTSPAWNAT tRowAt = {nX, nY, MONPRESET_SUPERUNIQUE, nRow};
         if (nRow == SUPERUNIQUE_NONE || QUESTSSpawnMonsterAt(ptGame, hObject, tRowAt) == nullptr)
         {
@@ -912,12 +908,12 @@ int32_t A4Q2ObjOperateFunc73(SOBJECTPARAM* ptParam)
     // Moving a player to another act needs his client.
     if (UnitGetClient(hPlayer, __FILE__, __LINE__) != nullptr)
     {
-        PlayerWarpToLevel(ptGame, hPlayer, sgcNextLevel, 5);
+        PlayerWarpToLevel(ptGame, hPlayer, LEVEL_FROSTHOLD, 5);
     }
     QUESTSSendPlayerRecord(ptGame, hPlayer);
     uint16_t wWaypoint = 0;
     SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
-    if (ptInfo != nullptr && WaypointGetFromLevel(static_cast<LEVELID>(sgcNextLevel), &wWaypoint) &&
+    if (ptInfo != nullptr && WaypointGetFromLevel(static_cast<LEVELID>(LEVEL_FROSTHOLD), &wWaypoint) &&
         ptGame->bDifficulty < NUM_PLAYER_DIFFICULTIES)
     {
         WaypointSet(ptInfo->ptWaypointHistory[ptGame->bDifficulty], wWaypoint);

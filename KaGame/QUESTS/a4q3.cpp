@@ -22,7 +22,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 3;
-constexpr int32_t sgcTown = 103;
 constexpr int32_t sgcWordIntro = 678;
 constexpr int32_t sgcWordStone = 679;
 constexpr int32_t sgcWordReward = 680;
@@ -283,7 +282,7 @@ void A4Q3NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A4Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_ASHEN_GATE)
     {
         return;
     }

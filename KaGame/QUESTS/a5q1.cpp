@@ -21,11 +21,8 @@ namespace
 {
 
 constexpr int32_t sgcAct = 4;
-constexpr int32_t sgcTown = 109;
-constexpr int32_t sgcIntroNpc = 513;
 constexpr int32_t sgcWordIntro = 20077;
 constexpr int32_t sgcWordReward = 20090;
-constexpr int32_t sgcSuperUnique = 42;
 constexpr uint32_t sgcQuestUnitFlags = 0x01000000 | 0x02000000;
 constexpr uint16_t sgcEventCredited = 80;
 constexpr uint8_t sgcNoticeKilled = 15;
@@ -43,32 +40,32 @@ struct SA5Q1DATA
 constexpr std::array<SQUESTNPCTEXTROW, 8> sgcTexts = {{
     {{{MONSTER_RUNESMITH, 20077, 0}}, 1},
     {{{MONSTER_RUNESMITH, 20078, 2},
-      {520, 20079, 2},
-      {512, 20080, 2},
-      {513, 20081, 2},
-      {514, 20082, 2},
-      {515, 20083, 2}},
+      {MONSTER_HOLD_STEWARD, 20079, 2},
+      {MONSTER_CHRONICLER, 20080, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20081, 2},
+      {MONSTER_PEDDLER, 20082, 2},
+      {MONSTER_SHIELD_MARSHAL, 20083, 2}},
      6},
     {{{MONSTER_RUNESMITH, 20084, 2},
-      {520, 20085, 2},
-      {512, 20086, 2},
-      {513, 20087, 2},
-      {514, 20088, 2},
-      {515, 20089, 2}},
+      {MONSTER_HOLD_STEWARD, 20085, 2},
+      {MONSTER_CHRONICLER, 20086, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20087, 2},
+      {MONSTER_PEDDLER, 20088, 2},
+      {MONSTER_SHIELD_MARSHAL, 20089, 2}},
      6},
     {{{MONSTER_RUNESMITH, 20090, 0},
-      {520, 20091, 2},
-      {512, 20092, 2},
-      {513, 20093, 2},
-      {514, 20094, 2},
-      {515, 20095, 2}},
+      {MONSTER_HOLD_STEWARD, 20091, 2},
+      {MONSTER_CHRONICLER, 20092, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20093, 2},
+      {MONSTER_PEDDLER, 20094, 2},
+      {MONSTER_SHIELD_MARSHAL, 20095, 2}},
      6},
     {{{MONSTER_RUNESMITH, 20090, 2},
-      {520, 20091, 2},
-      {512, 20092, 2},
-      {513, 20093, 2},
-      {514, 20094, 2},
-      {515, 20095, 2}},
+      {MONSTER_HOLD_STEWARD, 20091, 2},
+      {MONSTER_CHRONICLER, 20092, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20093, 2},
+      {MONSTER_PEDDLER, 20094, 2},
+      {MONSTER_SHIELD_MARSHAL, 20095, 2}},
      6},
     {{}, 0},
     {{}, 0},
@@ -272,7 +269,7 @@ void A5Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const int32_t nTo = pqParam->nArg2;
-    if (nTo >= 110 && nTo <= 112)
+    if (nTo >= LEVEL_SCARRED_PASS && nTo <= LEVEL_ICEFLOE_ROAD)
     {
         if (pQuest->bInGame != 0 && (pQuest->bState == 1 || pQuest->bState == 2))
         {
@@ -281,7 +278,7 @@ void A5Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_FROSTHOLD)
     {
         return;
     }
@@ -398,7 +395,8 @@ void A5Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         pQuest->bStatus = 1;
         pQuest->bState = 2;
     }
-    else if (PlayerIntroTest(ptGame, hPlayer, sgcIntroNpc) && pQuest->bState == 0 && pQuest->bInGame != 0)
+    else if (PlayerIntroTest(ptGame, hPlayer, MONSTER_MOUNTAIN_HEALER) && pQuest->bState == 0 &&
+             pQuest->bInGame != 0)
     {
         pQuest->bState = 1;
     }
@@ -427,7 +425,7 @@ void A5Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit)
     }
     const int32_t nRow = MonsterGetSuperUniqueIdIfSet(hUnit);
     const SSUPERUNIQUESTATS* ptRow = nRow >= 0 ? DataTablesGetSuperUnique(nRow) : nullptr;
-    if (ptRow != nullptr && ptRow->nHcIdx == sgcSuperUnique)
+    if (ptRow != nullptr && ptRow->nHcIdx == SUPERUNIQUE_WARDEN_42)
     {
         sBroadcast(pQuest, 2);
     }

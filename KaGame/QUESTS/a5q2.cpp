@@ -20,7 +20,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 4;
-constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcWordIntro = 20096;
 constexpr int32_t sgcWordReward = 20110;
 constexpr int32_t sgcGroups = 3;
@@ -65,13 +64,33 @@ struct SA5Q2DATA
 
 constexpr std::array<SQUESTNPCTEXTROW, 12> sgcTexts = {{
     {{{MONSTER_SHIELD_MARSHAL, 20096, 0}}, 1},
-    {{{511, 20100, 2}, {520, 20098, 2}, {512, 20099, 2}, {513, 20101, 2}, {514, 20102, 2}, {515, 20097, 2}},
+    {{{MONSTER_RUNESMITH, 20100, 2},
+      {MONSTER_HOLD_STEWARD, 20098, 2},
+      {MONSTER_CHRONICLER, 20099, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20101, 2},
+      {MONSTER_PEDDLER, 20102, 2},
+      {MONSTER_SHIELD_MARSHAL, 20097, 2}},
      6},
-    {{{511, 20107, 2}, {520, 20105, 2}, {512, 20106, 2}, {513, 20108, 2}, {514, 20109, 2}, {515, 20103, 2}},
+    {{{MONSTER_RUNESMITH, 20107, 2},
+      {MONSTER_HOLD_STEWARD, 20105, 2},
+      {MONSTER_CHRONICLER, 20106, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20108, 2},
+      {MONSTER_PEDDLER, 20109, 2},
+      {MONSTER_SHIELD_MARSHAL, 20103, 2}},
      6},
-    {{{511, 20113, 2}, {520, 20111, 2}, {512, 20112, 2}, {513, 20114, 2}, {514, 20115, 2}, {515, 20110, 0}},
+    {{{MONSTER_RUNESMITH, 20113, 2},
+      {MONSTER_HOLD_STEWARD, 20111, 2},
+      {MONSTER_CHRONICLER, 20112, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20114, 2},
+      {MONSTER_PEDDLER, 20115, 2},
+      {MONSTER_SHIELD_MARSHAL, 20110, 0}},
      6},
-    {{{511, 20113, 2}, {520, 20111, 2}, {512, 20112, 2}, {513, 20114, 2}, {514, 20115, 2}, {515, 20110, 2}},
+    {{{MONSTER_RUNESMITH, 20113, 2},
+      {MONSTER_HOLD_STEWARD, 20111, 2},
+      {MONSTER_CHRONICLER, 20112, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20114, 2},
+      {MONSTER_PEDDLER, 20115, 2},
+      {MONSTER_SHIELD_MARSHAL, 20110, 2}},
      6},
     {{{MONSTER_SHIELD_MARSHAL, 20104, 2}}, 1},
     {{}, 0},
@@ -392,7 +411,8 @@ void A5Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA5Q2DATA* ptData = sData(pQuest);
     const int32_t nTo = pqParam->nArg2;
-    if ((nTo == 111 || nTo == 112) && pQuest->bInGame != 0 && ptData->nLost < sgcLostToFail)
+    if ((nTo == LEVEL_WHITECAP_HEIGHTS || nTo == LEVEL_ICEFLOE_ROAD) && pQuest->bInGame != 0 &&
+        ptData->nLost < sgcLostToFail)
     {
         bool bChanged = false;
         if (pQuest->bState == 1 || pQuest->bState == 2)
@@ -412,7 +432,7 @@ void A5Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (pqParam->nArg1 != sgcTown)
+    if (pqParam->nArg1 != LEVEL_FROSTHOLD)
     {
         return;
     }

@@ -37,9 +37,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 4;
-constexpr int32_t sgcTown = 109;
-constexpr int32_t sgcPeddler = 514;
-constexpr int32_t sgcBossSuperUnique = 60;
 constexpr int32_t sgcWordIntro = 20116;
 constexpr int32_t sgcWordItem = 20127;
 constexpr int32_t sgcWordPrisoner = 20131;
@@ -103,12 +100,38 @@ struct SA5Q3DATA
 
 constexpr std::array<SQUESTNPCTEXTROW, 7> sgcTexts = {{
     {{{MONSTER_MOUNTAIN_HEALER, 20116, 0}}, 1},
-    {{{511, 20119, 2}, {520, 20118, 2}, {513, 20117, 2}, {514, 20120, 2}, {515, 20121, 2}}, 5},
-    {{{511, 20124, 2}, {520, 20123, 2}, {513, 20122, 2}, {514, 20125, 2}, {515, 20126, 2}}, 5},
-    {{{511, 20129, 2}, {520, 20128, 2}, {527, 20131, 0}, {513, 20127, 0}, {515, 20130, 2}}, 5},
-    {{{511, 20129, 2}, {520, 20128, 2}, {515, 20130, 2}}, 3},
-    {{{511, 20134, 2}, {520, 20133, 2}, {512, 20136, 0}, {513, 20132, 0}, {515, 20135, 2}}, 5},
-    {{{511, 20134, 2}, {520, 20133, 2}, {512, 20136, 2}, {513, 20132, 2}, {515, 20135, 2}}, 5},
+    {{{MONSTER_RUNESMITH, 20119, 2},
+      {MONSTER_HOLD_STEWARD, 20118, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20117, 2},
+      {MONSTER_PEDDLER, 20120, 2},
+      {MONSTER_SHIELD_MARSHAL, 20121, 2}},
+     5},
+    {{{MONSTER_RUNESMITH, 20124, 2},
+      {MONSTER_HOLD_STEWARD, 20123, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20122, 2},
+      {MONSTER_PEDDLER, 20125, 2},
+      {MONSTER_SHIELD_MARSHAL, 20126, 2}},
+     5},
+    {{{MONSTER_RUNESMITH, 20129, 2},
+      {MONSTER_HOLD_STEWARD, 20128, 2},
+      {MONSTER_CHAINED_PRISONER, 20131, 0},
+      {MONSTER_MOUNTAIN_HEALER, 20127, 0},
+      {MONSTER_SHIELD_MARSHAL, 20130, 2}},
+     5},
+    {{{MONSTER_RUNESMITH, 20129, 2}, {MONSTER_HOLD_STEWARD, 20128, 2}, {MONSTER_SHIELD_MARSHAL, 20130, 2}},
+     3},
+    {{{MONSTER_RUNESMITH, 20134, 2},
+      {MONSTER_HOLD_STEWARD, 20133, 2},
+      {MONSTER_CHRONICLER, 20136, 0},
+      {MONSTER_MOUNTAIN_HEALER, 20132, 0},
+      {MONSTER_SHIELD_MARSHAL, 20135, 2}},
+     5},
+    {{{MONSTER_RUNESMITH, 20134, 2},
+      {MONSTER_HOLD_STEWARD, 20133, 2},
+      {MONSTER_CHRONICLER, 20136, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20132, 2},
+      {MONSTER_SHIELD_MARSHAL, 20135, 2}},
+     5},
 }};
 
 constexpr std::array<int32_t, 7> sgcRowByState = {-1, 0, 1, 2, 3, 4, 5};
@@ -338,7 +361,7 @@ void sMoveTownCharacters(SQUESTINFO* pQuest)
         }
         else
         {
-            SUnitInactiveRemoveClass(ptGame, UNIT_MONSTER, sgcPeddler, sgcAct);
+            SUnitInactiveRemoveClass(ptGame, UNIT_MONSTER, MONSTER_PEDDLER, sgcAct);
         }
         ptData->bNpc514Present = 0;
     }
@@ -716,12 +739,12 @@ void A5Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SA5Q3DATA* ptData = sData(pQuest);
     const int32_t nFrom = pqParam->nArg1;
     const int32_t nTo = pqParam->nArg2;
-    if (nTo == 112 && pQuest->bInGame != 0 && pQuest->bState == 0)
+    if (nTo == LEVEL_ICEFLOE_ROAD && pQuest->bInGame != 0 && pQuest->bState == 0)
     {
         pQuest->bState = 1;
         sMoveTownCharacters(pQuest);
     }
-    if ((nTo == 113 || nTo == 114) && pQuest->bInGame != 0)
+    if ((nTo == LEVEL_FROST_CAVES || nTo == LEVEL_FROST_CAVES_LEVEL_2) && pQuest->bInGame != 0)
     {
         bool bChanged = false;
         if (pQuest->bState <= 2)
@@ -740,7 +763,7 @@ void A5Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         sMoveTownCharacters(pQuest);
     }
-    if (nFrom == sgcTown)
+    if (nFrom == LEVEL_FROSTHOLD)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         if (pQuest->bState == 2)
@@ -758,7 +781,8 @@ void A5Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             sUpdateRecords(pQuest);
         }
     }
-    if (nTo >= 121 && nTo <= 124 && pQuest->bInGame != 0 && pQuest->bState < 5)
+    if (nTo >= LEVEL_SUMMIT_HALLS_LEVEL_2 && nTo <= LEVEL_THRONE_OF_WINTER && pQuest->bInGame != 0 &&
+        pQuest->bState < 5)
     {
         sClosingMark(ptGame);
         pQuest->bState = 6;
@@ -1172,8 +1196,8 @@ void A5Q3ObjInitFunc68(SOBJECTINITPARAM* ptParam)
     {
         return;
     }
-    if (const HUNIT hNpc =
-            QUESTSSpawnMonsterNear(ptParam->ptGame, ptParam->nX, ptParam->nY, ptParam->hRoom, 1, sgcPeddler))
+    if (const HUNIT hNpc = QUESTSSpawnMonsterNear(ptParam->ptGame, ptParam->nX, ptParam->nY, ptParam->hRoom,
+                                                  1, MONSTER_PEDDLER))
     {
         ptData->dwNpc514Id = UnitGetId(hNpc);
         ptData->bNpc514Present = 1;
@@ -1188,7 +1212,7 @@ void A5Q3ObjInitFunc69(SOBJECTINITPARAM* ptParam)
     {
         return;
     }
-    const int32_t nRow = sgtDataTables.pwSuperUniqueLookup[sgcBossSuperUnique];
+    const int32_t nRow = sgtDataTables.pwSuperUniqueLookup[SUPERUNIQUE_WARDEN_60];
     if (nRow == SUPERUNIQUE_NONE || ptParam->hRoom == nullptr)
     {
         return;
@@ -1246,7 +1270,7 @@ void A5Q3ExitHook(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
         UnitSetMode(hObject, OBJECTMODE_OPENED);
         break;
     case OBJECTMODE_OPENED:
-        if (QuestsUnitLevel(hObject) == sgcTown)
+        if (QuestsUnitLevel(hObject) == LEVEL_FROSTHOLD)
         {
             if (++ptData->nTownExitCounter > sgcTownExitHoldRuns)
             {

@@ -18,9 +18,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 4;
-constexpr int32_t sgcTown = 109;
-constexpr int32_t sgcPortalLevel = 121;
-constexpr int32_t sgcWaypointLevel = 123;
 constexpr int32_t sgcWordIntro = 20137;
 constexpr int32_t sgcWordReward = 20148;
 constexpr int32_t sgcStatusTimerInterval = 8;
@@ -40,10 +37,29 @@ struct SA5Q4DATA
 
 constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
     {{{MONSTER_CHRONICLER, 20137, 0}}, 1},
-    {{{511, 20141, 2}, {520, 20139, 2}, {513, 20140, 2}, {515, 20142, 2}}, 4},
-    {{{511, 20145, 2}, {520, 20144, 2}, {MONSTER_CHRONICLER, 20143, 2}, {513, 20146, 2}, {515, 20147, 2}}, 5},
-    {{{511, 20150, 2}, {520, 20149, 2}, {MONSTER_CHRONICLER, 20148, 0}, {513, 20151, 2}, {515, 20152, 2}}, 5},
-    {{{511, 20150, 2}, {520, 20149, 2}, {MONSTER_CHRONICLER, 20148, 2}, {513, 20151, 2}, {515, 20152, 2}}, 5},
+    {{{MONSTER_RUNESMITH, 20141, 2},
+      {MONSTER_HOLD_STEWARD, 20139, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20140, 2},
+      {MONSTER_SHIELD_MARSHAL, 20142, 2}},
+     4},
+    {{{MONSTER_RUNESMITH, 20145, 2},
+      {MONSTER_HOLD_STEWARD, 20144, 2},
+      {MONSTER_CHRONICLER, 20143, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20146, 2},
+      {MONSTER_SHIELD_MARSHAL, 20147, 2}},
+     5},
+    {{{MONSTER_RUNESMITH, 20150, 2},
+      {MONSTER_HOLD_STEWARD, 20149, 2},
+      {MONSTER_CHRONICLER, 20148, 0},
+      {MONSTER_MOUNTAIN_HEALER, 20151, 2},
+      {MONSTER_SHIELD_MARSHAL, 20152, 2}},
+     5},
+    {{{MONSTER_RUNESMITH, 20150, 2},
+      {MONSTER_HOLD_STEWARD, 20149, 2},
+      {MONSTER_CHRONICLER, 20148, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20151, 2},
+      {MONSTER_SHIELD_MARSHAL, 20152, 2}},
+     5},
 }};
 
 constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
@@ -102,7 +118,7 @@ bool sOpenPortal(SGAMEDATA* ptGame, HUNIT hUnit)
         return false;
     }
     return SkillsCreatePortal(ptGame, nullptr, hRoom, UnitGetPosX(hUnit) + 10, UnitGetPosY(hUnit) + 5,
-                              sgcPortalLevel, nullptr, OBJECT_LASTING_PORTAL, 1) != 0;
+                              LEVEL_SUMMIT_HALLS_LEVEL_2, nullptr, OBJECT_LASTING_PORTAL, 1) != 0;
 }
 
 uint8_t A5Q4StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD* hRecord, uint8_t* pbStatus)
@@ -246,12 +262,12 @@ void A5Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A5Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->nArg1 == sgcTown && pQuest->bState == 2)
+    if (pqParam->nArg1 == LEVEL_FROSTHOLD && pQuest->bState == 2)
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         sUpdateRecords(pQuest);
     }
-    if (pqParam->nArg2 == sgcPortalLevel && pQuest->bStatus == 1)
+    if (pqParam->nArg2 == LEVEL_SUMMIT_HALLS_LEVEL_2 && pQuest->bStatus == 1)
     {
         sBroadcast(pQuest, 2);
         sData(pQuest)->bIntroPending = 0;
@@ -370,7 +386,7 @@ void A5Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     pQuest->bState = 5;
     uint16_t wWaypoint = 0;
     const SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
-    if (WaypointGetFromLevel(static_cast<LEVELID>(sgcWaypointLevel), &wWaypoint) && ptInfo != nullptr &&
+    if (WaypointGetFromLevel(static_cast<LEVELID>(LEVEL_ETERNAL_GATE), &wWaypoint) && ptInfo != nullptr &&
         ptGame->bDifficulty < NUM_PLAYER_DIFFICULTIES &&
         WaypointTest(ptInfo->ptWaypointHistory[ptGame->bDifficulty], wWaypoint) == 0)
     {

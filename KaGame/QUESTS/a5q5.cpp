@@ -27,8 +27,6 @@ namespace
 {
 
 constexpr int32_t sgcAct = 4;
-constexpr int32_t sgcTown = 109;
-constexpr int32_t sgcRitualLevel = 120;
 constexpr int32_t sgcWordIntro = 20153;
 constexpr int32_t sgcWordRitual = 20002;
 constexpr int32_t sgcWordMarker = 20169;
@@ -41,9 +39,12 @@ constexpr uint8_t sgcNoticeAltarDead = 18;
 
 // By altar slot: the altar's class, its superunique's fixed index and the
 // monster class whose death counts for it.
-constexpr std::array<int32_t, sgcAltars> sgcAltarClass = {475, 474, 476};
-constexpr std::array<int32_t, sgcAltars> sgcAltarSuperUnique = {43, 45, 44};
-constexpr std::array<int32_t, sgcAltars> sgcAltarMonster = {541, 542, 540};
+constexpr std::array<int32_t, sgcAltars> sgcAltarClass = {OBJECT_ALTAR_WEST, OBJECT_ALTAR_NORTH,
+                                                          OBJECT_ALTAR_EAST};
+constexpr std::array<int32_t, sgcAltars> sgcAltarSuperUnique = {SUPERUNIQUE_WARDEN_43, SUPERUNIQUE_WARDEN_45,
+                                                                SUPERUNIQUE_WARDEN_44};
+constexpr std::array<int32_t, sgcAltars> sgcAltarMonster = {MONSTER_PIT_WARDEN, MONSTER_MIRE_WARDEN,
+                                                            MONSTER_PIT_JUMPER};
 // The monster classes of the spawn slots, for stored inactive ones.
 
 // The experience of the win, by difficulty.
@@ -76,22 +77,42 @@ struct SA5Q5DATA
 
 constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
     {{{MONSTER_SHIELD_MARSHAL, 20153, 0}}, 1},
-    {{{511, 20157, 2}, {520, 20155, 2}, {513, 20158, 2}, {515, 20154, 2}, {512, 20156, 2}}, 5},
-    {{{511, 20162, 2}, {520, 20160, 2}, {512, 20161, 2}, {513, 20163, 2}, {515, 20159, 2}}, 5},
-    {{{511, 20167, 2}, {520, 20165, 2}, {512, 20166, 2}, {513, 20168, 2}, {515, 20164, 2}}, 5},
-    {{{537, 20002, 0}, {538, 20002, 0}, {539, 20002, 0}}, 3},
-    {{{511, 20167, 0}, {520, 20165, 0}, {512, 20166, 0}, {513, 20168, 0}, {515, 20164, 0}}, 5},
+    {{{MONSTER_RUNESMITH, 20157, 2},
+      {MONSTER_HOLD_STEWARD, 20155, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20158, 2},
+      {MONSTER_SHIELD_MARSHAL, 20154, 2},
+      {MONSTER_CHRONICLER, 20156, 2}},
+     5},
+    {{{MONSTER_RUNESMITH, 20162, 2},
+      {MONSTER_HOLD_STEWARD, 20160, 2},
+      {MONSTER_CHRONICLER, 20161, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20163, 2},
+      {MONSTER_SHIELD_MARSHAL, 20159, 2}},
+     5},
+    {{{MONSTER_RUNESMITH, 20167, 2},
+      {MONSTER_HOLD_STEWARD, 20165, 2},
+      {MONSTER_CHRONICLER, 20166, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20168, 2},
+      {MONSTER_SHIELD_MARSHAL, 20164, 2}},
+     5},
+    {{{MONSTER_PIT_KEEPER, 20002, 0}, {MONSTER_RESERVED538, 20002, 0}, {MONSTER_PIT_STEWARD, 20002, 0}}, 3},
+    {{{MONSTER_RUNESMITH, 20167, 0},
+      {MONSTER_HOLD_STEWARD, 20165, 0},
+      {MONSTER_CHRONICLER, 20166, 0},
+      {MONSTER_MOUNTAIN_HEALER, 20168, 0},
+      {MONSTER_SHIELD_MARSHAL, 20164, 0}},
+     5},
 }};
 
 constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
 
 // The town characters' words after the win and the flags they set.
 constexpr std::array<SA5TOWNTALK, 5> sgcTalks = {{
-    {511, 20167, 5},
-    {520, 20165, 6},
-    {512, 20166, 7},
-    {513, 20168, 8},
-    {515, 20164, 9},
+    {MONSTER_RUNESMITH, 20167, 5},
+    {MONSTER_HOLD_STEWARD, 20165, 6},
+    {MONSTER_CHRONICLER, 20166, 7},
+    {MONSTER_MOUNTAIN_HEALER, 20168, 8},
+    {MONSTER_SHIELD_MARSHAL, 20164, 9},
 }};
 
 SA5Q5DATA* sData(SQUESTINFO* pQuest)
@@ -269,7 +290,7 @@ void sWin(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsUnitLevel(hPlayer) != sgcRitualLevel || !fnMay(hPlayer))
+                            if (QuestsUnitLevel(hPlayer) != LEVEL_SUMMIT_HALLS || !fnMay(hPlayer))
                             {
                                 return;
                             }
@@ -385,7 +406,7 @@ void A5Q5NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (nNpc >= 537 && nNpc <= 539 && sData(pQuest)->bRitualStarted == 0)
+    if (nNpc >= MONSTER_PIT_KEEPER && nNpc <= MONSTER_PIT_STEWARD && sData(pQuest)->bRitualStarted == 0)
     {
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
     }
@@ -491,7 +512,7 @@ void A5Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA5Q5DATA* ptData = sData(pQuest);
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->nArg1 == sgcTown)
+    if (pqParam->nArg1 == LEVEL_FROSTHOLD)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         if (pQuest->bInGame == 0 || hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
@@ -508,7 +529,7 @@ void A5Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             sUpdateRecords(pQuest);
         }
     }
-    if (pqParam->nArg2 != sgcRitualLevel)
+    if (pqParam->nArg2 != LEVEL_SUMMIT_HALLS)
     {
         return;
     }
@@ -612,7 +633,7 @@ void A5Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 bool sInRitualLevel(HUNIT hUnit)
 {
-    return QuestsUnitLevel(hUnit) == sgcRitualLevel;
+    return QuestsUnitLevel(hUnit) == LEVEL_SUMMIT_HALLS;
 }
 
 void sInitAltar(SOBJECTINITPARAM* ptParam, int32_t nSlot)

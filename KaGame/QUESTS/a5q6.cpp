@@ -29,12 +29,7 @@ namespace
 {
 
 constexpr int32_t sgcAct = 4;
-constexpr int32_t sgcTown = 109;
-constexpr int32_t sgcGateLevel = 131;
-constexpr int32_t sgcLastLevel = 132;
 constexpr int32_t sgcGateTarget = 11;
-constexpr int32_t sgcFirstRitualNpc = MONSTER_PIT_KEEPER;
-constexpr int32_t sgcLastRitualNpc = MONSTER_PIT_STEWARD;
 constexpr int32_t sgcZooTries = 10;
 constexpr int32_t sgcProgressAct = 5;
 constexpr uint16_t sgcSpecialKind = 36;
@@ -57,13 +52,33 @@ struct SA5Q6DATA
 };
 
 constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
-    {{{511, 20171, 2}, {520, 20170, 2}, {513, 20172, 2}, {515, 20174, 2}, {512, 20173, 2}}, 5},
-    {{{511, 20178, 0}, {520, 20177, 0}, {513, 20179, 0}, {521, 20175, 0}, {515, 20180, 0}, {512, 20176, 0}},
+    {{{MONSTER_RUNESMITH, 20171, 2},
+      {MONSTER_HOLD_STEWARD, 20170, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20172, 2},
+      {MONSTER_SHIELD_MARSHAL, 20174, 2},
+      {MONSTER_CHRONICLER, 20173, 2}},
+     5},
+    {{{MONSTER_RUNESMITH, 20178, 0},
+      {MONSTER_HOLD_STEWARD, 20177, 0},
+      {MONSTER_MOUNTAIN_HEALER, 20179, 0},
+      {MONSTER_ICE_WANDERER, 20175, 0},
+      {MONSTER_SHIELD_MARSHAL, 20180, 0},
+      {MONSTER_CHRONICLER, 20176, 0}},
      6},
-    {{{511, 20178, 0}, {513, 20179, 0}, {521, 20175, 0}, {515, 20180, 0}, {512, 20176, 0}}, 5},
-    {{{511, 20178, 2}, {513, 20179, 2}, {521, 20175, 2}, {515, 20180, 2}, {512, 20176, 2}}, 5},
-    {{{520, 20177, 0}}, 1},
-    {{{520, 20177, 2}}, 1},
+    {{{MONSTER_RUNESMITH, 20178, 0},
+      {MONSTER_MOUNTAIN_HEALER, 20179, 0},
+      {MONSTER_ICE_WANDERER, 20175, 0},
+      {MONSTER_SHIELD_MARSHAL, 20180, 0},
+      {MONSTER_CHRONICLER, 20176, 0}},
+     5},
+    {{{MONSTER_RUNESMITH, 20178, 2},
+      {MONSTER_MOUNTAIN_HEALER, 20179, 2},
+      {MONSTER_ICE_WANDERER, 20175, 2},
+      {MONSTER_SHIELD_MARSHAL, 20180, 2},
+      {MONSTER_CHRONICLER, 20176, 2}},
+     5},
+    {{{MONSTER_HOLD_STEWARD, 20177, 0}}, 1},
+    {{{MONSTER_HOLD_STEWARD, 20177, 2}}, 1},
 }};
 
 // The town characters' congratulation words and the flags they set.
@@ -135,7 +150,7 @@ void sSendZoo(SA5Q6DATA* ptData, HUNIT hPlayer)
 
 uint8_t A5Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass >= sgcFirstRitualNpc && nNpcClass <= sgcLastRitualNpc)
+    if (nNpcClass >= MONSTER_PIT_KEEPER && nNpcClass <= MONSTER_PIT_STEWARD)
     {
         return A5Q5IsFightOver(pQuest->ptGame) && pQuest->bState == 1 && sData(pQuest)->bStarted == 0 ? 1 : 0;
     }
@@ -179,7 +194,7 @@ void A5Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
     const auto fnRegister = [&](int32_t nRow)
     { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow); };
-    if (nNpc >= sgcFirstRitualNpc && nNpc <= sgcLastRitualNpc)
+    if (nNpc >= MONSTER_PIT_KEEPER && nNpc <= MONSTER_PIT_STEWARD)
     {
         const bool bStarted = sData(pQuest)->bStarted != 0;
         if (A5Q5IsFightOver(ptGame) &&
@@ -253,7 +268,7 @@ void A5Q6NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsUnitLevel(hPlayer) != sgcLastLevel)
+                            if (QuestsUnitLevel(hPlayer) != LEVEL_SHROUDED_HALL)
                             {
                                 return;
                             }
@@ -277,11 +292,11 @@ void A5Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (pqParam->nArg2 == sgcTown)
+    if (pqParam->nArg2 == LEVEL_FROSTHOLD)
     {
         sSendZoo(sData(pQuest), hPlayer);
     }
-    if (pqParam->nArg1 == sgcTown)
+    if (pqParam->nArg1 == LEVEL_FROSTHOLD)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         if (pQuest->bState == 2)
@@ -298,7 +313,7 @@ void A5Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             sUpdateRecords(pQuest);
         }
     }
-    if (pqParam->nArg2 >= sgcGateLevel)
+    if (pqParam->nArg2 >= LEVEL_LOST_PASS)
     {
         if (pQuest->bInGame != 0 && pQuest->bStatus < 2)
         {
@@ -373,7 +388,7 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
                             [&](HUNIT hPlayer)
                             {
                                 if (QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A5_LAST) &&
-                                    QuestsUnitLevel(hPlayer) == sgcLastLevel)
+                                    QuestsUnitLevel(hPlayer) == LEVEL_SHROUDED_HALL)
                                 {
                                     QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_LAST, QUESTFLAG_CREDITED);
                                     QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A5_LAST, QUESTFLAG_COMPLETED);
@@ -551,16 +566,16 @@ int32_t A5Q6ObjOperateFunc70(SOBJECTPARAM* ptParam)
     {
         return 1;
     }
-    if (QuestsUnitLevel(hPlayer) == sgcGateLevel)
+    if (QuestsUnitLevel(hPlayer) == LEVEL_LOST_PASS)
     {
         if (sData(pQuest)->bWayFree == 1)
         {
-            LevelWarpPlayer(ptParam->ptGame, hPlayer, sgcLastLevel, sgcGateTarget);
+            LevelWarpPlayer(ptParam->ptGame, hPlayer, LEVEL_SHROUDED_HALL, sgcGateTarget);
         }
     }
     else
     {
-        LevelWarpPlayer(ptParam->ptGame, hPlayer, sgcGateLevel, 0);
+        LevelWarpPlayer(ptParam->ptGame, hPlayer, LEVEL_LOST_PASS, 0);
     }
     return 1;
 }
@@ -580,7 +595,7 @@ int32_t A5Q6ObjOperateFunc72(SOBJECTPARAM* ptParam)
         SUnitQueueEventCode(hPlayer, sgcEventRefused, hPlayer);
         return 1;
     }
-    LevelWarpPlayer(ptGame, hPlayer, sgcTown, 0);
+    LevelWarpPlayer(ptGame, hPlayer, LEVEL_FROSTHOLD, 0);
     // Saving may drop a client, the operating one too: the frame saves
     // after the command.
     QUESTSRequestGameAction(ptGame, QUEST_REQUEST_SAVE_ALL);

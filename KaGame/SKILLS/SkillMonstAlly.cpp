@@ -55,7 +55,8 @@ constexpr int32_t sgcEventModeEnd = 1;
 constexpr int32_t sgcSplitMaxPlacement = 5;
 constexpr int32_t sgcObjectType = 2;
 // The classes a rally strengthens.
-constexpr std::array<std::array<int32_t, 2>, 2> sgcRallyClasses = {{{141, 145}, {396, 400}}};
+constexpr std::array<std::array<int32_t, 2>, 2> sgcRallyClasses = {
+    {{MONSTER_HORDE_RUNT, MONSTER_HORDE_WARLORD}, {MONSTER_DUNE_SKULKER, MONSTER_DUNE_TYRANT}}};
 // The facing offsets of a spawn ahead, by 8-direction.
 constexpr std::array<int32_t, 8> sgcAheadFacing = {10, 8, 22, 20, 18, 16, 14, 12};
 // The rows one random curse draws from; a drawn row without a target state

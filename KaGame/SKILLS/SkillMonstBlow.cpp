@@ -68,7 +68,6 @@ constexpr int32_t sgcPathAStar = 1;
 constexpr int32_t sgcPathLeap = 9;
 constexpr int32_t sgcPathKnockBack = 8;
 constexpr int32_t sgcApproachDistance = 5;
-constexpr int32_t sgcBouncingBase = 78;
 constexpr int32_t sgcBounceFrame = 12;
 constexpr int32_t sgcFlightFrame = 8;
 constexpr int32_t sgcHitFrameEvent = 1;
@@ -725,7 +724,8 @@ int32_t sSrvDoFunc089(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
         SkillsSetFlags(hSkill, 0);
         return 1;
     }
-    const bool bBouncer = UnitGetType(hUnit) == UNIT_MONSTER && MonsterGetBaseId(hUnit) == sgcBouncingBase;
+    const bool bBouncer =
+        UnitGetType(hUnit) == UNIT_MONSTER && MonsterGetBaseId(hUnit) == MONSTER_CRAG_LEAPER;
     if (UnitGetPosX(hUnit) != nLandX || UnitGetPosY(hUnit) != nLandY)
     {
         UnitSetAnimFrameBase(hUnit, bBouncer ? sgcFlightFrame : 0);

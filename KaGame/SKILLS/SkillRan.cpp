@@ -57,7 +57,6 @@ constexpr uint32_t sgcFilterMeleeEnemies = 0x20003;
 constexpr int32_t sgcMeleeExtraRange = 4;
 constexpr int32_t sgcNoTargetType = 1;
 constexpr uint32_t sgcNoTargetId = 0xFFFFFFFF;
-constexpr int32_t sgcWeaponItemType = 45;
 constexpr int32_t sgcMaxCharges = 3;
 constexpr int32_t sgcEventAiThink = 2;
 constexpr int32_t sgcEventModifierTimer = 7;
@@ -165,7 +164,7 @@ void sWearWeapon(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow, int32
         return;
     }
     const HUNIT hItem = PlayerGetActiveWeapon(ptGame, hUnit);
-    if (hItem == nullptr || !ITEMSHasDurability(hItem) || ITEMSIsA(hItem, sgcWeaponItemType) == 0)
+    if (hItem == nullptr || !ITEMSHasDurability(hItem) || ITEMSIsA(hItem, ITEMTYPE_WEAPON) == 0)
     {
         return;
     }
@@ -1078,7 +1077,7 @@ int32_t sSrvDoFunc035(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         const HUNIT hLeft = INVENTORYGetBodyItemByLocation(ptInventory, sgcBodyLeftHand);
         bTwoWeapons = hRight != nullptr && hLeft != nullptr && hRight != hLeft &&
                       ITEMSIsNotDisabled(hRight) && ITEMSIsNotDisabled(hLeft) &&
-                      ITEMSIsA(hRight, sgcWeaponItemType) != 0 && ITEMSIsA(hLeft, sgcWeaponItemType) != 0;
+                      ITEMSIsA(hRight, ITEMTYPE_WEAPON) != 0 && ITEMSIsA(hLeft, ITEMTYPE_WEAPON) != 0;
     }
     if (!bTwoWeapons || SkillsClassSequenceOdd(hUnit))
     {

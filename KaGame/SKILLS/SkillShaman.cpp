@@ -158,8 +158,6 @@ constexpr int32_t sgcNoOwnerType = 6;
 constexpr uint32_t sgcNoOwnerId = 0xFFFFFFFF;
 constexpr int32_t sgcMinElemLength = 10;
 constexpr uint32_t sgcDeadMonsters = 0x1002;
-constexpr int32_t sgcExcludedBase1 = 546;
-constexpr int32_t sgcExcludedBase2 = 551;
 constexpr int32_t sgcAlignNeutral = 2;
 constexpr int32_t sgcPointTries = 5;
 constexpr uint32_t sgcPointLineMask = 0x805;
@@ -476,7 +474,7 @@ BOOL SkillsTestMonsterTarget(SGAMEDATA*, HUNIT hUnit)
     }
     const SMONSTERSTATS* ptStats = DataTablesGetMonStats(UnitGetClass(hUnit));
     const int32_t nBase = ptStats != nullptr ? ptStats->nBaseId : -1;
-    return nBase != sgcExcludedBase1 && nBase != sgcExcludedBase2 &&
+    return nBase != MONSTER_ASH_MITE && nBase != MONSTER_GRAVE_MITE &&
                    StatsGetState(hUnit, STATE_DEATHSPAWN) == 0 && StatsGetAlignment(hUnit) != sgcAlignNeutral
                ? 1
                : 0;

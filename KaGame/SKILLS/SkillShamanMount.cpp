@@ -42,9 +42,7 @@ constexpr uint32_t sgcSelectable = 0x2 | 0x4 | 0x8;
 constexpr uint32_t sgcSpawnedFlag = 0x4000000;
 constexpr uint32_t sgcNoItemFlag = 0x20000;
 constexpr uint32_t sgcMaskMonster = 0x100;
-constexpr int32_t sgcRiderBase = 492;
-constexpr std::array<int32_t, 2> sgcMountBases = {435, 441};
-constexpr int32_t sgcChangingBase = 453;
+constexpr std::array<int32_t, 2> sgcMountBases = {MONSTER_BONE_STEED, MONSTER_DUNE_STRIDER};
 constexpr int32_t sgcAiChanged = 15;
 constexpr int32_t sgcAiRiding = 16;
 constexpr int32_t sgcEventSkillTick = 5;
@@ -76,7 +74,7 @@ HUNIT sLinkedUnit(SGAMEDATA* ptGame, HUNIT hUnit)
 
 bool sRiderAndMount(HUNIT hRider, HUNIT hMount)
 {
-    return sIsMonster(hRider) && sIsMonster(hMount) && MonsterGetBaseId(hRider) == sgcRiderBase &&
+    return sIsMonster(hRider) && sIsMonster(hMount) && MonsterGetBaseId(hRider) == MONSTER_BONE_RIDER &&
            std::find(sgcMountBases.begin(), sgcMountBases.end(), MonsterGetBaseId(hMount)) !=
                sgcMountBases.end();
 }
@@ -328,7 +326,7 @@ int32_t sSrvDoFunc131(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    if (sIsMonster(hTarget) && MonsterGetBaseId(hTarget) == sgcChangingBase)
+    if (sIsMonster(hTarget) && MonsterGetBaseId(hTarget) == MONSTER_SHIFTING_HUSK)
     {
         const uint32_t dwDraw = SeedNextRandom(&hUnit->tSeed);
         if (static_cast<int32_t>(dwDraw % 100) >= SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel) &&

@@ -158,7 +158,7 @@ void sSkillsAddProgressiveConversion(HUNIT hAttacker, SDAMAGE* ptDamage, const S
 {
     const SSKILLSTATS* ptRow = tCharges.ptRow;
     SkillsRollElementalDamage(hAttacker, ptDamage, tCharges.nSkill, tCharges.nLevel);
-    if (ptRow->nEType == 4 && tCharges.nCharges == 3 && ptRow->nParam[4] != 0)
+    if (ptRow->nEType == ELEMTYPE_COLD && tCharges.nCharges == 3 && ptRow->nParam[4] != 0)
     {
         sAdd(&ptDamage->nFreezeLength, ptDamage->nColdLength / ptRow->nParam[4]);
     }
@@ -269,7 +269,7 @@ void SkillsAddProgressiveDamage(HUNIT hAttacker, SDAMAGE* ptDamage)
         }
         case 3:
             SkillsRollElementalDamage(hAttacker, ptDamage, tCharges.nSkill, tCharges.nLevel);
-            if (ptRow->nEType == 4 && tCharges.nCharges >= 2 && tCharges.nCharges <= 3 &&
+            if (ptRow->nEType == ELEMTYPE_COLD && tCharges.nCharges >= 2 && tCharges.nCharges <= 3 &&
                 ptRow->nParam[1] != 0)
             {
                 sAdd(&ptDamage->nFreezeLength, ptDamage->nColdLength / ptRow->nParam[1]);
@@ -358,7 +358,6 @@ constexpr uint32_t sgcDamageRolled = 0x1;
 constexpr uint32_t sgcDamageNoWeaponRoll = 0x2;
 constexpr uint32_t sgcKickHitClass = 1;
 constexpr int32_t sgcFullShare = 128;
-constexpr int32_t sgcWeaponItemType = 45;
 constexpr int32_t sgcBodyRightHand = 4;
 constexpr int32_t sgcBodyLeftHand = 5;
 constexpr int32_t sgcRingPoints = 64;
@@ -437,7 +436,7 @@ void sSkillsKickDamage(SGAMEDATA* ptGame, SDAMAGE* ptDamage, HUNIT hAttacker, HU
             ptInventory, hWeapon != nullptr && hWeapon == hRight ? sgcBodyLeftHand : sgcBodyRightHand);
         for (const HUNIT hItem : {hWeapon, hOther != hWeapon ? hOther : nullptr})
         {
-            if (hItem != nullptr && ITEMSIsA(hItem, sgcWeaponItemType) != 0 && ITEMSIsNotDisabled(hItem) &&
+            if (hItem != nullptr && ITEMSIsA(hItem, ITEMTYPE_WEAPON) != 0 && ITEMSIsNotDisabled(hItem) &&
                 StatsGetAttachedToUnit(hItem, nullptr) != nullptr)
             {
                 StatsAttachItemList(hAttacker, hItem, 0);

@@ -51,7 +51,6 @@ constexpr int32_t sgcTauntRadius = 20;
 constexpr uint32_t sgcFilterMeleeEnemies = 0x20003;
 constexpr uint32_t sgcNoId = 0xFFFFFFFF;
 constexpr int32_t sgcMeleeExtraRange = 4;
-constexpr int32_t sgcLobItemType = 38;
 constexpr uint32_t sgcUnitFlagSelectable = 0x4;
 constexpr int32_t sgcCorpseSpotSize = 2;
 constexpr uint32_t sgcCorpseSpotMask = 0x1000;
@@ -556,7 +555,7 @@ int32_t sSrvDoFunc074(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 0;
     }
     const HUNIT hMissile =
-        ITEMSIsA(hWeapon, sgcLobItemType) != 0
+        ITEMSIsA(hWeapon, ITEMTYPE_THROWING_POTION) != 0
             ? SkillsCreateLobMissile(ptGame, nMissile, hUnit, nSkill, nLevel, 0, 0, 0, 0, 1)
             : SkillsCreateMissile(ptGame, nMissile, hUnit, nSkill, nLevel, 0, 0, 0, 0, 1);
     if (hMissile != nullptr)

@@ -74,7 +74,6 @@ constexpr uint32_t sgcSpinFilter = 3;
 constexpr uint32_t sgcChargeFilter = 0x20003;
 constexpr int32_t sgcMeleeExtraRange = 4;
 constexpr int32_t sgcFirstBlowDelay = 4;
-constexpr int32_t sgcDualItemType = 46;
 constexpr int32_t sgcWieldedComponent = 5;
 constexpr int32_t sgcOtherHandComponent = 6;
 constexpr uint16_t sgcHitLanded = 0x1;
@@ -355,8 +354,8 @@ bool sHoldsTwoBlades(HUNIT hUnit)
     }
     const HUNIT hWielded = INVENTORYGetBodyItemByComponent(ptInventory, sgcWieldedComponent);
     const HUNIT hOther = INVENTORYGetBodyItemByComponent(ptInventory, sgcOtherHandComponent);
-    return hWielded != nullptr && hOther != nullptr && ITEMSGetType(hWielded) == sgcDualItemType &&
-           ITEMSGetType(hOther) == sgcDualItemType;
+    return hWielded != nullptr && hOther != nullptr && ITEMSGetType(hWielded) == ITEMTYPE_MELEE_WEAPON &&
+           ITEMSGetType(hOther) == ITEMTYPE_MELEE_WEAPON;
 }
 
 // The blows a player's run deals on this call: in expansion games by the

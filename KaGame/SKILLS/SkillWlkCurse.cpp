@@ -88,11 +88,11 @@ int32_t sAiStateOfCurse(int32_t nState)
 {
     switch (nState)
     {
-    case 23:
+    case STATE_DREAD:
         return 10;
-    case 27:
+    case STATE_LURE:
         return 12;
-    case 56:
+    case STATE_BEWILDER:
         return 11;
     default:
         return 0;
@@ -101,7 +101,7 @@ int32_t sAiStateOfCurse(int32_t nState)
 
 bool sIsAiCurseState(int32_t nState)
 {
-    return nState == 23 || nState == 56;
+    return nState == STATE_DREAD || nState == STATE_BEWILDER;
 }
 
 // AI curses and take-overs last shorter on harder difficulties.

@@ -746,54 +746,54 @@ void SkillsAddElementalDamage(HUNIT hUnit, SDAMAGE* ptDamage, int32_t nType, int
     int32_t nStat = -1;
     switch (nType)
     {
-    case 1:
+    case ELEMTYPE_FIRE:
         sAdd(&ptDamage->nFire, nValue);
         ptDamage->dwHitClass = 0x20;
-        nStat = 39;
+        nStat = STAT_FIRE_RESIST;
         break;
-    case 2:
+    case ELEMTYPE_LIGHTNING:
         sAdd(&ptDamage->nLightning, nValue);
         ptDamage->dwHitClass = 0x40;
-        nStat = 41;
+        nStat = STAT_LIGHTNING_RESIST;
         break;
-    case 3:
+    case ELEMTYPE_MAGIC:
         sAdd(&ptDamage->nMagic, nValue);
-        nStat = 37;
+        nStat = STAT_MAGIC_RESIST;
         break;
-    case 4:
+    case ELEMTYPE_COLD:
         sAdd(&ptDamage->nCold, nValue);
         ptDamage->nColdLength = nLength;
         ptDamage->dwHitClass = 0x30;
-        nStat = 43;
+        nStat = STAT_COLD_RESIST;
         break;
-    case 5:
+    case ELEMTYPE_POISON:
         sAdd(&ptDamage->nPoison, nValue);
         ptDamage->nPoisonLength = nLength;
         ptDamage->dwHitClass = 0x50;
-        nStat = 45;
+        nStat = STAT_POISON_RESIST;
         break;
-    case 6:
+    case ELEMTYPE_LIFE_DRAIN:
         sAdd(&ptDamage->nLifeDrain, nValue);
         break;
-    case 7:
+    case ELEMTYPE_MANA_DRAIN:
         sAdd(&ptDamage->nManaDrain, nValue);
         break;
-    case 8:
+    case ELEMTYPE_STAMINA_DRAIN:
         sAdd(&ptDamage->nStaminaDrain, nValue);
         break;
-    case 9:
+    case ELEMTYPE_STUN:
         sAdd(&ptDamage->nStunLength, static_cast<int64_t>(nValue) + nLength);
         ptDamage->dwHitClass = 0x60;
         break;
-    case 11:
+    case ELEMTYPE_BURNING:
         sAdd(&ptDamage->nBurning, nValue);
         ptDamage->nBurnLength = nLength;
         break;
-    case 12:
+    case ELEMTYPE_FREEZE:
         sAdd(&ptDamage->nCold, nValue);
         ptDamage->nFreezeLength = nLength;
         ptDamage->dwHitClass = 0x30;
-        nStat = 43;
+        nStat = STAT_COLD_RESIST;
         break;
     default:
         sAdd(&ptDamage->nPhysical, nValue);
@@ -814,19 +814,19 @@ void SkillsSetElemLength(HUNIT, SDAMAGE* ptDamage, int32_t nLength, int32_t nSki
     }
     switch (ptRow->nEType)
     {
-    case 4:
+    case ELEMTYPE_COLD:
         ptDamage->nColdLength = nLength;
         break;
-    case 5:
+    case ELEMTYPE_POISON:
         ptDamage->nPoisonLength = nLength;
         break;
-    case 9:
+    case ELEMTYPE_STUN:
         ptDamage->nStunLength = nLength;
         break;
-    case 11:
+    case ELEMTYPE_BURNING:
         ptDamage->nBurnLength = nLength;
         break;
-    case 12:
+    case ELEMTYPE_FREEZE:
         ptDamage->nFreezeLength = nLength;
         break;
     default:

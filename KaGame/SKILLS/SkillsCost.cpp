@@ -33,8 +33,6 @@ constexpr int32_t sgcDisguisedDoSlot = 116;
 constexpr int32_t sgcOnePoint = 256;
 constexpr int32_t sgcBodyRightHand = 4;
 constexpr int32_t sgcBodyLeftHand = 5;
-constexpr int32_t sgcItemTypeBow = 27;
-constexpr int32_t sgcItemTypeCrossbow = 35;
 constexpr int32_t sgcMinPeriod = 5;
 constexpr int32_t sgcEventExpire = 12;
 constexpr int32_t sgcEventPeriodic = 8;
@@ -337,7 +335,7 @@ int32_t SkillsUseQuantity(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         return 0;
     }
-    const bool bEitherHand = ITEMSIsA(hWeapon, sgcItemTypeBow) || ITEMSIsA(hWeapon, sgcItemTypeCrossbow);
+    const bool bEitherHand = ITEMSIsA(hWeapon, ITEMTYPE_BOW) || ITEMSIsA(hWeapon, ITEMTYPE_CROSSBOW);
     for (const int32_t nLocation : {sgcBodyRightHand, sgcBodyLeftHand})
     {
         const HUNIT hItem = sHandItem(hUnit, nLocation);

@@ -46,10 +46,7 @@ constexpr int32_t sgcAiEvent = 2;
 constexpr int32_t sgcAiEventDelay = 25;
 
 // Portals.
-constexpr int32_t sgcRedPortalClass = 60;
-constexpr LEVELID sgcRedPortalLevel = 39;
 // The act-5 quest's red portal from town, beside the smith or its anchor.
-constexpr LEVELID sgcRedPortalLevelAct5 = static_cast<LEVELID>(121);
 constexpr uint16_t sgcEventCodeNoPortal = 24;
 constexpr int32_t sgcPortalSize = 3;
 constexpr uint32_t sgcPortalSpotMask = 0x3E01;
@@ -293,8 +290,8 @@ int32_t SkillsCreatePortal(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t 
     }
     const auto eDestination = static_cast<LEVELID>(nDestination);
     if (DungeonIsRoomInTown(hRoom) &&
-        (nObjectClass != sgcRedPortalClass ||
-         (eDestination != sgcRedPortalLevel && eDestination != sgcRedPortalLevelAct5)))
+        (nObjectClass != OBJECT_LASTING_PORTAL ||
+         (eDestination != LEVEL_EMBER_CELLAR && eDestination != LEVEL_SUMMIT_HALLS_LEVEL_2)))
     {
         if (hUnit != nullptr)
         {

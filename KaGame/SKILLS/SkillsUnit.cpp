@@ -31,7 +31,6 @@ namespace
 constexpr int32_t sgcStunFrames = 100;
 constexpr uint16_t sgcMonsterFlagUnique = 0x8;
 constexpr uint32_t sgcUnitFlagOne = 0x1;
-constexpr int32_t sgcRiderBase = 492; // the riders: a mounted one takes no special state
 constexpr int32_t sgcMeleeReachExtra = 4;
 constexpr int32_t sgcDefaultVelocity = 1536;
 constexpr int32_t sgcNearRadius = 10;
@@ -121,7 +120,8 @@ void SkillsScaleModeTime(HUNIT hUnit, int32_t nPercent)
 
 BOOL SkillsCanApplySpecialState(HUNIT hMonster, int32_t nSpecialState)
 {
-    if (sIsMonster(hMonster) && MonsterGetBaseId(hMonster) == sgcRiderBase &&
+    // A mounted rider takes no special state.
+    if (sIsMonster(hMonster) && MonsterGetBaseId(hMonster) == MONSTER_BONE_RIDER &&
         StatsGetState(hMonster, STATE_MOUNTED))
     {
         return 0;

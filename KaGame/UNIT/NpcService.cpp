@@ -63,17 +63,27 @@ constexpr int32_t sgcQualityMagic = 4;
 constexpr int32_t sgcQualityRare = 6;
 constexpr int32_t sgcQualitySet = 5;
 constexpr int32_t sgcQualityTop = 9;
-constexpr int32_t sgcNpcHealer150 = 150;
-constexpr int32_t sgcNpcHire515 = 515;
 constexpr int32_t sgcNoQuestGateLevel = 8;
 
-constexpr std::array<int32_t, 6> sgcHealOnTalk = {148, 176, 178, 255, 405, 513};
-constexpr std::array<int32_t, 16> sgcTraders = {147, 148, 154, 177, 178, 199, 202, 252,
-                                                253, 254, 255, 257, 405, 511, 512, 513};
-constexpr std::array<int32_t, 6> sgcGamblers = {147, 199, 254, 405, 512, 514};
-constexpr std::array<int32_t, 4> sgcHireSellers = {150, 198, 252, 515};
-constexpr std::array<int32_t, 5> sgcResurrecters = {150, 198, 252, 367, 515};
-constexpr std::array<int32_t, 5> sgcIdentifiers = {244, 245, 246, 265, 520};
+constexpr std::array<int32_t, 6> sgcHealOnTalk = {MONSTER_HERBWIFE,       MONSTER_FIELD_PHYSICIAN,
+                                                  MONSTER_CARAVAN_SMITH,  MONSTER_REED_SHAMAN,
+                                                  MONSTER_PILGRIM_HEALER, MONSTER_MOUNTAIN_HEALER};
+constexpr std::array<int32_t, 16> sgcTraders = {
+    MONSTER_TRINKET_SELLER, MONSTER_HERBWIFE,       MONSTER_TOWN_SMITH,   MONSTER_APOTHECARY,
+    MONSTER_CARAVAN_SMITH,  MONSTER_DICE_MERCHANT,  MONSTER_SPICE_TRADER, MONSTER_DOCK_MASTER,
+    MONSTER_HARBOR_SMITH,   MONSTER_FORTUNE_TELLER, MONSTER_REED_SHAMAN,  MONSTER_FORGE_KEEPER,
+    MONSTER_PILGRIM_HEALER, MONSTER_RUNESMITH,      MONSTER_CHRONICLER,   MONSTER_MOUNTAIN_HEALER};
+constexpr std::array<int32_t, 6> sgcGamblers = {MONSTER_TRINKET_SELLER, MONSTER_DICE_MERCHANT,
+                                                MONSTER_FORTUNE_TELLER, MONSTER_PILGRIM_HEALER,
+                                                MONSTER_CHRONICLER,     MONSTER_PEDDLER};
+constexpr std::array<int32_t, 4> sgcHireSellers = {MONSTER_WATCH_CAPTAIN, MONSTER_SELLSWORD_CAPTAIN,
+                                                   MONSTER_DOCK_MASTER, MONSTER_SHIELD_MARSHAL};
+constexpr std::array<int32_t, 5> sgcResurrecters = {MONSTER_WATCH_CAPTAIN, MONSTER_SELLSWORD_CAPTAIN,
+                                                    MONSTER_DOCK_MASTER, MONSTER_GATE_KEEPER,
+                                                    MONSTER_SHIELD_MARSHAL};
+constexpr std::array<int32_t, 5> sgcIdentifiers = {MONSTER_OASIS_KEEPER, MONSTER_HARBOR_CAPTAIN,
+                                                   MONSTER_SKY_WARDEN, MONSTER_FREED_SCOUT,
+                                                   MONSTER_HOLD_STEWARD};
 
 template <size_t N> bool sIn(const std::array<int32_t, N>& tList, int32_t nValue)
 {
@@ -390,38 +400,38 @@ int32_t sOtherTalkAction(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t n
     }
     switch (nClass)
     {
-    case 155:
+    case MONSTER_VILLAGE_ELDER:
         if (sFlag(ptGame, hPlayer, QUESTINDEX_A1_LAST, QUESTFLAG_COMPLETED) != 0)
         {
-            sTravel(ptGame, hPlayer, hNpc, 40, 1);
+            sTravel(ptGame, hPlayer, hNpc, LEVEL_SANDREACH, LEVEL_HEARTHOLD);
         }
         break;
-    case 210:
+    case MONSTER_PALACE_GUARD:
         if (nKind == 0 && sFlag(ptGame, hPlayer, QUESTINDEX_A2_LAST, QUESTFLAG_COMPLETED) != 0)
         {
-            sTravel(ptGame, hPlayer, hNpc, 75, 40);
+            sTravel(ptGame, hPlayer, hNpc, LEVEL_MOSSPORT, LEVEL_SANDREACH);
         }
         break;
-    case 367:
+    case MONSTER_GATE_KEEPER:
         if (nKind == 0 && ptGame->dwExpansion != 0 &&
             sFlag(ptGame, hPlayer, QUESTINDEX_A4_LAST, QUESTFLAG_COMPLETED) != 0)
         {
-            sTravel(ptGame, hPlayer, hNpc, 109, 103);
+            sTravel(ptGame, hPlayer, hNpc, LEVEL_FROSTHOLD, LEVEL_ASHEN_GATE);
         }
         break;
-    case 175:
-        PlayerWarpToLevel(ptGame, hPlayer, 1, 5);
+    case MONSTER_DESERT_WARDEN:
+        PlayerWarpToLevel(ptGame, hPlayer, LEVEL_HEARTHOLD, 5);
         break;
-    case 264:
+    case MONSTER_OLD_SCHOLAR:
         if (nKind == 0)
         {
-            PlayerWarpToLevel(ptGame, hPlayer, 40, 5);
+            PlayerWarpToLevel(ptGame, hPlayer, LEVEL_SANDREACH, 5);
         }
         break;
-    case 520:
+    case MONSTER_HOLD_STEWARD:
         if (nKind == 0)
         {
-            PlayerWarpToLevel(ptGame, hPlayer, 103, 5);
+            PlayerWarpToLevel(ptGame, hPlayer, LEVEL_ASHEN_GATE, 5);
         }
         break;
     default:
@@ -435,9 +445,9 @@ void sNpcHireHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t nNam
     const int32_t nClass = UnitGetClass(hNpc);
     SNPCPROXY* ptEntry = ProxyFindEntryOfUnit(ptGame, hNpc, nullptr);
     const int32_t nLevel = NpcGetStoreLevel(ptGame, hPlayer, ptEntry != nullptr ? ptEntry->bAct : -1, 0);
-    if ((nClass == sgcNpcHire515 &&
+    if ((nClass == MONSTER_SHIELD_MARSHAL &&
          sFlag(ptGame, hPlayer, QUESTINDEX_A5_CAPTIVES, QUESTFLAG_COMPLETED) == 0) ||
-        (nClass == sgcNpcHealer150 && nLevel < sgcNoQuestGateLevel &&
+        (nClass == MONSTER_WATCH_CAPTAIN && nLevel < sgcNoQuestGateLevel &&
          sFlag(ptGame, hPlayer, QUESTINDEX_A1_BOSS, QUESTFLAG_COMPLETED) == 0))
     {
         sAnswer(hPlayer, NPCRESULT_REQUIREMENT);

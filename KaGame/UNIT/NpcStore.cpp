@@ -796,7 +796,7 @@ int32_t sNpcProcessPurchase(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, uint32
 bool sKeepsSoldCopy(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hItem)
 {
     if (sIsCracked(hItem) || ITEMSCheckItemFlag(hItem, ITEMFLAG_BROKEN, __LINE__, __FILE__) != 0 ||
-        ITEMSIsA(hItem, ITEMTYPE_EAR) != 0 ||
+        ITEMSIsA(hItem, ITEMTYPE_PLAYER_EAR) != 0 ||
         ITEMSCheckItemFlag(hItem, ITEMFLAG_NAMED | ITEMFLAG_ETHEREAL, __LINE__, __FILE__) != 0 ||
         ITEMSHasSubItemUpdates(hItem, __FILE__, __LINE__))
     {

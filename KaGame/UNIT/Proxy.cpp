@@ -1,5 +1,4 @@
 // The NPC proxies of a game and the vendor templates of the process.
-#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/UNIT/Proxy.h"
 
 #include <array>
@@ -9,6 +8,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -113,7 +113,6 @@ constexpr std::array<SNPCVENDOR, NUM_VENDORS> sgcVendors = {{
 
 constexpr std::array<int32_t, 4> sgcLeaveTowns = {1, 40, 75, 103};
 constexpr std::array<int32_t, 5> sgcTowns = {1, 40, 75, 103, 109};
-constexpr int32_t sgcQuestTownAct1 = 40;
 
 struct STEMPLATE
 {
@@ -718,7 +717,7 @@ void ProxyPlayerChangedLevel(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nOldLevel
     {
         QUESTSSendNpcQuestList(ptGame, hPlayer, nNewAct);
     }
-    else if (nNewLevel == sgcQuestTownAct1)
+    else if (nNewLevel == LEVEL_SANDREACH)
     {
         QUESTSSendNpcQuestList(ptGame, hPlayer, 1);
         A1Q4StartQuest(ptGame, hPlayer);

@@ -54,7 +54,6 @@ constexpr int32_t sgcClassicPenaltyNightmare = 20;
 constexpr int32_t sgcClassicPenaltyHell = 50;
 constexpr int32_t sgcBlindFrames = 120000;
 constexpr int32_t sgcConvertMinLength = 50;
-constexpr int32_t sgcItemTypeBlunt = 57;
 constexpr int32_t sgcWeaponClassBlocker = 13;
 constexpr int32_t sgcBodyLocRightArm = 4;
 constexpr int32_t sgcBodyLocLeftArm = 5;
@@ -504,7 +503,7 @@ void sAddMonsterTargetBonuses(HUNIT hAttacker, HUNIT hTarget, SDAMAGE* ptDamage)
     if (MonsterIsUndead(hTarget) != 0)
     {
         HUNIT hWeapon = sActiveWeapon(hAttacker);
-        int32_t nBonus = hWeapon != nullptr && ITEMSIsA(hWeapon, sgcItemTypeBlunt) != 0 ? 50 : 0;
+        int32_t nBonus = hWeapon != nullptr && ITEMSIsA(hWeapon, ITEMTYPE_BLUNT) != 0 ? 50 : 0;
         nBonus += StatsGetUnitFullStat(hAttacker, STAT_UNDEAD_DAMAGE_PERCENT, 0);
         if (nBonus > 0)
         {

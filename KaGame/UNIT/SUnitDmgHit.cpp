@@ -47,7 +47,6 @@ constexpr int32_t sgcChillSlowChance = 20;
 constexpr int32_t sgcPlayerChillEffect = -50;
 constexpr int32_t sgcNoUnitType = 6;
 constexpr uint32_t sgcNoUnitId = 0xFFFFFFFF;
-constexpr int32_t sgcArmorItemType = 50;
 constexpr int32_t sgcLifeShownDifference = 4;
 constexpr int32_t sgcBlockFramesBase = 15;
 constexpr uint32_t sgcCounterSkillFlag = 0x04;
@@ -759,7 +758,7 @@ void sWearArmor(SGAMEDATA* ptGame, HUNIT hTarget)
     {
         HUNIT hItem =
             INVENTORYGetBodyItemByLocation(hTarget->ptInventory, sgcArmorDurabilityTable[nEntry].nBodyLoc);
-        if (hItem != nullptr && ITEMSIsA(hItem, sgcArmorItemType) != 0)
+        if (hItem != nullptr && ITEMSIsA(hItem, ITEMTYPE_ANY_ARMOR) != 0)
         {
             hPieces[nEntry] = hItem;
             nWeightSum += sgcArmorDurabilityTable[nEntry].nWeight;

@@ -56,8 +56,6 @@ constexpr int32_t sgcShrineSubClass = 0x1;
 constexpr int32_t sgcWellSubClass = 0x20;
 
 // Monster classes with stored AI values.
-constexpr int32_t sgcSuperUniqueGuard = 6;
-constexpr int32_t sgcSpawnBlockedLevel = 108;
 
 constexpr uint32_t sgcSpawnFlags = 0x62;
 constexpr uint32_t sgcSpawnFlagsEx = 0x6A;
@@ -184,7 +182,7 @@ bool sIsGuard(HUNIT hUnit)
 {
     return UnitGetClass(hUnit) == MONSTER_DROWNED_MATRON || UnitGetClass(hUnit) == MONSTER_ASH_LORD ||
            (MonsterTestFlags(hUnit, MONFLAG_SUPERUNIQUE) &&
-            MonsterGetSuperUniqueId(hUnit) == sgcSuperUniqueGuard);
+            MonsterGetSuperUniqueId(hUnit) == SUPERUNIQUE_WARDEN_06);
 }
 
 // The class-specific values a monster's AI keeps across storing.
@@ -1033,7 +1031,7 @@ void SUnitInactiveRestoreRoom(SGAMEDATA* ptGame, HROOM hRoom)
     {
         return;
     }
-    const bool bBlocked = DungeonGetRoomLevelId(hRoom) == sgcSpawnBlockedLevel && A4Q2IsSpawnBlocked(ptGame);
+    const bool bBlocked = DungeonGetRoomLevelId(hRoom) == LEVEL_ASH_THRONE && A4Q2IsSpawnBlocked(ptGame);
     SINACTIVEUNIT* ptMonster = std::exchange(ptRoom->ptMonsters, nullptr);
     while (ptMonster != nullptr)
     {

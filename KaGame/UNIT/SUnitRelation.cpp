@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -28,7 +29,8 @@ constexpr uint32_t sgcNoId = 0xFFFFFFFF;
 constexpr int32_t sgcNoType = NUM_UNITTYPE;
 // Set on units that must not be put on the monsters' side, except these classes.
 constexpr uint32_t sgcUnitFlagNeverEvil = 0x80000000;
-constexpr std::array<int32_t, 3> sgcEvilAllowedClasses = {351, 352, 353};
+constexpr std::array<int32_t, 3> sgcEvilAllowedClasses = {MONSTER_RESERVED351, MONSTER_RESERVED352,
+                                                          MONSTER_RESERVED353};
 // Answered for units without a cold effect.
 constexpr int32_t sgcNoColdEffect = -50;
 // An alignment a unit without a side list reads as before its first setting.

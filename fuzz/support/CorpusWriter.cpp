@@ -23,6 +23,7 @@
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/ItemStatCost.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/Stats/Stats.h"
@@ -136,11 +137,11 @@ void sWriteItemSeeds(SCORPUSWRITER& rtWriter)
     StatsSetUnitStat(hSword, STAT_MAX_DURABILITY, 40, 0);
     StatsSetUnitStat(hSword, STAT_DURABILITY, 30, 0);
     SSTATLIST* ptList = rtWriter.List(hSword, 0, STATLIST_ITEM);
-    StatsSetListStat(ptList, 17, 30, 0);
-    StatsSetListStat(ptList, 18, 30, 0);
-    StatsSetListStat(ptList, 57, 10, 0);
-    StatsSetListStat(ptList, 58, 20, 0);
-    StatsSetListStat(ptList, 59, 50, 0);
+    StatsSetListStat(ptList, STAT_MAX_DAMAGE_PERCENT, 30, 0);
+    StatsSetListStat(ptList, STAT_MIN_DAMAGE_PERCENT, 30, 0);
+    StatsSetListStat(ptList, STAT_POISON_MIN_DAMAGE, 10, 0);
+    StatsSetListStat(ptList, STAT_POISON_MAX_DAMAGE, 20, 0);
+    StatsSetListStat(ptList, STAT_POISON_LENGTH, 50, 0);
     StatsSetListStat(ptList, STAT_CHARGED_SKILL, 5 + 10 * 256, 12 << sgtDataTables.nStatParamBits);
     rtWriter.SaveItem("magic_sword", hSword, true);
     rtWriter.SaveItem("magic_sword_network", hSword, false);
@@ -227,7 +228,7 @@ void sWriteItemSeeds(SCORPUSWRITER& rtWriter)
         ITEMSSetItemQuality(hSet, ITEMQUALITY_SET);
         ITEMSSetFileIndex(hSet, tMember.nSetItem);
         ITEMSSetItemFlag(hSet, ITEMFLAG_IDENTIFIED, 1);
-        StatsSetListStat(rtWriter.List(hSet, 0, STATLIST_ITEM), 39, 15, 0);
+        StatsSetListStat(rtWriter.List(hSet, 0, STATLIST_ITEM), STAT_FIRE_RESIST, 15, 0);
         for (int nList = 0; nList < NUM_ITEMSET_STATES; ++nList)
         {
             if ((tMember.dwBonusLists & (1u << nList)) != 0)

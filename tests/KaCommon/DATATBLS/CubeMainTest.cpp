@@ -19,7 +19,6 @@
 namespace
 {
 
-constexpr int kTypeAxe = 28;
 constexpr int kSetWildwoodBow = 1; // setitems row
 constexpr int kUniqueAshenCircle = 5;
 constexpr int kUniqueTidebinder = 7;
@@ -71,7 +70,7 @@ TEST_F(CubeMainTest, InputCells)
         {"Wildwood Bow,eth", {0x51, 0, nSbw, kSetWildwoodBow + 1, 5, 0}},
         {"Ashen Circle,uni", {0x41, 0, nRin, kUniqueAshenCircle + 1, 7, 0}},
         // Four characters or fewer are an item type first: "axe" is both.
-        {"axe", {0x02, 0, kTypeAxe, 0, 0, 0}},
+        {"axe", {0x02, 0, ITEMTYPE_AXE, 0, 0, 0}},
         {"hp1,qty=2,nor,upg,nos,exc,nru", {0x85, 0x0A, nHp1, 0, 2, 2}},
         // The first unknown word ends the list without a message.
         {"hp1,bogus,eth", {0x01, 0, nHp1, 0, 0, 0}},

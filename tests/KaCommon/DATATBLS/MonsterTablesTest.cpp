@@ -11,6 +11,7 @@
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/MonTables.h"
 #include "KaCommon/DATATBLS/MonTypes.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Tokens.h"
 #include "support/BundledTables.h"
 #include "support/TableFolder.h"
@@ -227,7 +228,7 @@ TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
     EXPECT_EQ(MONPRESET_MONPLACE, ptBosses[0].nPlace);
     EXPECT_EQ(5, ptBosses[0].nIndex);
     EXPECT_EQ(MONPRESET_SUPERUNIQUE, ptBosses[1].nPlace);
-    EXPECT_EQ(sgtDataTables.pwSuperUniqueLookup[6], ptBosses[1].nIndex);
+    EXPECT_EQ(sgtDataTables.pwSuperUniqueLookup[SUPERUNIQUE_WARDEN_06], ptBosses[1].nIndex);
     EXPECT_EQ(MONPRESET_CLASS, ptBosses[2].nPlace);
     EXPECT_EQ(156, ptBosses[2].nIndex);
 }

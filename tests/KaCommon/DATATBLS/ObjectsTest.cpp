@@ -5,14 +5,12 @@
 #include <memory>
 
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "support/DeathTests.h"
 #include "support/BundledTables.h"
 
 namespace
 {
-
-constexpr int kChest = 0;
-constexpr int kOakDoor = 1; // FrameCnt3 12
 
 class ObjectsTest : public ::testing::Test
 {
@@ -27,14 +25,14 @@ protected:
 
 TEST_F(ObjectsTest, FrameCountsAreHeldInSteps)
 {
-    const SOBJECTDATA* ptDoor = DataTablesGetObjectData(kOakDoor);
+    const SOBJECTDATA* ptDoor = DataTablesGetObjectData(OBJECT_OAK_DOOR);
     EXPECT_STREQ(ptDoor->szName, "ObjOakDoor");
     EXPECT_STREQ(ptDoor->szToken, "D1");
     EXPECT_EQ(ptDoor->nFrameCnt[3], 12 * 256);
     EXPECT_EQ(ptDoor->nFrameCnt[1], 8 * 256);
     EXPECT_EQ(ptDoor->nIsDoor, 1);
     EXPECT_EQ(ptDoor->nAutoMap, 310);
-    EXPECT_EQ(DataTablesGetObjectData(kChest)->nSizeX, 2);
+    EXPECT_EQ(DataTablesGetObjectData(OBJECT_WOODEN_CHEST)->nSizeX, 2);
     // The localised name is filled and terminated.
     EXPECT_EQ(ptDoor->wszName[OBJECT_NAME_SIZE - 1], 0);
 }

@@ -122,7 +122,7 @@ TEST_F(UnitSequencesTest, APlayersSkillPlaysTheSequenceOfItsWeaponClass)
     tSkill->nSeqNum = 30;
     EXPECT_EQ(DataTablesGetUnitSequence(hPlayer), nullptr);
 
-    const HUNIT hObject = SkillUnit(UNIT_OBJECT, 0);
+    const HUNIT hObject = SkillUnit(UNIT_OBJECT, OBJECT_WOODEN_CHEST);
     UnitSetUsedSkill(hObject, hSkill);
     tSkill->nSeqNum = 4;
     EXPECT_EQ(DataTablesGetUnitSequence(hObject), nullptr);

@@ -11,6 +11,7 @@
 #include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/Npcs.h"
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SetItems.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DATATBLS/TreasureClasses.h"
@@ -307,7 +308,7 @@ TEST_P(BundledMonsterTablesTest, TablesLoadAndAnswer)
     EXPECT_EQ(ptHireling->nLevel, 31);
     EXPECT_GT(ptHireling->wNameLast, ptHireling->wNameFirst);
     EXPECT_NE(DataTablesGetHirelingStats(0, 0, 1), nullptr);
-    EXPECT_NE(DataTablesFindNpcStats(0), nullptr);
+    EXPECT_NE(DataTablesFindNpcStats(MONSTER_KESTREL), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, BundledMonsterTablesTest, ::testing::Bool(), katest::ModeName);

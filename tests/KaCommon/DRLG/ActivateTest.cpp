@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -24,8 +25,6 @@ namespace ActivateTestLocal
 namespace
 {
 
-constexpr LEVELID kField = 2;
-constexpr LEVELID kKeptLevel = 120;
 constexpr int32_t kRoomSize = 8;
 
 using RINGS = std::array<int32_t, DRLGROOM_RINGS>;
@@ -121,7 +120,7 @@ protected:
 TEST_F(ActivateTest, AClientEnteringRaisesThreeRingsAndBuildsTheFirst)
 {
     SDRLG* ptDrlg = Drlg(0);
-    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
+    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, LEVEL_THORNFIELD);
     const std::vector<SDRLGROOM*> vRooms = katest::AddRoomGrid(ptField, 9, 1, kRoomSize);
     SDRLGROOM* ptCentre = vRooms[4];
     DrlgActivateChangeRoom(nullptr, ptCentre);
@@ -156,7 +155,7 @@ TEST_F(ActivateTest, AClientEnteringRaisesThreeRingsAndBuildsTheFirst)
 TEST_F(ActivateTest, AClientLetsRoomsGoAsSoonAsTheyLeaveTheRings)
 {
     SDRLG* ptDrlg = Drlg(1);
-    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
+    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, LEVEL_THORNFIELD);
     const std::vector<SDRLGROOM*> vRooms = katest::AddRoomGrid(ptField, 9, 1, kRoomSize);
     DrlgActivateChangeRoom(nullptr, vRooms[4]);
     EXPECT_EQ(vRooms[4]->hRoom->dwFlags, ROOM_FLAG_NOUPDATES) << "a client's rooms take no unit updates";
@@ -183,7 +182,7 @@ TEST_F(ActivateTest, RingCountersMatchAFreshCountAfterAnyMoves)
         for (int nGraph = 0; nGraph < 6; ++nGraph)
         {
             SDRLG* ptDrlg = Drlg(bClient);
-            SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
+            SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, LEVEL_THORNFIELD);
             const int32_t nRooms = 6 + static_cast<int32_t>(tRandom() % 14);
             const std::vector<SDRLGROOM*> vRooms = katest::AddRoomGrid(ptField, nRooms, 1, kRoomSize);
             std::vector<std::vector<SDRLGROOM*>> vNear(vRooms.size());
@@ -243,15 +242,15 @@ TEST_F(ActivateTest, RingCountersMatchAFreshCountAfterAnyMoves)
 TEST_F(ActivateTest, AOneShotReferenceIsTakenOnceAndDroppedOnce)
 {
     SDRLG* ptDrlg = Drlg(0);
-    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
+    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, LEVEL_THORNFIELD);
     const std::vector<SDRLGROOM*> vRooms = katest::AddRoomGrid(ptField, 5, 1, kRoomSize);
     SDRLGROOM* ptMiddle = vRooms[2];
     const int32_t nTileX = ptMiddle->tTileRect.nX + 1;
     const int32_t nTileY = ptMiddle->tTileRect.nY + 1;
     SACT* ptAct = ptDrlg->ptAct;
-    DungeonActivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    DungeonActivateRoomAtTile(ptAct, LEVEL_THORNFIELD, nTileX, nTileY, nullptr);
     const std::vector<uint16_t> vOnce = AllCounters(vRooms);
-    DungeonActivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    DungeonActivateRoomAtTile(ptAct, LEVEL_THORNFIELD, nTileX, nTileY, nullptr);
     EXPECT_EQ(AllCounters(vRooms), vOnce) << "the same room twice in one frame counts once";
     EXPECT_EQ(ptMiddle->wRingRefs[1], 1);
     EXPECT_EQ(ptMiddle->wRingRefs[2], 1) << "it is its own near room";
@@ -259,19 +258,19 @@ TEST_F(ActivateTest, AOneShotReferenceIsTakenOnceAndDroppedOnce)
     EXPECT_NE(ptMiddle->hRoom, nullptr);
     EXPECT_EQ(vRooms[0]->wRingRefs[3], 1);
 
-    DungeonDeactivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    DungeonDeactivateRoomAtTile(ptAct, LEVEL_THORNFIELD, nTileX, nTileY, nullptr);
     ExpectFreshCounts(ptDrlg, vRooms, {});
-    DungeonDeactivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    DungeonDeactivateRoomAtTile(ptAct, LEVEL_THORNFIELD, nTileX, nTileY, nullptr);
     ExpectFreshCounts(ptDrlg, vRooms, {});
     // A tile in no room of the level has nothing to work on.
-    DungeonActivateRoomAtTile(ptAct, kField, -50, -50, nullptr);
+    DungeonActivateRoomAtTile(ptAct, LEVEL_THORNFIELD, -50, -50, nullptr);
     ExpectFreshCounts(ptDrlg, vRooms, {});
 }
 
 TEST_F(ActivateTest, AOneShotReferenceNeverDropsAClients)
 {
     SDRLG* ptDrlg = Drlg(0);
-    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
+    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, LEVEL_THORNFIELD);
     const std::vector<SDRLGROOM*> vRooms = katest::AddRoomGrid(ptField, 5, 1, kRoomSize);
     SDRLGROOM* ptBeside = vRooms[2];
     const int32_t nTileX = ptBeside->tTileRect.nX + 1;
@@ -281,27 +280,27 @@ TEST_F(ActivateTest, AOneShotReferenceNeverDropsAClients)
     const std::vector<uint16_t> vClient = AllCounters(vRooms);
     ASSERT_EQ(ptBeside->wRingRefs[1], 1);
 
-    DungeonDeactivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    DungeonDeactivateRoomAtTile(ptAct, LEVEL_THORNFIELD, nTileX, nTileY, nullptr);
     EXPECT_EQ(AllCounters(vRooms), vClient) << "no one-off reference was taken: nothing to drop";
     EXPECT_EQ(ptBeside->bStatus, DRLGROOM_STATUS_RING1);
 
     // Taken while the client's reference is there, the one-off one joins it
     // and leaves alone.
-    DungeonActivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    DungeonActivateRoomAtTile(ptAct, LEVEL_THORNFIELD, nTileX, nTileY, nullptr);
     EXPECT_EQ(ptBeside->wRingRefs[1], 2);
-    DungeonActivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    DungeonActivateRoomAtTile(ptAct, LEVEL_THORNFIELD, nTileX, nTileY, nullptr);
     EXPECT_EQ(ptBeside->wRingRefs[1], 2) << "one one-off reference at a time";
-    DungeonDeactivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
-    DungeonDeactivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    DungeonDeactivateRoomAtTile(ptAct, LEVEL_THORNFIELD, nTileX, nTileY, nullptr);
+    DungeonDeactivateRoomAtTile(ptAct, LEVEL_THORNFIELD, nTileX, nTileY, nullptr);
     EXPECT_EQ(AllCounters(vRooms), vClient);
     ExpectFreshCounts(ptDrlg, vRooms, {vRooms[1]});
 
     // Taken before the client leaves, it outlives the client's reference.
-    DungeonActivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    DungeonActivateRoomAtTile(ptAct, LEVEL_THORNFIELD, nTileX, nTileY, nullptr);
     DrlgActivateChangeRoom(vRooms[1], nullptr);
     EXPECT_EQ(ptBeside->wRingRefs[1], 1);
     EXPECT_EQ(ptBeside->bStatus, DRLGROOM_STATUS_RING1);
-    DungeonDeactivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    DungeonDeactivateRoomAtTile(ptAct, LEVEL_THORNFIELD, nTileX, nTileY, nullptr);
     ExpectFreshCounts(ptDrlg, vRooms, {});
 }
 
@@ -314,7 +313,8 @@ TEST_F(ActivateTest, TownRoomsStayWhileAClientIsInTheTown)
         LEVELID eLevel;
         BOOL bFarRoomFreeWhileVisited;
     };
-    for (const SCASE& tCase : {SCASE{kTown, 0}, SCASE{kKeptLevel, 0}, SCASE{kField, 1}})
+    for (const SCASE& tCase :
+         {SCASE{LEVEL_HEARTHOLD, 0}, SCASE{LEVEL_SUMMIT_HALLS, 0}, SCASE{LEVEL_THORNFIELD, 1}})
     {
         SDRLG* ptDrlg = Drlg(0);
         SDRLGLEVEL* ptLevel = DrlgGetLevel(ptDrlg, tCase.eLevel);
@@ -339,7 +339,7 @@ TEST_F(ActivateTest, TownRoomsStayWhileAClientIsInTheTown)
         EXPECT_EQ(ptFar->dwFlags & (DRLGROOM_FLAG_BUILT | DRLGROOM_FLAG_RELEASED), DRLGROOM_FLAG_RELEASED);
     }
     SDRLG* ptClient = Drlg(1);
-    SDRLGROOM* ptRoom = katest::AddRoomGrid(DrlgGetLevel(ptClient, kTown), 1, 1, kRoomSize)[0];
+    SDRLGROOM* ptRoom = katest::AddRoomGrid(DrlgGetLevel(ptClient, LEVEL_HEARTHOLD), 1, 1, kRoomSize)[0];
     EXPECT_EXIT(DrlgTestRoomCanUnTile(ptRoom), ::testing::ExitedWithCode(255), "DrlgTestClient");
 }
 
@@ -348,7 +348,8 @@ TEST_F(ActivateTest, TownRoomsStayWhileAClientIsInTheTown)
 TEST_F(ActivateTest, AClientBuildsRingTwoRoomsOneEveryFivePasses)
 {
     SDRLG* ptDrlg = Drlg(1);
-    const std::vector<SDRLGROOM*> vRooms = katest::AddRoomGrid(DrlgGetLevel(ptDrlg, kField), 9, 1, kRoomSize);
+    const std::vector<SDRLGROOM*> vRooms =
+        katest::AddRoomGrid(DrlgGetLevel(ptDrlg, LEVEL_THORNFIELD), 9, 1, kRoomSize);
     DrlgActivateChangeRoom(nullptr, vRooms[4]);
     ASSERT_EQ(ptDrlg->nRoomsBuilt, 3);
     ASSERT_EQ(ptDrlg->nBuiltThisFrame, 3);
@@ -373,7 +374,7 @@ TEST_F(ActivateTest, AClientBuildsRingTwoRoomsOneEveryFivePasses)
 TEST_F(ActivateTest, TheLazyBuildForgetsARoomThatLeftItsRing)
 {
     SDRLG* ptDrlg = Drlg(1);
-    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
+    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, LEVEL_THORNFIELD);
     const std::vector<SDRLGROOM*> vRooms = katest::AddRoomGrid(ptField, 9, 1, kRoomSize);
     DrlgActivateChangeRoom(nullptr, vRooms[4]);
     for (int nPass = 0; nPass < 6; ++nPass)
@@ -396,7 +397,8 @@ TEST_F(ActivateTest, TheLazyBuildForgetsARoomThatLeftItsRing)
 TEST_F(ActivateTest, AOneSidedNearRoomIsForgottenWhenFreed)
 {
     SDRLG* ptDrlg = Drlg(0);
-    const std::vector<SDRLGROOM*> vRooms = katest::AddRoomGrid(DrlgGetLevel(ptDrlg, kField), 2, 1, kRoomSize);
+    const std::vector<SDRLGROOM*> vRooms =
+        katest::AddRoomGrid(DrlgGetLevel(ptDrlg, LEVEL_THORNFIELD), 2, 1, kRoomSize);
     katest::SetNearRooms(vRooms[0], {vRooms[0], vRooms[1]});
     katest::SetNearRooms(vRooms[1], {vRooms[1]});
     const HROOM hSeen = DrlgEnsureActiveRoom(vRooms[1]);
@@ -410,7 +412,8 @@ TEST_F(ActivateTest, AOneSidedNearRoomIsForgottenWhenFreed)
 TEST_F(ActivateTest, ActiveRoomsAtATileAreBuiltOnDemand)
 {
     SDRLG* ptDrlg = Drlg(0);
-    const std::vector<SDRLGROOM*> vRooms = katest::AddRoomGrid(DrlgGetLevel(ptDrlg, kTown), 3, 1, kRoomSize);
+    const std::vector<SDRLGROOM*> vRooms =
+        katest::AddRoomGrid(DrlgGetLevel(ptDrlg, LEVEL_HEARTHOLD), 3, 1, kRoomSize);
     const HROOM hRoom = DungeonGetRoomAtTile(ptDrlg->ptAct, vRooms[2]->tTileRect.nX, vRooms[2]->tTileRect.nY);
     ASSERT_NE(hRoom, nullptr);
     EXPECT_EQ(hRoom, vRooms[2]->hRoom);

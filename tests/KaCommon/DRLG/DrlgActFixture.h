@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "support/DeathTests.h"
@@ -45,8 +46,6 @@ protected:
     // Death tests run in a new copy of the program.
     katest::ThreadsafeDeathTests m_tDeathTests;
 
-    static constexpr LEVELID kTown = 1;
-
     static void SetUpTestSuite() { sm_pTables = std::make_unique<BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
@@ -59,7 +58,7 @@ protected:
     }
 
     // A server act starts with its town generated; a client act with nothing.
-    SACT* Act(BOOL bClient) { return Act(bClient, bClient ? LEVEL_ID_NONE : kTown); }
+    SACT* Act(BOOL bClient) { return Act(bClient, bClient ? LEVEL_ID_NONE : LEVEL_HEARTHOLD); }
     // An act that starts with the given level generated (none for 0).
     SACT* Act(BOOL bClient, LEVELID eStart)
     {

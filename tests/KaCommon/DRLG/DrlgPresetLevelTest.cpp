@@ -18,6 +18,7 @@
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
@@ -71,7 +72,7 @@ protected:
         std::filesystem::create_directories(tPath.parent_path());
         std::ofstream(tPath, std::ios::binary)
             .write(reinterpret_cast<const char*>(vImage.data()), static_cast<std::streamsize>(vImage.size()));
-        m_oRow.emplace(DataTablesFindLevelPresetByDef(kTown));
+        m_oRow.emplace(DataTablesFindLevelPresetByDef(LEVEL_HEARTHOLD));
         const std::string sFile = "DATA\\GLOBAL\\TILES\\Test\\" + sName + ".km1";
         // Every slot: the act's layout may choose any file of the town.
         for (char* szFile : (*m_oRow)->szFile)
@@ -87,7 +88,7 @@ protected:
 
     SDRLGLEVEL* Generate()
     {
-        SDRLGLEVEL* ptLevel = DrlgGetLevel(m_ptDrlg, kTown);
+        SDRLGLEVEL* ptLevel = DrlgGetLevel(m_ptDrlg, LEVEL_HEARTHOLD);
         // The act's layout chose the town's map by its side; the test's map
         // is the only one.
         static_cast<SPRESETLEVEL*>(ptLevel->pGeneratorData)->nFile = 0;
@@ -209,7 +210,7 @@ TEST_F(DrlgPresetLevelTest, ASingleRoomTakesEveryFlagOfItsRegion)
     UseMap(tMap, "single");
     Row()->nScan = 1;
     Row()->nPopulate = 0;
-    SDRLGLEVEL* ptLevel = DrlgGetLevel(m_ptDrlg, kTown);
+    SDRLGLEVEL* ptLevel = DrlgGetLevel(m_ptDrlg, LEVEL_HEARTHOLD);
     SSEED tSeed{};
     SeedInit(&tSeed, 5);
     SPRESETREGION* ptRegion = PresetAddMapRegion(ptLevel, 1, &ptLevel->tTileRect, &tSeed);
@@ -385,11 +386,11 @@ TEST_F(DrlgPresetLevelTest, AnUnreadableMapGeneratesNothing)
     SDRLGLEVEL* ptLevel = Generate();
     EXPECT_EQ(ptLevel->nRooms, 0);
     EXPECT_EQ(ptLevel->ptRoomFirst, nullptr);
-    EXPECT_EQ(DrlgGetLevel(DungeonGetActDrlg(Act(0)), kTown)->nRooms, 0) << "an act starting there";
+    EXPECT_EQ(DrlgGetLevel(DungeonGetActDrlg(Act(0)), LEVEL_HEARTHOLD)->nRooms, 0) << "an act starting there";
 
     // Loaded only when the first room is prepared: that room builds no tiles.
     Row()->nPops = 0;
-    SDRLGLEVEL* ptOther = DrlgGetLevel(DungeonGetActDrlg(Act(0, LEVEL_ID_NONE)), kTown);
+    SDRLGLEVEL* ptOther = DrlgGetLevel(DungeonGetActDrlg(Act(0, LEVEL_ID_NONE)), LEVEL_HEARTHOLD);
     DrlgGenerateLevel(ptOther);
     ASSERT_EQ(ptOther->nRooms, 1);
     EXPECT_EQ(DrlgEnsureActiveRoom(ptOther->ptRoomFirst), nullptr) << "no tiles, no active room";
@@ -464,7 +465,7 @@ TEST_F(DrlgPresetLevelTest, BlankFloorsFillTheEmptyCellsInsideTheRoomHidden)
 
 TEST_F(DrlgPresetLevelTest, ARaritySumOfZeroPicksTheFirstTileAndRarityZeroIsNeverDrawnOtherwise)
 {
-    SDRLGROOM* ptRoom = katest::AddDrlgRoom(DrlgGetLevel(m_ptDrlg, kTown), 0, 0, 8, 8);
+    SDRLGROOM* ptRoom = katest::AddDrlgRoom(DrlgGetLevel(m_ptDrlg, LEVEL_HEARTHOLD), 0, 0, 8, 8);
     auto sTile = [](int32_t nSequence, int32_t nRarity)
     {
         SKACMPTILE tTile{};
@@ -534,10 +535,10 @@ TEST_F(DrlgPresetLevelTest, NeighboursShareTheirEdgeTilesAndMergeWallShapes)
 
 TEST_F(DrlgPresetLevelTest, AWarpCellOnTheExtraEdgeMakesNoUnit)
 {
-    katest::ScopedRow<SLEVELDEF> tTown(DataTablesGetLevelDef(kTown));
+    katest::ScopedRow<SLEVELDEF> tTown(DataTablesGetLevelDef(LEVEL_HEARTHOLD));
     tTown->nWarp[0] = 0;
-    DrlgGetVisInfo(m_ptDrlg, kTown)->nWarp[0] = 0; // the act's layout made its own record
-    SDRLGROOM* ptRoom = katest::AddDrlgRoom(DrlgGetLevel(m_ptDrlg, kTown), 10, 20, 8, 8);
+    DrlgGetVisInfo(m_ptDrlg, LEVEL_HEARTHOLD)->nWarp[0] = 0; // the act's layout made its own record
+    SDRLGROOM* ptRoom = katest::AddDrlgRoom(DrlgGetLevel(m_ptDrlg, LEVEL_HEARTHOLD), 10, 20, 8, 8);
     const SWARPDEF* ptDef = DataTablesFindWarpDef(0, 'r');
     EXPECT_FALSE(RoomTileAddWarpUnit(ptRoom, 18, 22, kWall, 11)) << "the right edge";
     EXPECT_FALSE(RoomTileAddWarpUnit(ptRoom, 12, 28, kWall, 11)) << "the bottom edge";
@@ -658,8 +659,8 @@ TEST_F(DrlgPresetLevelTest, TheSameSeedGivesTheSameTilesAndUnitsAndSoDoesARebuil
         }
         return std::make_pair(vTiles, vUnits);
     };
-    SDRLGLEVEL* ptFirst = DrlgGetLevel(DungeonGetActDrlg(Act(0)), kTown);
-    SDRLGLEVEL* ptSecond = DrlgGetLevel(DungeonGetActDrlg(Act(0)), kTown);
+    SDRLGLEVEL* ptFirst = DrlgGetLevel(DungeonGetActDrlg(Act(0)), LEVEL_HEARTHOLD);
+    SDRLGLEVEL* ptSecond = DrlgGetLevel(DungeonGetActDrlg(Act(0)), LEVEL_HEARTHOLD);
     BuildAll(ptFirst);
     BuildAll(ptSecond);
     const auto tFirst = sDescribe(ptFirst);
@@ -782,7 +783,7 @@ TEST_F(DrlgPresetLevelTest, MapsOfAnyCellsBuildWithinTheRecordsCounted)
         UseMap(tMap, "cells" + std::to_string(nSeed));
         Row()->nScan = 0;
         Row()->nPops = 0;
-        SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(Act(0, LEVEL_ID_NONE)), kTown);
+        SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(Act(0, LEVEL_ID_NONE)), LEVEL_HEARTHOLD);
         DrlgGenerateLevel(ptLevel);
         BuildAll(ptLevel);
         for (const SDRLGROOM* ptRoom : Rooms(ptLevel))

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
@@ -22,8 +23,8 @@ namespace DrlgRoomTestLocal
 namespace
 {
 
-constexpr LEVELID kField = 2;                               // vis 0 is the town, vis 1 the level after
-constexpr LEVELID kMarsh = 3;                               // vis 0 is the field
+// Thornfield's vis 0 is the town, vis 1 the level after (the ashmoor), whose
+// vis 0 is the field.
 constexpr uint32_t kExitToTown = DRLGROOM_FLAG_EXIT0;       // the field's vis 0
 constexpr uint32_t kExitToField = DRLGROOM_FLAG_EXIT0 << 1; // the town's vis 1
 constexpr uint32_t kExitToMarsh = DRLGROOM_FLAG_EXIT0 << 1; // the field's vis 1
@@ -100,7 +101,7 @@ TEST_F(DrlgRoomTest, RoomsFiveTilesApartAreNearButNotSix)
     for (const SCASE& c : {SCASE{9, 0, true}, SCASE{10, 0, false}, SCASE{0, 9, true}, SCASE{0, 10, false},
                            SCASE{9, 9, true}, SCASE{-9, 2, true}, SCASE{-10, 2, false}})
     {
-        SDRLGLEVEL* ptField = Level(kField);
+        SDRLGLEVEL* ptField = Level(LEVEL_THORNFIELD);
         SDRLGROOM* ptRoom = katest::AddDrlgRoom(ptField, 0, 0, 4, 4);
         SDRLGROOM* ptOther = katest::AddDrlgRoom(ptField, c.nX, c.nY, 4, 4);
         DrlgInitNearRooms(m_hPool, ptRoom);
@@ -121,7 +122,7 @@ TEST_F(DrlgRoomTest, RoomsFiveTilesApartAreNearButNotSix)
 TEST_F(DrlgRoomTest, ANeighbourhoodOfAnySizeIsKept)
 {
     // 49 one-tile rooms within reach of the middle one.
-    SDRLGLEVEL* ptField = Level(kField);
+    SDRLGLEVEL* ptField = Level(LEVEL_THORNFIELD);
     SDRLGROOM* ptMiddle = nullptr;
     for (int32_t nY = 0; nY < 7; ++nY)
     {
@@ -139,8 +140,8 @@ TEST_F(DrlgRoomTest, ANeighbourhoodOfAnySizeIsKept)
 
 TEST_F(DrlgRoomTest, ExitsSeeTheRoomsOfTheNextLevelAndTownsStopSpawns)
 {
-    SDRLGLEVEL* ptTown = Level(kTown);
-    SDRLGLEVEL* ptField = Level(kField);
+    SDRLGLEVEL* ptTown = Level(LEVEL_HEARTHOLD);
+    SDRLGLEVEL* ptField = Level(LEVEL_THORNFIELD);
     SDRLGROOM* ptTownRoom = katest::AddDrlgRoom(ptTown, 0, 0, 8, 8, kExitToField);
     SDRLGROOM* ptInner = katest::AddDrlgRoom(ptTown, 0, 8, 8, 8);
     SDRLGROOM* ptFieldRoom = katest::AddDrlgRoom(ptField, 10, 0, 8, 8, kExitToTown);
@@ -156,22 +157,21 @@ TEST_F(DrlgRoomTest, ExitsSeeTheRoomsOfTheNextLevelAndTownsStopSpawns)
     DrlgInitNearRooms(m_hPool, ptDeep);
     EXPECT_EQ(ptDeep->dwFlags & DRLGROOM_FLAG_NOSPAWN, 0U);
     EXPECT_EQ(DrlgGetRoomSpawnLevelId(ptFieldRoom), LEVEL_ID_NONE);
-    EXPECT_EQ(DrlgGetRoomSpawnLevelId(ptDeep), kField);
+    EXPECT_EQ(DrlgGetRoomSpawnLevelId(ptDeep), LEVEL_THORNFIELD);
 }
 
 TEST_F(DrlgRoomTest, FreeingALevelCleansEveryLevelWhoseExitsLeadThere)
 {
-    SDRLGLEVEL* ptTown = Level(kTown);
-    SDRLGLEVEL* ptField = Level(kField);
+    SDRLGLEVEL* ptTown = Level(LEVEL_HEARTHOLD);
+    SDRLGLEVEL* ptField = Level(LEVEL_THORNFIELD);
     SDRLGROOM* ptTownRoom = katest::AddDrlgRoom(ptTown, 0, 0, 8, 8, kExitToField);
     SDRLGROOM* ptFieldRoom = katest::AddDrlgRoom(ptField, 10, 0, 8, 8, kExitToTown);
     DrlgInitNearRooms(m_hPool, ptTownRoom);
     ASSERT_EQ(Near(ptTownRoom), (std::vector<SDRLGROOM*>{ptTownRoom, ptFieldRoom}));
     // The field's exit to the town now leads elsewhere: the field no longer
     // lists the town, whose room still sees the field's room.
-    constexpr LEVELID kElsewhere = 4;
-    DrlgSetVisInfoLink(DrlgGetVisInfo(m_ptDrlg, kField), kElsewhere, -1, 0);
-    ASSERT_NE(DrlgGetLevelVisIds(m_ptDrlg, kField)[0], kTown);
+    DrlgSetVisInfoLink(DrlgGetVisInfo(m_ptDrlg, LEVEL_THORNFIELD), LEVEL_GREYWATER_FEN, -1, 0);
+    ASSERT_NE(DrlgGetLevelVisIds(m_ptDrlg, LEVEL_THORNFIELD)[0], LEVEL_HEARTHOLD);
 
     ptTown->nReleaseCountdown = DRLG_RELEASE_COUNTDOWN; // the town stays
     ptTownRoom->bStatus = DRLGROOM_STATUS_RING3;
@@ -192,11 +192,11 @@ TEST_F(DrlgRoomTest, FreeingALevelCleansEveryLevelWhoseExitsLeadThere)
 TEST_F(DrlgRoomTest, AnExitThroughAWarpSeesOneRoomAndLinksIt)
 {
     // The act makes the field's exit to the marsh a warp.
-    DrlgSetVisInfoLink(DrlgGetVisInfo(m_ptDrlg, kField), kMarsh, 0, -1);
-    SDRLGLEVEL* ptMarsh = Level(kMarsh);
+    DrlgSetVisInfoLink(DrlgGetVisInfo(m_ptDrlg, LEVEL_THORNFIELD), LEVEL_ASHMOOR, 0, -1);
+    SDRLGLEVEL* ptMarsh = Level(LEVEL_ASHMOOR);
     SDRLGROOM* ptFar = katest::AddDrlgRoom(ptMarsh, 200, 200, 8, 8, kExitBackToField);
     SDRLGROOM* ptFarther = katest::AddDrlgRoom(ptMarsh, 300, 200, 8, 8, kExitBackToField);
-    SDRLGROOM* ptStairs = katest::AddDrlgRoom(Level(kField), 0, 0, 8, 8, kExitToMarsh);
+    SDRLGROOM* ptStairs = katest::AddDrlgRoom(Level(LEVEL_THORNFIELD), 0, 0, 8, 8, kExitToMarsh);
     DrlgInitNearRooms(m_hPool, ptStairs);
     ASSERT_EQ(DrlgGetNearRoomCount(ptStairs), 2) << "the room itself and one marsh room, however far";
     EXPECT_EQ(ptStairs->pptRoomsNear[1], ptFarther) << "the first in list order";
@@ -210,7 +210,7 @@ TEST_F(DrlgRoomTest, AnExitThroughAWarpSeesOneRoomAndLinksIt)
 
 TEST_F(DrlgRoomTest, RoomLinksGoBothWaysAndLeaveWithTheRoom)
 {
-    SDRLGLEVEL* ptField = Level(kField);
+    SDRLGLEVEL* ptField = Level(LEVEL_THORNFIELD);
     SDRLGROOM* ptWest = katest::AddDrlgRoom(ptField, 0, 0, 8, 8);
     SDRLGROOM* ptEast = katest::AddDrlgRoom(ptField, 8, 0, 8, 8);
     DrlgLinkRooms(ptWest, ptEast, 2);
@@ -233,7 +233,8 @@ TEST_F(DrlgRoomTest, RoomLinksGoBothWaysAndLeaveWithTheRoom)
         int32_t nDir;
         int32_t nY;
     };
-    for (const SLEVEL& t : {SLEVEL{kTown, 2, 0}, SLEVEL{kMarsh, 0, 30}, SLEVEL{4, 0, 10}, SLEVEL{5, 1, 0}})
+    for (const SLEVEL& t :
+         {SLEVEL{LEVEL_HEARTHOLD, 2, 0}, SLEVEL{LEVEL_ASHMOOR, 0, 30}, SLEVEL{4, 0, 10}, SLEVEL{5, 1, 0}})
     {
         SDRLGLEVEL* ptLevel = Level(t.eLevel);
         ptLevel->tTileRect.nY = t.nY;
@@ -247,12 +248,12 @@ TEST_F(DrlgRoomTest, RoomLinksGoBothWaysAndLeaveWithTheRoom)
         PaluFreePoolMemory(m_hPool, ptLinks, __FILE__, __LINE__);
         ptLinks = ptNext;
     }
-    EXPECT_EQ(vOrder, (std::vector<int32_t>{kMarsh, 4, 5, kTown}));
+    EXPECT_EQ(vOrder, (std::vector<int32_t>{LEVEL_ASHMOOR, 4, 5, LEVEL_HEARTHOLD}));
 }
 
 TEST_F(DrlgRoomTest, PresetUnitsGoToAServerOnce)
 {
-    SDRLGROOM* ptRoom = katest::AddDrlgRoom(Level(kField), 0, 0, 8, 8);
+    SDRLGROOM* ptRoom = katest::AddDrlgRoom(Level(LEVEL_THORNFIELD), 0, 0, 8, 8);
     SPRESETUNIT* ptUnit = DrlgAddPresetUnit(ptRoom, m_hPool, 2, 17, 0, 12, 13);
     EXPECT_EQ(ptUnit->nClass, 17);
     EXPECT_EQ(DrlgGetPresetUnits(ptRoom), ptUnit);
@@ -265,7 +266,7 @@ TEST_F(DrlgRoomTest, PresetUnitsGoToAServerOnce)
 
 TEST_F(DrlgRoomTest, AUniformRoomIsOneRegionAndResetsTheLevelsIds)
 {
-    SDRLGROOM* ptRoom = katest::AddDrlgRoom(Level(kField), 8, 16, 8, 8);
+    SDRLGROOM* ptRoom = katest::AddDrlgRoom(Level(LEVEL_THORNFIELD), 8, 16, 8, 8);
     ptRoom->ptDrlgLevel->nRegionIds = 7;
     DrlgBuildUniformLogicalRoom(ptRoom);
     EXPECT_EQ(ptRoom->ptDrlgLevel->nRegionIds, 1);
@@ -275,7 +276,7 @@ TEST_F(DrlgRoomTest, AUniformRoomIsOneRegionAndResetsTheLevelsIds)
     EXPECT_EQ(ptRegion->nX0, 8);
     EXPECT_EQ(ptRegion->nClipY1, 24);
     EXPECT_EQ(DrlgGetLogicalRegionId(ptRoom, 45, 85), 1);
-    EXPECT_EXIT(DrlgGetLogicalRegions(katest::AddDrlgRoom(Level(kField), 0, 0, 1, 1)),
+    EXPECT_EXIT(DrlgGetLogicalRegions(katest::AddDrlgRoom(Level(LEVEL_THORNFIELD), 0, 0, 1, 1)),
                 ::testing::ExitedWithCode(255), "ptLogicalRoomInfo");
 }
 
@@ -333,7 +334,7 @@ protected:
 
 TEST_F(LogicalRoomTest, ABarrierSplitsARoomAndBordersMergeWithinALevel)
 {
-    SDRLGLEVEL* ptField = Level(kField);
+    SDRLGLEVEL* ptField = Level(LEVEL_THORNFIELD);
     SDRLGROOM* ptWest = WalledRoom(ptField, 0, 0, 8, 4);
     SDRLGROOM* ptEast = WalledRoom(ptField, 8, 0, 8, -1);
     DrlgInitNearRooms(m_hPool, ptWest);
@@ -351,7 +352,7 @@ TEST_F(LogicalRoomTest, ABarrierSplitsARoomAndBordersMergeWithinALevel)
     EXPECT_NE(DrlgGetLogicalRegionId(ptEast, 50, 5), nLeft);
 
     // A room of another level at the same place keeps its own ids.
-    SDRLGROOM* ptOther = WalledRoom(Level(kMarsh), 8, 0, 8, -1);
+    SDRLGROOM* ptOther = WalledRoom(Level(LEVEL_ASHMOOR), 8, 0, 8, -1);
     DrlgInitNearRooms(m_hPool, ptOther);
     ptOther->pptRoomsNear[0] = ptWest; // as if it saw the west room
     DrlgBuildLogicalRooms(ptOther, nullptr, nullptr, nullptr);
@@ -369,7 +370,7 @@ TEST_F(LogicalRoomTest, TheWallsKindDecidesWhetherItDivides)
     };
     for (const SCASE& c : {SCASE{0, true}, SCASE{13, true}, SCASE{7, false}, SCASE{99, true}})
     {
-        SDRLGROOM* ptRoom = WalledRoom(Level(kField), 0, 0, 8, 4);
+        SDRLGROOM* ptRoom = WalledRoom(Level(LEVEL_THORNFIELD), 0, 0, 8, 4);
         SDRLGGRID tKinds = KindGrid(8, c.nKind);
         DrlgBuildLogicalRooms(ptRoom, &tKinds, nullptr, nullptr);
         EXPECT_EQ(DrlgGetLogicalRegionId(ptRoom, 5, 5) != DrlgGetLogicalRegionId(ptRoom, 30, 5), c.bDivides)
@@ -381,7 +382,7 @@ TEST_F(LogicalRoomTest, TheWallsKindDecidesWhetherItDivides)
 
 TEST_F(LogicalRoomTest, ARoomLargerThanAnyFixedBufferIsFilled)
 {
-    SDRLGROOM* ptRoom = WalledRoom(Level(kField), 0, 0, 300, 150);
+    SDRLGROOM* ptRoom = WalledRoom(Level(LEVEL_THORNFIELD), 0, 0, 300, 150);
     DrlgBuildLogicalRooms(ptRoom, nullptr, nullptr, nullptr);
     EXPECT_NE(DrlgGetLogicalRegionId(ptRoom, 5, 5), DrlgGetLogicalRegionId(ptRoom, 1400, 1400));
     EXPECT_GT(DrlgGetLogicalRegionId(ptRoom, 1400, 1400), 0) << "cells past row 256 and cell 1024";

@@ -15,6 +15,7 @@
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DRLG/DrlgRoomTile.h"
 #include "KaCommon/DRLG/DrlgTile.h"
@@ -30,13 +31,12 @@
 namespace
 {
 
-constexpr LEVELID kUpper = 10; // two maze levels of act 0 joined by stairs
-constexpr LEVELID kLower = 11;
-constexpr LEVELID kMarked = 12; // a level whose entries are position markers
-constexpr LEVELID kPlain = 13;  // made a 28 x 28 level that builds no rooms (PlainLevel)
-constexpr int32_t kStairs = 1;  // lvlwarp 1 fits both directions
-constexpr int32_t kCave = 0;    // lvlwarp 0 has a left and a right row
-constexpr int32_t kWell = 7;    // objects row used as a level's entry object
+// The hollow lair and its level 2 are two maze levels of act 0 joined by
+// stairs; the barrow crypt's entries are position markers; its level 2 is
+// made a 28 x 28 level that builds no rooms (PlainLevel).
+constexpr int32_t kStairs = 1; // lvlwarp 1 fits both directions
+constexpr int32_t kCave = 0;   // lvlwarp 0 has a left and a right row
+constexpr int32_t kWell = 7;   // objects row used as a level's entry object
 constexpr uint8_t kEntrySubClass = 0x40;
 
 class DrlgWarpTest : public katest::DrlgActFixture
@@ -45,12 +45,12 @@ protected:
     // A server act of the seed, its town generated.
     SACT* Act(uint32_t dwSeed)
     {
-        SACT* ptAct = DungeonAllocAct(0, dwSeed, 0, nullptr, 0, m_hPool, kTown, nullptr, nullptr);
+        SACT* ptAct = DungeonAllocAct(0, dwSeed, 0, nullptr, 0, m_hPool, LEVEL_HEARTHOLD, nullptr, nullptr);
         m_vActs.push_back(ptAct);
         return ptAct;
     }
 
-    // Makes kPlain's row an outdoor level of 28 x 28 tiles at the act's
+    // Makes LEVEL_BARROW_CRYPT_LEVEL_2's row an outdoor level of 28 x 28 tiles at the act's
     // origin, while the row lives.
     static void PlainLevel(SLEVELDEF* ptRow)
     {
@@ -102,8 +102,9 @@ TEST_F(DrlgWarpTest, AWarpLeadsToTheRoomBehindItWhenThatRoomLeadsBack)
 {
     SACT* ptAct = Act(5);
     SDRLG* ptDrlg = DungeonGetActDrlg(ptAct);
-    const auto vUpper = Rooms(ptAct, DrlgGetLevel(ptDrlg, kUpper), {{0, 0, 8, 8}});
-    const auto vLower = Rooms(ptAct, DrlgGetLevel(ptDrlg, kLower), {{100, 100, 8, 8}, {120, 100, 8, 8}});
+    const auto vUpper = Rooms(ptAct, DrlgGetLevel(ptDrlg, LEVEL_HOLLOW_LAIR), {{0, 0, 8, 8}});
+    const auto vLower =
+        Rooms(ptAct, DrlgGetLevel(ptDrlg, LEVEL_HOLLOW_LAIR_LEVEL_2), {{100, 100, 8, 8}, {120, 100, 8, 8}});
     Link(vUpper[0], vLower[1], kCave, 'l'); // the far room has no link back
     Link(vUpper[0], vLower[0], kStairs, 'b');
     const SDRLGWARP* ptBack = Link(vLower[0], vUpper[0], kStairs, 'b');
@@ -114,8 +115,8 @@ TEST_F(DrlgWarpTest, AWarpLeadsToTheRoomBehindItWhenThatRoomLeadsBack)
     EXPECT_EQ(DrlgFollowWarp(vUpper[0], kStairs, &nBackId, &pctBackDef), vLower[0]->hRoom);
     EXPECT_EQ(nBackId, kStairs);
     EXPECT_EQ(pctBackDef, ptBack->ptDef);
-    EXPECT_EQ(DrlgGetWarpLevelId(vUpper[0], kStairs), kLower);
-    EXPECT_EQ(DungeonGetWarpLevelId(vUpper[0]->hRoom, kStairs), kLower);
+    EXPECT_EQ(DrlgGetWarpLevelId(vUpper[0], kStairs), LEVEL_HOLLOW_LAIR_LEVEL_2);
+    EXPECT_EQ(DungeonGetWarpLevelId(vUpper[0]->hRoom, kStairs), LEVEL_HOLLOW_LAIR_LEVEL_2);
     EXPECT_EQ(DungeonGetWarpLevelId(nullptr, kStairs), LEVEL_ID_NONE);
 
     EXPECT_EQ(DrlgFollowWarp(vUpper[0], kCave, &nBackId, &pctBackDef), nullptr) << "nothing leads back";
@@ -127,7 +128,8 @@ TEST_F(DrlgWarpTest, AWarpLeadsToTheRoomBehindItWhenThatRoomLeadsBack)
 TEST_F(DrlgWarpTest, AWarpUnitFindsTheRowOfItsEnabledLink)
 {
     SACT* ptAct = Act(5);
-    const auto vRooms = Rooms(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kUpper), {{0, 0, 8, 8}});
+    const auto vRooms =
+        Rooms(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HOLLOW_LAIR), {{0, 0, 8, 8}});
     SDRLGROOM* ptRoom = vRooms[0];
     const SDRLGWARP* ptStairs = Link(ptRoom, nullptr, kStairs, 'b');
     const HUNIT hUnit = UnitAllocRecord(m_hPool, UNIT_TILE);
@@ -148,7 +150,8 @@ TEST_F(DrlgWarpTest, AWarpUnitFindsTheRowOfItsEnabledLink)
 TEST_F(DrlgWarpTest, ShowingOneTileChainOfAWarpHidesTheOther)
 {
     SACT* ptAct = Act(5);
-    const auto vRooms = Rooms(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kUpper), {{0, 0, 8, 8}});
+    const auto vRooms =
+        Rooms(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HOLLOW_LAIR), {{0, 0, 8, 8}});
     SDRLGWARP* ptStairs = Link(vRooms[0], nullptr, kStairs, 'b');
     SDRLGWARP* ptCave = Link(vRooms[0], nullptr, kCave, 'l');
     std::array<SDRLGTILE, 5> atTiles{};
@@ -199,10 +202,10 @@ std::vector<std::vector<const SDRLGTILE*>> sWarpLists(const SDRLGROOM* ptRoom, s
 TEST_F(DrlgWarpTest, HiddenWarpCellsPutEachFloorOnOneListOnce)
 {
     SACT* ptAct = Act(5);
-    katest::ScopedRow<SLEVELDEF> tRow(DataTablesGetLevelDef(kUpper));
+    katest::ScopedRow<SLEVELDEF> tRow(DataTablesGetLevelDef(LEVEL_HOLLOW_LAIR));
     tRow->nWarp[0] = kStairs; // exit slots 0 and 1: two warps of one floor style
     tRow->nWarp[1] = kCave;
-    SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), kUpper);
+    SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HOLLOW_LAIR);
     SDRLGROOM* ptRoom = katest::AddDrlgRoom(ptLevel, 0, 0, 8, 8);
     Link(ptRoom, nullptr, kStairs, 'b');
     Link(ptRoom, nullptr, kCave, 'l');
@@ -254,10 +257,10 @@ TEST_F(DrlgWarpTest, HiddenWarpCellsPutEachFloorOnOneListOnce)
 TEST_F(DrlgWarpTest, AnExitsRowFollowsItsWarpAndTheDirection)
 {
     SACT* ptAct = Act(5);
-    katest::ScopedRow<SLEVELDEF> tRow(DataTablesGetLevelDef(kUpper));
+    katest::ScopedRow<SLEVELDEF> tRow(DataTablesGetLevelDef(LEVEL_HOLLOW_LAIR));
     tRow->nWarp[0] = kCave;
     tRow->nWarp[1] = -1;
-    SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), kUpper);
+    SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HOLLOW_LAIR);
     const SWARPDEF* ptLeft = DrlgGetLevelWarpDef(ptLevel, 0, 'l');
     const SWARPDEF* ptRight = DrlgGetLevelWarpDef(ptLevel, 0, 'r');
     ASSERT_NE(ptLeft, nullptr);
@@ -278,7 +281,7 @@ protected:
     void SetUp() override
     {
         DrlgWarpTest::SetUp();
-        m_pRow = std::make_unique<katest::ScopedRow<SLEVELDEF>>(DataTablesGetLevelDef(kMarked));
+        m_pRow = std::make_unique<katest::ScopedRow<SLEVELDEF>>(DataTablesGetLevelDef(LEVEL_BARROW_CRYPT));
         (*m_pRow)->nPosition = 1;
     }
     void TearDown() override
@@ -291,7 +294,7 @@ protected:
     SDRLGLEVEL* MarkedLevel(uint32_t dwSeed)
     {
         SACT* ptAct = Act(dwSeed);
-        SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), kMarked);
+        SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_BARROW_CRYPT);
         const SDRLGRECT& r = ptLevel->tTileRect;
         Rooms(ptAct, ptLevel, {{r.nX, r.nY, 8, 8}, {r.nX + 8, r.nY, 8, 8}, {r.nX + 16, r.nY, 8, 8}});
         const std::array<SDRLGMARKER, 5> atMarkers = {{
@@ -330,7 +333,8 @@ TEST_F(DrlgWarpMarkerTest, TheMarkerPickDependsOnlyOnTheLevelSeed)
         SDRLGLEVEL* ptLevel = MarkedLevel(dwSeed);
         int32_t nX = 0;
         int32_t nY = 0;
-        const HROOM hRoom = DrlgFindWarpRoom(DungeonGetActDrlg(m_vActs.back()), kMarked, 5, &nX, &nY);
+        const HROOM hRoom =
+            DrlgFindWarpRoom(DungeonGetActDrlg(m_vActs.back()), LEVEL_BARROW_CRYPT, 5, &nX, &nY);
         const int32_t nMarker = MarkerAt(ptLevel, nX, nY);
         EXPECT_TRUE(nMarker == 0 || nMarker == 2 || nMarker == 4) << "a marker of kind 6: " << nMarker;
         ASSERT_NE(hRoom, nullptr);
@@ -342,10 +346,10 @@ TEST_F(DrlgWarpMarkerTest, TheMarkerPickDependsOnlyOnTheLevelSeed)
         SDRLG* ptDrlg = DungeonGetActDrlg(m_vActs.back());
         int32_t nOtherX = 0;
         int32_t nOtherY = 0;
-        DrlgFindWarpRoom(ptDrlg, kPlain, 0, &nOtherX, &nOtherY);
+        DrlgFindWarpRoom(ptDrlg, LEVEL_BARROW_CRYPT_LEVEL_2, 0, &nOtherX, &nOtherY);
         int32_t nAgainX = 0;
         int32_t nAgainY = 0;
-        DrlgFindWarpRoom(ptDrlg, kMarked, 5, &nAgainX, &nAgainY);
+        DrlgFindWarpRoom(ptDrlg, LEVEL_BARROW_CRYPT, 5, &nAgainX, &nAgainY);
         EXPECT_EQ(MarkerAt(ptAgain, nAgainX, nAgainY), nMarker) << dwSeed;
     }
     EXPECT_EQ(tPicked.size(), 3U) << "over many seeds every matching marker is picked";
@@ -365,14 +369,15 @@ TEST_F(DrlgWarpMarkerTest, AKindMatchesItselfAndTheAnyKindsTheirGroup)
         SDRLGLEVEL* ptLevel = MarkedLevel(9);
         int32_t nX = -5;
         int32_t nY = -5;
-        EXPECT_NE(DrlgFindWarpRoom(DungeonGetActDrlg(m_vActs.back()), kMarked, nWarp, &nX, &nY), nullptr);
+        EXPECT_NE(DrlgFindWarpRoom(DungeonGetActDrlg(m_vActs.back()), LEVEL_BARROW_CRYPT, nWarp, &nX, &nY),
+                  nullptr);
         EXPECT_EQ(MarkerAt(ptLevel, nX, nY), nMarker) << "kind " << nWarp;
     }
     SDRLGLEVEL* ptLevel = MarkedLevel(9);
     ptLevel->nMarkers = 0;
     int32_t nX = 0;
     int32_t nY = 0;
-    EXPECT_EQ(DrlgFindWarpRoom(DungeonGetActDrlg(m_vActs.back()), kMarked, 6, &nX, &nY), nullptr)
+    EXPECT_EQ(DrlgFindWarpRoom(DungeonGetActDrlg(m_vActs.back()), LEVEL_BARROW_CRYPT, 6, &nX, &nY), nullptr)
         << "a level without markers has no entry";
     EXPECT_EQ(nX, -1);
     EXPECT_EQ(nY, -1);
@@ -385,7 +390,8 @@ TEST_F(DrlgWarpMarkerTest, KindThirteenEntersAtTheSpecialRoomsEntryObject)
     SDRLGLEVEL* ptLevel = MarkedLevel(3);
     int32_t nX = 0;
     int32_t nY = 0;
-    EXPECT_EQ(DrlgFindWarpRoom(DungeonGetActDrlg(m_vActs.back()), kMarked, DRLGWARP_KIND_SPECIAL, &nX, &nY),
+    EXPECT_EQ(DrlgFindWarpRoom(DungeonGetActDrlg(m_vActs.back()), LEVEL_BARROW_CRYPT, DRLGWARP_KIND_SPECIAL,
+                               &nX, &nY),
               nullptr)
         << "no special room";
 
@@ -394,7 +400,8 @@ TEST_F(DrlgWarpMarkerTest, KindThirteenEntersAtTheSpecialRoomsEntryObject)
     ptSpecial->dwFlags |= 0x20000;
     PresetObject(ptSpecial, kWell, 12, 7);
     PresetObject(ptSpecial, 0, 3, 3); // a chest marks nothing
-    EXPECT_EQ(DrlgFindWarpRoom(DungeonGetActDrlg(m_vActs.back()), kMarked, DRLGWARP_KIND_SPECIAL, &nX, &nY),
+    EXPECT_EQ(DrlgFindWarpRoom(DungeonGetActDrlg(m_vActs.back()), LEVEL_BARROW_CRYPT, DRLGWARP_KIND_SPECIAL,
+                               &nX, &nY),
               ptSpecial->hRoom);
     EXPECT_EQ(nX, ptSpecial->tTileRect.nX + 2);
     EXPECT_EQ(nY, ptSpecial->tTileRect.nY + 1);
@@ -404,7 +411,7 @@ TEST_F(DrlgWarpTest, OtherLevelsAreEnteredAtTheSpecialRoomThenAWarpExitThenTheCe
 {
     katest::ScopedRow<SOBJECTDATA> tWell(const_cast<SOBJECTDATA*>(DataTablesGetObjectData(kWell)));
     tWell->nSubClass |= kEntrySubClass;
-    katest::ScopedRow<SLEVELDEF> tRow(DataTablesGetLevelDef(kPlain));
+    katest::ScopedRow<SLEVELDEF> tRow(DataTablesGetLevelDef(LEVEL_BARROW_CRYPT_LEVEL_2));
     PlainLevel(&*tRow);
     tRow->nWarp[0] = -1;
     tRow->nWarp[1] = kStairs;
@@ -420,7 +427,7 @@ TEST_F(DrlgWarpTest, OtherLevelsAreEnteredAtTheSpecialRoomThenAWarpExitThenTheCe
     for (const EEntry eEntry : {EEntry::Object, EEntry::SpecialCentre, EEntry::WarpExit, EEntry::LevelCentre})
     {
         SACT* ptAct = Act(11);
-        SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), kPlain);
+        SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_BARROW_CRYPT_LEVEL_2);
         ASSERT_EQ(ptLevel->tTileRect.nWidth, 28);
         const auto vRooms = Rooms(ptAct, ptLevel, vRects);
         SDRLGROOM* ptEntry = vRooms[1];
@@ -443,7 +450,7 @@ TEST_F(DrlgWarpTest, OtherLevelsAreEnteredAtTheSpecialRoomThenAWarpExitThenTheCe
         }
         int32_t nX = 0;
         int32_t nY = 0;
-        EXPECT_EQ(DungeonFindWarpRoom(ptAct, kPlain, 0, &nX, &nY), ptEntry->hRoom)
+        EXPECT_EQ(DungeonFindWarpRoom(ptAct, LEVEL_BARROW_CRYPT_LEVEL_2, 0, &nX, &nY), ptEntry->hRoom)
             << static_cast<int>(eEntry);
         const SDRLGRECT& r = ptEntry->tTileRect;
         const std::pair<int32_t, int32_t> tExpected =
@@ -455,7 +462,7 @@ TEST_F(DrlgWarpTest, OtherLevelsAreEnteredAtTheSpecialRoomThenAWarpExitThenTheCe
 
 TEST_F(DrlgWarpTest, WithoutAnyMarkOfEntryARoomIsPickedByTheLevelSeed)
 {
-    katest::ScopedRow<SLEVELDEF> tRow(DataTablesGetLevelDef(kPlain));
+    katest::ScopedRow<SLEVELDEF> tRow(DataTablesGetLevelDef(LEVEL_BARROW_CRYPT_LEVEL_2));
     PlainLevel(&*tRow);
     std::set<SDRLGROOM*> tPicked;
     for (uint32_t dwSeed = 1; dwSeed <= 16; ++dwSeed)
@@ -464,11 +471,11 @@ TEST_F(DrlgWarpTest, WithoutAnyMarkOfEntryARoomIsPickedByTheLevelSeed)
         for (int nAct = 0; nAct < 2; ++nAct)
         {
             SACT* ptAct = Act(dwSeed);
-            SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), kPlain);
+            SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_BARROW_CRYPT_LEVEL_2);
             const auto vRooms = Rooms(ptAct, ptLevel, {{0, 0, 4, 4}, {20, 0, 4, 4}, {0, 20, 4, 4}});
             int32_t nX = 0;
             int32_t nY = 0;
-            const HROOM hRoom = DungeonFindWarpRoom(ptAct, kPlain, 0, &nX, &nY);
+            const HROOM hRoom = DungeonFindWarpRoom(ptAct, LEVEL_BARROW_CRYPT_LEVEL_2, 0, &nX, &nY);
             ASSERT_NE(hRoom, nullptr);
             SDRLGROOM* ptPick = hRoom->ptDrlgRoom;
             EXPECT_EQ(std::pair(nX, nY), std::pair(ptPick->tTileRect.nX + 2, ptPick->tTileRect.nY + 2));
@@ -495,7 +502,8 @@ TEST_F(DrlgWarpTest, WithoutAnyMarkOfEntryARoomIsPickedByTheLevelSeed)
     SACT* ptAct = Act(1);
     int32_t nX = 0;
     int32_t nY = 0;
-    EXPECT_EQ(DungeonFindWarpRoom(ptAct, kPlain, 0, &nX, &nY), nullptr) << "a level without rooms";
+    EXPECT_EQ(DungeonFindWarpRoom(ptAct, LEVEL_BARROW_CRYPT_LEVEL_2, 0, &nX, &nY), nullptr)
+        << "a level without rooms";
     EXPECT_EQ(tLog.Count("ptDrlgLevel->ptRoomFirst"), 1U);
     EXPECT_EQ(DungeonFindWarpRoom(ptAct, 5000, 0, &nX, &nY), nullptr) << "no such level";
     EXPECT_EQ(std::pair(nX, nY), std::pair(-1, -1));

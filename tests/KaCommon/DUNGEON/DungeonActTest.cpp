@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/ENVIRONMENT/Env.h"
@@ -46,9 +47,7 @@ int32_t sCountLevels(const SDRLG* ptDrlg, LEVELID eLevelId)
     return nCount;
 }
 
-constexpr LEVELID kTown = 1;
-constexpr LEVELID kField = 2; // a level the town sees
-
+// Thornfield is a level the town sees.
 class DungeonActTest : public ::testing::Test
 {
 protected:
@@ -81,17 +80,17 @@ protected:
 
 TEST_F(DungeonActTest, AnActHoldsItsGeneratorItsDayAndItsStartLevel)
 {
-    SACT* ptAct = Act(0, 1234, kTown);
-    EXPECT_EQ(DungeonGetActStartLevel(ptAct), kTown);
+    SACT* ptAct = Act(0, 1234, LEVEL_HEARTHOLD);
+    EXPECT_EQ(DungeonGetActStartLevel(ptAct), LEVEL_HEARTHOLD);
     ASSERT_NE(DungeonGetActDrlg(ptAct), nullptr);
     ASSERT_NE(DungeonGetActEnvironment(ptAct), nullptr);
     EXPECT_EQ(EnvGetCycle(ptAct), 2);
-    const SDRLGLEVEL* ptTown = sFindLevel(DungeonGetActDrlg(ptAct), kTown);
+    const SDRLGLEVEL* ptTown = sFindLevel(DungeonGetActDrlg(ptAct), LEVEL_HEARTHOLD);
     ASSERT_NE(ptTown, nullptr) << "a server generates its start level at once";
     EXPECT_GT(ptTown->nRooms, 0);
     EXPECT_EQ(DungeonGetFirstRoom(ptAct), nullptr);
 
-    SACT* ptClientAct = DungeonAllocAct(0, 1234, 1, nullptr, 0, m_hPool, kTown, nullptr, nullptr);
+    SACT* ptClientAct = DungeonAllocAct(0, 1234, 1, nullptr, 0, m_hPool, LEVEL_HEARTHOLD, nullptr, nullptr);
     m_vActs.push_back(ptClientAct);
     EXPECT_EQ(DungeonGetActStartLevel(ptClientAct), LEVEL_ID_NONE);
     // The outdoor layout made the act's levels; none is generated.
@@ -138,23 +137,24 @@ TEST_F(DungeonActTest, ATownWithoutItsFloorTileIsFatal)
         {
             PaluSetDataRoot(tEmpty.Path().c_str());
             PaluSetOutputRoot(tEmpty.Path().c_str());
-            Act(0, 3, kTown);
+            Act(0, 3, LEVEL_HEARTHOLD);
         },
         ::testing::ExitedWithCode(255), "nSize");
 }
 
 TEST_F(DungeonActTest, TheSameActSeedGivesTheSameLevelSeedBase)
 {
-    const SDRLG* ptFirst = DungeonGetActDrlg(Act(0, 777, kTown));
-    const SDRLG* ptSecond = DungeonGetActDrlg(Act(0, 777, kTown));
-    const SDRLG* ptOther = DungeonGetActDrlg(Act(0, 778, kTown));
+    const SDRLG* ptFirst = DungeonGetActDrlg(Act(0, 777, LEVEL_HEARTHOLD));
+    const SDRLG* ptSecond = DungeonGetActDrlg(Act(0, 777, LEVEL_HEARTHOLD));
+    const SDRLG* ptOther = DungeonGetActDrlg(Act(0, 778, LEVEL_HEARTHOLD));
     EXPECT_EQ(ptFirst->dwLevelSeedBase, ptSecond->dwLevelSeedBase);
     EXPECT_NE(ptFirst->dwLevelSeedBase, ptOther->dwLevelSeedBase);
     // The town has drawn from its seed while it was generated; a level that
     // is only created has not.
-    const SDRLGLEVEL* ptField = DrlgGetLevel(DungeonGetActDrlg(Act(0, 777, kTown)), kField);
+    const SDRLGLEVEL* ptField =
+        DrlgGetLevel(DungeonGetActDrlg(Act(0, 777, LEVEL_HEARTHOLD)), LEVEL_THORNFIELD);
     SSEED tExpected{};
-    SeedInit(&tExpected, ptFirst->dwLevelSeedBase + kField);
+    SeedInit(&tExpected, ptFirst->dwLevelSeedBase + LEVEL_THORNFIELD);
     EXPECT_EQ(ptField->tSeed.dwLow, tExpected.dwLow);
 }
 
@@ -184,17 +184,17 @@ TEST_F(DungeonActTest, TombLevelsDifferAndRepeatForTheSameSeed)
 
 TEST_F(DungeonActTest, ALevelCreatedTwiceIsOneLevel)
 {
-    SDRLG* ptDrlg = DungeonGetActDrlg(Act(0, 5, kTown));
-    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
+    SDRLG* ptDrlg = DungeonGetActDrlg(Act(0, 5, LEVEL_HEARTHOLD));
+    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, LEVEL_THORNFIELD);
     ASSERT_NE(ptField, nullptr);
-    EXPECT_EQ(DrlgGetLevel(ptDrlg, kField), ptField);
-    EXPECT_EQ(sCountLevels(ptDrlg, kField), 1);
+    EXPECT_EQ(DrlgGetLevel(ptDrlg, LEVEL_THORNFIELD), ptField);
+    EXPECT_EQ(sCountLevels(ptDrlg, LEVEL_THORNFIELD), 1);
     EXPECT_EQ(ptField->nRegionIds, 1);
 }
 
 TEST_F(DungeonActTest, LevelIdsOutsideTheTableIndexNothing)
 {
-    SDRLG* ptDrlg = DungeonGetActDrlg(Act(0, 5, kTown));
+    SDRLG* ptDrlg = DungeonGetActDrlg(Act(0, 5, LEVEL_HEARTHOLD));
     const int32_t nLevels = sCountLevels(ptDrlg, 0);
     katest::LogCapture tLog;
     for (const LEVELID eBad : {-1, 5000})
@@ -212,8 +212,8 @@ TEST_F(DungeonActTest, LevelIdsOutsideTheTableIndexNothing)
 
 TEST_F(DungeonActTest, RoomsAreFoundByPointAndTileUpToTheirEdges)
 {
-    SACT* ptAct = Act(0, 9, kTown);
-    SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptAct), kTown);
+    SACT* ptAct = Act(0, 9, LEVEL_HEARTHOLD);
+    SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HEARTHOLD);
     const std::vector<HROOM> vRooms = katest::BuildRoomGrid(ptAct, ptTown, 2, 1, 4);
     const HROOM hLeft = vRooms[0];
     const HROOM hRight = vRooms[1];
@@ -243,7 +243,7 @@ TEST_F(DungeonActTest, RoomsAreFoundByPointAndTileUpToTheirEdges)
     EXPECT_EQ(DungeonFindNearRoomAtTile(hLeft, nX / 5 + 8, nY / 5, &nIndex), nullptr);
     EXPECT_EQ(nIndex, hLeft->nRoomsNear);
     EXPECT_TRUE(DungeonIsRoomInTown(hLeft));
-    EXPECT_EQ(DungeonGetRoomLevelId(hLeft), kTown);
+    EXPECT_EQ(DungeonGetRoomLevelId(hLeft), LEVEL_HEARTHOLD);
     EXPECT_TRUE(DungeonAreRoomsAdjacent(hLeft, hRight));
     EXPECT_EQ(DrlgFindRoomAtTile(nX / 5 + 5, nY / 5, DungeonGetActDrlg(ptAct), hLeft->ptDrlgRoom, nullptr),
               hRight->ptDrlgRoom);
@@ -251,8 +251,8 @@ TEST_F(DungeonActTest, RoomsAreFoundByPointAndTileUpToTheirEdges)
 
 TEST_F(DungeonActTest, NearRoomsFollowBuildingAndFreeing)
 {
-    SACT* ptAct = Act(0, 9, kTown);
-    SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptAct), kTown);
+    SACT* ptAct = Act(0, 9, LEVEL_HEARTHOLD);
+    SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HEARTHOLD);
     SDRLGROOM* ptFirst = katest::AddDrlgRoom(ptTown, 0, 0, 4, 4);
     SDRLGROOM* ptSecond = katest::AddDrlgRoom(ptTown, 4, 0, 4, 4);
     katest::LinkNearRooms(ptTown);
@@ -278,8 +278,8 @@ TEST_F(DungeonActTest, NearRoomsFollowBuildingAndFreeing)
 // a room freed while listed leaves the act's list.
 TEST_F(DungeonActTest, ChangedRoomsAreListedOnceAndFreedRoomsLeaveTheList)
 {
-    SACT* ptAct = Act(0, 9, kTown);
-    SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptAct), kTown);
+    SACT* ptAct = Act(0, 9, LEVEL_HEARTHOLD);
+    SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HEARTHOLD);
     const HROOM hFirst = katest::BuildActiveRoom(ptAct, katest::AddDrlgRoom(ptTown, 0, 0, 4, 4));
     const HROOM hSecond = katest::BuildActiveRoom(ptAct, katest::AddDrlgRoom(ptTown, 4, 0, 4, 4));
     const HROOM hThird = katest::BuildActiveRoom(ptAct, katest::AddDrlgRoom(ptTown, 8, 0, 4, 4));
@@ -310,12 +310,12 @@ TEST_F(DungeonActTest, ChangedRoomsAreListedOnceAndFreedRoomsLeaveTheList)
 
 TEST_F(DungeonActTest, NewRoomsReachTheCallbackAndNearRoomsAreWalkedInOrder)
 {
-    SACT* ptAct = Act(0, 9, kTown);
+    SACT* ptAct = Act(0, 9, LEVEL_HEARTHOLD);
     static std::vector<HROOM> svNew;
     svNew.clear();
     DungeonSetRoomCallback(ptAct, [](HROOM hRoom) { svNew.push_back(hRoom); });
     const std::vector<HROOM> vRooms =
-        katest::BuildRoomGrid(ptAct, DrlgGetLevel(ptAct->ptDrlg, kField), 3, 1, 4);
+        katest::BuildRoomGrid(ptAct, DrlgGetLevel(ptAct->ptDrlg, LEVEL_THORNFIELD), 3, 1, 4);
     EXPECT_EQ(svNew, vRooms);
 
     const HROOM hMiddle = vRooms[1];
@@ -347,18 +347,18 @@ TEST_F(DungeonActTest, NewRoomsReachTheCallbackAndNearRoomsAreWalkedInOrder)
 
 TEST_F(DungeonActTest, FreeingARoomOfAnotherActIsFatal)
 {
-    SACT* ptAct = Act(0, 9, kTown);
-    SACT* ptOther = Act(0, 9, kTown);
-    SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptOther), kTown);
+    SACT* ptAct = Act(0, 9, LEVEL_HEARTHOLD);
+    SACT* ptOther = Act(0, 9, LEVEL_HEARTHOLD);
+    SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptOther), LEVEL_HEARTHOLD);
     const HROOM hRoom = katest::BuildRoomGrid(ptOther, ptTown, 1, 1, 4)[0];
     EXPECT_EXIT(DungeonFreeRoom(ptAct, hRoom), ::testing::ExitedWithCode(255), "ptRoomCurr");
 }
 
 TEST_F(DungeonActTest, ClientsIdleFramesAndTheCorpseRing)
 {
-    SACT* ptAct = Act(0, 9, kTown);
+    SACT* ptAct = Act(0, 9, LEVEL_HEARTHOLD);
     const HROOM hRoom =
-        katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kTown), 1, 1, 4)[0];
+        katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HEARTHOLD), 1, 1, 4)[0];
     // Stand-ins for client records, which start with the client id: the ids
     // fall as the addresses rise.
     std::array<uint32_t, 6> adwClients{};
@@ -406,10 +406,10 @@ TEST_F(DungeonActTest, ClientsIdleFramesAndTheCorpseRing)
 
 TEST_F(DungeonActTest, ClientReferencesMoveBetweenLevelsAndTheirVisLevels)
 {
-    SACT* ptAct = Act(0, 9, kTown);
+    SACT* ptAct = Act(0, 9, LEVEL_HEARTHOLD);
     SDRLG* ptDrlg = DungeonGetActDrlg(ptAct);
-    SDRLGLEVEL* ptTown = DrlgGetLevel(ptDrlg, kTown);
-    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
+    SDRLGLEVEL* ptTown = DrlgGetLevel(ptDrlg, LEVEL_HEARTHOLD);
+    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, LEVEL_THORNFIELD);
     const HROOM hTown = katest::BuildRoomGrid(ptAct, ptTown, 1, 1, 4)[0];
     SDRLGROOM* ptFieldRoom = katest::AddDrlgRoom(ptField, 100, 100, 4, 4);
     katest::LinkNearRooms(ptField);
@@ -429,11 +429,11 @@ TEST_F(DungeonActTest, ClientReferencesMoveBetweenLevelsAndTheirVisLevels)
 TEST_F(DungeonActTest, AnUnusedLevelIsFreedKeepingItsPopulatedRooms)
 {
     // A field without a generator: the test's rooms are all it has.
-    katest::ScopedRow<SLEVELDEF> tField(DataTablesGetLevelDef(kField));
+    katest::ScopedRow<SLEVELDEF> tField(DataTablesGetLevelDef(LEVEL_THORNFIELD));
     tField->nDrlgType = 0;
-    SACT* ptAct = Act(0, 9, kTown);
+    SACT* ptAct = Act(0, 9, LEVEL_HEARTHOLD);
     SDRLG* ptDrlg = DungeonGetActDrlg(ptAct);
-    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
+    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, LEVEL_THORNFIELD);
     const int32_t nX = ptField->tTileRect.nX; // where the act's layout put the field
     const int32_t nY = ptField->tTileRect.nY;
     katest::AddDrlgRoom(ptField, nX, nY, 4, 4)->dwFlags2 = DRLGROOM_FLAG2_POPULATED;
@@ -441,7 +441,7 @@ TEST_F(DungeonActTest, AnUnusedLevelIsFreedKeepingItsPopulatedRooms)
     DrlgGenerateLevel(ptField);
     EXPECT_EQ(ptField->nSpecialPoints, 1);
     EXPECT_EQ(ptField->nSpecialX[0], (ptField->tTileRect.nX + 6) * 5);
-    EXPECT_EQ(DrlgCountSpawnRooms(ptDrlg, kField), 2);
+    EXPECT_EQ(DrlgCountSpawnRooms(ptDrlg, LEVEL_THORNFIELD), 2);
 
     ptField->nReleaseCountdown = 1;
     DrlgFreeUnusedLevels(ptDrlg);

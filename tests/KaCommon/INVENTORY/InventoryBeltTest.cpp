@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "InventoryRulesFixture.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 
@@ -172,8 +173,8 @@ TEST_F(InventoryBeltTest, MainPageSearchesStartAtTheStartItem)
     EXPECT_EQ(INVENTORYFindMatchingTome(hInventory, hScroll, nullptr), nullptr);
 
     std::vector<HUNIT> vRings;
-    for (HUNIT hItem = INVENTORYFindItemOfType(hInventory, 10, nullptr); hItem != nullptr;
-         hItem = INVENTORYFindItemOfType(hInventory, 10, hItem))
+    for (HUNIT hItem = INVENTORYFindItemOfType(hInventory, ITEMTYPE_RING, nullptr); hItem != nullptr;
+         hItem = INVENTORYFindItemOfType(hInventory, ITEMTYPE_RING, hItem))
     {
         vRings.push_back(hItem);
     }
@@ -184,8 +185,8 @@ TEST_F(InventoryBeltTest, MainPageSearchesStartAtTheStartItem)
               nullptr); // not on the page
 
     // A monster's page is searched only when it exists.
-    HUNIT hMonster = Owner(UNIT_MONSTER, 0);
-    EXPECT_EQ(INVENTORYFindItemOfType(hMonster->ptInventory, 10, nullptr), nullptr);
+    HUNIT hMonster = Owner(UNIT_MONSTER, MONSTER_KESTREL);
+    EXPECT_EQ(INVENTORYFindItemOfType(hMonster->ptInventory, ITEMTYPE_RING, nullptr), nullptr);
 }
 
 TEST_F(InventoryBeltTest, CorpsesCountOnlyFlaggedRecords)

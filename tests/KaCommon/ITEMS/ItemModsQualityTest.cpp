@@ -24,7 +24,6 @@ constexpr int32_t kStrength = 7; // rows of the bundled properties table
 constexpr int32_t kDexterity = 8;
 constexpr int32_t kScratch = 124;
 constexpr int32_t kEmberCrown = 0; // a set item row with two properties
-constexpr int16_t kRingType = 10;
 
 class ItemModsQualityTest : public katest::UnitRulesTest
 {
@@ -66,7 +65,7 @@ TEST_F(ItemModsQualityTest, VersionZeroSetItemsGetTheirFirstTwoProperties)
         HUNIT hItem = Item("crn", ITEMQUALITY_SET, wVersion);
         ITEMSSetFileIndex(hItem, kEmberCrown);
         ITEMSApplyQualityMods(ITEMMOD_SET, nullptr, hItem, nullptr, 0, 0);
-        EXPECT_EQ(Stat(hItem, 39), 15); // fire resist, the first property
+        EXPECT_EQ(Stat(hItem, STAT_FIRE_RESIST), 15); // fire resist, the first property
         EXPECT_EQ(Stat(hItem, STAT_STRENGTH), wVersion == 0 ? 0 : 5);
     }
     // The bonus pairs wait on the stored chain of their states.
@@ -76,7 +75,7 @@ TEST_F(ItemModsQualityTest, VersionZeroSetItemsGetTheirFirstTwoProperties)
     SSTATLIST* ptList = StatsGetListByState(hItem, STATE_ITEMSET1);
     ASSERT_NE(ptList, nullptr);
     EXPECT_TRUE(ptList->dwFlags & STATLIST_STORED);
-    EXPECT_EQ(Stat(hItem, 1), 0); // its energy does not count yet
+    EXPECT_EQ(Stat(hItem, STAT_ENERGY), 0); // its energy does not count yet
 }
 
 TEST_F(ItemModsQualityTest, RuneWordsApplyOnce)
@@ -139,7 +138,7 @@ TEST_F(ItemModsQualityTest, AffixEligibility)
         {"throwable, version 100", "tkf", 100, Affix({kStrength, 0, 1, 1}), ITEMTYPE_WEAPON, &tRare, 1, 1},
         {"excluded type", "ssd", 100, tExcluding, ITEMTYPE_WEAPON, &tRare, 0, 1},
         {"not of its types", "rin", 100, Affix({kStrength, 0, 1, 1}), ITEMTYPE_WEAPON, &tRare, 0, 0},
-        {"sockets on a ring", "rin", 100, Affix({kScratch, 0, 1, 1}), kRingType, &tRare, 0, 0},
+        {"sockets on a ring", "rin", 100, Affix({kScratch, 0, 1, 1}), ITEMTYPE_RING, &tRare, 0, 0},
         {"expansion rare on an old item", "ssd", 0, Affix({kStrength, 0, 1, 1}), ITEMTYPE_WEAPON, &tNewRare,
          1, 0},
     };

@@ -30,7 +30,6 @@ constexpr int32_t kAllResist = 41;
 constexpr int32_t kChargedSkill = 243;
 constexpr int32_t kScratch = 124; // an unused row the tests give steps of their own
 constexpr int32_t kPiercingShot = 6;
-constexpr int32_t kFireResist = 39;
 
 class ItemModsTest : public katest::UnitRulesTest
 {
@@ -87,7 +86,7 @@ TEST_F(ItemModsTest, LaterStepsReuseTheFirstResult)
     {
         HUNIT hItem = Item("rin", ITEMQUALITY_MAGIC);
         const int32_t nAnswer = Apply(hItem, {kAllResist, 0, 10, 30});
-        const int32_t nFire = Stat(hItem, kFireResist);
+        const int32_t nFire = Stat(hItem, STAT_FIRE_RESIST);
         EXPECT_GE(nFire, 10);
         EXPECT_LE(nFire, 30);
         EXPECT_EQ(nAnswer, nFire);
@@ -110,7 +109,7 @@ TEST_F(ItemModsTest, ValuesAreShiftedAndEntriesWithoutAPropertyDoNothing)
         ITEMSApplyProperty(0, nullptr, hItem, nullptr, 0, 0, &tOutside, 0, ITEMMODS_LIST_FLAGS, nullptr),
         sgtDataTables.nPropertyStats);
     // Units that are not items roll from their own seed and take the current form.
-    HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     ITEMSApplyExtraProperty(hMonster, nullptr, 0);
     const SPROPERTY tStrength{kStrength, 0, 6, 6};
     ITEMSApplyExtraProperty(hMonster, &tStrength, 0);

@@ -4,6 +4,7 @@
 
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/DATATBLS/GemsBooks.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SetItems.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/DATATBLS/UniqueItems.h"
@@ -14,7 +15,6 @@
 namespace
 {
 
-constexpr int32_t kBladeFireState = 44;    // colours weapons
 constexpr int32_t kWeaponTransform = 2;    // every weapon's `Transform`
 constexpr int32_t kWeaponInvTransform = 6; // and `InvTrans`
 constexpr uint8_t kUntouched = 0xAB;
@@ -87,8 +87,8 @@ TEST_F(ItemsColorTest, AStateColourGoesBeforeTheUniqueColour)
               ITEMSGetItemColor(hPlayer, hItem, &bColor, 0));
     EXPECT_EQ(ITEMSPackColor(kWeaponTransform, nUniqueColor), bColor);
 
-    StatsSetState(hPlayer, kBladeFireState, 1);
-    const int32_t nStateColor = DataTablesGetStateStats(kBladeFireState)->nItemTrans;
+    StatsSetState(hPlayer, STATE_BLADE_FIRE, 1);
+    const int32_t nStateColor = DataTablesGetStateStats(STATE_BLADE_FIRE)->nItemTrans;
     ASSERT_NE(nStateColor, nUniqueColor);
     for (const BOOL bInventory : {0, 1})
     {

@@ -20,7 +20,6 @@
 namespace
 {
 
-constexpr int32_t kNpcClass = 154;
 constexpr int32_t kSkill = 6;
 constexpr uint32_t kBlankCode = 0x20202020;
 
@@ -34,7 +33,7 @@ protected:
     {
         UnitRulesTest::SetUp();
         m_tNpc = SNPCSTATS{};
-        m_tNpc.nNpc = kNpcClass;
+        m_tNpc.nNpc = MONSTER_TOWN_SMITH;
         m_tNpc.nSellMult = 1024;
         m_tNpc.nBuyMult = 1024;
         m_tNpc.nRepMult = 1024;
@@ -56,7 +55,7 @@ protected:
 
     int32_t Price(HUNIT hItem, int32_t nKind, int32_t nDifficulty = 2, HQUESTRECORD hQuest = nullptr)
     {
-        return ITEMSGetTradePrice(m_hPlayer, hItem, nDifficulty, hQuest, kNpcClass, nKind);
+        return ITEMSGetTradePrice(m_hPlayer, hItem, nDifficulty, hQuest, MONSTER_TOWN_SMITH, nKind);
     }
 
     // A charged skill of kSkill at level 3 with its charges.
@@ -202,7 +201,8 @@ TEST_F(ItemsPriceTest, StartItems)
         EXPECT_EQ(Price(hItem, nKind), 1) << nKind;
     }
     EXPECT_EQ(Price(hItem, ITEMTRADE_REPAIR), 0);
-    EXPECT_EQ(ITEMSGetTradePrice(nullptr, hItem, 0, nullptr, kNpcClass, ITEMTRADE_BUY), ITEMS_NO_PRICE);
+    EXPECT_EQ(ITEMSGetTradePrice(nullptr, hItem, 0, nullptr, MONSTER_TOWN_SMITH, ITEMTRADE_BUY),
+              ITEMS_NO_PRICE);
     EXPECT_EQ(Price(m_hPlayer, ITEMTRADE_BUY), ITEMS_NO_PRICE);
 }
 
@@ -302,10 +302,10 @@ TEST_F(ItemsPriceTest, RepairAllWornItems)
     std::vector<HUNIT> vCalled;
     const auto sCallback = [](void* pContext, HUNIT hItem, HUNIT)
     { static_cast<std::vector<HUNIT>*>(pContext)->push_back(hItem); };
-    EXPECT_EQ(ITEMSGetRepairAllCost(&vCalled, m_hPlayer, kNpcClass, 2, nullptr, sCallback), 500);
+    EXPECT_EQ(ITEMSGetRepairAllCost(&vCalled, m_hPlayer, MONSTER_TOWN_SMITH, 2, nullptr, sCallback), 500);
     EXPECT_EQ(vCalled, std::vector<HUNIT>{hAxe});
-    EXPECT_EQ(ITEMSGetRepairAllCost(nullptr, m_hPlayer, kNpcClass, 2, nullptr, nullptr), 500);
-    EXPECT_EQ(ITEMSGetRepairAllCost(nullptr, hAxe, kNpcClass, 2, nullptr, nullptr), 0);
+    EXPECT_EQ(ITEMSGetRepairAllCost(nullptr, m_hPlayer, MONSTER_TOWN_SMITH, 2, nullptr, nullptr), 500);
+    EXPECT_EQ(ITEMSGetRepairAllCost(nullptr, hAxe, MONSTER_TOWN_SMITH, 2, nullptr, nullptr), 0);
 }
 
 TEST_F(ItemsPriceTest, RepairNeeded)

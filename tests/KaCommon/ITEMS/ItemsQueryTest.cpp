@@ -12,6 +12,7 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/ItemTypes.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Stats/Stats.h"
@@ -28,12 +29,6 @@ namespace
 {
 
 // Item type rows of the bundled table.
-constexpr int kTypeArrows = 5;
-constexpr int kTypeRing = 10;
-constexpr int kTypeBow = 27;
-constexpr int kTypeAxe = 28;
-constexpr int kTypeMelee = 46;
-constexpr int kTypeMissile = 48;
 constexpr int kTypeCharm = ITEMTYPE_CHARM;
 // Rows of the bundled code lists.
 constexpr int kClassMag = 1;
@@ -94,16 +89,16 @@ TEST_F(ItemsQueryTest, IsAFollowsTheMatrixAndTheSecondType)
         bool bFirstType; // the base `type` counts as the type
         bool bIsA;       // the item counts as the type (through `type` or `type2`)
     } kCases[] = {
-        {"hax", kTypeAxe, true, true},        // its own type
-        {"hax", kTypeMelee, true, true},      // axe -> melee
-        {"hax", ITEMTYPE_WEAPON, true, true}, // melee -> weapon
-        {"hax", kTypeMissile, false, false},
+        {"hax", ITEMTYPE_AXE, true, true},          // its own type
+        {"hax", ITEMTYPE_MELEE_WEAPON, true, true}, // axe -> melee
+        {"hax", ITEMTYPE_WEAPON, true, true},       // melee -> weapon
+        {"hax", ITEMTYPE_MISSILE_WEAPON, false, false},
         {"jav", ITEMTYPE_WEAPON, true, true}, // javelin -> melee and throwing
-        {"am1", kTypeBow, false, true},       // ranger item, `type2` bow
+        {"am1", ITEMTYPE_BOW, false, true},   // ranger item, `type2` bow
         {"am1", ITEMTYPE_WEAPON, true, true}, // ranger item -> missile -> weapon
-        {"am3", kTypeBow, false, false},      // `type2` javelin
+        {"am3", ITEMTYPE_BOW, false, false},  // `type2` javelin
         {"rin", ITEMTYPE_WEAPON, false, false},
-        {"rin", kTypeRing, true, true},
+        {"rin", ITEMTYPE_RING, true, true},
         {"cm1", kTypeCharm, true, true},             // small charm -> charm
         {"gcv", ITEMTYPE_SOCKET_FILLER, true, true}, // gem -> socket filler
         {"hp1", ITEMTYPE_SOCKET_FILLER, false, false},
@@ -124,7 +119,7 @@ TEST_F(ItemsQueryTest, SecondTypeCountsOnlyWhenTheFirstDoesNot)
 {
     ScopedRow<SITEMSTATS> tRing(ItemRow("rin"));
     HUNIT hRing = Item("rin");
-    tRing->nType2 = kTypeAxe;
+    tRing->nType2 = ITEMTYPE_AXE;
     const uint32_t dwBit = ITEMSIsA(hRing, ITEMTYPE_WEAPON);
     EXPECT_EQ(dwBit, 1u << (ITEMTYPE_WEAPON % 32)); // the matrix word's bit, not 1
     EXPECT_NE(ITEMSCheckItemTypeId(ItemIndex("rin"), ITEMTYPE_WEAPON), 0u);
@@ -138,19 +133,19 @@ TEST_F(ItemsQueryTest, TypeTestsOutsideTheTablesAnswerZero)
     const int nTypes = sgtDataTables.nItemTypeStats;
     EXPECT_EQ(ITEMSIsA(hAxe, -1), 0u);
     EXPECT_EQ(ITEMSIsA(hAxe, nTypes), 0u);
-    EXPECT_EQ(ITEMSIsA(nullptr, kTypeAxe), 0u);
-    EXPECT_EQ(ITEMSCheckItemTypeId(-1, kTypeAxe), 0u);
-    EXPECT_EQ(ITEMSCheckItemTypeId(sgtItemStatsDataTblDesc.nItemStats, kTypeAxe), 0u);
+    EXPECT_EQ(ITEMSIsA(nullptr, ITEMTYPE_AXE), 0u);
+    EXPECT_EQ(ITEMSCheckItemTypeId(-1, ITEMTYPE_AXE), 0u);
+    EXPECT_EQ(ITEMSCheckItemTypeId(sgtItemStatsDataTblDesc.nItemStats, ITEMTYPE_AXE), 0u);
     EXPECT_EQ(ITEMSCheckItemTypeId(ItemIndex("hax"), nTypes), 0u);
-    EXPECT_EQ(ITEMSCheckType(-1, kTypeAxe), 0u);
-    EXPECT_EQ(ITEMSCheckType(kTypeAxe, nTypes), 0u);
-    EXPECT_NE(ITEMSCheckType(kTypeBow, ITEMTYPE_WEAPON), 0u);
-    EXPECT_EQ(ITEMSCheckType(ITEMTYPE_WEAPON, kTypeBow), 0u);
+    EXPECT_EQ(ITEMSCheckType(-1, ITEMTYPE_AXE), 0u);
+    EXPECT_EQ(ITEMSCheckType(ITEMTYPE_AXE, nTypes), 0u);
+    EXPECT_NE(ITEMSCheckType(ITEMTYPE_BOW, ITEMTYPE_WEAPON), 0u);
+    EXPECT_EQ(ITEMSCheckType(ITEMTYPE_WEAPON, ITEMTYPE_BOW), 0u);
 
     // A row whose type is not a type row passes no test by index.
     ScopedRow<SITEMSTATS> tAxe(ItemRow("hax"));
     tAxe->nType = -1;
-    EXPECT_EQ(ITEMSCheckItemTypeId(ItemIndex("hax"), kTypeAxe), 0u);
+    EXPECT_EQ(ITEMSCheckItemTypeId(ItemIndex("hax"), ITEMTYPE_AXE), 0u);
 }
 
 TEST_F(ItemsQueryTest, TypeOfItemsAndIndexes)
@@ -159,7 +154,7 @@ TEST_F(ItemsQueryTest, TypeOfItemsAndIndexes)
     {
         const char* szCode;
         int nType;
-    } kCases[] = {{"hax", kTypeAxe},      {"aqv", kTypeArrows},     {"rin", kTypeRing},
+    } kCases[] = {{"hax", ITEMTYPE_AXE},  {"aqv", ITEMTYPE_ARROWS}, {"rin", ITEMTYPE_RING},
                   {"gld", ITEMTYPE_GOLD}, {"tsc", ITEMTYPE_SCROLL}, {"tbk", ITEMTYPE_TOME}};
     for (const auto& tCase : kCases)
     {
@@ -182,8 +177,8 @@ TEST_F(ItemsQueryTest, TypeRowColumnsOfBundledItems)
         int nLoc1, nLoc2, nBody;
     } kCases[] = {
         // code  shoots       quiver    auto store          thr belt staff      class      loc1 loc2 body
-        {"sbw", kTypeArrows, -1, 0, kStoreWeapons, 0, 0, ITEMS_NO_CLASS, ITEMS_NO_CLASS, 4, 5, 1},
-        {"aqv", -1, kTypeBow, 1, kStoreMisc, 0, 0, ITEMS_NO_CLASS, ITEMS_NO_CLASS, 4, 5, 1},
+        {"sbw", ITEMTYPE_ARROWS, -1, 0, kStoreWeapons, 0, 0, ITEMS_NO_CLASS, ITEMS_NO_CLASS, 4, 5, 1},
+        {"aqv", -1, ITEMTYPE_BOW, 1, kStoreMisc, 0, 0, ITEMS_NO_CLASS, ITEMS_NO_CLASS, 4, 5, 1},
         {"key", -1, -1, 1, kStoreMisc, 0, 0, ITEMS_NO_CLASS, ITEMS_NO_CLASS, 0, 0, 0},
         {"jav", -1, -1, 0, kStoreWeapons, 1, 0, ITEMS_NO_CLASS, ITEMS_NO_CLASS, 4, 5, 1},
         {"tsc", -1, -1, 0, kStoreMisc, 0, 1, ITEMS_NO_CLASS, ITEMS_NO_CLASS, 0, 0, 0},
@@ -222,7 +217,7 @@ TEST_F(ItemsQueryTest, TypeRowColumnsOfBundledItems)
 
 TEST_F(ItemsQueryTest, TypeRowFlagColumnsAreReadAsTheyStand)
 {
-    ScopedRow<SITEMTYPESTATS> tType(&sgtDataTables.ptItemTypeStats[kTypeRing]);
+    ScopedRow<SITEMTYPESTATS> tType(&sgtDataTables.ptItemTypeStats[ITEMTYPE_RING]);
     HUNIT hRing = Item("rin");
     for (uint8_t nValue : {0, 1})
     {
@@ -241,7 +236,7 @@ TEST_F(ItemsQueryTest, TypeRowFlagColumnsAreReadAsTheyStand)
 
 TEST_F(ItemsQueryTest, InvGfxVariantIsClampedToTheNames)
 {
-    ScopedRow<SITEMTYPESTATS> tType(&sgtDataTables.ptItemTypeStats[kTypeRing]);
+    ScopedRow<SITEMTYPESTATS> tType(&sgtDataTables.ptItemTypeStats[ITEMTYPE_RING]);
     for (int nGfx = 0; nGfx < ITEMTYPE_INVGFX_COUNT; ++nGfx)
     {
         std::snprintf(tType->szInvGfx[nGfx], ITEMTYPE_INVGFX_SIZE, "invgfx%d", nGfx + 1);
@@ -818,7 +813,7 @@ TEST_F(ItemsQueryTest, AssertingFormsNameTheirCheck)
     EXPECT_EXIT(ITEMSGetNormalCode(m_hMonster), ::testing::ExitedWithCode(255),
                 "UnitGetType \\(hItem\\) == UNIT_ITEM");
     EXPECT_EXIT(ITEMSGetCode(hNoRow), ::testing::ExitedWithCode(255), "ptItemStats");
-    EXPECT_EXIT(ITEMSIsA(hNoRow, kTypeAxe), ::testing::ExitedWithCode(255), "ptItemStats");
+    EXPECT_EXIT(ITEMSIsA(hNoRow, ITEMTYPE_AXE), ::testing::ExitedWithCode(255), "ptItemStats");
     EXPECT_EXIT(ITEMSGetType(nullptr), ::testing::ExitedWithCode(255), "hItem");
     EXPECT_EXIT(ITEMSGetType(hNoRow), ::testing::ExitedWithCode(255), "ptItemStats");
     EXPECT_EXIT(ITEMSGetTypeOfIndex(nNoRow), ::testing::ExitedWithCode(255), "ptItemStats");

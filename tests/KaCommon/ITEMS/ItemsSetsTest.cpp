@@ -39,7 +39,6 @@ constexpr std::array<SMEMBER, 5> kMembers = {{
 constexpr int32_t kVitality = 3;
 constexpr int32_t kEnergy = 1;
 constexpr int32_t kMagicFind = 80;
-constexpr int32_t kFireResist = 39;
 
 class ItemsSetsTest : public katest::UnitRulesTest
 {
@@ -129,7 +128,7 @@ TEST_F(ItemsSetsTest, WearerBonusesGrowWithTheMembersWorn)
         EXPECT_EQ(StatsGetListStat(ptList, STAT_ALL_SKILL_LEVELS, 0), tCase.nAllSkills);
         EXPECT_EQ(StatsGetListStat(ptList, kMagicFind, 0), tCase.nAllSkills * 25);
         // The bonus for five partial members never comes: the fifth completes the set.
-        EXPECT_EQ(StatsGetListStat(ptList, kFireResist, 0), 0);
+        EXPECT_EQ(StatsGetListStat(ptList, STAT_FIRE_RESIST, 0), 0);
         EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_STRENGTH, 0), tCase.nStrength);
     }
 }

@@ -99,8 +99,8 @@ TEST_F(ItemsStreamConvertTest, OlderVersionsConvertAsTheirRulesSay)
         ITEMSGetOwnerData(hRare, &dwDataA, &dwDataB);
         EXPECT_EQ(dwDataB, tRule.bOwnerData ? 0xB2u : 0u);
         EXPECT_EQ(StatsGetUnitStat(hRare, STAT_DEFENSE, 0), 8);
-        EXPECT_EQ(StatsGetUnitStat(hRare, 72, 0), 11);
-        EXPECT_EQ(StatsGetListStat(BaseList(hRare), 39, 0), 30);
+        EXPECT_EQ(StatsGetUnitStat(hRare, STAT_DURABILITY, 0), 11);
+        EXPECT_EQ(StatsGetListStat(BaseList(hRare), STAT_FIRE_RESIST, 0), 30);
 
         // Arrows: the quantity width.
         Packer tArrows;
@@ -115,7 +115,7 @@ TEST_F(ItemsStreamConvertTest, OlderVersionsConvertAsTheirRulesSay)
         const SREAD tArrowsRead = Read(hArrows, tArrows.Bytes(), true, tRule.nVersion);
         EXPECT_EQ(tArrowsRead.nError, 0);
         EXPECT_EQ(tArrowsRead.nBytes, tArrows.Bytes().size());
-        EXPECT_EQ(StatsGetUnitStat(hArrows, 70, 0), 200);
+        EXPECT_EQ(StatsGetUnitStat(hArrows, STAT_QUANTITY, 0), 200);
 
         // A set crown (setitems row 0, member of sets row 2) with one bonus list.
         Packer tSet;
@@ -145,8 +145,8 @@ TEST_F(ItemsStreamConvertTest, OlderVersionsConvertAsTheirRulesSay)
         if (tRule.bSetMask)
         {
             ASSERT_NE(ptBonus, nullptr);
-            EXPECT_EQ(StatsGetListStat(ptBonus, 41, 0), 25);
-            EXPECT_EQ(StatsGetUnitStat(hSet, 41, 0), 0); // stored lists never count
+            EXPECT_EQ(StatsGetListStat(ptBonus, STAT_LIGHTNING_RESIST, 0), 25);
+            EXPECT_EQ(StatsGetUnitStat(hSet, STAT_LIGHTNING_RESIST, 0), 0); // stored lists never count
         }
         else
         {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ItemsStreamFixture.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 
 namespace itemsstreamtest
 {
@@ -169,7 +170,7 @@ TEST_F(ItemsStreamReadTest, AStatOfTheWidestShiftAndSaveAddReadsWithinThirtyTwoB
     const SREAD tRead = Read(hRead, tBits.Bytes(), true);
     EXPECT_EQ(tRead.nError, 0);
     EXPECT_EQ(tRead.nBytes, tBits.Bytes().size());
-    EXPECT_EQ(StatsGetListStat(BaseList(hRead), 39, 0), INT32_MIN);
+    EXPECT_EQ(StatsGetListStat(BaseList(hRead), STAT_FIRE_RESIST, 0), INT32_MIN);
 }
 
 // A stat id beyond the stat table ends its list without refusing the item.
@@ -182,7 +183,7 @@ TEST_F(ItemsStreamReadTest, AnUnknownStatIdEndsItsList)
     HUNIT hRead = Blank();
     const SREAD tRead = Read(hRead, tBits.Bytes(), true);
     EXPECT_EQ(tRead.nError, 0);
-    EXPECT_EQ(StatsGetListStat(BaseList(hRead), 39, 0), 10);
+    EXPECT_EQ(StatsGetListStat(BaseList(hRead), STAT_FIRE_RESIST, 0), 10);
 }
 
 TEST_F(ItemsStreamReadTest, AWrongMarkerOrVersionReadsNothing)
@@ -208,7 +209,7 @@ TEST_F(ItemsStreamReadTest, ABufferOneByteShortIsRefused)
     ITEMSSetItemQuality(hSword, ITEMQUALITY_MAGIC);
     ITEMSSetItemFlag(hSword, ITEMFLAG_IDENTIFIED, 1);
     ITEMSSetMagicPrefix(hSword, static_cast<uint16_t>(S() + 1), 0);
-    StatsSetListStat(List(hSword, 0, 0x40), 39, 20, 0);
+    StatsSetListStat(List(hSword, 0, 0x40), STAT_FIRE_RESIST, 20, 0);
     for (bool bSave : {true, false})
     {
         std::vector<uint8_t> vBytes = Write(hSword, bSave);

@@ -170,9 +170,9 @@ TEST_F(ItemsStreamWriteTest, RareUnidentifiedItemInTheNetworkForm)
     ITEMSSetMagicPrefix(hCap, static_cast<uint16_t>(S() + 1), 2);
     StatsSetUnitStat(hCap, STAT_DEFENSE, 5, 0);
     StatsSetUnitStat(hCap, STAT_MAX_DURABILITY, 12, 0);
-    StatsSetUnitStat(hCap, 72, 10, 0);
-    StatsSetUnitStat(hCap, 194, 2, 0);
-    StatsSetListStat(List(hCap, 0, 0x40), 39, 20, 0);
+    StatsSetUnitStat(hCap, STAT_DURABILITY, 10, 0);
+    StatsSetUnitStat(hCap, STAT_SOCKETS, 2, 0);
+    StatsSetListStat(List(hCap, 0, 0x40), STAT_FIRE_RESIST, 20, 0);
 
     Packer tExpected;
     PutItemHead(tExpected, false, kStreamed, 0, 0, 0, 0, 1);
@@ -196,9 +196,9 @@ TEST_F(ItemsStreamWriteTest, RareUnidentifiedItemInTheNetworkForm)
     EXPECT_EQ(ITEMSGetMagicSuffix(hRead, 2), 0);
     EXPECT_EQ(StatsGetUnitStat(hRead, STAT_DEFENSE, 0), 5);
     EXPECT_EQ(StatsGetUnitStat(hRead, STAT_MAX_DURABILITY, 0), 12);
-    EXPECT_EQ(StatsGetUnitStat(hRead, 72, 0), 10);
+    EXPECT_EQ(StatsGetUnitStat(hRead, STAT_DURABILITY, 0), 10);
     EXPECT_EQ(ITEMSCheckItemFlag(hRead, ITEMFLAG_SOCKETED, __LINE__, __FILE__), 0u);
-    EXPECT_EQ(StatsGetUnitStat(hRead, 194, 0), 0);
+    EXPECT_EQ(StatsGetUnitStat(hRead, STAT_SOCKETS, 0), 0);
     EXPECT_EQ(BaseList(hRead), nullptr);
 }
 
@@ -223,14 +223,14 @@ TEST_F(ItemsStreamWriteTest, StatGroupsAreWrittenOnceAndReadBack)
         ITEMSSetMagicSuffix(hSword, 2, 0);
         hSword->dwInitSeed = 7;
         StatsSetUnitStat(hSword, STAT_MAX_DURABILITY, 30, 0);
-        StatsSetUnitStat(hSword, 72, 25, 0);
+        StatsSetUnitStat(hSword, STAT_DURABILITY, 25, 0);
         SSTATLIST* ptList = List(hSword, 0, 0x40);
-        StatsSetListStat(ptList, 17, tCase.nMaxPercent, 0);
-        StatsSetListStat(ptList, 18, tCase.nMinPercent, 0);
-        StatsSetListStat(ptList, 39, 20, 0);
-        StatsSetListStat(ptList, 48, 5, 0);
-        StatsSetListStat(ptList, 49, 10, 0);
-        StatsSetListStat(ptList, 83, 1, 2);
+        StatsSetListStat(ptList, STAT_MAX_DAMAGE_PERCENT, tCase.nMaxPercent, 0);
+        StatsSetListStat(ptList, STAT_MIN_DAMAGE_PERCENT, tCase.nMinPercent, 0);
+        StatsSetListStat(ptList, STAT_FIRE_RESIST, 20, 0);
+        StatsSetListStat(ptList, STAT_FIRE_MIN_DAMAGE, 5, 0);
+        StatsSetListStat(ptList, STAT_FIRE_MAX_DAMAGE, 10, 0);
+        StatsSetListStat(ptList, STAT_CLASS_SKILL_LEVELS, 1, 2);
 
         Packer tExpected;
         PutItemHead(tExpected, true, kStreamed | ITEMFLAG_IDENTIFIED, 0, 0, 0, 0, 1);
@@ -261,7 +261,7 @@ TEST_F(ItemsStreamWriteTest, StatGroupsAreWrittenOnceAndReadBack)
         EXPECT_EQ(ITEMSGetMagicPrefix(hRead, 0), S() + 3);
         EXPECT_EQ(ITEMSGetMagicSuffix(hRead, 0), 2);
         EXPECT_EQ(StatsGetUnitStat(hRead, STAT_MAX_DURABILITY, 0), 30);
-        EXPECT_EQ(StatsGetUnitStat(hRead, 72, 0), 25);
+        EXPECT_EQ(StatsGetUnitStat(hRead, STAT_DURABILITY, 0), 25);
         EXPECT_EQ(StatsGetUnitBaseStat(hRead, STAT_MAX_DAMAGE, 0),
                   DataTablesGetItemStats(ItemIndex("lsd"))->nMaxDam);
         EXPECT_EQ(Entries(BaseList(hRead)), Entries(ptList));
@@ -419,14 +419,14 @@ TEST_F(ItemsStreamWriteTest, SaveAndNetworkFormsRoundTrip)
              ITEMSSetMagicPrefix(h, static_cast<uint16_t>(nS + 4), 0);
              ITEMSSetMagicSuffix(h, 6, 0);
              StatsSetUnitStat(h, STAT_MAX_DURABILITY, 40, 0);
-             StatsSetUnitStat(h, 72, 33, 0);
+             StatsSetUnitStat(h, STAT_DURABILITY, 33, 0);
              SSTATLIST* ptList = List(h, 0, 0x40);
-             StatsSetListStat(ptList, 17, 40, 0);
-             StatsSetListStat(ptList, 18, 40, 0);
-             StatsSetListStat(ptList, 54, 3, 0);
-             StatsSetListStat(ptList, 55, 6, 0);
-             StatsSetListStat(ptList, 56, 50, 0);
-             StatsSetListStat(ptList, 195, 5, 6 * 64 + 3);
+             StatsSetListStat(ptList, STAT_MAX_DAMAGE_PERCENT, 40, 0);
+             StatsSetListStat(ptList, STAT_MIN_DAMAGE_PERCENT, 40, 0);
+             StatsSetListStat(ptList, STAT_COLD_MIN_DAMAGE, 3, 0);
+             StatsSetListStat(ptList, STAT_COLD_MAX_DAMAGE, 6, 0);
+             StatsSetListStat(ptList, STAT_COLD_LENGTH, 50, 0);
+             StatsSetListStat(ptList, STAT_CAST_ON_ATTACK_CHANCE, 5, 6 * 64 + 3);
          }},
         {"set crown with bonus lists", "crn",
          [&](HUNIT h)
@@ -435,20 +435,20 @@ TEST_F(ItemsStreamWriteTest, SaveAndNetworkFormsRoundTrip)
              ITEMSSetFileIndex(h, 0);
              StatsSetUnitStat(h, STAT_DEFENSE, 33, 0);
              StatsSetUnitStat(h, STAT_MAX_DURABILITY, 50, 0);
-             StatsSetUnitStat(h, 72, 50, 0);
-             StatsSetListStat(List(h, 0, 0x40), 39, 15, 0);
-             StatsSetListStat(List(h, 165, 0x2040), 41, 10, 0);
-             StatsSetListStat(List(h, 167, 0x2040), 43, 12, 0);
+             StatsSetUnitStat(h, STAT_DURABILITY, 50, 0);
+             StatsSetListStat(List(h, 0, 0x40), STAT_FIRE_RESIST, 15, 0);
+             StatsSetListStat(List(h, 165, 0x2040), STAT_LIGHTNING_RESIST, 10, 0);
+             StatsSetListStat(List(h, 167, 0x2040), STAT_COLD_RESIST, 12, 0);
          }},
         {"unique sword", "lsd",
          [&](HUNIT h)
          {
              ITEMSSetItemQuality(h, ITEMQUALITY_UNIQUE);
              ITEMSSetFileIndex(h, 1);
-             StatsSetListStat(List(h, 0, 0x40), 57, 10, 0);
-             StatsSetListStat(BaseList(h), 58, 20, 0);
-             StatsSetListStat(BaseList(h), 59, 30, 0);
-             StatsSetListStat(BaseList(h), 326, 1, 0);
+             StatsSetListStat(List(h, 0, 0x40), STAT_POISON_MIN_DAMAGE, 10, 0);
+             StatsSetListStat(BaseList(h), STAT_POISON_MAX_DAMAGE, 20, 0);
+             StatsSetListStat(BaseList(h), STAT_POISON_LENGTH, 30, 0);
+             StatsSetListStat(BaseList(h), STAT_POISON_LENGTH_DIVISOR, 1, 0);
          }},
         {"rare socketed helm", "cap",
          [&](HUNIT h)
@@ -456,7 +456,7 @@ TEST_F(ItemsStreamWriteTest, SaveAndNetworkFormsRoundTrip)
              ITEMSSetItemQuality(h, ITEMQUALITY_RARE);
              ITEMSSetItemLevel(h, 35);
              ITEMSSetItemFlag(h, ITEMFLAG_SOCKETED, 1);
-             StatsSetUnitStat(h, 194, 2, 0);
+             StatsSetUnitStat(h, STAT_SOCKETS, 2, 0);
              ITEMSSetRarePrefix(h, 2);
              ITEMSSetRareSuffix(h, 5);
              ITEMSSetAutoAffix(h, static_cast<uint16_t>(nS + nP + 2));
@@ -464,15 +464,15 @@ TEST_F(ItemsStreamWriteTest, SaveAndNetworkFormsRoundTrip)
              ITEMSSetMagicSuffix(h, 3, 2);
              StatsSetUnitStat(h, STAT_DEFENSE, 4, 0);
              StatsSetUnitStat(h, STAT_MAX_DURABILITY, 12, 0);
-             StatsSetUnitStat(h, 72, 1, 0);
+             StatsSetUnitStat(h, STAT_DURABILITY, 1, 0);
          }},
         {"rune word sword", "lsd",
          [&](HUNIT h)
          {
              ITEMSSetItemFlag(h, ITEMFLAG_RUNEWORD, 1);
              ITEMSSetMagicPrefix(h, 0xFFFF, 0); // no socketed runes: no rune word found
-             StatsSetListStat(List(h, 171, 0x40), 48, 5, 0);
-             StatsSetListStat(StatsGetListByState(h, STATE_RUNEWORD), 49, 9, 0);
+             StatsSetListStat(List(h, 171, 0x40), STAT_FIRE_MIN_DAMAGE, 5, 0);
+             StatsSetListStat(StatsGetListByState(h, STATE_RUNEWORD), STAT_FIRE_MAX_DAMAGE, 9, 0);
          }},
         {"ear", "ear",
          [&](HUNIT h)
@@ -496,9 +496,9 @@ TEST_F(ItemsStreamWriteTest, SaveAndNetworkFormsRoundTrip)
          [&](HUNIT h)
          {
              ITEMSSetMagicSuffix(h, 1, 0);
-             StatsSetUnitStat(h, 70, 17, 0);
+             StatsSetUnitStat(h, STAT_QUANTITY, 17, 0);
          }},
-        {"arrows", "aqv", [&](HUNIT h) { StatsSetUnitStat(h, 70, 300, 0); }},
+        {"arrows", "aqv", [&](HUNIT h) { StatsSetUnitStat(h, STAT_QUANTITY, 300, 0); }},
         {"gold", "gld", [&](HUNIT h) { StatsSetUnitStat(h, STAT_GOLD, 123456, 0); }},
         {"low quality ethereal club", "clb",
          [&](HUNIT h)
@@ -567,7 +567,7 @@ TEST_F(ItemsStreamWriteTest, CompactQuestItemKeepsItsDifficulty)
     ScopedRow tRow(katest::ItemRow("box"));
     tRow->nQuestDiffCheck = 1;
     HUNIT hBox = Item("box");
-    StatsSetListStat(List(hBox, 0, 0x40), 356, 2, 0);
+    StatsSetListStat(List(hBox, 0, 0x40), STAT_QUEST_DIFFICULTY, 2, 0);
     Packer tExpected;
     PutItemHead(tExpected, true, kStreamed | ITEMFLAG_COMPACTSAVE, 0, 0, 0, 0, 1);
     tExpected.Put(Code("box"), 32).Put(2, 2).Put(0, 1);
@@ -575,7 +575,7 @@ TEST_F(ItemsStreamWriteTest, CompactQuestItemKeepsItsDifficulty)
     EXPECT_EQ(vBytes, tExpected.Bytes());
     HUNIT hRead = Blank();
     EXPECT_EQ(Read(hRead, vBytes, true).nError, 0);
-    EXPECT_EQ(StatsGetListStat(BaseList(hRead), 356, 0), 2);
+    EXPECT_EQ(StatsGetListStat(BaseList(hRead), STAT_QUEST_DIFFICULTY, 0), 2);
     // Before version 93 the field is not there.
     HUNIT hOld = Blank();
     Packer tOld;
@@ -594,13 +594,13 @@ TEST_F(ItemsStreamWriteTest, HiddenSocketsAreNeitherWrittenNorRead)
     HUNIT hCap = Item("cap");
     ITEMSSetItemQuality(hCap, ITEMQUALITY_MAGIC);
     ITEMSSetItemFlag(hCap, ITEMFLAG_SOCKETED, 1);
-    StatsSetUnitStat(hCap, 194, 2, 0);
+    StatsSetUnitStat(hCap, STAT_SOCKETS, 2, 0);
     std::vector<uint8_t> vBytes = Write(hCap, false);
     HUNIT hRead = Blank();
     SREAD tRead = Read(hRead, vBytes, false);
     EXPECT_EQ(tRead.nError, 0);
     EXPECT_EQ(tRead.nBytes, vBytes.size());
-    EXPECT_EQ(StatsGetUnitStat(hRead, 194, 0), 0);
+    EXPECT_EQ(StatsGetUnitStat(hRead, STAT_SOCKETS, 0), 0);
 
     // Identified, the count travels and is kept.
     ITEMSSetItemFlag(hCap, ITEMFLAG_IDENTIFIED, 1);
@@ -609,7 +609,7 @@ TEST_F(ItemsStreamWriteTest, HiddenSocketsAreNeitherWrittenNorRead)
     tRead = Read(hRead, vBytes, false);
     EXPECT_EQ(tRead.nError, 0);
     EXPECT_EQ(tRead.nBytes, vBytes.size());
-    EXPECT_EQ(StatsGetUnitStat(hRead, 194, 0), 2);
+    EXPECT_EQ(StatsGetUnitStat(hRead, STAT_SOCKETS, 0), 2);
     EXPECT_NE(ITEMSCheckItemFlag(hRead, ITEMFLAG_SOCKETED, __LINE__, __FILE__), 0u);
 }
 
@@ -619,7 +619,7 @@ TEST_F(ItemsStreamWriteTest, SocketedItemsFollowAtByteBoundaries)
     tRow->nHasInv = 1;
     HUNIT hSword = Item("lsd");
     ITEMSSetItemFlag(hSword, ITEMFLAG_IDENTIFIED | ITEMFLAG_SOCKETED, 1);
-    StatsSetUnitStat(hSword, 194, 2, 0);
+    StatsSetUnitStat(hSword, STAT_SOCKETS, 2, 0);
     SINVENTORY* hInventory = INVENTORYAlloc(m_hPool, hSword);
     ASSERT_NE(hInventory, nullptr);
     HUNIT hRune1 = Item("r01");
@@ -643,7 +643,7 @@ TEST_F(ItemsStreamWriteTest, SocketedItemsFollowAtByteBoundaries)
     const SREAD tRead = Read(hRead, vAll, true);
     EXPECT_EQ(tRead.nError, 0);
     EXPECT_EQ(tRead.nSocketed, 2);
-    EXPECT_EQ(StatsGetUnitStat(hRead, 194, 0), 2);
+    EXPECT_EQ(StatsGetUnitStat(hRead, STAT_SOCKETS, 0), 2);
     uint32_t nOffset = tRead.nBytes;
     for (const char* szCode : {"r01", "jew"})
     {
@@ -671,7 +671,7 @@ TEST_F(ItemsStreamWriteTest, WritingIgnoresAndKeepsTheRestOfTheBuffer)
     tRow->nHasInv = 1;
     HUNIT hSword = Item("lsd");
     ITEMSSetItemFlag(hSword, ITEMFLAG_IDENTIFIED | ITEMFLAG_SOCKETED, 1);
-    StatsSetUnitStat(hSword, 194, 2, 0);
+    StatsSetUnitStat(hSword, STAT_SOCKETS, 2, 0);
     SINVENTORY* hInventory = INVENTORYAlloc(m_hPool, hSword);
     ASSERT_NE(hInventory, nullptr);
     HUNIT hJewel = Item("jew");

@@ -22,10 +22,6 @@
 namespace
 {
 
-constexpr int32_t kMireCrawler = 16; // chain mire crawler, mire stalker, mire lord
-constexpr int32_t kMireStalker = 17;
-constexpr int32_t kMireLord = 18;
-
 class MonstersTest : public katest::UnitRulesTest
 {
 protected:
@@ -40,12 +36,12 @@ protected:
 
 TEST_F(MonstersTest, FlagTestsReadTheClassRow)
 {
-    katest::ScopedRow<SMONSTERSTATS> tRow(Row(kMireLord));
+    katest::ScopedRow<SMONSTERSTATS> tRow(Row(MONSTER_MIRE_LORD));
     tRow->dwFlags = (1u << MONSTATSFLAG_DEMON) | (1u << MONSTATSFLAG_HUNDEAD) | (1u << MONSTATSFLAG_BOSS) |
                     (1u << MONSTATSFLAG_ARCHFIEND);
-    const HUNIT hLord = Monster(kMireLord);
-    const HUNIT hCrawler = Monster(kMireCrawler);
-    const HUNIT hPlayer = Unit(UNIT_PLAYER, kMireLord);
+    const HUNIT hLord = Monster(MONSTER_MIRE_LORD);
+    const HUNIT hCrawler = Monster(MONSTER_MIRE_CRAWLER);
+    const HUNIT hPlayer = Unit(UNIT_PLAYER, MONSTER_MIRE_LORD);
     EXPECT_EQ(MonsterIsDemon(hLord), 1);
     EXPECT_EQ(MonsterIsUndead(hLord), 1);
     EXPECT_EQ(MonsterIsBoss(nullptr, hLord), 0x40u);
@@ -57,17 +53,17 @@ TEST_F(MonstersTest, FlagTestsReadTheClassRow)
         EXPECT_EQ(MonsterIsBoss(nullptr, hOther), 0u);
     }
     // A given row is tested whatever the unit's class; a player never is a boss.
-    EXPECT_EQ(MonsterIsBoss(Row(kMireLord), hCrawler), 0x40u);
-    EXPECT_EQ(MonsterIsBoss(Row(kMireLord), hPlayer), 0u);
+    EXPECT_EQ(MonsterIsBoss(Row(MONSTER_MIRE_LORD), hCrawler), 0x40u);
+    EXPECT_EQ(MonsterIsBoss(Row(MONSTER_MIRE_LORD), hPlayer), 0u);
     // A class outside the table has no row.
     EXPECT_EQ(MonsterIsDemon(Monster(sgtDataTables.nMonsterStats)), 0);
 }
 
 TEST_F(MonstersTest, DeathModesSpecialClassesAndTownFolk)
 {
-    EXPECT_EQ(MonsterIsDead(Monster(kMireLord, 0)), 1);
-    EXPECT_EQ(MonsterIsDead(Monster(kMireLord, 12)), 1);
-    EXPECT_EQ(MonsterIsDead(Monster(kMireLord, 1)), 0);
+    EXPECT_EQ(MonsterIsDead(Monster(MONSTER_MIRE_LORD, 0)), 1);
+    EXPECT_EQ(MonsterIsDead(Monster(MONSTER_MIRE_LORD, 12)), 1);
+    EXPECT_EQ(MonsterIsDead(Monster(MONSTER_MIRE_LORD, 1)), 0);
     EXPECT_EQ(MonsterIsDead(Unit(UNIT_PLAYER, 0)), 0);
     const std::pair<int32_t, int32_t> atSpecial[] = {{271, 1}, {338, 2}, {359, 3}, {560, 4},
                                                      {561, 4}, {0, 0},   {270, 0}};
@@ -77,15 +73,15 @@ TEST_F(MonstersTest, DeathModesSpecialClassesAndTownFolk)
     }
     EXPECT_EQ(MonsterGetSpecialClass(Unit(UNIT_PLAYER, 271)), 0);
 
-    katest::ScopedRow<SMONSTERSTATS> tRow(Row(kMireLord));
-    const HUNIT hLord = Monster(kMireLord);
+    katest::ScopedRow<SMONSTERSTATS> tRow(Row(MONSTER_MIRE_LORD));
+    const HUNIT hLord = Monster(MONSTER_MIRE_LORD);
     EXPECT_EQ(MonsterIsNpcOrInTown(hLord), 0);
     hLord->dwFlags |= 0x80000000u;
     EXPECT_EQ(MonsterIsNpcOrInTown(hLord), 1);
     hLord->dwFlags = 0;
     tRow->dwFlags = 1u << MONSTATSFLAG_INTOWN;
     EXPECT_EQ(MonsterIsNpcOrInTown(hLord), 1);
-    EXPECT_EQ(MonsterIsNpcOrInTown(Unit(UNIT_PLAYER, kMireLord)), 0);
+    EXPECT_EQ(MonsterIsNpcOrInTown(Unit(UNIT_PLAYER, MONSTER_MIRE_LORD)), 0);
 }
 
 TEST_F(MonstersTest, DirectionTablesAnswerInsideTheirEnds)
@@ -136,7 +132,7 @@ TEST_F(MonstersTest, DirectionTablesAnswerInsideTheirEnds)
 TEST_F(MonstersTest, DirectionOffsetsFollowTheChainPosition)
 {
     const std::pair<int32_t, std::pair<int32_t, int32_t>> atCases[] = {
-        {kMireCrawler, {0, 1}}, {kMireStalker, {1, 0}}, {kMireLord, {1, 0}}};
+        {MONSTER_MIRE_CRAWLER, {0, 1}}, {MONSTER_MIRE_STALKER, {1, 0}}, {MONSTER_MIRE_LORD, {1, 0}}};
     for (const auto& [nClass, tOffset] : atCases)
     {
         int32_t nDx = 9;
@@ -149,15 +145,15 @@ TEST_F(MonstersTest, DirectionOffsetsFollowTheChainPosition)
     int32_t nDy = 0;
     EXPECT_EXIT(MonsterGetDirectionOffset(Unit(UNIT_PLAYER, 0), &nDx, &nDy), ::testing::ExitedWithCode(255),
                 "UnitGetType \\(hMonster\\) == UNIT_MONSTER");
-    katest::ScopedRow<SMONSTERSTATS> tRow(Row(kMireLord));
+    katest::ScopedRow<SMONSTERSTATS> tRow(Row(MONSTER_MIRE_LORD));
     tRow->nChainPos = 4;
-    EXPECT_EXIT(MonsterGetDirectionOffset(Monster(kMireLord), &nDx, &nDy), ::testing::ExitedWithCode(255),
-                "nIndex < scnDirectionTableSize");
+    EXPECT_EXIT(MonsterGetDirectionOffset(Monster(MONSTER_MIRE_LORD), &nDx, &nDy),
+                ::testing::ExitedWithCode(255), "nIndex < scnDirectionTableSize");
 }
 
 TEST_F(MonstersTest, LevelCostsGrowWithTheSquareAndStopAtTheCap)
 {
-    const HUNIT hHireling = Monster(kMireLord);
+    const HUNIT hHireling = Monster(MONSTER_MIRE_LORD);
     const std::pair<int32_t, uint32_t> atCases[] = {{0, 0},      {1, 0},    {5, 180},    {81, 49200},
                                                     {82, 50000}, {-5, 180}, {99, 50000}, {100000, 50000}};
     for (const auto& [nLevel, dwCost] : atCases)
@@ -169,7 +165,7 @@ TEST_F(MonstersTest, LevelCostsGrowWithTheSquareAndStopAtTheCap)
 
 TEST_F(MonstersTest, ModeMissilesReadTheirColumn)
 {
-    katest::ScopedRow<SMONSTERSTATS> tRow(Row(kMireLord));
+    katest::ScopedRow<SMONSTERSTATS> tRow(Row(MONSTER_MIRE_LORD));
     for (int32_t nColumn = 0; nColumn < NUM_MONSTER_MISSILES; ++nColumn)
     {
         tRow->nMissile[nColumn] = static_cast<int16_t>(100 + nColumn);
@@ -178,7 +174,7 @@ TEST_F(MonstersTest, ModeMissilesReadTheirColumn)
     const std::pair<int32_t, int32_t> atCases[] = {{4, 100}, {5, 101},  {7, 106},  {8, 102},
                                                    {9, 103}, {10, 104}, {11, 105}, {14, 107},
                                                    {0, -1},  {6, -1},   {15, -1},  {16, -1}};
-    const HUNIT hLord = Monster(kMireLord);
+    const HUNIT hLord = Monster(MONSTER_MIRE_LORD);
     for (const auto& [nMode, nMissile] : atCases)
     {
         hLord->nMode = nMode;
@@ -189,12 +185,12 @@ TEST_F(MonstersTest, ModeMissilesReadTheirColumn)
 
 TEST_F(MonstersTest, ModeMissileFrameCheckWantsANewEventFrame)
 {
-    katest::ScopedRow<SMONSTERSTATS> tRow(Row(kMireLord));
+    katest::ScopedRow<SMONSTERSTATS> tRow(Row(MONSTER_MIRE_LORD));
     tRow->nMissile[0] = 42;
     SANIMDATA tAnim{};
     tAnim.nFrameEvent[5] = 1;
     tAnim.nFrameEvent[6] = 2;
-    const HUNIT hLord = Monster(kMireLord, 4);
+    const HUNIT hLord = Monster(MONSTER_MIRE_LORD, 4);
     hLord->ptAnimData = &tAnim;
     hLord->bFrameEvent = 1;
     hLord->nAnimRate = 256;
@@ -222,7 +218,7 @@ TEST_F(MonstersTest, ModeMissileFrameCheckWantsANewEventFrame)
 
 TEST_F(MonstersTest, ComponentsComeFromTheDisplayRow)
 {
-    const int32_t nClass = kMireLord;
+    const int32_t nClass = MONSTER_MIRE_LORD;
     const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(nClass);
     ASSERT_NE(ptRow2, nullptr);
     katest::ScopedRow<SMONSTERSTATS2> tRow2(const_cast<SMONSTERSTATS2*>(ptRow2));
@@ -252,8 +248,8 @@ TEST_F(MonstersTest, SpawnsFollowTheSpawnersBase)
     int32_t nY = 0;
     int32_t nMode = 0;
     // A base outside the cases: class 0 at (0, 0), standing.
-    MonsterChooseSpawnClass(tWorld.Place(UNIT_MONSTER, kMireLord, 40, 50), &nClass, &nX, &nY, &nMode, 0,
-                            nullptr);
+    MonsterChooseSpawnClass(tWorld.Place(UNIT_MONSTER, MONSTER_MIRE_LORD, 40, 50), &nClass, &nX, &nY, &nMode,
+                            0, nullptr);
     EXPECT_EQ(nClass, 0);
     EXPECT_EQ(nX, 0);
     EXPECT_EQ(nY, 0);
@@ -298,22 +294,22 @@ TEST_F(MonstersTest, SpawnsFollowTheSpawnersBase)
 
 TEST_F(MonstersTest, SummonSpawnsComeFromTheSpawnColumnsOrTheSkill)
 {
-    katest::ScopedRow<SMONSTERSTATS> tRow(Row(kMireLord));
-    tRow->nSpawn = kMireCrawler;
+    katest::ScopedRow<SMONSTERSTATS> tRow(Row(MONSTER_MIRE_LORD));
+    tRow->nSpawn = MONSTER_MIRE_CRAWLER;
     tRow->nSpawnX = static_cast<uint8_t>(-2);
     tRow->nSpawnY = 5;
     tRow->nSpawnMode = -1;
     katest::UnitsInRoom tWorld("summons", 0, 0, 100, 100);
-    const HUNIT hLord = tWorld.Place(UNIT_MONSTER, kMireLord, 30, 40);
+    const HUNIT hLord = tWorld.Place(UNIT_MONSTER, MONSTER_MIRE_LORD, 30, 40);
     int32_t nMode = 0;
     int32_t nX = 0;
     int32_t nY = 0;
-    EXPECT_EQ(MonsterGetSummonSpawn(hLord, 1, 0, 0, &nMode, &nX, &nY), kMireCrawler);
+    EXPECT_EQ(MonsterGetSummonSpawn(hLord, 1, 0, 0, &nMode, &nX, &nY), MONSTER_MIRE_CRAWLER);
     EXPECT_EQ(nX, 28);
     EXPECT_EQ(nY, 45);
     EXPECT_EQ(nMode, MONMODE_NEUTRAL);
     tRow->nSpawnMode = MONMODE_SKILL1;
-    EXPECT_EQ(MonsterGetSummonSpawn(hLord, 1, 0, 0, &nMode, nullptr, nullptr), kMireCrawler);
+    EXPECT_EQ(MonsterGetSummonSpawn(hLord, 1, 0, 0, &nMode, nullptr, nullptr), MONSTER_MIRE_CRAWLER);
     EXPECT_EQ(nMode, MONMODE_SKILL1);
     // A spawn outside the table is refused instead of handed on.
     tRow->nSpawn = static_cast<int16_t>(sgtDataTables.nMonsterStats);
@@ -337,7 +333,7 @@ TEST_F(MonstersTest, SummonSpawnsComeFromTheSpawnColumnsOrTheSkill)
 
 TEST_F(MonstersTest, ClassicDifficultyScalesLifeDefenseAndExperience)
 {
-    const HUNIT hLord = Monster(kMireLord);
+    const HUNIT hLord = Monster(MONSTER_MIRE_LORD);
     const auto sSet = [&]()
     {
         StatsSetUnitStat(hLord, STAT_MAX_LIFE, 1000, 0);
@@ -357,12 +353,12 @@ TEST_F(MonstersTest, ClassicDifficultyScalesLifeDefenseAndExperience)
     EXPECT_EQ(StatsGetUnitStat(hLord, STAT_MAX_LIFE, 0), 500);
     EXPECT_EQ(StatsGetUnitStat(hLord, STAT_DEFENSE, 0), 100);
     EXPECT_EQ(StatsGetUnitStat(hLord, STAT_EXPERIENCE, 0), 100);
-    EXPECT_EQ(StatsGetUnitStat(hLord, STAT_LEVEL, 0), Row(kMireLord)->nLevel[0] + 50);
+    EXPECT_EQ(StatsGetUnitStat(hLord, STAT_LEVEL, 0), Row(MONSTER_MIRE_LORD)->nLevel[0] + 50);
     sSet();
     MonsterApplyDifficulty(hLord, 0, 1);
     EXPECT_EQ(StatsGetUnitStat(hLord, STAT_EXPERIENCE, 0), 152);
     // Monsters of alignment 1 keep their values.
-    katest::ScopedRow<SMONSTERSTATS> tRow(Row(kMireLord));
+    katest::ScopedRow<SMONSTERSTATS> tRow(Row(MONSTER_MIRE_LORD));
     tRow->nAlign = 1;
     sSet();
     MonsterApplyDifficulty(hLord, 0, 2);
@@ -529,7 +525,7 @@ TEST_F(MonstersTest, PresetTypeNamesAndMonsterNames)
     EXPECT_EQ(MonsterGetPresetTypeName(-1), nullptr);
     EXPECT_EQ(MonsterGetPresetTypeName(1), KaLangGetStringById(3371));
 
-    const HUNIT hLord = Monster(kMireLord);
+    const HUNIT hLord = Monster(MONSTER_MIRE_LORD);
     const Unicode awFirst[] = {u'A', u'b', u'\0'};
     const Unicode awSecond[] = {u'L', u'o', u'n', u'g', u'e', u'r', u'\0'};
     const size_t nBefore = PaluGetPoolUsage(m_hPool);
@@ -550,7 +546,7 @@ TEST_F(MonstersTest, PresetTypeNamesAndMonsterNames)
     // The name goes with the unit.
     const size_t nBeforeFree = PaluGetPoolUsage(m_hPool);
     const HUNIT hNamed = UnitAllocRecord(m_hPool, UNIT_MONSTER);
-    hNamed->nClass = kMireLord;
+    hNamed->nClass = MONSTER_MIRE_LORD;
     MonsterSetName(hNamed, awSecond);
     UnitFreeRecord(hNamed);
     EXPECT_EQ(PaluGetPoolUsage(m_hPool), nBeforeFree);

@@ -22,11 +22,9 @@
 namespace
 {
 
-constexpr int32_t kKestrel = 0;      // display row of size 1
-constexpr int32_t kSpiritWarden = 1; // size 2
-constexpr int32_t kMudColossus = 4;  // size 3
-constexpr int32_t kArrow = 0;        // missile of size 1
-constexpr int32_t kChest = 0;        // object of 2 x 2
+constexpr int32_t kKestrel = 0;     // display row of size 1
+constexpr int32_t kMudColossus = 4; // size 3
+constexpr int32_t kArrow = 0;       // missile of size 1
 constexpr int32_t kRoomSize = 30;
 
 using CELLS = std::map<std::pair<int32_t, int32_t>, uint16_t>;
@@ -193,9 +191,9 @@ TEST_F(PathFootprintTest, DefaultsFollowTheUnitKind)
          PATH_TYPE_TOWARD, 5, 14},
         {"flyer", UNIT_MONSTER, kKestrel, kFlying | kOpenDoors, -1, 0x0100, 0x1804, PATH_TYPE_TOWARD, 1, 14},
         {"door opener", UNIT_MONSTER, kKestrel, kOpenDoors, -1, 0x0100, 0x3401, PATH_TYPE_TOWARD, 1, 14},
-        {"town npc", UNIT_MONSTER, kSpiritWarden, kNpc, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 3, 14},
+        {"town npc", UNIT_MONSTER, MONSTER_SPIRIT_WARDEN, kNpc, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 3, 14},
         {"large town npc", UNIT_MONSTER, kMudColossus, kNpc, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 4, 14},
-        {"npc that interacts", UNIT_MONSTER, kSpiritWarden, kNpc | kInteract, -1, 0x0100, 0x3C01,
+        {"npc that interacts", UNIT_MONSTER, MONSTER_SPIRIT_WARDEN, kNpc | kInteract, -1, 0x0100, 0x3C01,
          PATH_TYPE_TOWARD, 1, 14},
         {"class without a row", UNIT_MONSTER, 9999, 0, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 0, 14},
         {"missile", UNIT_MISSILE, kArrow, 0, -1, 0, 0, PATH_TYPE_MISSILE, 1, 0},
@@ -332,9 +330,10 @@ TEST_F(PathFootprintTest, DeadUnitsKeepNoFootprintUnlessForced)
     }
 
     // Objects keep none in a mode without collision.
-    katest::ScopedRow<SOBJECTDATA> tChest(const_cast<SOBJECTDATA*>(DataTablesGetObjectData(kChest)));
+    katest::ScopedRow<SOBJECTDATA> tChest(
+        const_cast<SOBJECTDATA*>(DataTablesGetObjectData(OBJECT_WOODEN_CHEST)));
     tChest->nHasCollision[1] = 0;
-    const HUNIT hChest = Static(UNIT_OBJECT, kChest, 10, 10, 1);
+    const HUNIT hChest = Static(UNIT_OBJECT, OBJECT_WOODEN_CHEST, 10, 10, 1);
     PathAddUnitCollision(hChest);
     EXPECT_EQ(PathRemoveUnitCollision(hChest, 0), 0);
     EXPECT_NE(m_pRoom->Marked(), CELLS{});
@@ -347,9 +346,10 @@ TEST_F(PathFootprintTest, DeadUnitsKeepNoFootprintUnlessForced)
 
 TEST_F(PathFootprintTest, ObjectsItemsAndMissilesStampTheirShapes)
 {
-    katest::ScopedRow<SOBJECTDATA> tChest(const_cast<SOBJECTDATA*>(DataTablesGetObjectData(kChest)));
+    katest::ScopedRow<SOBJECTDATA> tChest(
+        const_cast<SOBJECTDATA*>(DataTablesGetObjectData(OBJECT_WOODEN_CHEST)));
     tChest->nHasCollision[0] = 1;
-    const HUNIT hChest = Static(UNIT_OBJECT, kChest, 10, 10);
+    const HUNIT hChest = Static(UNIT_OBJECT, OBJECT_WOODEN_CHEST, 10, 10);
     const HUNIT hItem = Static(UNIT_ITEM, 0, 20, 5);
     const HUNIT hArrow = Moving(UNIT_MISSILE, kArrow, 5, 20, Room());
     PathSetCollisionMask(hArrow->hPath, 0x0040);
@@ -453,9 +453,9 @@ TEST_F(PathFootprintTest, MonsterClassPatternFromTheDisplayRow)
     const SCASE atCases[] = {
         {kKestrel, 0, 1},
         {kMudColossus, 0, 2},
-        {kSpiritWarden, kRevive, 3},
+        {MONSTER_SPIRIT_WARDEN, kRevive, 3},
         {kMudColossus, kSmall, 4},
-        {kSpiritWarden, kSmall | kIsAtt, 1},
+        {MONSTER_SPIRIT_WARDEN, kSmall | kIsAtt, 1},
         {9999, 0, 1},
     };
     for (const SCASE& tCase : atCases)

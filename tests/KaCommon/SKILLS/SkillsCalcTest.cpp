@@ -142,7 +142,7 @@ TEST_F(SkillsCalcTest, KickDamageFromStrengthAndDexterity)
         EXPECT_EQ(SkillsGetMaxDamage(hUnit, SKILL_KICK, 1, 1), tCase.nMax) << tCase.nStrength;
     }
     // Monsters kick by level, and a missing unit as a level-0 monster.
-    HUNIT hMonster = SkillUnit(UNIT_MONSTER, 0);
+    HUNIT hMonster = SkillUnit(UNIT_MONSTER, MONSTER_KESTREL);
     StatsSetUnitStat(hMonster, STAT_LEVEL, 8, 0);
     EXPECT_EQ(SkillsGetMinDamage(hMonster, SKILL_KICK, 1, 1), 6 << 8);
     EXPECT_EQ(SkillsGetMaxDamage(nullptr, SKILL_KICK, 1, 1), 0);

@@ -130,8 +130,8 @@ TEST_F(SkillsTest, RemovingFromAUnitWithoutSkillsLogsTheCaller)
 {
     katest::LogCapture tLog;
     SkillsRemoveSkill(nullptr, SKILL_NEEDLE_DRAW, "caller.cpp", 7);
-    SkillsRemoveSkill(Unit(UNIT_MONSTER, 3), SKILL_NEEDLE_DRAW, "caller.cpp", 8);
-    SkillsRemoveSkill(SkillUnit(UNIT_MONSTER, 3), SKILL_NEEDLE_DRAW, "caller.cpp", 9);
+    SkillsRemoveSkill(Unit(UNIT_MONSTER, MONSTER_SHADE_THRALL), SKILL_NEEDLE_DRAW, "caller.cpp", 8);
+    SkillsRemoveSkill(SkillUnit(UNIT_MONSTER, MONSTER_SHADE_THRALL), SKILL_NEEDLE_DRAW, "caller.cpp", 9);
     EXPECT_EQ(tLog.Count("sSkillsRemoveSkill(): NULL unit  FILE:caller.cpp  LINE:7"), 1u);
     EXPECT_EQ(tLog.Count("sSkillsRemoveSkill(): NULL skillinfo  (TYPE:1  CLASS:3)  FILE:caller.cpp  LINE:8"),
               1u);
@@ -247,7 +247,7 @@ TEST_F(SkillsTest, ItemSkillsCountAtTheirOwnLevelAndLoseToTheOwnSkill)
     EXPECT_FALSE(SkillsSetItemSkillValue(hOwn, 3));
     EXPECT_EQ(SkillsGetLevel(hPlayer, hOwn, 1), 3);
     // Monsters get no item skills.
-    HUNIT hMonster = SkillUnit(UNIT_MONSTER, 0);
+    HUNIT hMonster = SkillUnit(UNIT_MONSTER, MONSTER_KESTREL);
     SkillsSetItemSkill(hMonster, kItemA, SKILL_NEEDLE_DRAW, 3, 12, 0);
     EXPECT_EQ(UnitGetFirstSkill(hMonster), nullptr);
 }
@@ -288,7 +288,7 @@ TEST_F(SkillsTest, RequiredLevelsAndModes)
     EXPECT_EQ(SkillsGetAnimMode(hPlayer, hSkill), PMODE_KICK);
     EXPECT_EQ(SkillsGetAnimMode(nullptr, hSkill), 0);
     EXPECT_EQ(SkillsGetSeqNum(hPlayer, hSkill), DataTablesGetSkillStats(SKILL_NEEDLE_DRAW)->nSeqNum);
-    EXPECT_EQ(SkillsGetSeqNum(SkillUnit(UNIT_MONSTER, 0), hSkill), 0);
+    EXPECT_EQ(SkillsGetSeqNum(SkillUnit(UNIT_MONSTER, MONSTER_KESTREL), hSkill), 0);
 }
 
 TEST_F(SkillsTest, NullSkillsAnswerNeutralValues)

@@ -231,7 +231,7 @@ TEST_F(SkillsUseTest, PrerequisitesAndStatRequirements)
 
 TEST_F(SkillsUseTest, DisguiseMonsterModesFallBack)
 {
-    auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(0));
+    auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_KESTREL));
     ASSERT_NE(ptDisplay, nullptr);
     katest::ScopedRow tDisplay(ptDisplay);
     const auto Bit = [](int nMode) { return 1u << nMode; };
@@ -269,7 +269,7 @@ TEST_F(SkillsUseTest, ItemTypeBonusesTakeTheBestMatchingEntry)
 
 TEST_F(SkillsUseTest, RangedAttackMissileAndSmallReaders)
 {
-    HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     int32_t nValue = 0;
     EXPECT_EQ(SkillsGetRangedAttackMissile(hMonster, &nValue), 0);
     StatsSetUnitStat(hMonster, STAT_EXPLOSIVE_ARROWS, 3, 0);

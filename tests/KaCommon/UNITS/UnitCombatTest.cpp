@@ -75,7 +75,8 @@ TEST_F(UnitCombatTest, AttackRatingIsForPlayers)
     StatsSetUnitStat(hUnit, STAT_ATTACK_RATING, 7, 0);
     const int32_t nFactor = sgtDataTables.ptCharStats[CHARCLASS_RANGER].nToHitFactor;
     EXPECT_EQ(UnitGetAttackRating(hUnit), 7 + 100 - 35 + nFactor);
-    EXPECT_DEATH(UnitGetAttackRating(Unit(UNIT_MONSTER, 0)), "UnitGetType \\( hAttacker \\) == UNIT_PLAYER");
+    EXPECT_DEATH(UnitGetAttackRating(Unit(UNIT_MONSTER, MONSTER_KESTREL)),
+                 "UnitGetType \\( hAttacker \\) == UNIT_PLAYER");
 }
 
 TEST_F(UnitCombatTest, BlockNeedsAShieldAndDexterityAboveFifteen)
@@ -210,7 +211,7 @@ TEST_F(UnitCombatTest, ItemFormulasReadTheAttackRatingAsStat19)
     StatsSetUnitStat(hUnit, STAT_ATTACK_RATING, 5, 0);
     const int32_t anArgs[2] = {STAT_ATTACK_RATING, 0};
     EXPECT_EQ(ITEMSCalcStat(anArgs, &hUnit), UnitGetAttackRating(hUnit));
-    HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     StatsSetUnitStat(hMonster, STAT_ATTACK_RATING, 5, 0);
     EXPECT_EQ(ITEMSCalcStat(anArgs, &hMonster), 5);
 }

@@ -37,7 +37,7 @@ TEST_F(UnitModeTest, SettingTheSameMode)
     EXPECT_FALSE(UnitSetMode(hPlayer, PMODE_NEUTRAL));
     EXPECT_TRUE(hPlayer->dwFlags & UNITFLAG_SENDUPDATE);
     EXPECT_EQ(hPlayer->nAnimFrame, 5 * 256); // not restarted
-    HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     hMonster->nMode = MONMODE_NEUTRAL;
     EXPECT_FALSE(UnitSetMode(hMonster, MONMODE_NEUTRAL));
     EXPECT_FALSE(hMonster->dwFlags & UNITFLAG_SENDUPDATE);
@@ -104,7 +104,7 @@ TEST_F(UnitModeTest, EventsOfSkippedFramesAndLoopsThatCannotEnd)
     tAnim.nFrameEvent[3] = 1;
     tAnim.nFrameEvent[9] = 2;
     tAnim.nFrameEvent[11] = 7; // not an event code
-    HUNIT hUnit = Unit(UNIT_MONSTER, 0);
+    HUNIT hUnit = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     hUnit->ptAnimData = &tAnim;
     hUnit->nAnimLength = 10 * 256;
     hUnit->nAnimFrame = 2 * 256;
@@ -207,7 +207,7 @@ TEST_F(UnitModeTest, MovingModesAndAnimationAccessors)
     }
     hPlayer->nMode = PMODE_ATTACK1;
     EXPECT_FALSE(UnitIsInMovingMode(hPlayer));
-    HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     hMonster->nMode = MONMODE_RUN;
     EXPECT_TRUE(UnitIsInMovingMode(hMonster));
     EXPECT_FALSE(UnitIsInMovingMode(nullptr));

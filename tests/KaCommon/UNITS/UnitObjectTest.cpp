@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/UnitObject.h"
 #include "support/DeathTests.h"
 #include "support/BundledTables.h"
@@ -13,13 +14,10 @@
 namespace
 {
 
-// Rows of our bundled objects table.
-constexpr int32_t kChest = 0;        // 2 x 2
-constexpr int32_t kOakDoor = 1;      // door, BlocksVis; no collision in mode 1
-constexpr int32_t kGrateDoor = 2;    // door, BlockMissile, Orientation 1
-constexpr int32_t kCurtainDoor = 3;  // door only
-constexpr int32_t kPillarShrine = 4; // SubClass 4, NameOffset -60
-constexpr int32_t kStoneWall = 5;    // BlockMissile, SubClass 1, 3 x 1
+// Rows of our bundled objects table used here: the wooden chest (2 x 2), the
+// oak door (BlocksVis; no collision in mode 1), the grate door (BlockMissile,
+// Orientation 1), the curtain door (a door only), the pillar shrine (SubClass
+// 4, NameOffset -60) and the stone wall (BlockMissile, SubClass 1, 3 x 1).
 
 class UnitObjectTest : public ::testing::Test
 {
@@ -47,21 +45,21 @@ protected:
 
 TEST_F(UnitObjectTest, QueriesReadTheObjectsRow)
 {
-    EXPECT_EQ(UnitIsDoor(Object(kOakDoor)), 1);
-    EXPECT_EQ(UnitIsDoor(Object(kChest)), 0);
-    EXPECT_EQ(UnitTestObjectOrientation(Object(kGrateDoor)), 1);
-    EXPECT_EQ(UnitTestObjectOrientation(Object(kOakDoor)), 0);
-    EXPECT_EQ(UnitTestObjectSubClass1(Object(kStoneWall)), 1);
-    EXPECT_EQ(UnitTestObjectSubClass1(Object(kPillarShrine)), 0);
-    EXPECT_EQ(UnitGetObjectNameOffset(Object(kPillarShrine)), -60);
-    EXPECT_EQ(UnitHasModeCollision(Object(kOakDoor, 0)), 1);
-    EXPECT_EQ(UnitHasModeCollision(Object(kOakDoor, 1)), 0);
-    EXPECT_EQ(UnitGetObjectRow(Object(kChest)), DataTablesGetObjectData(kChest));
+    EXPECT_EQ(UnitIsDoor(Object(OBJECT_OAK_DOOR)), 1);
+    EXPECT_EQ(UnitIsDoor(Object(OBJECT_WOODEN_CHEST)), 0);
+    EXPECT_EQ(UnitTestObjectOrientation(Object(OBJECT_GRATE_DOOR)), 1);
+    EXPECT_EQ(UnitTestObjectOrientation(Object(OBJECT_OAK_DOOR)), 0);
+    EXPECT_EQ(UnitTestObjectSubClass1(Object(OBJECT_STONE_WALL)), 1);
+    EXPECT_EQ(UnitTestObjectSubClass1(Object(OBJECT_PILLAR_SHRINE)), 0);
+    EXPECT_EQ(UnitGetObjectNameOffset(Object(OBJECT_PILLAR_SHRINE)), -60);
+    EXPECT_EQ(UnitHasModeCollision(Object(OBJECT_OAK_DOOR, 0)), 1);
+    EXPECT_EQ(UnitHasModeCollision(Object(OBJECT_OAK_DOOR, 1)), 0);
+    EXPECT_EQ(UnitGetObjectRow(Object(OBJECT_WOODEN_CHEST)), DataTablesGetObjectData(OBJECT_WOODEN_CHEST));
 }
 
 TEST_F(UnitObjectTest, FlagsAndShrineOfTheObjectData)
 {
-    const HUNIT hShrine = Object(kPillarShrine);
+    const HUNIT hShrine = Object(OBJECT_PILLAR_SHRINE);
     UnitSetObjectFlags(hShrine, 0x5);
     EXPECT_EQ(UnitGetObjectFlags(hShrine), 0x5);
     EXPECT_EQ(UnitTestObjectFlags(hShrine, 0x4), 1);
@@ -95,12 +93,12 @@ TEST_F(UnitObjectTest, ObjectAndMissileRowsGiveSizesAndMasks)
         int32_t nSizeY;
         uint32_t dwMask; // 0: not tested (moving units take their path's bits)
     } atCases[] = {
-        {UNIT_OBJECT, kChest, 2, 2, 0x400},
-        {UNIT_OBJECT, kOakDoor, 1, 3, 0x806},
-        {UNIT_OBJECT, kGrateDoor, 1, 3, 0x804},
-        {UNIT_OBJECT, kCurtainDoor, 1, 2, 0x400},
-        {UNIT_OBJECT, kPillarShrine, 2, 2, 0x8000},
-        {UNIT_OBJECT, kStoneWall, 3, 1, 0x404},
+        {UNIT_OBJECT, OBJECT_WOODEN_CHEST, 2, 2, 0x400},
+        {UNIT_OBJECT, OBJECT_OAK_DOOR, 1, 3, 0x806},
+        {UNIT_OBJECT, OBJECT_GRATE_DOOR, 1, 3, 0x804},
+        {UNIT_OBJECT, OBJECT_CURTAIN_DOOR, 1, 2, 0x400},
+        {UNIT_OBJECT, OBJECT_PILLAR_SHRINE, 2, 2, 0x8000},
+        {UNIT_OBJECT, OBJECT_STONE_WALL, 3, 1, 0x404},
         {UNIT_OBJECT, 999, 0, 0, 0x400},
         {UNIT_MISSILE, 0, 1, 1, 0},
         {UNIT_MISSILE, 1, 3, 3, 0},

@@ -72,11 +72,7 @@ constexpr int32_t kFrames = 400;
 constexpr int32_t kFrames = 2000;
 #endif
 constexpr int32_t kModeFrames = 12;
-constexpr int32_t kTownLevel = 1;
-constexpr int32_t kWildLevel = 2;
-constexpr int32_t kTownNpcClass = 147;
 constexpr uint32_t kGameSeed = 4711;
-constexpr int32_t kExitObject = 563;
 constexpr int32_t kSettleFrames = 50;
 // Rows that stop thinking for good: the empty row, row 66 once spent and
 // row 121 after its last cast.
@@ -88,19 +84,20 @@ class AllRowsGame
 public:
     // Monsters of the class (whose row the cases change) fight in the wild.
     AllRowsGame(SMONSTERSTATS* ptRow, int32_t nClass)
-        : m_tGame(3, 3, 8, kWildLevel, static_cast<int32_t>(kGameSeed)), m_ptRow(ptRow), m_nClass(nClass)
+        : m_tGame(3, 3, 8, LEVEL_THORNFIELD, static_cast<int32_t>(kGameSeed)), m_ptRow(ptRow),
+          m_nClass(nClass)
     {
         m_ptGame = m_tGame.Game();
         SACT* ptAct = m_ptGame->ptAct[0];
         m_hTown =
-            katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kTownLevel), 1, 1, 8)[0];
+            katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HEARTHOLD), 1, 1, 8)[0];
         // Every quest of every act.
         m_ptGame->dwExpansion = 1;
         QUESTSFreeGame(m_ptGame);
         QUESTSInitGame(m_ptGame);
         QUESTSGetHead(m_ptGame)->bPickedSet = 1;
         // The town: an NPC talking with a player.
-        m_hNpc = Place(UNIT_MONSTER, kTownNpcClass, m_hTown, 10, 10);
+        m_hNpc = Place(UNIT_MONSTER, MONSTER_TRINKET_SELLER, m_hTown, 10, 10);
         m_hTalker = Place(UNIT_PLAYER, 0, m_hTown, 12, 10);
         SMONSTERDATA* ptData = m_hNpc->uTypeData.ptMonsterData;
         if (ptData != nullptr && ptData->pptInteractList != nullptr)
@@ -108,7 +105,7 @@ public:
             MonsterAIInteractBegin(m_ptGame, m_hTalker, m_hNpc, ptData->pptInteractList);
         }
         // The object the exit seekers walk into.
-        Place(UNIT_OBJECT, kExitObject, Room(4), 10, 25);
+        Place(UNIT_OBJECT, OBJECT_WAY_MARK, Room(4), 10, 25);
         // The town settles first: its NPC makes its home and its talk.
         for (int32_t nFrame = 0; nFrame < kSettleFrames; ++nFrame)
         {
@@ -299,14 +296,12 @@ private:
 class AiAllRowsPropertyTest : public testing::Test
 {
 protected:
-    static constexpr int32_t kMonsterClass = 2; // an enabled monster, two subtiles wide
-
     static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
     AiAllRowsPropertyTest()
-        : m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
-          m_tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)))
+        : m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL))),
+          m_tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(MONSTER_THRALL)))
     {
         m_tRow->dwFlags |= 1u << MONSTATSFLAG_ENABLED | 1u << MONSTATSFLAG_SWITCHAI;
         m_tRow2->dwModes |= 1u << MONMODE_WALK | 1u << MONMODE_NEUTRAL | 1u << MONMODE_ATTACK1 |
@@ -318,7 +313,7 @@ protected:
     // One pass: the digests of every case in order.
     std::vector<uint64_t> RunPass()
     {
-        AllRowsGame tGame(m_tRow.operator->(), kMonsterClass);
+        AllRowsGame tGame(m_tRow.operator->(), MONSTER_THRALL);
         std::vector<uint64_t> vDigests;
         for (int32_t nRow = 0; nRow < NUM_AI_ROWS; ++nRow)
         {

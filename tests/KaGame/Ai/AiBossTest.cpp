@@ -157,7 +157,7 @@ TEST_F(AiBossTest, TheBossMakesOneCopyAtATime)
 {
     katest::ScopedRow<SMONSTERSTATS> tCopyRow(
         const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_EMBERHULK_DOUBLE)));
-    *tCopyRow = *DataTablesGetMonStats(kMonsterClass);
+    *tCopyRow = *DataTablesGetMonStats(MONSTER_THRALL);
     tCopyRow->wId = MONSTER_EMBERHULK_DOUBLE;
     tCopyRow->nAI = 140;
     PlayerAt(40, 60);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/UNITS/Units.h"
 #include "tests/KaGame/Ai/AiRowFixture.h"
@@ -25,8 +26,8 @@ protected:
         tParms.ptAi = Ai(hUnit);
         tParms.hTarget = hTarget;
         tParms.nDistance = hTarget != nullptr ? AIGetDistance(hUnit, hTarget) : AI_NO_DISTANCE;
-        tParms.ptMonsterStats = DataTablesGetMonStats(kMonsterClass);
-        tParms.ptMonsterStats2 = MonsterGetStats2Row(kMonsterClass);
+        tParms.ptMonsterStats = DataTablesGetMonStats(MONSTER_THRALL);
+        tParms.ptMonsterStats2 = MonsterGetStats2Row(MONSTER_THRALL);
         return tParms;
     }
 };

@@ -10,6 +10,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
@@ -70,16 +71,15 @@ inline void AiGiveMiddlingRow(SMONSTERSTATS* ptRow)
 class AiFixture : public ServerUnitFixture
 {
 protected:
-    static constexpr int32_t kWildLevel = 2;
     static constexpr uint32_t kTargetable = 0x4;
 
     // The game's draws (and so every unit's seed) are the same on every run.
     static constexpr int32_t kGameSeed = 5150;
 
     explicit AiFixture(int32_t nColumns = 3, int32_t nRows = 3)
-        : ServerUnitFixture(nColumns, nRows, kWildLevel, kGameSeed),
-          m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
-          m_tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)))
+        : ServerUnitFixture(nColumns, nRows, LEVEL_THORNFIELD, kGameSeed),
+          m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL))),
+          m_tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(MONSTER_THRALL)))
     {
         m_tRow->nAI = 1;
         m_tRow->dwFlags |= 1u << MONSTATSFLAG_ENABLED;
@@ -121,7 +121,7 @@ protected:
         }
         return hUnit;
     }
-    HUNIT MonsterAt(int32_t nDX, int32_t nDY) { return At(UNIT_MONSTER, kMonsterClass, nDX, nDY); }
+    HUNIT MonsterAt(int32_t nDX, int32_t nDY) { return At(UNIT_MONSTER, MONSTER_THRALL, nDX, nDY); }
     // A player with a target list of his own, seeded from the game as a
     // joining player is.
     HUNIT PlayerAt(int32_t nDX, int32_t nDY)

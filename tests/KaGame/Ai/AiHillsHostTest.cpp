@@ -27,7 +27,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 34;
-constexpr LEVELID kHills = 5;
 constexpr int32_t kFrames = 400;
 constexpr int32_t kSeed = 5150;
 // Hills whose first rooms hold a well on open ground: its call lands 2 east
@@ -39,7 +38,6 @@ constexpr int32_t kFar = -16;               // beyond it (west of the player): t
 constexpr uint32_t kCalledFlag = 0x4000000; // a monster a skill called
 constexpr int32_t kStepAway = 8;            // off the well's call spot, within its reach
 
-constexpr int32_t kWispWell = 27;
 constexpr int32_t kBarbHound = 29;
 constexpr int32_t kSporeHound = 31;
 constexpr int32_t kSlateHound = 32;
@@ -222,11 +220,11 @@ TEST_F(AiHillsHostTest, EachHoundCastsItsSkillsMissile)
         ASSERT_NE(ptRow, nullptr);
         EXPECT_EQ(ptRow->nAI, kCasterRow);
         EXPECT_EQ(ptRow->nSkill[tCase.nColumn], tCase.nSkill);
-        EXPECT_TRUE(ListNames(kHills, tCase.nClass)) << "the hills' list places it";
+        EXPECT_TRUE(ListNames(LEVEL_STONEBARROW_HILLS, tCase.nClass)) << "the hills' list places it";
 
         FixSeed(kSeed);
         Enter(m_tHost.CreateGame("hills"), "Hunter");
-        ASSERT_TRUE(WarpTo(kHills));
+        ASSERT_TRUE(WarpTo(LEVEL_STONEBARROW_HILLS));
         const uint32_t dwId = SpawnBeside(tCase.nClass, tCase.nDistance);
         ASSERT_NE(dwId, 0u);
         bool bSeen = false;
@@ -244,13 +242,13 @@ TEST_F(AiHillsHostTest, EachHoundCastsItsSkillsMissile)
 // kin into the level.
 TEST_F(AiHillsHostTest, TheHillsRoomsMakeTheWispWellThatCallsItsKin)
 {
-    EXPECT_TRUE(ListNames(kHills, kWispWell));
+    EXPECT_TRUE(ListNames(LEVEL_STONEBARROW_HILLS, MONSTER_WISP_WELL));
     FixSeed(kWellSeed);
     Enter(m_tHost.CreateGame("well"), "Hunter");
     Toughen();
-    ASSERT_TRUE(WarpTo(kHills));
-    EXPECT_GT(CountInLevel(kWispWell, kHills), 0);
-    const uint32_t dwWell = FindUnit(UNIT_MONSTER, kWispWell, kHills);
+    ASSERT_TRUE(WarpTo(LEVEL_STONEBARROW_HILLS));
+    EXPECT_GT(CountInLevel(MONSTER_WISP_WELL, LEVEL_STONEBARROW_HILLS), 0);
+    const uint32_t dwWell = FindUnit(UNIT_MONSTER, MONSTER_WISP_WELL, LEVEL_STONEBARROW_HILLS);
     ASSERT_TRUE(WarpBeside(dwWell));
     // Off the spot at its feet where the call lands, still within its reach.
     StepAwayFrom(dwWell, kStepAway);

@@ -44,8 +44,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 23;
-constexpr int32_t kWildLevel = 2;
-constexpr int32_t kLurcher = 10;
 constexpr int32_t kFeederRow = 71;
 constexpr int32_t kRaiserRow = 13;
 constexpr int kCorpseFrames = 2000;
@@ -141,7 +139,7 @@ protected:
                           {
                               auto* ptNear = static_cast<SNEAR*>(pData);
                               const int32_t nDistance = UnitGetDistance(hUnit, ptNear->hPlayer);
-                              if (UnitGetClass(hUnit) == kLurcher && !SUnitIsDead(hUnit) &&
+                              if (UnitGetClass(hUnit) == MONSTER_PACK_LURCHER && !SUnitIsDead(hUnit) &&
                                   nDistance < ptNear->nDistance)
                               {
                                   *ptNear = {ptNear->hPlayer, UnitGetId(hUnit), nDistance, UnitGetPosX(hUnit),
@@ -197,10 +195,10 @@ TEST_F(AiHostTest, TheWildLevelsMonstersWalkUpAndStrikeAPlayerWhoStandsStill)
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
         ASSERT_NE(hPlayer, nullptr);
-        LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
+        LevelWarpPlayer(ptGame, hPlayer, LEVEL_THORNFIELD, 0);
         const HROOM hRoom = UnitGetRoom(hPlayer);
         ASSERT_NE(hRoom, nullptr);
-        EXPECT_EQ(DungeonGetRoomLevelId(hRoom), kWildLevel);
+        EXPECT_EQ(DungeonGetRoomLevelId(hRoom), LEVEL_THORNFIELD);
         SrvUnlockGame(ptGame);
     }
     // Let the level's rooms around the player fill, then come near the wolves.
@@ -210,7 +208,7 @@ TEST_F(AiHostTest, TheWildLevelsMonstersWalkUpAndStrikeAPlayerWhoStandsStill)
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
-        EXPECT_NE(MonUniqueSpawnBoss(ptGame, UnitGetRoom(hPlayer), nullptr, kLurcher, 0,
+        EXPECT_NE(MonUniqueSpawnBoss(ptGame, UnitGetRoom(hPlayer), nullptr, MONSTER_PACK_LURCHER, 0,
                                      UnitGetPosX(hPlayer) + 8, UnitGetPosY(hPlayer)),
                   nullptr);
         SrvUnlockGame(ptGame);
@@ -265,8 +263,8 @@ TEST_F(AiHostTest, AChargingPackBesideThePlayerStrikesAndStopsWalking)
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
-        LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
-        ASSERT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), kWildLevel);
+        LevelWarpPlayer(ptGame, hPlayer, LEVEL_THORNFIELD, 0);
+        ASSERT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), LEVEL_THORNFIELD);
         SrvUnlockGame(ptGame);
     }
     Step(25);
@@ -274,7 +272,7 @@ TEST_F(AiHostTest, AChargingPackBesideThePlayerStrikesAndStopsWalking)
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
-        EXPECT_NE(MonUniqueSpawnBoss(ptGame, UnitGetRoom(hPlayer), nullptr, kLurcher, 0,
+        EXPECT_NE(MonUniqueSpawnBoss(ptGame, UnitGetRoom(hPlayer), nullptr, MONSTER_PACK_LURCHER, 0,
                                      UnitGetPosX(hPlayer) + 8, UnitGetPosY(hPlayer)),
                   nullptr);
         SrvUnlockGame(ptGame);
@@ -301,7 +299,7 @@ TEST_F(AiHostTest, AChargingPackBesideThePlayerStrikesAndStopsWalking)
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
         ASSERT_NE(hPlayer, nullptr);
         // The player stands and never falls.
-        StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, 7, 0), 0);
+        StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), 0);
         struct SVISIT
         {
             HUNIT hPlayer;
@@ -350,8 +348,6 @@ TEST_F(AiHostTest, AChargingPackBesideThePlayerStrikesAndStopsWalking)
 // goes with him through a warp to the wild level.
 TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
 {
-    constexpr int32_t kGuard = 560;
-    constexpr int32_t kTown = 1;
     const uint16_t wGameId = m_tHost.CreateGame("Hired");
     katest::ScriptedClient tClient(CLIENT, wGameId, "Employer");
     ASSERT_TRUE(m_tHost.Enter(tClient));
@@ -385,8 +381,8 @@ TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
         ASSERT_NE(hPlayer, nullptr);
-        ASSERT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), kTown);
-        HUNIT hGuard = MonSpawnAtUnit(ptGame, hPlayer, kGuard, MONMODE_NEUTRAL, 4, 0);
+        ASSERT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), LEVEL_HEARTHOLD);
+        HUNIT hGuard = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_GUARD_HIRELING, MONMODE_NEUTRAL, 4, 0);
         ASSERT_NE(hGuard, nullptr);
         const SHIRELINGHIRE tHire{0, 4242};
         MonsterAIHireling(ptGame, hPlayer, hGuard, 0xFFFF, &tHire, 0);
@@ -425,8 +421,8 @@ TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
-        LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
-        EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), kWildLevel);
+        LevelWarpPlayer(ptGame, hPlayer, LEVEL_THORNFIELD, 0);
+        EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), LEVEL_THORNFIELD);
         SrvUnlockGame(ptGame);
     }
     int32_t nNear = -1;
@@ -489,7 +485,7 @@ TEST_P(AiCorpseHostTest, ALevelsCorpseUserUsesACorpseNearIt)
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
         ASSERT_NE(hPlayer, nullptr);
-        LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
+        LevelWarpPlayer(ptGame, hPlayer, LEVEL_THORNFIELD, 0);
         nFullLife = StatsGetUnitStat(hPlayer, STAT_LIFE, 0);
         HUNIT hUser = MonSpawnAtUnit(ptGame, hPlayer, nUser, MONMODE_NEUTRAL, 6, 0);
         ASSERT_NE(hUser, nullptr);
@@ -497,7 +493,7 @@ TEST_P(AiCorpseHostTest, ALevelsCorpseUserUsesACorpseNearIt)
         HUNIT hDead = nullptr;
         if (bEat)
         {
-            hDead = MonSpawnAtUnit(ptGame, hPlayer, kLurcher, MONMODE_NEUTRAL, 8, 0);
+            hDead = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_PACK_LURCHER, MONMODE_NEUTRAL, 8, 0);
         }
         else
         {

@@ -31,23 +31,18 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 33;
-constexpr LEVELID kWildLevel = 2;
 constexpr int32_t kFrames = 300;
 constexpr int32_t kLongestMode = 100; // frames; a mode without its animation lasts 2048
 constexpr int32_t kStarts = 2;        // a second start: the first action ended and the think went on
 constexpr int32_t kSeed = 8712;
-constexpr int32_t kCreeper = 8; // a plant: the prey stays where it is put
-constexpr LEVELID kAct1Town = 1;
-constexpr LEVELID kAct2Town = 40;
-constexpr int32_t kSummonDoFunc = 15; // a fighter with a limited life span
-constexpr int32_t kPostReach = 2;     // a character at its post stays this near
-constexpr int32_t kStoneShard = 5;    // the missile of the turning, the short shot and the volleys
-constexpr int32_t kThunderBolt = 11;  // the missile of the hulk's ring
-constexpr int32_t kOutOfReach = 8;    // a caster this far off casts rather than strikes
-constexpr int32_t kLurcher = 10;
+constexpr int32_t kCreeper = 8;             // a plant: the prey stays where it is put
+constexpr int32_t kSummonDoFunc = 15;       // a fighter with a limited life span
+constexpr int32_t kPostReach = 2;           // a character at its post stays this near
+constexpr int32_t kStoneShard = 5;          // the missile of the turning, the short shot and the volleys
+constexpr int32_t kThunderBolt = 11;        // the missile of the hulk's ring
+constexpr int32_t kOutOfReach = 8;          // a caster this far off casts rather than strikes
 constexpr uint32_t kCalledFlag = 0x4000000; // a monster a skill called: it gives no experience
-constexpr LEVELID kWalkerLevel = 86;
-constexpr int32_t kWalkerRoomFirst = 1131; // level 86's quest rooms
+constexpr int32_t kWalkerRoomFirst = 1131;  // level 86's quest rooms
 constexpr int32_t kWalkerRoomLast = 1134;
 constexpr int32_t kWalkerQuest = 32; // the record index of the walker's quest
 constexpr int32_t kCreditFrames = 200;
@@ -74,7 +69,7 @@ struct SCASE
     int32_t eAction = MONMODE_ATTACK1;
     int32_t nPrey = -1;        // a monster placed beside it too
     int32_t nPreyDistance = 3; // how far east of it (0: right beside it)
-    LEVELID eLevel = kWildLevel;
+    LEVELID eLevel = LEVEL_THORNFIELD;
     EPLACE ePlace = EPLACE::BESIDE;
     int32_t nFrames = kFrames;
     bool bEnds = false; // its row lets it die before the watch is over
@@ -221,7 +216,7 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsWhereAGamePutsItAndNeverHangs)
          .nClass = 27,
          .eAction = MONMODE_SEQUENCE,
          .bEnds = true,
-         .nCalls = kLurcher},
+         .nCalls = MONSTER_PACK_LURCHER},
         // The hunt lurcher strikes a monster beside it until its time is up;
         // it never walks, so the prey is put in its reach.
         {.pszRow = "timed minion",
@@ -236,25 +231,29 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsWhereAGamePutsItAndNeverHangs)
          .nAi = 41,
          .nClass = 266,
          .eAction = MONMODE_WALK,
-         .eLevel = kAct1Town,
+         .eLevel = LEVEL_HEARTHOLD,
          .ePlace = EPLACE::MAP,
          .nFrames = 3 * kFrames},
         {.pszRow = "town guard",
          .nAi = 58,
          .nClass = 210,
          .eAction = kKeepsPost,
-         .eLevel = kAct2Town,
+         .eLevel = LEVEL_SANDREACH,
          .ePlace = EPLACE::MAP},
         // The passage guide, whom quest 11's marker by the town's east wall
         // brings in, here beside the player.
-        {.pszRow = "quest follower", .nAi = 81, .nClass = 331, .eAction = kKeepsPost, .eLevel = kAct2Town},
+        {.pszRow = "quest follower",
+         .nAi = 81,
+         .nClass = 331,
+         .eAction = kKeepsPost,
+         .eLevel = LEVEL_SANDREACH},
         // The walker leads the player to his point, where he vanishes and
         // the act's players get the quest's flag.
         {.pszRow = "quest walker",
          .nAi = 91,
          .nClass = 368,
          .eAction = MONMODE_WALK,
-         .eLevel = kWalkerLevel,
+         .eLevel = LEVEL_SWAMP_SHRINE,
          .ePlace = EPLACE::QUEST_ROOM,
          .nFrames = 3 * kFrames,
          .bEnds = true,
@@ -273,7 +272,7 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsWhereAGamePutsItAndNeverHangs)
         FixSeed(kSeed);
         Enter(m_tHost.CreateGame(tCase.pszRow), "Watcher");
         Toughen();
-        if (tCase.eLevel != kAct1Town)
+        if (tCase.eLevel != LEVEL_HEARTHOLD)
         {
             ASSERT_TRUE(WarpTo(tCase.eLevel));
         }

@@ -36,7 +36,7 @@ class AiLaterTest : public katest::AiRowFixture
 {
 protected:
     // A class 19 rows after the fixture class: the fixture class is its companion.
-    static constexpr int32_t kArtilleryClass = kMonsterClass + 19;
+    static constexpr int32_t kArtilleryClass = MONSTER_THRALL + 19;
 };
 
 TEST_F(AiLaterTest, ArtilleryDiesOnItsFirstThinkWhenItsCompanionLiesDeadBehindIt)
@@ -54,10 +54,10 @@ TEST_F(AiLaterTest, ArtilleryDiesOnItsFirstThinkWhenItsCompanionLiesDeadBehindIt
         bool bDies;
     };
     const SCase atCases[] = {
-        {kMonsterClass, true, 20, true},    // dead in the room behind
-        {kMonsterClass, false, 20, false},  // alive there
+        {MONSTER_THRALL, true, 20, true},   // dead in the room behind
+        {MONSTER_THRALL, false, 20, false}, // alive there
         {kArtilleryClass, true, 20, false}, // dead, but of its own class
-        {kMonsterClass, true, 100, false},  // dead in the room ahead
+        {MONSTER_THRALL, true, 100, false}, // dead in the room ahead
     };
     PlayerAt(70, 70);
     for (const SCase& tCase : atCases)

@@ -117,13 +117,12 @@ TEST_F(AiMeleeTest, EachRowTakesItsOneAction)
 
 TEST_F(AiMeleeTest, Row3RunsWithoutARollOnItsRunLevel)
 {
-    constexpr LEVELID kRunLevel = 17;
     SetAip({100, 5});
     PlayerAt(kFar, 60);
     HUNIT hUnit = Thinker(3);
     SDRLGLEVEL* ptLevel = UnitGetRoom(hUnit)->ptDrlgRoom->ptDrlgLevel;
     const LEVELID eSaved = ptLevel->eLevelId;
-    ptLevel->eLevelId = kRunLevel;
+    ptLevel->eLevelId = LEVEL_DROWNED_CATACOMBS;
     const SSEED tSeed = hUnit->tSeed;
     Think(hUnit);
     ptLevel->eLevelId = eSaved;

@@ -22,7 +22,6 @@ namespace AiOwnerCasterHostTestLocal
 namespace
 {
 
-constexpr LEVELID kField = 2;
 constexpr int32_t kSeed = 61;
 // SKILL_TRIAD_OF_WISPS: the mage's skill that calls three wisps
 // SKILL_WISP_SPARKS: the skill the wisps cast
@@ -41,7 +40,7 @@ TEST_F(AiOwnerCasterHostTest, EachWispSendsOutTheSparksOfItsSkill)
     FixSeed(kSeed);
     std::unique_ptr<katest::ScriptedClient> pClient;
     JoinGame("Wisps", "Caller", &pClient, CHARCLASS_MAGE);
-    ASSERT_TRUE(WarpTo(kField));
+    ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
     int32_t nX = 0;
     int32_t nY = 0;
     WithGame(

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaGame/PLAYER/PlayerServices.h"
@@ -220,7 +221,7 @@ TEST_F(AiMimicTest, OnlyTheOwnersClassSkillsThatFitTheSituationAreUsable)
         SCOPED_TRACE(tCase.szWhat);
         Row(0).nCharClass = static_cast<int8_t>(tCase.nCharClass);
         Row(0).nAiType = static_cast<uint8_t>(tCase.nAiType);
-        Row(0).nSummon = static_cast<int16_t>(tCase.nSummon == -2 ? kMonsterClass : tCase.nSummon);
+        Row(0).nSummon = static_cast<int16_t>(tCase.nSummon == -2 ? MONSTER_THRALL : tCase.nSummon);
         Row(0).nPetType = static_cast<int8_t>(tCase.nPetType);
         SkillsSetLevel(hPet, Skill(0), 1, 0, __FILE__, __LINE__);
         Ai(hPet)->nParam1 = Now() + tCase.nReadyFrame;
@@ -246,7 +247,7 @@ TEST_F(AiMimicTest, TheMimicNeverUsesAForeignOrSelfSummoningSkill)
     {
         SCOPED_TRACE(bForeign ? "another class" : "summons its own kind");
         Row(1).nCharClass = static_cast<int8_t>(bForeign ? 1 : kOwnerClass);
-        Row(1).nSummon = static_cast<int16_t>(bForeign ? -1 : kMonsterClass);
+        Row(1).nSummon = static_cast<int16_t>(bForeign ? -1 : MONSTER_THRALL);
         for (const bool bLeft : {true, false})
         {
             Hold(hOwner, bLeft ? Skill(1) : Skill(0), bLeft ? Skill(0) : Skill(1));

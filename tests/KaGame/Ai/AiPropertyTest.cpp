@@ -380,7 +380,7 @@ TEST_F(AiGroupPropertyTest, GroupsFightOnWhileTheirMembersDie)
     constexpr int32_t kLeaderDies = 1000;
     SSEED tSeed{4242, 7};
     HUNIT ahPlayers[2] = {Target(&tSeed), Target(&tSeed)};
-    HUNIT hBoss = MonUniqueSpawnBoss(m_ptGame, Room(4), nullptr, kMonsterClass, 1);
+    HUNIT hBoss = MonUniqueSpawnBoss(m_ptGame, Room(4), nullptr, MONSTER_THRALL, 1);
     ASSERT_NE(hBoss, nullptr);
     HUNIT hLeader = MonsterAt(30, 50);
     AISetOwner(m_ptGame, hLeader, UnitGetId(hLeader), UNIT_MONSTER, 1, 1);

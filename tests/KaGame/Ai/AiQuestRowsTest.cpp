@@ -37,7 +37,6 @@ namespace
 constexpr int32_t kTrioRow = 133;
 constexpr int32_t kWaveRow = 134;
 constexpr int32_t kExitSeekerRow = 138;
-constexpr int32_t kExitObject = 563;
 
 class AiQuestRowsTest : public katest::AiRowFixture
 {
@@ -71,7 +70,8 @@ TEST_F(AiQuestRowsTest, TheWaveMasterCallsFiveWavesThenChangesClass)
     const uint32_t dwId = UnitGetId(hUnit);
     // The waves' superuniques: the bundled rows of the first, second, fourth
     // and fifth waves have no message, so those go on unannounced.
-    const SSUPERUNIQUESTATS* ptFirst = DataTablesGetSuperUnique(sgtDataTables.pwSuperUniqueLookup[61]);
+    const SSUPERUNIQUESTATS* ptFirst =
+        DataTablesGetSuperUnique(sgtDataTables.pwSuperUniqueLookup[SUPERUNIQUE_WARDEN_61]);
     ASSERT_NE(ptFirst, nullptr);
     EXPECT_LT(ptFirst->nMonSound, 0);
     std::vector<int32_t> vWaves;
@@ -133,7 +133,7 @@ TEST_F(AiQuestRowsTest, TheExitSeekerVanishesAtTheExitAndWalksToItFromAfar)
 {
     m_tRow->nAiParam[0][0] = 10;
     PlayerAt(10, 80);
-    At(UNIT_OBJECT, kExitObject, 10, 55);
+    At(UNIT_OBJECT, OBJECT_WAY_MARK, 10, 55);
     HUNIT hNear = Thinker(kExitSeekerRow, 10, 60);
     const uint32_t dwNear = UnitGetId(hNear);
     HUNIT hFar = Thinker(kExitSeekerRow, 10, 75);
@@ -147,16 +147,13 @@ TEST_F(AiQuestRowsTest, TheExitSeekerVanishesAtTheExitAndWalksToItFromAfar)
 class AiQuestRowsActTest : public katest::Act5Fixture
 {
 protected:
-    static constexpr int32_t kGroupLevel = 111;
-    static constexpr int32_t kRitualLevel = 120;
-    static constexpr int32_t kCaptive = 534;
     static constexpr int32_t kJailer = 434;
 
     AiQuestRowsActTest()
-        : Act5Fixture({kAct5Town, kGroupLevel, kRitualLevel}),
-          m_tCaptiveRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kCaptive))),
-          m_tWatcherRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
-          m_tWatcherRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)))
+        : Act5Fixture({LEVEL_FROSTHOLD, LEVEL_WHITECAP_HEIGHTS, LEVEL_SUMMIT_HALLS}),
+          m_tCaptiveRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_STOCKADE_CAPTIVE))),
+          m_tWatcherRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL))),
+          m_tWatcherRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(MONSTER_THRALL)))
     {
         m_tWatcherRow->nAI = 132;
         m_tWatcherRow2->dwModes |= 1u << MONMODE_NEUTRAL | 1u << MONMODE_ATTACK1;
@@ -169,17 +166,17 @@ protected:
     // The first captive group, freed by a jailer's death beside it.
     std::vector<HUNIT> FreedGroup(HUNIT hPlayer)
     {
-        const HROOM hRoom = Room(RoomOf(kGroupLevel));
+        const HROOM hRoom = Room(RoomOf(LEVEL_WHITECAP_HEIGHTS));
         const int32_t nX = hRoom->tCoords.nX + 10;
         const int32_t nY = hRoom->tCoords.nY + hRoom->tCoords.nSizeGameY / 2;
-        SOBJECTINITPARAM tInit = InitRequest(PlaceAt(UNIT_OBJECT, 1, RoomOf(kGroupLevel), nX, nY));
+        SOBJECTINITPARAM tInit = InitRequest(PlaceAt(UNIT_OBJECT, 1, RoomOf(LEVEL_WHITECAP_HEIGHTS), nX, nY));
         A5Q2ObjInitFunc62(&tInit);
-        const HUNIT hJailer = PlaceAt(UNIT_MONSTER, kJailer, RoomOf(kGroupLevel), nX, nY + 1);
-        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hJailer, 32));
+        const HUNIT hJailer = PlaceAt(UNIT_MONSTER, kJailer, RoomOf(LEVEL_WHITECAP_HEIGHTS), nX, nY + 1);
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hJailer, QUESTID_A5_CAPTIVES));
         UnitSetMode(hJailer, MONMODE_DEAD);
         QUESTSMonsterKilled(m_ptGame, hJailer, hPlayer);
         std::vector<HUNIT> vGroup;
-        for (const HUNIT hCaptive : Monsters(kCaptive))
+        for (const HUNIT hCaptive : Monsters(MONSTER_STOCKADE_CAPTIVE))
         {
             if (UnitGetRoom(hCaptive) != nullptr && std::abs(UnitGetPosX(hCaptive) - nX) <= 10)
             {
@@ -193,19 +190,19 @@ protected:
     {
         void (*const pfnInits[3])(SOBJECTINITPARAM*) = {A5Q5ObjInitFunc65, A5Q5ObjInitFunc63,
                                                         A5Q5ObjInitFunc64};
-        const SUNITPOINT tCentre = CentreOf(RoomOf(kRitualLevel));
+        const SUNITPOINT tCentre = CentreOf(RoomOf(LEVEL_SUMMIT_HALLS));
         for (int32_t n = 0; n < 3; ++n)
         {
             const HUNIT hAltar = PlaceAt(UNIT_OBJECT, kAltarClasses[static_cast<size_t>(n)],
-                                         RoomOf(kRitualLevel), tCentre.nX - 8 + 8 * n, tCentre.nY - 6);
+                                         RoomOf(LEVEL_SUMMIT_HALLS), tCentre.nX - 8 + 8 * n, tCentre.nY - 6);
             SOBJECTINITPARAM tInit = InitRequest(hAltar);
             pfnInits[n](&tInit);
         }
-        const HUNIT hRitual = PlaceAt(UNIT_OBJECT, 1, RoomOf(kRitualLevel), tCentre.nX, tCentre.nY + 6);
+        const HUNIT hRitual = PlaceAt(UNIT_OBJECT, 1, RoomOf(LEVEL_SUMMIT_HALLS), tCentre.nX, tCentre.nY + 6);
         SOBJECTINITPARAM tInit = InitRequest(hRitual);
         A5Q5ObjInitFunc72(&tInit);
-        Quest(35)->bState = 3;
-        const HUNIT hPlayer = Act5Player(kRitualLevel);
+        Quest(QUESTID_A5_RITUAL)->bState = 3;
+        const HUNIT hPlayer = Act5Player(LEVEL_SUMMIT_HALLS);
         UnitSetMode(hRitual, OBJECTMODE_NEUTRAL);
         SOBJECTPARAM tParam = OperateRequest(hRitual, hPlayer);
         A5Q5ObjOperateFunc65(&tParam);
@@ -221,8 +218,8 @@ protected:
 
 TEST_F(AiQuestRowsActTest, ACaptiveOfAGroupThatExitedVanishesAtItsNextThink)
 {
-    Quest(32)->bState = 2;
-    const HUNIT hPlayer = Act5Player(kGroupLevel);
+    Quest(QUESTID_A5_CAPTIVES)->bState = 2;
+    const HUNIT hPlayer = Act5Player(LEVEL_WHITECAP_HEIGHTS);
     const std::vector<HUNIT> vGroup = FreedGroup(hPlayer);
     ASSERT_GE(vGroup.size(), 2u);
     A5Q2OpenGroupExit(m_ptGame, hPlayer, vGroup[0]);
@@ -245,9 +242,9 @@ TEST_F(AiQuestRowsActTest, ACaptiveOfAGroupThatExitedVanishesAtItsNextThink)
 
 TEST_F(AiQuestRowsActTest, TheWatcherKeepsItsRoomAndSealsOnceThePortalsAreGone)
 {
-    const HROOM hTown = Room(RoomOf(kAct5Town));
-    const HUNIT hWatcher = PlaceAt(UNIT_MONSTER, kMonsterClass, RoomOf(kAct5Town), hTown->tCoords.nX + 10,
-                                   hTown->tCoords.nY + 10);
+    const HROOM hTown = Room(RoomOf(LEVEL_FROSTHOLD));
+    const HUNIT hWatcher = PlaceAt(UNIT_MONSTER, MONSTER_THRALL, RoomOf(LEVEL_FROSTHOLD),
+                                   hTown->tCoords.nX + 10, hTown->tCoords.nY + 10);
     AISetState(m_ptGame, hWatcher, SUnitGetAiControl(hWatcher), 0);
     SkillsSetLevel(hWatcher, SKILL_PORTAL_SEAL, 1, 0, __FILE__, __LINE__);
     SDRLGROOM* ptRoom = UnitGetRoom(hWatcher)->ptDrlgRoom;
@@ -267,8 +264,8 @@ TEST_F(AiQuestRowsActTest, TheWatcherKeepsItsRoomAndSealsOnceThePortalsAreGone)
 
 TEST_F(AiQuestRowsActTest, TheTrioTakesTargetsOnItsOwnLevelOnceThePortalsAreGone)
 {
-    const HROOM hRitual = Room(RoomOf(kRitualLevel));
-    const HUNIT hUnit = PlaceAt(UNIT_MONSTER, MONSTER_MIRE_WARDEN, RoomOf(kRitualLevel),
+    const HROOM hRitual = Room(RoomOf(LEVEL_SUMMIT_HALLS));
+    const HUNIT hUnit = PlaceAt(UNIT_MONSTER, MONSTER_MIRE_WARDEN, RoomOf(LEVEL_SUMMIT_HALLS),
                                 hRitual->tCoords.nX + 5, hRitual->tCoords.nY + 5);
     SAIPARMS tParms{SUnitGetAiControl(hUnit),
                     nullptr,
@@ -276,7 +273,7 @@ TEST_F(AiQuestRowsActTest, TheTrioTakesTargetsOnItsOwnLevelOnceThePortalsAreGone
                     0,
                     DataTablesGetMonStats(MONSTER_MIRE_WARDEN),
                     MonsterGetStats2Row(MONSTER_MIRE_WARDEN)};
-    const HUNIT hInTown = Act5Player(kAct5Town);
+    const HUNIT hInTown = Act5Player(LEVEL_FROSTHOLD);
     TargetsCreatePlayerList(m_ptGame, hInTown, 0);
     // While the ritual's portals stand, and with nobody on its level, it waits.
     AITrioThink(m_ptGame, hUnit, &tParms);
@@ -295,7 +292,7 @@ TEST_F(AiQuestRowsActTest, TheTrioTakesTargetsOnItsOwnLevelOnceThePortalsAreGone
             const HUNIT hAimed = PathGetTargetUnit(hUnit->hPath);
             ASSERT_NE(hAimed, nullptr);
             EXPECT_NE(hAimed, hInTown);
-            EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hAimed)), kRitualLevel);
+            EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hAimed)), LEVEL_SUMMIT_HALLS);
         }
     }
     EXPECT_GT(nActions, 0);

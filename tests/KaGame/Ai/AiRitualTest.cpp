@@ -192,7 +192,7 @@ TEST_F(AiRitualTest, RidersWithoutTheirFixedRowsFightOnFoot)
     {
         vRows.push_back(std::make_unique<katest::ScopedRow<SMONSTERSTATS>>(
             const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(nClass))));
-        **vRows.back() = *DataTablesGetMonStats(kMonsterClass);
+        **vRows.back() = *DataTablesGetMonStats(MONSTER_THRALL);
         (*vRows.back())->nAiParam[0][0] = 3; // a mount farther than 3 is walked to
     }
     HUNIT hMount = MonsterAt(40, 60);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/TestSupport.h"
@@ -158,7 +159,7 @@ TEST_F(AiSearchTest, SearchKindsCountAndFind)
     EXPECT_EQ(tFriends.nCount, 1);
     EXPECT_EQ(tFriends.hBest, hFriend);
 
-    SAISEARCHCLASS tClass{kMonsterClass, 100, 0};
+    SAISEARCHCLASS tClass{MONSTER_THRALL, 100, 0};
     const SAISEARCH tClassSearch{&tClass, nullptr, 12};
     AISearchUnits(m_ptGame, m_hMonster, &tClassSearch);
     EXPECT_EQ(tClass.nCount, 3);

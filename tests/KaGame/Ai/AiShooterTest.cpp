@@ -154,7 +154,7 @@ TEST_F(AiShooterTest, LinedUpShootersOfEarlyLevelsAttackWithChoiceZero)
     SetAip({0, 100, 20});
     m_ptGame->dwFrame += 5;
     PlayerAt(11, 70);
-    SREGIONSTATS* ptRegion = MonRegionGet(m_ptGame->ptMonsterRegions, kWildLevel);
+    SREGIONSTATS* ptRegion = MonRegionGet(m_ptGame->ptMonsterRegions, LEVEL_THORNFIELD);
     ASSERT_NE(ptRegion, nullptr);
     EXPECT_EQ(ptRegion->nAttackChoice, -1);
     HUNIT hUnit = Thinker(78);

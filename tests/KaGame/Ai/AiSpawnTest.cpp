@@ -225,7 +225,7 @@ TEST_F(AiSpawnTest, AnOpenNestOfAServerChosenSpawnClassSpawnsItsOwnSpawnClass)
         HUNIT hNest = Thinker(76);
         Think(hNest); // the first think sets the budget and opens the nest
         ASSERT_EQ(Ai(hNest)->nParam2, 2);
-        Ai(hNest)->nSpawnClass = kMonsterClass;
+        Ai(hNest)->nSpawnClass = MONSTER_THRALL;
         Ai(hNest)->nParam1 = Now() - 1;
         UnitSetMode(hNest, MONMODE_SKILL4);
         EventRemoveUnitEvents(m_ptGame, hNest, UNIT_EVENT_AI, 0);
@@ -241,8 +241,8 @@ TEST_F(AiSpawnTest, AnOpenNestOfAServerChosenSpawnClassSpawnsItsOwnSpawnClass)
 // no read past the table; the bundled table gives a class of it.
 TEST_F(AiSpawnTest, TheSummonClassOfAShortTableIsNone)
 {
-    const bool bHasRow = DataTablesGetMonStats(301) != nullptr;
-    EXPECT_EQ(AIGetRow68SummonClass(kMonsterClass) >= 0, bHasRow);
+    const bool bHasRow = DataTablesGetMonStats(MONSTER_SUN_BROOD) != nullptr;
+    EXPECT_EQ(AIGetRow68SummonClass(MONSTER_THRALL) >= 0, bHasRow);
     EXPECT_EQ(AIGetRow68SummonClass(-5) >= 0, bHasRow);
     EXPECT_EQ(AIGetRow68SummonClass(100000) >= 0, bHasRow);
 }

@@ -328,8 +328,8 @@ TEST_F(AiThinkStatesTest, TheGuardsScriptedSkillsRestart700FramesAfterTheLastSte
     ptAi->ptNpcScript = &tScript;
     SAIPARMS tParms{};
     tParms.ptAi = ptAi;
-    tParms.ptMonsterStats = DataTablesGetMonStats(kMonsterClass);
-    tParms.ptMonsterStats2 = MonsterGetStats2Row(kMonsterClass);
+    tParms.ptMonsterStats = DataTablesGetMonStats(MONSTER_THRALL);
+    tParms.ptMonsterStats2 = MonsterGetStats2Row(MONSTER_THRALL);
 
     // Steps near the wrap of the frame counter: a signed difference would
     // see them 4 billion frames apart.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
@@ -20,7 +21,6 @@ namespace AiTownHostTestLocal
 namespace
 {
 
-constexpr int32_t kHerbwife = 148;
 constexpr uint8_t kNpcMark = 0x8A;
 constexpr uint8_t kTalkAnswer = 0x27;
 constexpr uint8_t kHalt = 89;
@@ -63,7 +63,7 @@ TEST_F(AiTownHostTest, TheHerbwifeGreetsKeepsStillWhileTalkingAndWalksToTheHaltP
 {
     std::unique_ptr<katest::ScriptedClient> pClient;
     JoinGame("Town talk", "Greeter", &pClient);
-    const uint32_t dwHerbwife = FindUnit(UNIT_MONSTER, kHerbwife);
+    const uint32_t dwHerbwife = FindUnit(UNIT_MONSTER, MONSTER_HERBWIFE);
     ASSERT_NE(dwHerbwife, 0u);
     ASSERT_TRUE(WalkUpTo(UNIT_MONSTER, dwHerbwife));
 

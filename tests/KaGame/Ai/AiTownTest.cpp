@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/UNITS/Units.h"
@@ -290,7 +291,7 @@ TEST_F(AiTownTest, AScriptedSkillWithoutItsModeIsLoggedAndPlaysModeOne)
         ASSERT_NE(ptAct, nullptr);
         EXPECT_EQ(ptAct->anArgs[0], bHasMode ? MONMODE_SKILL1 : MONMODE_NEUTRAL);
         EXPECT_EQ(ptAct->anArgs[1], nX);
-        EXPECT_EQ(tLog.Count("NPC: " + std::to_string(kMonsterClass) + " tried to skill1"),
+        EXPECT_EQ(tLog.Count("NPC: " + std::to_string(MONSTER_THRALL) + " tried to skill1"),
                   bHasMode ? 0u : 1u);
         SUnitFreeUnit(m_ptGame, hUnit);
     }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -186,15 +187,14 @@ TEST_F(BundledWarpHostTest, AGuardedTileIsPassedOnlyThroughItsObjectButLeadsBack
 // its room's warp into level 95.
 TEST_F(BundledWarpHostTest, TheLeverOpensTheSealedWarpOnToTheLevelBeside)
 {
-    constexpr LEVELID kSealed = 94;
     constexpr int32_t kSealedWarp = 353;
     constexpr int32_t kLever = 367;
     FixSeed(15);
     std::unique_ptr<katest::ScriptedClient> pClient;
     JoinGame("Seal", "Opener", &pClient);
-    ASSERT_TRUE(WarpTo(kSealed));
-    const uint32_t dwWarp = FindUnit(UNIT_OBJECT, kSealedWarp, kSealed);
-    const uint32_t dwLever = FindUnit(UNIT_OBJECT, kLever, kSealed);
+    ASSERT_TRUE(WarpTo(LEVEL_COUNCIL_HALL));
+    const uint32_t dwWarp = FindUnit(UNIT_OBJECT, kSealedWarp, LEVEL_COUNCIL_HALL);
+    const uint32_t dwLever = FindUnit(UNIT_OBJECT, kLever, LEVEL_COUNCIL_HALL);
     ASSERT_NE(dwWarp, 0u) << "the sealed warp stands in the room he arrived in";
     ASSERT_NE(dwLever, 0u);
     const auto Operate = [&](uint32_t dwObject)
@@ -204,7 +204,7 @@ TEST_F(BundledWarpHostTest, TheLeverOpensTheSealedWarpOnToTheLevelBeside)
         Step(50);
     };
     Operate(dwWarp);
-    EXPECT_EQ(PlayerLevel(), kSealed) << "sealed, it takes nobody";
+    EXPECT_EQ(PlayerLevel(), LEVEL_COUNCIL_HALL) << "sealed, it takes nobody";
     Operate(dwLever);
     Operate(dwWarp);
     EXPECT_EQ(PlayerLevel(), 95) << "opened by the lever";
@@ -299,8 +299,6 @@ protected:
 // other. A refused player stays where he stood and walks on.
 TEST_F(WarpRefusalHostTest, AWaypointTripIntoACrowdedArrivalIsRefused)
 {
-    constexpr LEVELID kTown = 1;
-    constexpr LEVELID kFar = 77;
     constexpr int32_t kWaypointClass = 400;
     struct SCASE
     {
@@ -317,10 +315,10 @@ TEST_F(WarpRefusalHostTest, AWaypointTripIntoACrowdedArrivalIsRefused)
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
                 uint16_t wWaypoint = 0;
-                ASSERT_TRUE(WaypointGetFromLevel(kFar, &wWaypoint));
+                ASSERT_TRUE(WaypointGetFromLevel(LEVEL_WEBBED_COPSE, &wWaypoint));
                 WaypointSet(UnitGetPlayerInfo(hPlayer)->ptWaypointHistory[ptGame->bDifficulty], wWaypoint);
             });
-        const uint32_t dwWaypoint = FindUnit(UNIT_OBJECT, kWaypointClass, kTown);
+        const uint32_t dwWaypoint = FindUnit(UNIT_OBJECT, kWaypointClass, LEVEL_HEARTHOLD);
         ASSERT_NE(dwWaypoint, 0u);
         ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwWaypoint));
         SendUnitCommand(19, UNIT_OBJECT, dwWaypoint);
@@ -328,21 +326,22 @@ TEST_F(WarpRefusalHostTest, AWaypointTripIntoACrowdedArrivalIsRefused)
         const SSPOT tBefore = PlayerSpot();
         std::vector<uint8_t> vTravel(9, 73);
         SCmdPutDword(vTravel.data(), 1, dwWaypoint);
-        SCmdPutWord(vTravel.data(), 5, kFar);
+        SCmdPutWord(vTravel.data(), 5, LEVEL_WEBBED_COPSE);
         SCmdPutWord(vTravel.data(), 7, 0);
         SendGame(vTravel);
         EXPECT_TRUE(StepUntil(SYSBYTE_IN_GAME, 100)) << "the client is in a game again";
         Step(10);
         if (rtCase.bCrowded)
         {
-            EXPECT_EQ(PlayerLevel(), kTown);
+            EXPECT_EQ(PlayerLevel(), LEVEL_HEARTHOLD);
             EXPECT_EQ(PlayerSpot(), tBefore);
             WithGame(
                 [&](SGAMEDATA* ptGame, HUNIT hPlayer)
                 {
                     int32_t nX = 0;
                     int32_t nY = 0;
-                    EXPECT_EQ(DungeonFindSpawnLocation(ptGame->ptAct[DrlgGetActNum(kFar)], kFar, 0, &nX, &nY,
+                    EXPECT_EQ(DungeonFindSpawnLocation(ptGame->ptAct[DrlgGetActNum(LEVEL_WEBBED_COPSE)],
+                                                       LEVEL_WEBBED_COPSE, 0, &nX, &nY,
                                                        UnitGetSizeX(hPlayer)),
                               nullptr)
                         << "the arrival has no free spot";
@@ -352,7 +351,7 @@ TEST_F(WarpRefusalHostTest, AWaypointTripIntoACrowdedArrivalIsRefused)
         }
         else
         {
-            EXPECT_EQ(PlayerLevel(), kFar);
+            EXPECT_EQ(PlayerLevel(), LEVEL_WEBBED_COPSE);
         }
         pClient->Leave();
         SrvPumpNetwork();
@@ -365,7 +364,6 @@ TEST_F(WarpRefusalHostTest, AWaypointTripIntoACrowdedArrivalIsRefused)
 // on when his client says so.
 TEST_F(WarpRefusalHostTest, AFailedWarpLeavesThePlayerWhereHeStood)
 {
-    constexpr LEVELID kTown = 1;
     for (const int32_t nSeed : {1, 2, 3})
     {
         SCOPED_TRACE(testing::Message() << "seed " << nSeed);
@@ -380,7 +378,7 @@ TEST_F(WarpRefusalHostTest, AFailedWarpLeavesThePlayerWhereHeStood)
                 [&](SGAMEDATA* ptGame, HUNIT hPlayer)
                 { EXPECT_FALSE(SUnitWarpUnit(ptGame, hPlayer, nullptr, tBeyond.nX, tBeyond.nY, 0, 0)); });
             Step(5);
-            EXPECT_EQ(PlayerLevel(), kTown);
+            EXPECT_EQ(PlayerLevel(), LEVEL_HEARTHOLD);
             EXPECT_EQ(PlayerSpot(), tBefore);
         }
         RunTo(tBefore.nX + 10, tBefore.nY);

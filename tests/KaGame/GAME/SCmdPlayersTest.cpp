@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
@@ -177,7 +178,7 @@ TEST_F(SCmdPlayersTest, OwnedMonsterLifeGoesToItsOwnerOnly)
     HUNIT hOwner = nullptr;
     SCLIENT* ptOwner = Player(1, 0x11, "Aldric", &hOwner);
     SCLIENT* ptOther = Player(2, 0x22, "Brina");
-    HUNIT hPet = Unit(UNIT_MONSTER, 0);
+    HUNIT hPet = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     hPet->dwUnitId = 0x33;
     StatsSetUnitStat(hPet, STAT_MAX_LIFE, 100 << 8, 0);
     StatsSetUnitStat(hPet, STAT_LIFE, 50 << 8, 0);
@@ -193,7 +194,7 @@ TEST_F(SCmdPlayersTest, MonsterSkillWithoutClientGoesToItsOwnersClient)
     HUNIT hOwner = nullptr;
     SCLIENT* ptOwner = Player(1, 0x11, "Aldric", &hOwner);
     SCLIENT* ptOther = Player(2, 0x22, "Brina");
-    HUNIT hPet = SkillUnit(UNIT_MONSTER, 0);
+    HUNIT hPet = SkillUnit(UNIT_MONSTER, MONSTER_KESTREL);
     hPet->dwUnitId = 0x33;
     hPet->ptGame = m_ptGame;
     SkillsSetLevel(hPet, 7, 1, 0, __FILE__, __LINE__);

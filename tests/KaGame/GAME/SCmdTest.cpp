@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Arena.h"
@@ -100,7 +101,8 @@ TEST_F(SCmdTest, FixedLayoutsHaveTheirExactBytes)
         {"overlay", [](SCLIENT* c) { SCmdSendUnitOverlay(c, 1, ID, 0x0155); }, "11 01 01020304 5501"},
         {"position", [](SCLIENT* c) { SCmdSendUnitPosition(c, 0, ID, X, Y, 1); },
          "15 00 01020304 3412 7856 01"},
-        {"unit stat dword", [](SCLIENT* c) { SCmdSendUnitStatDword(c, ID, 80, 0x11223344); },
+        {"unit stat dword",
+         [](SCLIENT* c) { SCmdSendUnitStatDword(c, ID, STAT_MAGIC_FIND_PERCENT, 0x11223344); },
          "20 01020304 50 44332211"},
         {"skill quantity without unit", [](SCLIENT* c) { SCmdSendSkillQuantity(c, nullptr, 0x0123, 9); },
          "22 06 00 ffffffff 2301 09 00 00"},
@@ -268,25 +270,32 @@ TEST_F(SCmdTest, StatCommandsSelectTheirSize)
         {"exp +65534", [](SCLIENT* c) { SCmdSendExperienceChange(c, 65534, 0); }, "1b feff"},
         {"exp +65535", [](SCLIENT* c) { SCmdSendExperienceChange(c, 65535, 0); }, "1c ffff0000"},
         {"exp loss", [](SCLIENT* c) { SCmdSendExperienceChange(c, 5, 10); }, "1c 05000000"},
-        {"stat 254", [](SCLIENT* c) { SCmdSendStat(c, 12, 254); }, "1d 0c fe"},
-        {"stat 255", [](SCLIENT* c) { SCmdSendStat(c, 12, 255); }, "1e 0c ff00"},
-        {"stat 65535", [](SCLIENT* c) { SCmdSendStat(c, 12, 65535); }, "1f 0c ffff0000"},
-        {"stat -1", [](SCLIENT* c) { SCmdSendStat(c, 12, 0xFFFFFFFF); }, "1f 0c ffffffff"},
-        {"unit stat 254", [&tUnit](SCLIENT* c) { SCmdSendUnitStat(c, &tUnit, 80, 254); },
+        {"stat 254", [](SCLIENT* c) { SCmdSendStat(c, STAT_LEVEL, 254); }, "1d 0c fe"},
+        {"stat 255", [](SCLIENT* c) { SCmdSendStat(c, STAT_LEVEL, 255); }, "1e 0c ff00"},
+        {"stat 65535", [](SCLIENT* c) { SCmdSendStat(c, STAT_LEVEL, 65535); }, "1f 0c ffff0000"},
+        {"stat -1", [](SCLIENT* c) { SCmdSendStat(c, STAT_LEVEL, 0xFFFFFFFF); }, "1f 0c ffffffff"},
+        {"unit stat 254", [&tUnit](SCLIENT* c) { SCmdSendUnitStat(c, &tUnit, STAT_MAGIC_FIND_PERCENT, 254); },
          "9e 50 01020304 fe"},
-        {"unit stat 65534", [&tUnit](SCLIENT* c) { SCmdSendUnitStat(c, &tUnit, 80, 65534); },
+        {"unit stat 65534",
+         [&tUnit](SCLIENT* c) { SCmdSendUnitStat(c, &tUnit, STAT_MAGIC_FIND_PERCENT, 65534); },
          "9f 50 01020304 feff"},
-        {"unit stat 65535", [&tUnit](SCLIENT* c) { SCmdSendUnitStat(c, &tUnit, 80, 65535); },
+        {"unit stat 65535",
+         [&tUnit](SCLIENT* c) { SCmdSendUnitStat(c, &tUnit, STAT_MAGIC_FIND_PERCENT, 65535); },
          "a0 50 01020304 ffff0000"},
-        {"unit stat 10 to 5", [&tUnit](SCLIENT* c) { SCmdSendUnitStatChange(c, &tUnit, 80, 10, 5); },
+        {"unit stat 10 to 5",
+         [&tUnit](SCLIENT* c) { SCmdSendUnitStatChange(c, &tUnit, STAT_MAGIC_FIND_PERCENT, 10, 5); },
          "a0 50 01020304 05000000"},
-        {"unit stat +254", [&tUnit](SCLIENT* c) { SCmdSendUnitStatChange(c, &tUnit, 80, 10, 264); },
+        {"unit stat +254",
+         [&tUnit](SCLIENT* c) { SCmdSendUnitStatChange(c, &tUnit, STAT_MAGIC_FIND_PERCENT, 10, 264); },
          "a1 50 01020304 fe"},
-        {"unit stat +255", [&tUnit](SCLIENT* c) { SCmdSendUnitStatChange(c, &tUnit, 80, 10, 265); },
+        {"unit stat +255",
+         [&tUnit](SCLIENT* c) { SCmdSendUnitStatChange(c, &tUnit, STAT_MAGIC_FIND_PERCENT, 10, 265); },
          "a2 50 01020304 ff00"},
-        {"unit stat +65535", [&tUnit](SCLIENT* c) { SCmdSendUnitStatChange(c, &tUnit, 80, 0, 65535); },
+        {"unit stat +65535",
+         [&tUnit](SCLIENT* c) { SCmdSendUnitStatChange(c, &tUnit, STAT_MAGIC_FIND_PERCENT, 0, 65535); },
          "a0 50 01020304 ffff0000"},
-        {"no unit", [](SCLIENT* c) { SCmdSendUnitStat(c, nullptr, 80, 1); }, "9e 50 ffffffff 01"},
+        {"no unit", [](SCLIENT* c) { SCmdSendUnitStat(c, nullptr, STAT_MAGIC_FIND_PERCENT, 1); },
+         "9e 50 ffffffff 01"},
     };
     for (const SGOLDEN& tCase : tCases)
     {

@@ -48,7 +48,7 @@ protected:
     // A monster of class 0 in mode 1 with the id ID and no other parts.
     HUNIT Monster()
     {
-        HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+        HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
         hMonster->dwUnitId = ID;
         hMonster->nMode = MONMODE_NEUTRAL;
         StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 100 << 8, 0);
@@ -223,7 +223,7 @@ TEST_F(SCmdUnitsTest, EmptySkillListSendsAnEmptyPacket)
 
 TEST_F(SCmdUnitsTest, UnitSkillCarriesBaseAndBonusLevels)
 {
-    HUNIT hMonster = SkillUnit(UNIT_MONSTER, 0);
+    HUNIT hMonster = SkillUnit(UNIT_MONSTER, MONSTER_KESTREL);
     hMonster->dwUnitId = ID;
     SkillsSetLevel(hMonster, 7, 3, 0, __FILE__, __LINE__);
     SkillsSetBonusLevels(hMonster, 7, 2);

@@ -589,7 +589,7 @@ TEST_F(ItemsCubeTest, BundledTierAndDateRecipes)
 TEST_F(ItemsCubeTest, BundledRestoredFlailTellsItsQuest)
 {
     m_tBook.Set(13, m_tBook.Saved(13));
-    ASSERT_NE(QUESTSGetQuestInfo(m_ptGame, 16), nullptr);
+    ASSERT_NE(QUESTSGetQuestInfo(m_ptGame, QUESTID_A3_ITEMS), nullptr);
     for (const char* szPart : {"qey", "qhr", "qbr", "qf1"})
     {
         InCube(szPart);

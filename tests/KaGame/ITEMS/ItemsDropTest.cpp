@@ -84,8 +84,7 @@ private:
 class ItemsDropTest : public katest::ItemsFixture
 {
 protected:
-    static constexpr LEVELID kLevel = 2;
-    ItemsDropTest() : ItemsFixture(kLevel) {}
+    ItemsDropTest() : ItemsFixture(LEVEL_THORNFIELD) {}
 
     SCOLLISIONPOINT Middle(size_t nRoom = 0) const
     {
@@ -186,7 +185,7 @@ TEST_F(ItemsDropTest, RandomDropAtASpotUsesTheAreaLevel)
     // The area level is the monster level less one, at most 64.
     for (const auto& [nMonsterLevel, nExpected] : {std::pair{80, 64}, std::pair{10, 9}, std::pair{1, 1}})
     {
-        const MonsterLevelOverride tOverride(kLevel, static_cast<int16_t>(nMonsterLevel));
+        const MonsterLevelOverride tOverride(LEVEL_THORNFIELD, static_cast<int16_t>(nMonsterLevel));
         int nMade = 0;
         for (int i = 0; i < 20; ++i)
         {
@@ -273,7 +272,7 @@ TEST_F(ItemsDropTest, FixedDropCodeDropsItsRowOrNothing)
 TEST_F(ItemsDropTest, KindsDroppedForAnOwner)
 {
     SetExpansion(true);
-    const MonsterLevelOverride tOverride(kLevel, 30);
+    const MonsterLevelOverride tOverride(LEVEL_THORNFIELD, 30);
     const SITEMSTATSDATATBLDESC* ptDesc = DataTablesGetItemStatsDesc();
     EXPECT_EQ(ptDesc->nGoldIndex, ItemIndex("gld"));
     HUNIT hMonster = Monster(1);

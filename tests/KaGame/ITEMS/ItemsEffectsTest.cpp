@@ -65,11 +65,11 @@ TEST_F(ItemsEffectsTest, CurrentValuesFollowTheirMaximumInProportion)
 
 TEST_F(ItemsEffectsTest, AMonsterRegainsLifeByItsNewMaximum)
 {
-    ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     tRow->nDamageRegen = 16;
     HUNIT hMonster = Monster();
     ITEMSStatChangedCallback(m_ptGame, hMonster, nullptr, STAT_MAX_LIFE << 16, 0, 100 * 256);
-    EXPECT_EQ(StatsGetUnitStat(hMonster, 74, 0), 100);
+    EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_LIFE_REGEN_PER_FRAME, 0), 100);
 }
 
 TEST_F(ItemsEffectsTest, AnItemWorksThroughAnotherItemsBonusAndStopsWithoutIt)
@@ -140,7 +140,7 @@ TEST_F(ItemsEffectsTest, ABrokenItemCountsForNothingUntilRepaired)
 TEST_F(ItemsEffectsTest, ScrollsGrantTheirSkillWithoutSkillPoints)
 {
     HUNIT hPlayer = Hero();
-    StatsSetUnitStat(hPlayer, 5, 3, 0);
+    StatsSetUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 3, 0);
     HUNIT hScroll = Make(hPlayer, "tsc");
     const int32_t nSkill = [&]
     {
@@ -152,13 +152,13 @@ TEST_F(ItemsEffectsTest, ScrollsGrantTheirSkillWithoutSkillPoints)
     HSKILL hSkill = SkillsGetSkillByIdAndOwner(hPlayer, nSkill, 0xFFFFFFFFu);
     ASSERT_NE(hSkill, nullptr);
     EXPECT_EQ(SkillsGetQuantity(hSkill), 1);
-    EXPECT_EQ(StatsGetUnitStat(hPlayer, 5, 0), 3);
+    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0), 3);
     ASSERT_TRUE(ITEMSSetGrantedSkill(hPlayer, hScroll, 1));
     EXPECT_EQ(SkillsGetQuantity(hSkill), 2);
     ASSERT_TRUE(ITEMSSetGrantedSkill(hPlayer, hScroll, 0));
     ASSERT_TRUE(ITEMSSetGrantedSkill(hPlayer, hScroll, 0));
     EXPECT_EQ(SkillsGetQuantity(hSkill), 0);
-    EXPECT_EQ(StatsGetUnitStat(hPlayer, 5, 0), 3);
+    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0), 3);
 
     // Taking back a skill the unit never had is refused and logged.
     HUNIT hOther = Hero();

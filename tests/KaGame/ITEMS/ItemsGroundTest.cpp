@@ -138,7 +138,7 @@ TEST_F(ItemsGroundTest, DurabilityComesBackByTheReplenishRate)
         HUNIT hItem = Make(hPlayer, "cap");
         StatsSetUnitStat(hItem, STAT_MAX_DURABILITY, 10, 0);
         StatsSetUnitStat(hItem, STAT_DURABILITY, 5, 0);
-        StatsSetUnitStat(hItem, 252, tCase.nRate, 0);
+        StatsSetUnitStat(hItem, STAT_DURABILITY_REPLENISH_RATE, tCase.nRate, 0);
         ITEMSSetItemFlag(hItem, ITEMFLAG_BROKEN, tCase.bBroken ? 1 : 0);
         ITEMSFireEvent(m_ptGame, hItem, 3);
         EXPECT_EQ(StatsGetUnitStat(hItem, STAT_DURABILITY, 0), tCase.nDurability) << "rate " << tCase.nRate;

@@ -7,6 +7,7 @@
 
 #include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/SKILLS/Skills.h"
@@ -205,7 +206,7 @@ TEST_F(ItemsStackTest, SocketedItemsAreCopiedOrNothingIsLeftBehind)
     {
         HUNIT hHolder = InGrid(hPlayer, "hax");
         ITEMSSetItemFlag(hHolder, ITEMFLAG_SOCKETED, bSockets ? 1 : 0);
-        StatsSetUnitStat(hHolder, 194, bSockets ? 2 : 0, 0);
+        StatsSetUnitStat(hHolder, STAT_SOCKETS, bSockets ? 2 : 0, 0);
         return hHolder;
     };
     HUNIT hSource = fnHolder(true);

@@ -45,7 +45,6 @@ namespace MissTableTestLocal
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
 constexpr int32_t kParent = 0;
 constexpr int32_t kChild = 1;
 
@@ -55,7 +54,7 @@ class MissTableTest : public katest::ServerUnitFixture
 {
 protected:
     MissTableTest()
-        : ServerUnitFixture(3, 1, kWildLevel),
+        : ServerUnitFixture(3, 1, LEVEL_THORNFIELD),
           m_tParent(const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(kParent))),
           m_tChild(const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(kChild)))
     {
@@ -347,12 +346,11 @@ TEST_F(MissTableTest, DoHandlers)
 
 TEST_F(MissTableTest, ContainerMissileOpensItsObjectOnceAndScattersGold)
 {
-    constexpr int32_t kChest = 24;
     m_tParent->nSrvDoFunc = 18;
     m_tParent->nParam[0] = 5;
     m_tParent->nParam[1] = 1;
     m_tParent->nParam[2] = 2;
-    HUNIT hChest = Place(UNIT_OBJECT, kChest, 1, 0);
+    HUNIT hChest = Place(UNIT_OBJECT, OBJECT_GUARDED_CHEST, 1, 0);
     ASSERT_NE(hChest, nullptr);
     auto Gold = [&]()
     {
@@ -448,8 +446,8 @@ TEST_F(MissTableTest, HitHandlers)
     // Slot 17: a weaker monster flees from the owner; the owner never does.
     // Fleeing needs a class that can switch its AI and walk.
     {
-        katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
-        katest::ScopedRow tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)));
+        katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
+        katest::ScopedRow tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(MONSTER_THRALL)));
         katest::ScopedRow tSkill(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(0)));
         tRow->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
         tRow2->dwModes |= 1u << MONMODE_WALK;
@@ -501,8 +499,8 @@ TEST_F(MissTableTest, HitHandlers)
 // the monster's own row with exactly one AI event pending.
 TEST_F(MissTableTest, Slot17FlightEndsInTheOwnRowWithOneAiEvent)
 {
-    katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
-    katest::ScopedRow tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)));
+    katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
+    katest::ScopedRow tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(MONSTER_THRALL)));
     tRow->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
     tRow2->dwModes |= 1u << MONMODE_WALK;
     // The fear lasts the skill's param5 frames at level 1.
@@ -617,7 +615,7 @@ TEST_F(MissTableTest, ARandomMonsterOfTheLevelAppearsWhereTheMissileHits)
     EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, nullptr, 39), MISSILEHIT_END);
     const std::vector<HUNIT> vAfter = Monsters();
     ASSERT_EQ(vAfter.size(), vBefore.size() + 1);
-    const SLEVELDATA* ptLevel = DataTablesGetLevelData(kWildLevel);
+    const SLEVELDATA* ptLevel = DataTablesGetLevelData(LEVEL_THORNFIELD);
     ASSERT_NE(ptLevel, nullptr);
     for (HUNIT hUnit : vAfter)
     {
@@ -804,7 +802,7 @@ TEST_F(MissTableTest, DamageHandlers)
 
 TEST_F(MissTableTest, KnockbackBySize)
 {
-    const SMONSTERSTATS* ptMon = DataTablesGetMonStats(kMonsterClass);
+    const SMONSTERSTATS* ptMon = DataTablesGetMonStats(MONSTER_THRALL);
     ASSERT_NE(ptMon, nullptr);
     const SMONSTERSTATS2* ptRow2 = MonsterGetStats2RowByIndex(ptMon->nMonStatsEx);
     ASSERT_NE(ptRow2, nullptr);
@@ -1044,7 +1042,7 @@ TEST_F(MissTableTest, TheHealingCloudFeedsItsOwnerOnACorpse)
     tSkill->nCalc[1] = sFormula("3");
     tSkill->nCalc[2] = sFormula("0");
     katest::ScopedRow<SMONSTERSTATS2> tDisplay(
-        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
+        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)));
     tDisplay->dwFlags |= 1u << MONSTATS2FLAG_CORPSESEL;
     m_tParent->nSrvDoFunc = 19;
     StatsSetUnitStat(m_hHero, STAT_MAX_LIFE, 100 * 256, 0);

@@ -8,6 +8,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/Items.h"
@@ -25,7 +26,6 @@ namespace MissileFlightHostTestLocal
 namespace
 {
 
-constexpr LEVELID kField = 2;
 constexpr int32_t kSeed = 5;
 constexpr uint8_t kLeftSkillAtSpot = 5;
 constexpr int32_t kReach = 40;             // free subtiles wanted ahead of the archer
@@ -61,7 +61,7 @@ class MissileFlightHostTest : public katest::QuestHostFixture
 {
 protected:
     // The field places no monsters as its rooms come alive.
-    void EmptyField() { QuietLevel(kField); }
+    void EmptyField() { QuietLevel(LEVEL_THORNFIELD); }
 
     // A heading from the player along which kReach subtiles lie in rooms
     // and hold nothing a missile meets; false when none does.
@@ -133,7 +133,7 @@ TEST_F(MissileFlightHostTest, AnArrowOverOpenGroundFliesItsSpeedEveryFrameOfItsR
     FixSeed(kSeed);
     JoinGame("Flight", "Archer", &m_pClient, CHARCLASS_RANGER);
     EmptyField();
-    ASSERT_TRUE(WarpTo(kField));
+    ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
     WithGame(
         [&](SGAMEDATA*, HUNIT hPlayer)
         {

@@ -34,14 +34,12 @@ namespace MissileTestLocal
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
-constexpr int32_t kTownLevel = 1;
 constexpr int32_t kPoint = 256;
 
 class MissileTest : public katest::ServerUnitFixture
 {
 protected:
-    explicit MissileTest(int32_t nLevel = kWildLevel)
+    explicit MissileTest(int32_t nLevel = LEVEL_THORNFIELD)
         : ServerUnitFixture(3, 1, nLevel), m_tRow(const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(0)))
     {
         // A plain missile: flies straight, hits players and monsters, ends on
@@ -254,8 +252,8 @@ TEST_F(MissileTest, TargetsRangesAndTheMissileRecord)
     EXPECT_EQ(MissileGetActivateFrame(hMissile), 41);
     EXPECT_EQ(MissileGetSkill(hMissile), 12);
     EXPECT_EQ(MissileGetLevel(hMissile), 3);
-    EXPECT_EQ(Stat(hMissile, 19), 333);
-    EXPECT_EQ(Stat(hMissile, 327), 512);
+    EXPECT_EQ(Stat(hMissile, STAT_ATTACK_RATING), 333);
+    EXPECT_EQ(Stat(hMissile, STAT_DAMAGE_RATE), 512);
     EXPECT_EQ(MissileGetFlags(hMissile) & 0x2u, 0x2u);
     EXPECT_EQ(SUnitGetOwner(m_ptGame, hMissile), m_hHero);
     EXPECT_EQ(hMissile->nMode, 3);
@@ -641,7 +639,7 @@ TEST_F(MissileTest, AThousandMissilesMadeAndFreedLeaveThePoolAtItsBaseline)
 class MissileTownTest : public MissileTest
 {
 protected:
-    MissileTownTest() : MissileTest(kTownLevel) {}
+    MissileTownTest() : MissileTest(LEVEL_HEARTHOLD) {}
 };
 
 TEST_F(MissileTownTest, OnlyTownMissilesLiveInTown)

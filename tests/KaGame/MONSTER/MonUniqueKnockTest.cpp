@@ -141,7 +141,7 @@ TEST_F(MonUniqueKnockTest, DeathSpawnPlacesTheLevelsVariantNearTheDyingMonster)
     const PFNMONUNIQUEEVENT pfnSpawn = MonUniqueGetEventHandler(kDeathSpawn, 1);
     ASSERT_NE(pfnSpawn, nullptr);
     HUNIT hMonster = Monster();
-    const int32_t nVariant = MonsterGetLevelVariant(UnitGetRoom(hMonster), 551);
+    const int32_t nVariant = MonsterGetLevelVariant(UnitGetRoom(hMonster), MONSTER_GRAVE_MITE);
     auto Spawned = [&]
     {
         std::vector<HUNIT> vFound;

@@ -33,7 +33,6 @@ namespace
 
 using katest::ScopedRow;
 
-constexpr int32_t kSuperUnique = 0;
 constexpr uint32_t kNewId = 0xFFFFFFFFu;
 
 class MonUniqueSpawnTest : public katest::ServerUnitFixture
@@ -90,14 +89,17 @@ protected:
             SUnitFreeUnit(m_ptGame, hUnit);
         }
     }
-    HUNIT SpawnBoss() { return MonUniqueSpawnBoss(m_ptGame, Room(1), nullptr, kMonsterClass, 1); }
+    HUNIT SpawnBoss() { return MonUniqueSpawnBoss(m_ptGame, Room(1), nullptr, MONSTER_THRALL, 1); }
     HUNIT SpawnSuperUnique()
     {
         const HROOM hRoom = Room(1);
         return MonUniqueSpawnSuperUnique(m_ptGame, hRoom, hRoom->tCoords.nX + 20, hRoom->tCoords.nY + 20,
-                                         kSuperUnique);
+                                         SUPERUNIQUE_BRAMBLE_QUEEN);
     }
-    SSUPERUNIQUESTATS* SuperRow() const { return &sgptDataTables->ptSuperUniqueStats[kSuperUnique]; }
+    SSUPERUNIQUESTATS* SuperRow() const
+    {
+        return &sgptDataTables->ptSuperUniqueStats[SUPERUNIQUE_BRAMBLE_QUEEN];
+    }
 
     std::vector<std::unique_ptr<ScopedRow<SMONUMODSTATS>>> m_vRows;
 };
@@ -183,7 +185,7 @@ TEST_F(MonUniqueSpawnTest, SuperUniqueSpawnsOncePerGameUnlessItStacks)
     tRow->nStacks = 0;
     HUNIT hBoss = SpawnSuperUnique();
     ASSERT_NE(hBoss, nullptr);
-    EXPECT_EQ(MonsterGetSuperUniqueId(hBoss), kSuperUnique);
+    EXPECT_EQ(MonsterGetSuperUniqueId(hBoss), SUPERUNIQUE_BRAMBLE_QUEEN);
     EXPECT_TRUE(HasAll(hBoss, MONFLAG_SUPERUNIQUE | MONFLAG_UNIQUE | MONFLAG_COUNTED_BOSS));
     EXPECT_EQ(Slots(hBoss).back(), 22); // every superunique carries it
     EXPECT_EQ(SpawnSuperUnique(), nullptr);
@@ -313,7 +315,7 @@ TEST_F(MonUniqueSpawnTest, MinionsInheritOnlyTransferModifiers)
     ModRow(1)->nXfer = 1;
     ModRow(5)->nXfer = 0;
     ModRow(7)->nXfer = 1;
-    HUNIT hBoss = MonUniqueSpawnOne(m_ptGame, Room(1), nullptr, 0, 0, kNewId, kMonsterClass, 1);
+    HUNIT hBoss = MonUniqueSpawnOne(m_ptGame, Room(1), nullptr, 0, 0, kNewId, MONSTER_THRALL, 1);
     ASSERT_NE(hBoss, nullptr);
     const uint8_t abIds[] = {1, 5, 7};
     std::copy(std::begin(abIds), std::end(abIds), Data(hBoss)->abModifierIds);
@@ -337,10 +339,10 @@ TEST_F(MonUniqueSpawnTest, TheInitWalkReachesEveryMinion)
     {
         ModRow(nRow)->nConstants = nRow * 10;
     }
-    const ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    const ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     std::copy(std::begin(tClass->nMinHP), std::end(tClass->nMinHP), tClass->nMaxHP);
     const int64_t llBase = StatsGetMaxLife(Monster(1));
-    HUNIT hBoss = MonUniqueSpawnOne(m_ptGame, Room(1), nullptr, 0, 0, kNewId, kMonsterClass, 1);
+    HUNIT hBoss = MonUniqueSpawnOne(m_ptGame, Room(1), nullptr, 0, 0, kNewId, MONSTER_THRALL, 1);
     ASSERT_NE(hBoss, nullptr);
     MonUniqueSpawnMinions(m_ptGame, Room(1), nullptr, hBoss, 1, 4, 4);
     const std::vector<HUNIT> vMinions = MonstersWith(MONFLAG_MINION);
@@ -360,7 +362,7 @@ TEST_F(MonUniqueSpawnTest, RestoredMinionGetsTheMinionLifeConstant)
         ModRow(nRow)->nConstants = nRow * 10;
     }
     // A fixed life for the class, so the restored minion can be compared.
-    const ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    const ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     std::copy(std::begin(tClass->nMinHP), std::end(tClass->nMinHP), tClass->nMaxHP);
     for (uint8_t bDifficulty = 0; bDifficulty < 3; ++bDifficulty)
     {
@@ -370,7 +372,7 @@ TEST_F(MonUniqueSpawnTest, RestoredMinionGetsTheMinionLifeConstant)
         const HROOM hRoom = Room(1);
         const uint8_t abIds[NUM_MONSTER_MODIFIERS] = {};
         HUNIT hMinion = MonUniqueSpawnAt(m_ptGame, hRoom, hRoom->tCoords.nX + 30, hRoom->tCoords.nY + 30,
-                                         kMonsterClass, 9000u + bDifficulty, abIds);
+                                         MONSTER_THRALL, 9000u + bDifficulty, abIds);
         ASSERT_NE(hMinion, nullptr);
         EXPECT_EQ(UnitGetId(hMinion), 9000u + bDifficulty);
         EXPECT_TRUE(MonsterTestFlags(hMinion, MONFLAG_MINION));
@@ -387,12 +389,12 @@ TEST_F(MonUniqueSpawnTest, RestoredBossKeepsItsIdAndIsSearchedAroundItsPoint)
     const int32_t nY = UnitGetPosY(hBlocker);
     const uint8_t abIds[NUM_MONSTER_MODIFIERS] = {5, 30};
     HUNIT hBoss =
-        MonUniqueSpawnWithMods(m_ptGame, Room(1), nX, nY, kMonsterClass, 4242u, 0x1234, 1, 1, 42, abIds);
+        MonUniqueSpawnWithMods(m_ptGame, Room(1), nX, nY, MONSTER_THRALL, 4242u, 0x1234, 1, 1, 42, abIds);
     ASSERT_NE(hBoss, nullptr);
     EXPECT_EQ(UnitGetId(hBoss), 4242u);
     EXPECT_NE(std::make_pair(UnitGetPosX(hBoss), UnitGetPosY(hBoss)), std::make_pair(nX, nY));
     EXPECT_EQ(MonsterGetNameSeed(hBoss), 0x1234);
-    EXPECT_EQ(MonsterGetSuperUniqueId(hBoss), 42);
+    EXPECT_EQ(MonsterGetSuperUniqueId(hBoss), SUPERUNIQUE_WARDEN_42);
     EXPECT_TRUE(HasAll(hBoss, MONFLAG_UNIQUE | MONFLAG_CHAMPION | MONFLAG_SUPERUNIQUE));
     EXPECT_EQ(Slots(hBoss), (std::vector<int32_t>{5, 30}));
     EXPECT_TRUE(MonstersWith(MONFLAG_MINION).empty());
@@ -405,7 +407,7 @@ TEST_F(MonUniqueSpawnTest, SameSeedSameGroupAndModifiers)
     m_ptGame->bDifficulty = 2;
     const auto fnRoll = [this]()
     {
-        HUNIT hBoss = MonUniqueSpawnOne(m_ptGame, Room(1), nullptr, 0, 0, kNewId, kMonsterClass, 1);
+        HUNIT hBoss = MonUniqueSpawnOne(m_ptGame, Room(1), nullptr, 0, 0, kNewId, MONSTER_THRALL, 1);
         EXPECT_NE(hBoss, nullptr);
         SeedInit(&hBoss->tSeed, 777);
         MonUniqueSetModifiers(m_ptGame, hBoss, 1);
@@ -452,7 +454,7 @@ TEST_F(MonUniqueSpawnTest, ChampionsAndMadeBossesAreCountedOnce)
     EXPECT_FALSE(MonUniqueMakeChampion(m_ptGame, hThird, MONUNIQUE_MOD_CHAMPION));
     m_ptGame->bDifficulty = 3;
     const uint8_t abIds[NUM_MONSTER_MODIFIERS] = {5};
-    EXPECT_NE(MonUniqueSpawnWithMods(m_ptGame, Room(2), 0, 0, kMonsterClass, 5151u, 1, 0, 0, 0, abIds),
+    EXPECT_NE(MonUniqueSpawnWithMods(m_ptGame, Room(2), 0, 0, MONSTER_THRALL, 5151u, 1, 0, 0, 0, abIds),
               nullptr);
 }
 

@@ -46,7 +46,7 @@ protected:
     HUNIT Boss(int32_t nLevel = 10)
     {
         HUNIT hMonster = Monster();
-        StatsSetUnitStat(hMonster, 12, nLevel, 0);
+        StatsSetUnitStat(hMonster, STAT_LEVEL, nLevel, 0);
         Data(hMonster)->wFlags |= MONFLAG_UNIQUE | MONFLAG_COUNTED_BOSS;
         return hMonster;
     }
@@ -112,7 +112,7 @@ TEST_F(MonUniqueTest, IdsPastTheTablesHaveNoHandlers)
 
     // Added from data: stored, no init, no event handler, nothing read past.
     HUNIT hMonster = Boss();
-    const int32_t nLife = StatsGetUnitStat(hMonster, 7, 0);
+    const int32_t nLife = StatsGetUnitStat(hMonster, STAT_MAX_LIFE, 0);
     MonUniqueAddModifier(m_ptGame, hMonster, 60, 1);
     MonUniqueAddModifier(m_ptGame, hMonster, 44, 1);
     EXPECT_EQ(Data(hMonster)->abModifierIds[0], 60);
@@ -121,7 +121,7 @@ TEST_F(MonUniqueTest, IdsPastTheTablesHaveNoHandlers)
     {
         MonUniqueRaiseEvent(m_ptGame, hMonster, nullptr, nEvent);
     }
-    EXPECT_EQ(StatsGetUnitStat(hMonster, 7, 0), nLife);
+    EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_MAX_LIFE, 0), nLife);
     EXPECT_TRUE(Events(hMonster, {kTimerEvent}).empty());
 }
 
@@ -144,7 +144,7 @@ TEST_F(MonUniqueTest, AuraRowsByLevel)
     HUNIT hMonster = Boss();
     for (const Case& tCase : {Case{19, 6}, Case{20, 7}, Case{75, 8}})
     {
-        StatsSetUnitStat(hMonster, 12, tCase.nLevel, 0);
+        StatsSetUnitStat(hMonster, STAT_LEVEL, tCase.nLevel, 0);
         std::set<int32_t> tSeen;
         for (uint32_t dwSeed = 0; dwSeed < 400; ++dwSeed)
         {
@@ -160,7 +160,7 @@ TEST_F(MonUniqueTest, AuraFixedSuperuniqueAndLowLevel)
 {
     HUNIT hSuper = Boss(60);
     Data(hSuper)->wFlags |= MONFLAG_SUPERUNIQUE;
-    Data(hSuper)->wSuperUniqueId = 37;
+    Data(hSuper)->wSuperUniqueId = SUPERUNIQUE_ASH_ORACLE;
     for (uint16_t wSeed : {0, 1, 2, 3, 77})
     {
         Data(hSuper)->wNameSeed = wSeed;
@@ -219,15 +219,16 @@ TEST_F(MonUniqueTest, LifeBonusByDifficultyAndKind)
     {
         m_ptGame->bDifficulty = static_cast<uint8_t>(tCase.nDifficulty);
         HUNIT hMonster = Monster();
-        StatsSetUnitStat(hMonster, 7, 1000, 0);
-        StatsSetUnitStat(hMonster, 6, 1000, 0);
-        StatsSetUnitStat(hMonster, 74, 9, 0);
+        StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 1000, 0);
+        StatsSetUnitStat(hMonster, STAT_LIFE, 1000, 0);
+        StatsSetUnitStat(hMonster, STAT_LIFE_REGEN_PER_FRAME, 9, 0);
         MonUniqueAddModifier(m_ptGame, hMonster, 2, tCase.bBoss);
-        EXPECT_EQ(StatsGetUnitStat(hMonster, 7, 0), tCase.nExpected) << tCase.nDifficulty << tCase.bBoss;
-        EXPECT_EQ(StatsGetUnitStat(hMonster, 6, 0), tCase.nExpected);
+        EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_MAX_LIFE, 0), tCase.nExpected)
+            << tCase.nDifficulty << tCase.bBoss;
+        EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_LIFE, 0), tCase.nExpected);
         if (tCase.bBoss && tCase.nDifficulty < 3)
         {
-            EXPECT_EQ(StatsGetUnitStat(hMonster, 74, 0), 0);
+            EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_LIFE_REGEN_PER_FRAME, 0), 0);
         }
     }
     m_ptGame->bDifficulty = 0;
@@ -238,10 +239,10 @@ TEST_F(MonUniqueTest, DoubledLifeSaturates)
     for (int32_t nLife : {1 << 30, (1 << 30) + 12345, std::numeric_limits<int32_t>::max()})
     {
         HUNIT hMonster = Boss();
-        StatsSetUnitStat(hMonster, 7, nLife, 0);
+        StatsSetUnitStat(hMonster, STAT_MAX_LIFE, nLife, 0);
         MonUniqueAddModifier(m_ptGame, hMonster, 38, 1);
-        EXPECT_GE(StatsGetUnitStat(hMonster, 7, 0), nLife);
-        EXPECT_GT(StatsGetUnitStat(hMonster, 6, 0), 0);
+        EXPECT_GE(StatsGetUnitStat(hMonster, STAT_MAX_LIFE, 0), nLife);
+        EXPECT_GT(StatsGetUnitStat(hMonster, STAT_LIFE, 0), 0);
     }
 }
 
@@ -388,7 +389,8 @@ TEST_F(MonUniqueTest, MissilesOfABossRollTheirElements)
             HUNIT hMissile = MissileCreate(m_ptGame, &tParam);
             ASSERT_NE(hMissile, nullptr);
             EXPECT_EQ(CountMissiles() - nBefore, tCase.bBoss ? 3 : 1);
-            nWithLength += StatsGetUnitStat(hMissile, 56, 0) >= 40 || StatsGetUnitStat(hMissile, 59, 0) >= 40;
+            nWithLength += StatsGetUnitStat(hMissile, STAT_COLD_LENGTH, 0) >= 40 ||
+                           StatsGetUnitStat(hMissile, STAT_POISON_LENGTH, 0) >= 40;
         }
         EXPECT_EQ(nWithLength > 0, tCase.bLengths);
         EXPECT_LT(nWithLength, 30);
@@ -451,9 +453,9 @@ TEST_F(MonUniqueTest, AreaLevelSetsLevelAndRating)
     HUNIT hMonster = Monster();
     SetSlots(hMonster, {14});
     MonUniqueOnModeEvent0(m_ptGame, hMonster);
-    const int32_t nLevel = StatsGetUnitStat(hMonster, 12, 0);
+    const int32_t nLevel = StatsGetUnitStat(hMonster, STAT_LEVEL, 0);
     EXPECT_GE(nLevel, 1);
-    EXPECT_EQ(StatsGetUnitBaseStat(hMonster, 19, 0), std::min(nLevel + 50, 90));
+    EXPECT_EQ(StatsGetUnitBaseStat(hMonster, STAT_ATTACK_RATING, 0), std::min(nLevel + 50, 90));
 }
 
 } // namespace

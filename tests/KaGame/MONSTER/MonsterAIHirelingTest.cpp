@@ -160,7 +160,7 @@ TEST_F(MonsterAIHirelingTest, TheNextLevelsExperienceEndsBeforeTheMaximumLevel)
         ASSERT_NE(ptRow, nullptr);
         const uint32_t dwNext =
             nLevel < nMax - 1 ? DataTablesGetHirelingExperience(nLevel + 1, ptRow->nExpPerLvl) : 0;
-        EXPECT_EQ(static_cast<uint32_t>(Stat(hHireling, 30)), dwNext) << nLevel;
+        EXPECT_EQ(static_cast<uint32_t>(Stat(hHireling, STAT_LEVEL_EXPERIENCE)), dwNext) << nLevel;
         EXPECT_GE(static_cast<uint32_t>(Stat(hHireling, STAT_EXPERIENCE)),
                   DataTablesGetHirelingExperience(nLevel, ptRow->nExpPerLvl));
     }

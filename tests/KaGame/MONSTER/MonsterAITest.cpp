@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -20,12 +21,10 @@
 namespace
 {
 
-constexpr int32_t kNpcClass = 177;
-
 class MonsterAITest : public katest::PlayerFixture
 {
 protected:
-    MonsterAITest() : m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kNpcClass)))
+    MonsterAITest() : m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_APOTHECARY)))
     {
         m_tRow->dwFlags |= 1u << MONSTATSFLAG_NPC | 1u << MONSTATSFLAG_ENABLED | 1u << MONSTATSFLAG_INTERACT;
         ProxyTableFree(m_ptGame);
@@ -33,7 +32,7 @@ protected:
     }
     ~MonsterAITest() override { ProxyTableFree(m_ptGame); }
 
-    HUNIT Npc() { return Place(UNIT_MONSTER, kNpcClass); }
+    HUNIT Npc() { return Place(UNIT_MONSTER, MONSTER_APOTHECARY); }
     static SMONSTERINTERACT** List(HUNIT hNpc) { return hNpc->uTypeData.ptMonsterData->pptInteractList; }
     void Start(HUNIT hPlayer, HUNIT hNpc)
     {
@@ -155,7 +154,8 @@ TEST_F(MonsterAITest, ASecondStartAndRefusedStartsSendAndChangeNothing)
         SCLIENT* ptOtherClient = nullptr;
         HUNIT hTalker = PlayerWithClient(&ptOtherClient);
         HUNIT hTarget = Npc();
-        katest::ScopedRow<SMONSTERSTATS> tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kNpcClass)));
+        katest::ScopedRow<SMONSTERSTATS> tRow(
+            const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_APOTHECARY)));
         switch (eCase)
         {
         case Refusal::Busy:

@@ -36,7 +36,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 41;
-constexpr int32_t kWildLevel = 2;
 constexpr int32_t kSight = 20;
 constexpr int32_t kStrikeReach = 30; // a shooter's distance included
 // In nightmare and hell a strike of the wild level's monsters takes more than
@@ -140,7 +139,7 @@ protected:
                               auto* ptNear = static_cast<SNEAREST*>(pData);
                               const HROOM hRoom = UnitGetRoom(hUnit);
                               const int32_t nDistance = UnitGetDistance(hUnit, ptNear->hPlayer);
-                              if (hRoom != nullptr && DungeonGetRoomLevelId(hRoom) == kWildLevel &&
+                              if (hRoom != nullptr && DungeonGetRoomLevelId(hRoom) == LEVEL_THORNFIELD &&
                                   !SUnitIsDead(hUnit) && nDistance < ptNear->nDistance)
                               {
                                   ptNear->hMonster = hUnit;
@@ -202,7 +201,7 @@ TEST_P(MonsterBundledFightTest, TheWildLevelsMonstersHurtANewCharacterAndItsUniq
         EXPECT_EQ(ptGame->bDifficulty, bDifficulty);
         HUNIT hPlayer = Player(ptGame);
         ASSERT_NE(hPlayer, nullptr);
-        LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
+        LevelWarpPlayer(ptGame, hPlayer, LEVEL_THORNFIELD, 0);
         m_nLife = StatsGetUnitStat(hPlayer, STAT_LIFE, 0);
         SrvUnlockGame(ptGame);
     }
@@ -212,7 +211,7 @@ TEST_P(MonsterBundledFightTest, TheWildLevelsMonstersHurtANewCharacterAndItsUniq
     Step(25);
     if (!m_bStruck)
     {
-        ASSERT_TRUE(ComeNear()) << "no monster on level " << kWildLevel;
+        ASSERT_TRUE(ComeNear()) << "no monster on level " << LEVEL_THORNFIELD;
     }
     for (int nFrame = 0; nFrame < 3000 && !m_bStruck; ++nFrame)
     {
@@ -223,7 +222,7 @@ TEST_P(MonsterBundledFightTest, TheWildLevelsMonstersHurtANewCharacterAndItsUniq
             SrvPumpNetwork();
         }
     }
-    EXPECT_TRUE(m_bStruck) << "no monster of level " << kWildLevel << " hurt the player in difficulty "
+    EXPECT_TRUE(m_bStruck) << "no monster of level " << LEVEL_THORNFIELD << " hurt the player in difficulty "
                            << static_cast<int>(bDifficulty);
     if (bDifficulty > 0)
     {

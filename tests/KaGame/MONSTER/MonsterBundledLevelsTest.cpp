@@ -47,10 +47,8 @@ constexpr int32_t kFirstSeed = 3100;
 constexpr uint8_t kActs = 5;
 constexpr uint32_t kDifficultyShift = 12;
 constexpr int kItemList = 3; // the game's unit lists: items
-constexpr LEVELID kFieldLevel = 8;
 constexpr int kKills = 100;
 // A level whose packs follow a leader that hands its lead on.
-constexpr LEVELID kPackLevel = 38;
 constexpr uint32_t kPackSeeds = 8;
 // The levels made of one preset room (a boss room or a prison) whose map has
 // no spawn region yet: their monsters come from presets only.
@@ -121,7 +119,7 @@ void sFillLevel(SGAMEDATA* ptGame, LEVELID eLevelId, SWORLD* ptWorld)
             {
                 ptWorld->sBare.insert(hUnit->nClass);
             }
-            if (eLevelId == kFieldLevel)
+            if (eLevelId == LEVEL_MURKWATER_MARSH)
             {
                 ptWorld->vField.push_back(hUnit);
             }
@@ -165,7 +163,7 @@ TEST(MonsterBundledLevelsRules, EveryLevelOutsideTheTownsHoldsMonstersInEachDiff
                 ASSERT_EQ(ptGame->bDifficulty, dwDifficulty);
                 ASSERT_EQ(ptGame->dwInitSeed, dwSeed) << "level " << eLevelId;
                 sFillLevel(ptGame, eLevelId, &tWorld);
-                if (eLevelId == kFieldLevel)
+                if (eLevelId == LEVEL_MURKWATER_MARSH)
                 {
                     // The field level's monsters drop what their treasure classes give.
                     const int nBefore = sItems(ptGame);
@@ -181,8 +179,8 @@ TEST(MonsterBundledLevelsRules, EveryLevelOutsideTheTownsHoldsMonstersInEachDiff
             SrvSetFixedSeed(nOldSeed);
             ASSERT_FALSE(testing::Test::HasFatalFailure());
             EXPECT_GE(tWorld.mMonsters.size(), 120u) << "levels outside the towns";
-            EXPECT_GE(tWorld.vField.size(), 20u) << "monsters in level " << kFieldLevel;
-            EXPECT_GT(nDropped, 0) << "items dropped in level " << kFieldLevel;
+            EXPECT_GE(tWorld.vField.size(), 20u) << "monsters in level " << LEVEL_MURKWATER_MARSH;
+            EXPECT_GT(nDropped, 0) << "items dropped in level " << LEVEL_MURKWATER_MARSH;
             for (const auto& [nLevel, nCount] : tWorld.mMonsters)
             {
                 if (std::find(std::begin(kSingleRoomLevels), std::end(kSingleRoomLevels), nLevel) !=
@@ -220,7 +218,7 @@ TEST(MonsterBundledLevels, APackLeaderOfTheLevelsHandsItsLeadOnWhenItFalls)
         SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(tHost.CreateGame("Packs")));
         ASSERT_NE(ptGame, nullptr);
         SWORLD tWorld;
-        sFillLevel(ptGame, kPackLevel, &tWorld);
+        sFillLevel(ptGame, LEVEL_LANTERN_HALL, &tWorld);
         for (HUNIT hLeader : tWorld.vAll)
         {
             std::vector<HUNIT> vPack;
@@ -252,7 +250,7 @@ TEST(MonsterBundledLevels, APackLeaderOfTheLevelsHandsItsLeadOnWhenItFalls)
         SrvUnlockGame(ptGame);
     }
     SrvSetFixedSeed(nOldSeed);
-    EXPECT_TRUE(bPassed) << "no pack in level " << kPackLevel << " whose group outlives its leader";
+    EXPECT_TRUE(bPassed) << "no pack in level " << LEVEL_LANTERN_HALL << " whose group outlives its leader";
 }
 
 // The siege levels' pillar gaps hold both pillars, each on the object it

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
@@ -36,7 +37,7 @@ class MonsterCombatTest : public katest::ServerUnitFixture
 protected:
     MonsterCombatTest()
         : ServerUnitFixture(3, 1, 2),
-          m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
+          m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL))),
           m_tLevel(&sgptDataTables->ptMonLevelStats[kLevel])
     {
     }
@@ -57,7 +58,7 @@ protected:
         }
         m_tRow->nAlign = 0;
         m_hMonster = Monster();
-        StatsSetUnitStat(m_hMonster, 12, kLevel, 0);
+        StatsSetUnitStat(m_hMonster, STAT_LEVEL, kLevel, 0);
     }
 
     void SetLevelPercent(int32_t nPercent)
@@ -77,7 +78,7 @@ protected:
     {
         m_ptGame->dwExpansion = bExpansion ? 1 : 0;
         m_ptGame->bDifficulty = static_cast<uint8_t>(nDifficulty);
-        StatsSetUnitStat(m_hMonster, 100, nPlayers, 0);
+        StatsSetUnitStat(m_hMonster, STAT_PLAYER_COUNT, nPlayers, 0);
     }
     int32_t Attack(int32_t nStat) { return StatsGetListStat(StatsGetListByFlags(m_hMonster, 1), nStat, 0); }
 
@@ -99,7 +100,7 @@ TEST_F(MonsterCombatTest, DamageBonusByPlayerCount)
     SetGame(true, 1, 0);
     EXPECT_EQ(MonsterGetDamageBonus(m_ptGame, m_hMonster), 0); // counts as one player
     SetGame(true, 1, 5);
-    StatsSetUnitStat(m_hMonster, 172, 2, 0);
+    StatsSetUnitStat(m_hMonster, STAT_ALIGNMENT, 2, 0);
     EXPECT_EQ(MonsterGetDamageBonus(m_ptGame, m_hMonster), 0);
 }
 
@@ -230,15 +231,15 @@ TEST_F(MonsterCombatTest, CriticalDoublesByTheRowsChance)
 TEST_F(MonsterCombatTest, KilledHirelingGivesNoExperience)
 {
     HUNIT hPlayer = Player(1);
-    StatsSetUnitStat(hPlayer, 12, 1, 0);
-    StatsSetUnitStat(m_hMonster, 13, 500, 0);
-    const int32_t nBefore = StatsGetUnitStat(hPlayer, 13, 0);
+    StatsSetUnitStat(hPlayer, STAT_LEVEL, 1, 0);
+    StatsSetUnitStat(m_hMonster, STAT_EXPERIENCE, 500, 0);
+    const int32_t nBefore = StatsGetUnitStat(hPlayer, STAT_EXPERIENCE, 0);
     m_hMonster->dwFlags |= 0x4000000;
     MonsterGrantKillExperience(hPlayer, m_hMonster, m_ptGame);
-    EXPECT_EQ(StatsGetUnitStat(hPlayer, 13, 0), nBefore);
+    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_EXPERIENCE, 0), nBefore);
     m_hMonster->dwFlags &= ~0x4000000u;
     MonsterGrantKillExperience(hPlayer, m_hMonster, m_ptGame);
-    EXPECT_GT(StatsGetUnitStat(hPlayer, 13, 0), nBefore);
+    EXPECT_GT(StatsGetUnitStat(hPlayer, STAT_EXPERIENCE, 0), nBefore);
 }
 
 TEST_F(MonsterCombatTest, LifeScaleStaysWithin0And128)
@@ -253,8 +254,8 @@ TEST_F(MonsterCombatTest, LifeScaleStaysWithin0And128)
                            {1, 100, 1},     {0, 100, 0},     {-20, 100, 0}};
     for (const Case& tCase : tCases)
     {
-        StatsSetUnitStat(m_hMonster, 7, tCase.nMax << 8, 0);
-        StatsSetUnitStat(m_hMonster, 6, tCase.nLife * 256, 0);
+        StatsSetUnitStat(m_hMonster, STAT_MAX_LIFE, tCase.nMax << 8, 0);
+        StatsSetUnitStat(m_hMonster, STAT_LIFE, tCase.nLife * 256, 0);
         EXPECT_EQ(MonsterGetLifeScale(m_hMonster), tCase.nScale) << tCase.nLife;
     }
     EXPECT_EQ(MonsterGetLifeScale(nullptr), 128);
@@ -263,7 +264,7 @@ TEST_F(MonsterCombatTest, LifeScaleStaysWithin0And128)
 TEST_F(MonsterCombatTest, ResurrectModeAndSkillFromTheSecondTable)
 {
     ScopedRow<SMONSTERSTATS2> tRow2(
-        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
+        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)));
     HSKILL hSkill = SkillsAddSkill(m_hMonster, 1);
     ASSERT_NE(hSkill, nullptr);
     UnitSetUsedSkill(m_hMonster, nullptr);
@@ -303,7 +304,7 @@ TEST_F(MonsterCombatTest, SkillUseByTargetAndPlace)
     {
         vWall.push_back(std::make_unique<ScopedRow<SMONSTERSTATS>>(
             const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(nClass))));
-        **vWall.back() = *DataTablesGetMonStats(kMonsterClass);
+        **vWall.back() = *DataTablesGetMonStats(MONSTER_THRALL);
     }
     HUNIT hTarget = Monster(1);
     HUNIT hDead = Monster(1);
@@ -311,7 +312,7 @@ TEST_F(MonsterCombatTest, SkillUseByTargetAndPlace)
     // The wall of skill 199 fits around a unit in the open, not around one
     // at the top edge of the rooms.
     HUNIT hOpen =
-        SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, Room(1)->tCoords.nX + 20, Room(1)->tCoords.nY + 20,
+        SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, Room(1)->tCoords.nX + 20, Room(1)->tCoords.nY + 20,
                        m_ptGame, Room(1), SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
     ASSERT_NE(hOpen, nullptr);
     const int32_t nInX = UnitGetPosX(hTarget) + 2;

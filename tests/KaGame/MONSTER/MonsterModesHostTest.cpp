@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -24,14 +25,12 @@ namespace
 constexpr uint8_t kSelect = 60;
 constexpr uint8_t kUseAtUnit = 13;
 constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
-constexpr LEVELID kField = 2;
 constexpr uint8_t kThruster = 0;     // the class whose thrust knocks back
 constexpr int32_t kThrust = 25;      // its knockback thrust, sure to knock back
 constexpr int32_t kFenThrall = 571;  // a humanoid the first field level places
 constexpr int32_t kFenBruin = 575;   // a beast it places
 constexpr int32_t kMoorMudman = 579; // a golem a later field level places
 constexpr int32_t kSinkDelver = 752; // a burrower whose row picks its second attack when in reach
-constexpr int32_t kRaiser = 788;     // a pack leader whose row raises fallen members
 
 class MonsterModesHostTest : public katest::SkillsLearnHostFixture
 {
@@ -105,7 +104,7 @@ TEST_F(MonsterModesHostTest, APlayersThrustKnocksFieldMonstersBack)
                 break;
             }
         }
-        ASSERT_TRUE(WarpTo(kField));
+        ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
         const uint32_t dwMonster = PlaceBeside(nClass, 2);
         std::vector<uint8_t> vSelect(9, kSelect);
         SCmdPutDword(vSelect.data(), 1, static_cast<uint32_t>(kThrust));
@@ -146,7 +145,7 @@ TEST_F(MonsterModesHostTest, APlacedRowThatPicksTheSecondAttackPlaysIt)
     {
         FixSeed(nSeed);
         Play(0);
-        ASSERT_TRUE(WarpTo(kField));
+        ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
         const uint32_t dwMonster = PlaceBeside(kSinkDelver, 2);
         bSecond = false;
         for (int nFrame = 0; nFrame < 1500 && !bEnded; ++nFrame)
@@ -170,12 +169,13 @@ TEST_F(MonsterModesHostTest, ARaisedPackMemberEndsUpStanding)
 {
     FixSeed(59);
     Play(0);
-    ASSERT_TRUE(WarpTo(kField));
+    ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
     uint32_t dwMember = 0;
     WithGame(
         [&](SGAMEDATA* ptGame, HUNIT hPlayer)
         {
-            const HUNIT hRaiser = MonSpawnAtUnit(ptGame, hPlayer, kRaiser, MONMODE_NEUTRAL, 6, 0);
+            const HUNIT hRaiser =
+                MonSpawnAtUnit(ptGame, hPlayer, MONSTER_GRAVECALL_HOWLER, MONMODE_NEUTRAL, 6, 0);
             ASSERT_NE(hRaiser, nullptr);
             HUNIT hMember = nullptr;
             struct SFIND

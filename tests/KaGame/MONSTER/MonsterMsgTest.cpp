@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -70,8 +71,8 @@ protected:
     }
     void SetFullLife(HUNIT hUnit)
     {
-        StatsSetUnitStat(hUnit, 7, 100 << 8, 0);
-        StatsSetUnitStat(hUnit, 6, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE, 100 << 8, 0);
     }
 
     SCLIENT m_tClient{};
@@ -165,11 +166,11 @@ TEST_F(MonsterMsgTest, EachNeutralReportRaisesItsCounter)
 {
     SUnitSetMode(m_ptGame, m_hMonster, MONMODE_NEUTRAL);
     SetFullLife(m_hMonster);
-    const int32_t nBefore = StatsGetUnitBaseStat(m_hMonster, 328, 0);
+    const int32_t nBefore = StatsGetUnitBaseStat(m_hMonster, STAT_COUNTER, 0);
     for (int n = 1; n <= 3; ++n)
     {
         MonMsgSendMode(m_ptGame, m_hMonster, &m_tClient);
-        EXPECT_EQ(StatsGetUnitBaseStat(m_hMonster, 328, 0), nBefore + n);
+        EXPECT_EQ(StatsGetUnitBaseStat(m_hMonster, STAT_COUNTER, 0), nBefore + n);
     }
     const std::vector<ServerCommand> vSent = Sent();
     ASSERT_EQ(vSent.size(), 3u);
@@ -198,8 +199,8 @@ TEST_F(MonsterMsgTest, HitReactionCarriesTheLifeByte)
     for (const Case& tCase : tCases)
     {
         SCOPED_TRACE(testing::Message() << "life " << tCase.nLife << " mark " << tCase.bMark);
-        StatsSetUnitStat(m_hMonster, 7, 100 << 8, 0);
-        StatsSetUnitStat(m_hMonster, 6, tCase.nLife * 256, 0);
+        StatsSetUnitStat(m_hMonster, STAT_MAX_LIFE, 100 << 8, 0);
+        StatsSetUnitStat(m_hMonster, STAT_LIFE, tCase.nLife * 256, 0);
         ptData->wFlags =
             static_cast<uint16_t>(tCase.bMark ? ptData->wFlags | 0x100 : ptData->wFlags & ~0x100);
         m_hMonster->dwLastHitClass = 3;
@@ -214,7 +215,7 @@ TEST_F(MonsterMsgTest, HitReactionCarriesTheLifeByte)
         EXPECT_EQ(vSent[0][6], 19);
         EXPECT_EQ(vSent[0][7], 3);
         EXPECT_EQ(vSent[0][8], tCase.bByte);
-        EXPECT_EQ(StatsGetUnitStat(m_hMonster, 352, 0), tCase.nShown);
+        EXPECT_EQ(StatsGetUnitStat(m_hMonster, STAT_LIFE_SCALE_SHOWN, 0), tCase.nShown);
         EXPECT_EQ(vSent[1][0], 0x69);
         EXPECT_EQ(vSent[1][10], tCase.bByte);
         EXPECT_EQ(vSent[1][11], 3);
@@ -226,7 +227,7 @@ TEST_F(MonsterMsgTest, BossDataGoesWithItsModifiers)
     const uint8_t bMods[NUM_MONSTER_MODIFIERS] = {5, 7, 9};
     HUNIT hBoss =
         MonUniqueSpawnWithMods(m_ptGame, Room(0), UnitGetPosX(m_hMonster) + 4, UnitGetPosY(m_hMonster) + 4,
-                               kMonsterClass, 9999, 77, 1, 0, 0, bMods);
+                               MONSTER_THRALL, 9999, 77, 1, 0, 0, bMods);
     ASSERT_NE(hBoss, nullptr);
     hBoss->dwFlags = (hBoss->dwFlags | 0x800) & ~UNITFLAG_SENDUPDATE;
     MonMsgUpdateClient(m_ptGame, hBoss, &m_tClient, 1);

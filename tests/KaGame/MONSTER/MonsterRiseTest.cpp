@@ -34,9 +34,7 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 31;
-constexpr int32_t kRiser = 438;
 constexpr int32_t kSpecialRisingCorpse = 32;
-constexpr LEVELID kFieldLevel = 41;
 constexpr int kRiseFrames = 1000; // the class rises 801 frames after its death
 
 enum class eLAID
@@ -118,7 +116,7 @@ TEST_P(MonsterRiseTest, TheCorpseGetsUpAgain)
         HUNIT hRiser = nullptr;
         if (GetParam() == eLAID::KILLED)
         {
-            hRiser = MonSpawnAtUnit(ptGame, hPlayer, kRiser, MONMODE_NEUTRAL, 6, 0);
+            hRiser = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_GRAVE_RISER, MONMODE_NEUTRAL, 6, 0);
             ASSERT_NE(hRiser, nullptr);
             ASSERT_FALSE(SUnitIsDead(hRiser));
             SUnitDmgKillUnit(ptGame, hRiser, hPlayer, 0);
@@ -131,7 +129,7 @@ TEST_P(MonsterRiseTest, TheCorpseGetsUpAgain)
                                   UnitGetPosY(hPlayer), MONMODE_NEUTRAL);
             ASSERT_NE(hRiser, nullptr);
         }
-        EXPECT_EQ(UnitGetClass(hRiser), kRiser);
+        EXPECT_EQ(UnitGetClass(hRiser), MONSTER_GRAVE_RISER);
         dwRiser = UnitGetId(hRiser);
         SrvUnlockGame(ptGame);
     }
@@ -162,12 +160,12 @@ INSTANTIATE_TEST_SUITE_P(Laid, MonsterRiseTest, testing::Values(eLAID::KILLED, e
 TEST(MonsterRise, AFieldLevelListsTheRiser)
 {
     const katest::BundledTables tTables;
-    const SLEVELDATA* ptLevel = DataTablesGetLevelData(kFieldLevel);
+    const SLEVELDATA* ptLevel = DataTablesGetLevelData(LEVEL_DUNE_ROAD);
     ASSERT_NE(ptLevel, nullptr);
     bool bListed = false;
     for (int32_t nSlot = 0; nSlot < LEVEL_MONSTER_SLOTS; ++nSlot)
     {
-        bListed = bListed || ptLevel->nMon[nSlot] == kRiser;
+        bListed = bListed || ptLevel->nMon[nSlot] == MONSTER_GRAVE_RISER;
     }
     EXPECT_TRUE(bListed);
 }

@@ -13,6 +13,7 @@
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/Stats/Stats.h"
@@ -26,7 +27,6 @@ namespace MonsterRootedHostTestLocal
 namespace
 {
 
-constexpr LEVELID kField = 2;
 constexpr int32_t kRootling = 8;
 constexpr uint8_t kLeftSkillAtUnit = 6;
 constexpr uint8_t kRightSkillAtUnit = 13;
@@ -118,7 +118,7 @@ TEST_F(MonsterRootedHostTest, ARootlingIsHurtByTheBlowsAndThrowsAClientOrdersAtI
         SCOPED_TRACE(tCase.szWhat);
         FixSeed(kSeed);
         JoinGame("Roots", "Weeder", &m_pClient, tCase.bClass);
-        ASSERT_TRUE(WarpTo(kField));
+        ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
         m_dwRootling = 0;
         PlantRootling();
         ASSERT_NE(m_dwRootling, 0u);

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
@@ -46,7 +47,6 @@ namespace
 using katest::ScopedRow;
 using katest::ServerUnitFixture;
 
-constexpr int32_t kLevel = 2;
 constexpr int32_t kClasses[] = {2, 3, 4};
 // The classes seed 1234 picks for the level, in their order.
 constexpr int32_t kRecordedOrder[] = {4, 2, 3};
@@ -61,8 +61,8 @@ class MonsterSpawnTest : public ServerUnitFixture
 {
 protected:
     MonsterSpawnTest()
-        : ServerUnitFixture(3, 1, kLevel), m_tLevel(DataTablesGetLevelData(kLevel)), m_tRow0(MutableRow(2)),
-          m_tRow1(MutableRow(3)), m_tRow2(MutableRow(4))
+        : ServerUnitFixture(3, 1, LEVEL_THORNFIELD), m_tLevel(DataTablesGetLevelData(LEVEL_THORNFIELD)),
+          m_tRow0(MutableRow(2)), m_tRow1(MutableRow(3)), m_tRow2(MutableRow(4))
     {
         for (int32_t nIndex = 0; nIndex < 3; ++nIndex)
         {
@@ -88,7 +88,7 @@ protected:
         MonRegionFill(m_ptGame->hMemPool, &m_ptGame->ptMonsterRegions, &tSeed, 1234, 0, 0);
     }
 
-    SREGIONSTATS* Region() { return MonRegionGet(m_ptGame->ptMonsterRegions, kLevel); }
+    SREGIONSTATS* Region() { return MonRegionGet(m_ptGame->ptMonsterRegions, LEVEL_THORNFIELD); }
 
     std::vector<std::tuple<int32_t, int32_t, int32_t>> MonstersIn(HROOM hRoom)
     {
@@ -130,7 +130,7 @@ TEST_F(MonsterSpawnTest, RegionsAreDrawnFromTheSeedAndBounded)
     SSEED tSeed{};
     SeedInit(&tSeed, 1234);
     MonRegionFill(nullptr, &ptOther, &tSeed, 1234, 0, 0);
-    const SREGIONSTATS* ptCopy = MonRegionGet(ptOther, kLevel);
+    const SREGIONSTATS* ptCopy = MonRegionGet(ptOther, LEVEL_THORNFIELD);
     ASSERT_NE(ptCopy, nullptr);
     EXPECT_EQ(std::memcmp(ptCopy->tNodes, ptRegion->tNodes, sizeof(ptRegion->tNodes)), 0);
     MonRegionFreeAll(nullptr, &ptOther);
@@ -140,7 +140,7 @@ TEST_F(MonsterSpawnTest, RegionsAreDrawnFromTheSeedAndBounded)
     {
         EXPECT_EQ(MonRegionGet(m_ptGame->ptMonsterRegions, nLevelId), nullptr) << nLevelId;
     }
-    EXPECT_EQ(MonRegionGet(nullptr, kLevel), nullptr);
+    EXPECT_EQ(MonRegionGet(nullptr, LEVEL_THORNFIELD), nullptr);
 }
 
 TEST_F(MonsterSpawnTest, AGamesRegionsMadeOnFirstLookUpAreTheOnesItsSeedDraws)
@@ -199,21 +199,22 @@ TEST_F(MonsterSpawnTest, PlacementByDistanceAndFlags)
     const int32_t nX = hRoom->tCoords.nX + 20;
     const int32_t nY = hRoom->tCoords.nY + 20;
     SREGIONSTATS* ptRegion = Region();
-    EXPECT_EQ(MonSpawnAt(m_ptGame, hRoom, nX, nY, 2, MONMODE_NEUTRAL, 0, 0), nullptr);
+    EXPECT_EQ(MonSpawnAt(m_ptGame, hRoom, nX, nY, MONSTER_THRALL, MONMODE_NEUTRAL, 0, 0), nullptr);
     EXPECT_TRUE(MonstersIn(hRoom).empty());
 
-    EXPECT_NE(MonSpawnAt(m_ptGame, hRoom, nX, nY, 2, MONMODE_NEUTRAL, -1, MONSPAWN_TEST), nullptr);
+    EXPECT_NE(MonSpawnAt(m_ptGame, hRoom, nX, nY, MONSTER_THRALL, MONMODE_NEUTRAL, -1, MONSPAWN_TEST),
+              nullptr);
     EXPECT_TRUE(MonstersIn(hRoom).empty());
     EXPECT_EQ(ptRegion->nLiveCount, 0);
 
-    HUNIT hExact = MonSpawnAt(m_ptGame, hRoom, nX, nY, 2, MONMODE_NEUTRAL, -1, 0);
+    HUNIT hExact = MonSpawnAt(m_ptGame, hRoom, nX, nY, MONSTER_THRALL, MONMODE_NEUTRAL, -1, 0);
     ASSERT_NE(hExact, nullptr);
     EXPECT_EQ(UnitGetPosX(hExact), nX);
     EXPECT_EQ(UnitGetPosY(hExact), nY);
     EXPECT_EQ(ptRegion->nLiveCount, 1);
     // The exact point is taken now, so only the search finds a spot.
-    EXPECT_EQ(MonSpawnAt(m_ptGame, hRoom, nX, nY, 2, MONMODE_NEUTRAL, -1, 0), nullptr);
-    HUNIT hNear = MonSpawnAt(m_ptGame, hRoom, nX, nY, 2, MONMODE_NEUTRAL, 2, MONSPAWN_UNCOUNTED);
+    EXPECT_EQ(MonSpawnAt(m_ptGame, hRoom, nX, nY, MONSTER_THRALL, MONMODE_NEUTRAL, -1, 0), nullptr);
+    HUNIT hNear = MonSpawnAt(m_ptGame, hRoom, nX, nY, MONSTER_THRALL, MONMODE_NEUTRAL, 2, MONSPAWN_UNCOUNTED);
     ASSERT_NE(hNear, nullptr);
     EXPECT_NE(std::make_pair(UnitGetPosX(hNear), UnitGetPosY(hNear)), std::make_pair(nX, nY));
     EXPECT_EQ(ptRegion->nLiveCount, 1);
@@ -234,7 +235,8 @@ TEST_F(MonsterSpawnTest, FormationPlacesEntriesAndLinksThem)
         {16, 0, MONFORMATION_PLAIN},
     };
     const SMONFORMATION tFormation{5, 0, kEntries};
-    ASSERT_TRUE(MonSpawnFormation(m_ptGame, hRoom, nX, nY, hOwner, 2, MONMODE_NEUTRAL, &tFormation, 0));
+    ASSERT_TRUE(
+        MonSpawnFormation(m_ptGame, hRoom, nX, nY, hOwner, MONSTER_THRALL, MONMODE_NEUTRAL, &tFormation, 0));
     using Spot = std::tuple<int32_t, int32_t, int32_t>;
     std::vector<Spot> vUnits = MonstersIn(hRoom);
     std::sort(vUnits.begin(), vUnits.end());
@@ -260,9 +262,11 @@ TEST_F(MonsterSpawnTest, FormationPlacesEntriesAndLinksThem)
     // The first entry's spot is taken now: a required entry ends it there.
     constexpr SMONFORMATIONENTRY kRequired[] = {{0, 0, MONFORMATION_REQUIRED}, {20, 0, MONFORMATION_PLAIN}};
     const SMONFORMATION tRequired{2, 0, kRequired};
-    EXPECT_FALSE(MonSpawnFormation(m_ptGame, hRoom, nX, nY, nullptr, 2, MONMODE_NEUTRAL, &tRequired, 0));
+    EXPECT_FALSE(
+        MonSpawnFormation(m_ptGame, hRoom, nX, nY, nullptr, MONSTER_THRALL, MONMODE_NEUTRAL, &tRequired, 0));
     EXPECT_EQ(MonstersIn(hRoom).size(), 4u);
-    EXPECT_FALSE(MonSpawnFormation(m_ptGame, hRoom, nX, nY, nullptr, 2, MONMODE_NEUTRAL, nullptr, 0));
+    EXPECT_FALSE(
+        MonSpawnFormation(m_ptGame, hRoom, nX, nY, nullptr, MONSTER_THRALL, MONMODE_NEUTRAL, nullptr, 0));
 }
 
 // The wall of classes 340 to 343 is placed around a unit, or only tested.
@@ -273,20 +277,20 @@ TEST_F(MonsterSpawnTest, TheWallClosesAroundAUnitOrIsOnlyTested)
     for (int32_t nClass = 340; nClass <= 343; ++nClass)
     {
         vWall.push_back(std::make_unique<ScopedRow<SMONSTERSTATS>>(MutableRow(nClass)));
-        **vWall.back() = *DataTablesGetMonStats(2);
+        **vWall.back() = *DataTablesGetMonStats(MONSTER_THRALL);
     }
     const HROOM hRoom = Room(1);
     HUNIT hCentre = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 20, hRoom->tCoords.nY + 20, m_ptGame,
                                    hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
     ASSERT_NE(hCentre, nullptr);
     HUNIT hAtEdge = Player(1); // two subtiles below the top edge of the row of rooms
-    EXPECT_FALSE(MonSpawnSpecialClass(m_ptGame, hRoom, hCentre, 341, 0));
-    EXPECT_FALSE(MonSpawnSpecialClass(m_ptGame, hRoom, nullptr, 340, 0));
-    EXPECT_FALSE(MonSpawnSpecialClass(m_ptGame, hRoom, hAtEdge, 340, MONSPAWN_TEST));
-    EXPECT_TRUE(MonSpawnSpecialClass(m_ptGame, hRoom, hCentre, 340, MONSPAWN_TEST));
+    EXPECT_FALSE(MonSpawnSpecialClass(m_ptGame, hRoom, hCentre, MONSTER_RESERVED341, 0));
+    EXPECT_FALSE(MonSpawnSpecialClass(m_ptGame, hRoom, nullptr, MONSTER_CLOSING_WALL, 0));
+    EXPECT_FALSE(MonSpawnSpecialClass(m_ptGame, hRoom, hAtEdge, MONSTER_CLOSING_WALL, MONSPAWN_TEST));
+    EXPECT_TRUE(MonSpawnSpecialClass(m_ptGame, hRoom, hCentre, MONSTER_CLOSING_WALL, MONSPAWN_TEST));
     EXPECT_TRUE(MonstersIn(hRoom).empty());
 
-    ASSERT_TRUE(MonSpawnSpecialClass(m_ptGame, hRoom, hCentre, 340, 0));
+    ASSERT_TRUE(MonSpawnSpecialClass(m_ptGame, hRoom, hCentre, MONSTER_CLOSING_WALL, 0));
     using Spot = std::tuple<int32_t, int32_t, int32_t>;
     std::vector<Spot> vUnits = MonstersIn(hRoom);
     std::sort(vUnits.begin(), vUnits.end());
@@ -295,7 +299,7 @@ TEST_F(MonsterSpawnTest, TheWallClosesAroundAUnitOrIsOnlyTested)
     EXPECT_EQ(vUnits, (std::vector<Spot>{
                           {340, nX, nY - 3}, {341, nX + 3, nY}, {342, nX, nY + 3}, {343, nX - 3, nY}}));
     // Its spots are taken now.
-    EXPECT_FALSE(MonSpawnSpecialClass(m_ptGame, hRoom, hCentre, 340, MONSPAWN_TEST));
+    EXPECT_FALSE(MonSpawnSpecialClass(m_ptGame, hRoom, hCentre, MONSTER_CLOSING_WALL, MONSPAWN_TEST));
 }
 
 // Spots drawn for a group keep the level's squared distance from the room's
@@ -322,7 +326,7 @@ TEST_F(MonsterSpawnTest, SpotsKeepTheirDistanceFromWarps)
             int32_t nX = 0;
             int32_t nY = 0;
             const bool bFound =
-                MonSpawnFindPosition(m_ptGame, hRoom, nullptr, 2, &nX, &nY, tCase.bAvoid) != 0;
+                MonSpawnFindPosition(m_ptGame, hRoom, nullptr, MONSTER_THRALL, &nX, &nY, tCase.bAvoid) != 0;
             ASSERT_EQ(bFound, tCase.bFound) << tCase.bAvoid << " " << tCase.nWarpDist;
             if (bFound && tCase.bAvoid)
             {
@@ -335,8 +339,8 @@ TEST_F(MonsterSpawnTest, SpotsKeepTheirDistanceFromWarps)
 TEST_F(MonsterSpawnTest, CountsFollowSidesAndDeaths)
 {
     SREGIONSTATS* ptRegion = Region();
-    HUNIT hMonster = MonSpawnAt(m_ptGame, Room(), Room()->tCoords.nX + 10, Room()->tCoords.nY + 10, 2,
-                                MONMODE_NEUTRAL, 3, 0);
+    HUNIT hMonster = MonSpawnAt(m_ptGame, Room(), Room()->tCoords.nX + 10, Room()->tCoords.nY + 10,
+                                MONSTER_THRALL, MONMODE_NEUTRAL, 3, 0);
     ASSERT_NE(hMonster, nullptr);
     EXPECT_EQ(ptRegion->nLiveCount, 1);
     struct Case
@@ -486,7 +490,8 @@ TEST_F(MonsterSpawnTest, ASpotPastTheRoomsEdgeGoesToTheNeighbour)
     ++ptLogical->nX1;
     const int32_t nX = hRoom->tCoords.nX + hRoom->tCoords.nSizeGameX + 2;
     const int32_t nY = hRoom->tCoords.nY + 20;
-    HUNIT hMonster = MonSpawnAtLogical(m_ptGame, hRoom, ptLogical, nX, nY, 2, MONMODE_NEUTRAL, -1, 0);
+    HUNIT hMonster =
+        MonSpawnAtLogical(m_ptGame, hRoom, ptLogical, nX, nY, MONSTER_THRALL, MONMODE_NEUTRAL, -1, 0);
     ASSERT_NE(hMonster, nullptr);
     EXPECT_EQ(UnitGetRoom(hMonster), Room(2));
     EXPECT_EQ(UnitGetPosX(hMonster), nX);
@@ -519,11 +524,11 @@ TEST_F(MonsterSpawnTest, TheCorpseOfSpecialThirtyTwoIsWokenByItsTimer)
 TEST_F(MonsterSpawnTest, MinionsAroundALeaderStandOnTheRing)
 {
     const HROOM hRoom = Room(1);
-    HUNIT hLeader = MonSpawnAt(m_ptGame, hRoom, hRoom->tCoords.nX + 20, hRoom->tCoords.nY + 20, 2,
-                               MONMODE_NEUTRAL, -1, MONSPAWN_NO_MINIONS);
+    HUNIT hLeader = MonSpawnAt(m_ptGame, hRoom, hRoom->tCoords.nX + 20, hRoom->tCoords.nY + 20,
+                               MONSTER_THRALL, MONMODE_NEUTRAL, -1, MONSPAWN_NO_MINIONS);
     ASSERT_NE(hLeader, nullptr);
-    EXPECT_FALSE(MonSpawnAroundUnit(m_ptGame, hLeader, 2, MONMODE_NEUTRAL, 3, 2, 0));
-    EXPECT_TRUE(MonSpawnAroundUnit(m_ptGame, hLeader, 2, MONMODE_NEUTRAL, 3, 1, 0));
+    EXPECT_FALSE(MonSpawnAroundUnit(m_ptGame, hLeader, MONSTER_THRALL, MONMODE_NEUTRAL, 3, 2, 0));
+    EXPECT_TRUE(MonSpawnAroundUnit(m_ptGame, hLeader, MONSTER_THRALL, MONMODE_NEUTRAL, 3, 1, 0));
     const std::vector<std::pair<int32_t, int32_t>> vRing = {{-3, -1}, {3, 1}, {2, -1},
                                                             {-2, 1},  {1, 0}, {-1, 0}};
     int32_t nMinions = 0;
@@ -593,8 +598,8 @@ TEST_F(MonsterSpawnTest, DropCheckRefusesWithoutEndingTheProcess)
 TEST_F(MonsterSpawnTest, NegativeRegenerationStopsBelowOnePointWithoutARoomOrInTown)
 {
     HUNIT hMonster = Monster(1);
-    StatsSetUnitStat(hMonster, 7, 1000 << 8, 0);
-    StatsSetUnitStat(hMonster, 74, -100, 0);
+    StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 1000 << 8, 0);
+    StatsSetUnitStat(hMonster, STAT_LIFE_REGEN_PER_FRAME, -100, 0);
     struct Case
     {
         int32_t nLife;
@@ -603,9 +608,9 @@ TEST_F(MonsterSpawnTest, NegativeRegenerationStopsBelowOnePointWithoutARoomOrInT
     // Outside town the life runs down to 0.
     for (const Case tCase : {Case{300, 200}, Case{200, 100}, Case{60, 0}})
     {
-        StatsSetUnitStat(hMonster, 6, tCase.nLife, 0);
+        StatsSetUnitStat(hMonster, STAT_LIFE, tCase.nLife, 0);
         MonModeRegenEvent(m_ptGame, hMonster, 0, 0);
-        EXPECT_EQ(StatsGetUnitStat(hMonster, 6, 0), tCase.nExpected) << tCase.nLife;
+        EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_LIFE, 0), tCase.nExpected) << tCase.nLife;
     }
 }
 
@@ -618,8 +623,8 @@ protected:
 TEST_F(MonsterTownTest, NegativeRegenerationInTownStopsBelowOnePoint)
 {
     HUNIT hMonster = Monster();
-    StatsSetUnitStat(hMonster, 7, 1000 << 8, 0);
-    StatsSetUnitStat(hMonster, 74, -100, 0);
+    StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 1000 << 8, 0);
+    StatsSetUnitStat(hMonster, STAT_LIFE_REGEN_PER_FRAME, -100, 0);
     struct Case
     {
         int32_t nLife;
@@ -628,9 +633,9 @@ TEST_F(MonsterTownTest, NegativeRegenerationInTownStopsBelowOnePoint)
     // From one point or more a step still takes life; below it nothing does.
     for (const Case tCase : {Case{300, 200}, Case{200, 200}, Case{60, 60}})
     {
-        StatsSetUnitStat(hMonster, 6, tCase.nLife, 0);
+        StatsSetUnitStat(hMonster, STAT_LIFE, tCase.nLife, 0);
         MonModeRegenEvent(m_ptGame, hMonster, 0, 0);
-        EXPECT_EQ(StatsGetUnitStat(hMonster, 6, 0), tCase.nExpected) << tCase.nLife;
+        EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_LIFE, 0), tCase.nExpected) << tCase.nLife;
     }
     EXPECT_NE(hMonster->nMode, MONMODE_DEATH);
 }

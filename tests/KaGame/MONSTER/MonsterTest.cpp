@@ -98,7 +98,7 @@ TEST_F(MonsterTest, PlayerCountBonusAndScaling)
     const Case tCases[] = {{1, 0, 0},     {2, 50, 50},   {3, 100, 100}, {4, 150, 150}, {5, 200, 200},
                            {6, 250, 250}, {7, 300, 300}, {8, 350, 350}, {9, 350, 350}, {10, 400, 360}};
     EXPECT_EQ(MonsterGetPlayerCountBonus(0), 0);
-    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(kMonsterClass));
+    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(MONSTER_THRALL));
     tRow->nAlign = 0;
     HUNIT hMonster = Monster();
     int32_t nPlayers = 0;
@@ -128,7 +128,7 @@ TEST_F(MonsterTest, PlayerCountBonusAndScaling)
 // overflow: (4 x 0x7FFFFF x 256) >> 12.
 TEST_F(MonsterTest, LifeIsCappedAndItsRegenerationComputedWide)
 {
-    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(kMonsterClass));
+    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(MONSTER_THRALL));
     for (int d = 0; d < NUM_DIFFICULTIES; ++d)
     {
         tRow->nLevel[d] = 1;
@@ -145,9 +145,9 @@ TEST_F(MonsterTest, LifeIsCappedAndItsRegenerationComputedWide)
         }
     }
     HUNIT hMonster = Monster();
-    EXPECT_EQ(StatsGetUnitStat(hMonster, 7, 0), 0x7FFFFF * 256);
-    EXPECT_EQ(StatsGetUnitStat(hMonster, 6, 0), 0x7FFFFF * 256);
-    EXPECT_EQ(StatsGetUnitStat(hMonster, 74, 0), 2097151);
+    EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_MAX_LIFE, 0), 0x7FFFFF * 256);
+    EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_LIFE, 0), 0x7FFFFF * 256);
+    EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_LIFE_REGEN_PER_FRAME, 0), 2097151);
 }
 
 // A region node with stored looks gives each monster of its class one of
@@ -156,7 +156,7 @@ TEST_F(MonsterTest, LifeIsCappedAndItsRegenerationComputedWide)
 TEST_F(MonsterTest, ComponentsComeFromTheRegionNodesLooks)
 {
     SMONSTERNODE tNode{};
-    tNode.wClass = kMonsterClass;
+    tNode.wClass = MONSTER_THRALL;
     tNode.bSetCount = 2;
     for (int nPart = 0; nPart < MONSTER_COMPONENTS; ++nPart)
     {
@@ -195,7 +195,7 @@ TEST_F(MonsterTest, ComponentsComeFromTheRegionNodesLooks)
 // maximum: the sum is taken wide, so it neither wraps nor kills the monster.
 TEST_F(MonsterTest, RegenerationAtTheLifeCapStopsAtTheMaximum)
 {
-    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(kMonsterClass));
+    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(MONSTER_THRALL));
     for (int d = 0; d < NUM_DIFFICULTIES; ++d)
     {
         tRow->nLevel[d] = 1;
@@ -214,9 +214,9 @@ TEST_F(MonsterTest, RegenerationAtTheLifeCapStopsAtTheMaximum)
     HUNIT hMonster = Monster();
     constexpr int32_t kMax = 0x7FFFFF * 256;
     ASSERT_EQ(StatsGetMaxLife(hMonster), kMax);
-    StatsSetUnitStat(hMonster, 6, kMax - 256, 0);
+    StatsSetUnitStat(hMonster, STAT_LIFE, kMax - 256, 0);
     MonModeRegenEvent(m_ptGame, hMonster, 0, 0);
-    EXPECT_EQ(StatsGetUnitStat(hMonster, 6, 0), kMax);
+    EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_LIFE, 0), kMax);
     EXPECT_NE(hMonster->nMode, MONMODE_DEATH);
     EXPECT_NE(hMonster->nMode, MONMODE_DEAD);
 }
@@ -228,7 +228,7 @@ TEST_F(MonsterTest, TheExplodingClassHurtsByItsTablesLifeInWholePoints)
 {
     constexpr int32_t kLevel = 3;
     constexpr int32_t kTableLife = 14;
-    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(kMonsterClass));
+    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(MONSTER_THRALL));
     tRow->nBaseId = 212;
     tRow->dwFlags |= 1u << MONSTATSFLAG_DEATHDMG;
     for (int d = 0; d < NUM_DIFFICULTIES; ++d)
@@ -238,7 +238,7 @@ TEST_F(MonsterTest, TheExplodingClassHurtsByItsTablesLifeInWholePoints)
         tRow->nMaxHP[d] = kTableLife;
     }
     SMONSCALEDSTATS tScaled{};
-    ASSERT_TRUE(DataTablesGetScaledMonStats(kMonsterClass, 0, 0, kLevel, MONSCALED_LIFE, &tScaled));
+    ASSERT_TRUE(DataTablesGetScaledMonStats(MONSTER_THRALL, 0, 0, kLevel, MONSCALED_LIFE, &tScaled));
     const int64_t nHigh =
         static_cast<int64_t>(tScaled.nMaxHP) * DataTablesGetDifficultyLevel(0)->nMonsterCEDamagePercent / 100;
     const int64_t nLow = nHigh * 60 / 100;
@@ -273,11 +273,10 @@ TEST_F(MonsterTest, TheExplodingClassHurtsByItsTablesLifeInWholePoints)
 // hurts him through the blast's missile, by its table life in whole points.
 TEST_F(MonsterTest, TheFensBloaterBurstsWhenItDies)
 {
-    constexpr LEVELID kFen = static_cast<LEVELID>(4);
     constexpr int32_t kBurstingBase = 212;
     constexpr int32_t kBlast = 117;
     constexpr int32_t kMissileTable = 4; // the game's unit lists: missiles
-    const SLEVELDATA* ptLevel = DataTablesGetLevelData(kFen);
+    const SLEVELDATA* ptLevel = DataTablesGetLevelData(LEVEL_GREYWATER_FEN);
     ASSERT_NE(ptLevel, nullptr);
     int32_t nClass = -1;
     for (int32_t i = 0; i < ptLevel->nMonCount; ++i)
@@ -342,7 +341,7 @@ TEST_F(MonsterTest, PropertySetsApplyUntilTheFirstEmptySlot)
 {
     constexpr int32_t kStrengthProperty = 7;
     ASSERT_GT(sgptDataTables->nMonPropStats, 0);
-    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(kMonsterClass));
+    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(MONSTER_THRALL));
     tRow->nMonProp = 0;
     const ScopedRow<SMONPROPSTATS> tProps(&sgptDataTables->ptMonPropStats[0]);
     const SMONPROP tSlots[] = {{kStrengthProperty, 0, 3, 3},
@@ -359,7 +358,7 @@ TEST_F(MonsterTest, PropertySetsApplyUntilTheFirstEmptySlot)
         }
     }
     HUNIT hMonster = Monster();
-    EXPECT_EQ(StatsGetUnitStat(hMonster, 0, 0), 7);
+    EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_STRENGTH, 0), 7);
 }
 
 // Every row starts and steps its mode; every mode of every class that asks
@@ -411,7 +410,7 @@ TEST_F(MonsterTest, AccessorsOfOtherUnitsAnswerTheirDefaults)
     EXPECT_TRUE(MonsterIsUnitMonster(hMonster));
     EXPECT_EQ(MonsterGetSuperUniqueId(hMonster), 0xFFFF);
     EXPECT_EQ(MonsterValidateClass(-1), -1);
-    EXPECT_EQ(MonsterValidateClass(kMonsterClass), kMonsterClass);
+    EXPECT_EQ(MonsterValidateClass(MONSTER_THRALL), MONSTER_THRALL);
 }
 
 TEST_F(MonsterTest, RefusedRequests)
@@ -429,15 +428,15 @@ TEST_F(MonsterTest, RefusedRequests)
     EXPECT_EQ(SetMode(hMonster, MONMODE_BLOCK, nullptr, 0, 0), 1);
     EXPECT_EQ(hMonster->nMode, MONMODE_BLOCK);
     // A class that is not enabled is not taken.
-    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(kMonsterClass + 1));
+    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(MONSTER_THRALL + 1));
     tRow->dwFlags &= ~(1u << MONSTATSFLAG_ENABLED);
-    EXPECT_FALSE(MonsterChangeClass(m_ptGame, hMonster, kMonsterClass + 1, MONMODE_NEUTRAL));
-    EXPECT_EQ(hMonster->nClass, kMonsterClass);
+    EXPECT_FALSE(MonsterChangeClass(m_ptGame, hMonster, MONSTER_THRALL + 1, MONMODE_NEUTRAL));
+    EXPECT_EQ(hMonster->nClass, MONSTER_THRALL);
 }
 
 TEST_F(MonsterTest, GetHitLeavesThePathTargetAndEndsWithPathTypeZero)
 {
-    const ScopedRow<SMONSTERSTATS2> tRow2(MutableRow2(kMonsterClass));
+    const ScopedRow<SMONSTERSTATS2> tRow2(MutableRow2(MONSTER_THRALL));
     tRow2->dwModes |= 1u << MONMODE_GETHIT;
     HUNIT hMonster = Monster();
     HUNIT hOther = Monster();
@@ -557,7 +556,7 @@ TEST_F(MonsterTest, SkillThreeBecomesSkillFourWithTheAiFifteenFramesLater)
 // queued hits go with it.
 TEST_F(MonsterTest, AttacksLandQueuedHitsAndFreeingDropsThem)
 {
-    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(kMonsterClass));
+    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(MONSTER_THRALL));
     for (int16_t& nMissile : tRow->nMissile)
     {
         nMissile = -1;
@@ -642,7 +641,7 @@ TEST_F(MonsterTest, TheWheelSurvivesAHandlerThatRemakesItsUnitsEvents)
     const PFNEVENTCALLBACK pfnChange = [](SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t, int32_t)
     {
         ASSERT_NE(hUnit, nullptr);
-        EXPECT_TRUE(MonsterChangeClass(ptGame, hUnit, ServerUnitFixture::kMonsterClass + 1, MONMODE_DEAD));
+        EXPECT_TRUE(MonsterChangeClass(ptGame, hUnit, MONSTER_SHADE_THRALL, MONMODE_DEAD));
         // The new data schedules events of the same frame and later.
         EventAddUnitEvent(ptGame, hUnit, 12, static_cast<int32_t>(ptGame->dwFrame) + 1, 0, 0);
     };
@@ -653,12 +652,12 @@ TEST_F(MonsterTest, TheWheelSurvivesAHandlerThatRemakesItsUnitsEvents)
     EventAddUnitEventEx(m_ptGame, hNeighbour, 12, nDue, pfnCount, 0, 0);
     EventAddUnitEvent(m_ptGame, hMonster, 6, nDue + 64, 0, 0);
     RunFrames(70);
-    EXPECT_EQ(hMonster->nClass, kMonsterClass + 1);
+    EXPECT_EQ(hMonster->nClass, MONSTER_THRALL + 1);
     EXPECT_EQ(hMonster->nMode, MONMODE_DEAD);
     EXPECT_EQ(snNeighbourRuns, 1);
     EXPECT_NE(hMonster->uTypeData.ptMonsterData->ptModeInfo, nullptr);
     const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
-    EXPECT_TRUE(MonsterChangeClass(m_ptGame, hMonster, kMonsterClass, MONMODE_NEUTRAL));
+    EXPECT_TRUE(MonsterChangeClass(m_ptGame, hMonster, MONSTER_THRALL, MONMODE_NEUTRAL));
     EXPECT_TRUE(tBlocks.Unchanged());
 }
 
@@ -678,8 +677,8 @@ TEST_F(MonsterTest, AWalkingMonsterFiresItsStatesMissiles)
     SkillsSetLevel(hMonster, SKILL_SEARING_BREATH, 2, 0, __FILE__, __LINE__);
     SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_MONSTER, UnitGetId(hMonster));
     StatsSetListState(ptList, STATE_STATEMISSILE);
-    StatsSetListStat(ptList, 350, SKILL_CRACKLE_STREAM, 0);
-    StatsSetListStat(ptList, 351, 3, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_ID, SKILL_CRACKLE_STREAM, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, 3, 0);
     StatsAttachList(hMonster, ptList, 1);
     StatsSetState(hMonster, STATE_STATEMISSILE, 1);
     StatsSetState(hMonster, STATE_HARDENED, 1);

@@ -7,6 +7,7 @@
 
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/TreasureClasses.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/ITEMS/Items.h"
@@ -26,17 +27,15 @@ namespace ObjContainerTestLocal
 namespace
 {
 
-constexpr int32_t kChest = 24;
-constexpr int32_t kCascadeChest = 397;
-constexpr int32_t kLevel = 2;
 constexpr uint8_t kLocked = 0x80;
 
 class ObjContainerTest : public katest::ServerUnitFixture
 {
 protected:
     ObjContainerTest()
-        : ServerUnitFixture(3, 1, kLevel), m_tChest(kChest), m_tCascade(kCascadeChest),
-          m_ptClass(DataTablesGetChestTreasureClass(0, 0, 0)), m_tSavedClass(*m_ptClass)
+        : ServerUnitFixture(3, 1, LEVEL_THORNFIELD), m_tChest(OBJECT_GUARDED_CHEST),
+          m_tCascade(OBJECT_ASH_SPAWN_POINT), m_ptClass(DataTablesGetChestTreasureClass(0, 0, 0)),
+          m_tSavedClass(*m_ptClass)
     {
         for (RowEdit* ptRow : {&m_tChest, &m_tCascade})
         {
@@ -60,7 +59,7 @@ protected:
         m_ptClass->nNoDrop = bDrops ? 0 : 100;
     }
 
-    HUNIT Container(int32_t nClass = kChest, uint8_t bAttributes = 0)
+    HUNIT Container(int32_t nClass = OBJECT_GUARDED_CHEST, uint8_t bAttributes = 0)
     {
         HUNIT hObject = Place(UNIT_OBJECT, nClass, 0, 0);
         hObject->uTypeData.ptObjectData->bAttributes = bAttributes;
@@ -115,7 +114,7 @@ protected:
 
 TEST_F(ObjContainerTest, LockedChestNeedsAKeyUnlessTheOperatorMayOpenIt)
 {
-    HUNIT hChest = Container(kChest, kLocked | 3);
+    HUNIT hChest = Container(OBJECT_GUARDED_CHEST, kLocked | 3);
     HUNIT hPlayer = Player();
     EXPECT_EQ(Operate(hPlayer, hChest), 1);
     EXPECT_EQ(hChest->nMode, OBJECTMODE_NEUTRAL);
@@ -187,7 +186,7 @@ TEST_F(ObjContainerTest, CascadeChestFallbackFillsToFourWithGoldAndPotions)
         SSEED& tSeed = ObjRgnGetRoot(m_ptGame)->tSeed;
         SeedNextRandom(&tSeed);
     }
-    HUNIT hChest = Container(kCascadeChest);
+    HUNIT hChest = Container(OBJECT_ASH_SPAWN_POINT);
     EXPECT_EQ(Operate(Player(), hChest), 1);
     // The first magic wish gives a magic axe and ends the wishes; with no
     // plain item among them, four quality-0 drops follow; then five gold
@@ -301,7 +300,7 @@ TEST_F(ObjContainerTest, ChestTierByMonsterLevelWithinTheAct)
 TEST_F(ObjContainerTest, MissileOpensAClosedContainerOnce)
 {
     HUNIT hChest = Container();
-    SOBJECTPARAM tParam{m_ptGame, hChest, nullptr, ObjRgnGetRoot(m_ptGame), kChest};
+    SOBJECTPARAM tParam{m_ptGame, hChest, nullptr, ObjRgnGetRoot(m_ptGame), OBJECT_GUARDED_CHEST};
     ObjModeOpenByMissile(&tParam);
     const auto tItems = Items();
     EXPECT_EQ(tItems.at(KaCode("hax ")), 3);

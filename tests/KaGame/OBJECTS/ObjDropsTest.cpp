@@ -18,8 +18,6 @@ namespace ObjDropsTestLocal
 namespace
 {
 
-constexpr int32_t kLevel = 2;
-constexpr int32_t kTorch = 6;
 constexpr int32_t kTreasureThemeBit = 1 << 3;
 constexpr int32_t kSeed = 4711; // the rooms' themes and drops are the same on every run
 
@@ -27,14 +25,15 @@ class ObjDropsTest : public katest::ServerUnitFixture
 {
 protected:
     ObjDropsTest()
-        : ServerUnitFixture(2, 2, kLevel, kSeed), m_ptLevel(DataTablesGetLevelData(kLevel)),
-          m_tLevel(*m_ptLevel), m_tTorch(sgtObjectDataTable.ptRows[kTorch])
+        : ServerUnitFixture(2, 2, LEVEL_THORNFIELD, kSeed),
+          m_ptLevel(DataTablesGetLevelData(LEVEL_THORNFIELD)), m_tLevel(*m_ptLevel),
+          m_tTorch(sgtObjectDataTable.ptRows[OBJECT_TORCH])
     {
     }
     ~ObjDropsTest() override
     {
         *m_ptLevel = m_tLevel;
-        sgtObjectDataTable.ptRows[kTorch] = m_tTorch;
+        sgtObjectDataTable.ptRows[OBJECT_TORCH] = m_tTorch;
     }
 
     // Units of the type standing in the rooms.
@@ -81,12 +80,12 @@ TEST_F(ObjDropsTest, TreasureThemeLeavesItemsInsteadOfObjects)
 
 TEST_F(ObjDropsTest, GoldPileObjectOpensWithOneToNinePiles)
 {
-    sgtObjectDataTable.ptRows[kTorch].nInitFn = 28;
-    sgtObjectDataTable.ptRows[kTorch].nPreOperate = 0;
+    sgtObjectDataTable.ptRows[OBJECT_TORCH].nInitFn = 28;
+    sgtObjectDataTable.ptRows[OBJECT_TORCH].nPreOperate = 0;
     int nWithPiles = 0;
     for (int i = 0; i < 20; ++i)
     {
-        HUNIT hObject = Place(UNIT_OBJECT, kTorch, 0, 0);
+        HUNIT hObject = Place(UNIT_OBJECT, OBJECT_TORCH, 0, 0);
         ASSERT_NE(hObject, nullptr);
         EXPECT_EQ(hObject->nMode, OBJECTMODE_OPENED);
         const int nPiles = CountUnits(UNIT_ITEM, true);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "tests/KaGame/OBJECTS/RowEdit.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
@@ -17,8 +18,6 @@ namespace ObjOperateHostTestLocal
 namespace
 {
 
-constexpr int32_t kTorch = 6;
-
 struct SOPERATECASE
 {
     int32_t nOperateFn;
@@ -28,15 +27,15 @@ struct SOPERATECASE
 };
 
 constexpr SOPERATECASE satCases[] = {
-    {15, 59, OBJECTMODE_OPENED, LEVEL_ID_NONE},      // a town portal without a partner or destination
-    {27, kTorch, OBJECTMODE_OPENED, LEVEL_ID_NONE},  // a twin object alone on its level
-    {34, kTorch, OBJECTMODE_NEUTRAL, LEVEL_ID_NONE}, // the first touch opens it
-    {34, kTorch, OBJECTMODE_OPENED, LEVEL_ID_NONE},  // outside its two levels it leads nowhere
+    {15, 59, OBJECTMODE_OPENED, LEVEL_ID_NONE},            // a town portal without a partner or destination
+    {27, OBJECT_TORCH, OBJECTMODE_OPENED, LEVEL_ID_NONE},  // a twin object alone on its level
+    {34, OBJECT_TORCH, OBJECTMODE_NEUTRAL, LEVEL_ID_NONE}, // the first touch opens it
+    {34, OBJECT_TORCH, OBJECTMODE_OPENED, LEVEL_ID_NONE},  // outside its two levels it leads nowhere
     {43, 100, OBJECTMODE_NEUTRAL,
      LEVEL_ID_NONE}, // the warp to level 73, not made while its act is not loaded
-    {43, 377, OBJECTMODE_NEUTRAL, LEVEL_ID_NONE},    // the warp to its attribute level
-    {50, kTorch, OBJECTMODE_NEUTRAL, LEVEL_ID_NONE}, // a warp not opened yet does nothing
-    {65, kTorch, OBJECTMODE_NEUTRAL, LEVEL_ID_NONE}, // a quest object whose script is not written yet
+    {43, 377, OBJECTMODE_NEUTRAL, LEVEL_ID_NONE},          // the warp to its attribute level
+    {50, OBJECT_TORCH, OBJECTMODE_NEUTRAL, LEVEL_ID_NONE}, // a warp not opened yet does nothing
+    {65, OBJECT_TORCH, OBJECTMODE_NEUTRAL, LEVEL_ID_NONE}, // a quest object whose script is not written yet
 };
 
 class ObjOperateHostTest : public katest::QuestHostFixture, public ::testing::WithParamInterface<SOPERATECASE>

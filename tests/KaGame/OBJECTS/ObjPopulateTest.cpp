@@ -7,6 +7,7 @@
 
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
@@ -18,18 +19,16 @@ namespace ObjPopulateTestLocal
 namespace
 {
 
-constexpr int32_t kLevel = 2;
 constexpr int32_t kGroup = 1;
-constexpr int32_t kTorch = 6;
-constexpr int32_t kWell = 7;
 
 class ObjPopulateTest : public katest::ServerUnitFixture
 {
 protected:
     ObjPopulateTest()
-        : ServerUnitFixture(2, 2, kLevel), m_ptLevel(DataTablesGetLevelData(kLevel)), m_tLevel(*m_ptLevel),
-          m_ptGroup(const_cast<SOBJECTGROUP*>(DataTablesGetObjGroup(kGroup))), m_tGroup(*m_ptGroup),
-          m_tTorch(sgtObjectDataTable.ptRows[kTorch]), m_tWell(sgtObjectDataTable.ptRows[kWell])
+        : ServerUnitFixture(2, 2, LEVEL_THORNFIELD), m_ptLevel(DataTablesGetLevelData(LEVEL_THORNFIELD)),
+          m_tLevel(*m_ptLevel), m_ptGroup(const_cast<SOBJECTGROUP*>(DataTablesGetObjGroup(kGroup))),
+          m_tGroup(*m_ptGroup), m_tTorch(sgtObjectDataTable.ptRows[OBJECT_TORCH]),
+          m_tWell(sgtObjectDataTable.ptRows[OBJECT_WELL])
     {
         for (int32_t nIndex = 0; nIndex < LEVEL_OBJECT_GROUPS; ++nIndex)
         {
@@ -40,22 +39,22 @@ protected:
         m_ptLevel->nObjPrb[0] = 100;
         m_ptLevel->nThemes = 0;
         *m_ptGroup = SOBJECTGROUP{};
-        m_ptGroup->nID[0] = kTorch;
+        m_ptGroup->nID[0] = OBJECT_TORCH;
         m_ptGroup->nDensity[0] = 100;
         m_ptGroup->nProb[0] = 100;
-        Row(kTorch).nPopulateFn = 3;
-        Row(kWell).nPopulateFn = 3;
+        Row(OBJECT_TORCH).nPopulateFn = 3;
+        Row(OBJECT_WELL).nPopulateFn = 3;
     }
     ~ObjPopulateTest() override
     {
         *m_ptLevel = m_tLevel;
         *m_ptGroup = m_tGroup;
-        Row(kTorch) = m_tTorch;
-        Row(kWell) = m_tWell;
+        Row(OBJECT_TORCH) = m_tTorch;
+        Row(OBJECT_WELL) = m_tWell;
     }
 
     static SOBJECTDATA& Row(int32_t nClass) { return sgtObjectDataTable.ptRows[nClass]; }
-    SOBJECTREGION* Region() { return ObjRgnGet(m_ptGame, kLevel); }
+    SOBJECTREGION* Region() { return ObjRgnGet(m_ptGame, LEVEL_THORNFIELD); }
 
     // Populates the room and answers the count of objects by class; the
     // objects are freed again so that every call finds the room empty.
@@ -84,7 +83,7 @@ protected:
 
 TEST_F(ObjPopulateTest, ARoomOfTheLevelIsFilledAndCounted)
 {
-    EXPECT_GT(Populate()[kTorch], 0);
+    EXPECT_GT(Populate()[OBJECT_TORCH], 0);
     EXPECT_EQ(Region()->nRoomsPopulated, 1);
     EXPECT_NE(Region()->nRoomsTotal, INT_MAX);
 }
@@ -130,21 +129,21 @@ TEST_F(ObjPopulateTest, ThemeOfBitZeroEmptiesSomeRoomsMoreLateInTheLevel)
 TEST_F(ObjPopulateTest, GoreAboveTwoIsNeverPlacedAndPassesItsShare)
 {
     m_ptGroup->nProb[0] = 50;
-    m_ptGroup->nID[1] = kWell;
+    m_ptGroup->nID[1] = OBJECT_WELL;
     m_ptGroup->nDensity[1] = 100;
     m_ptGroup->nProb[1] = 50;
-    Row(kTorch).nGore = 3;
+    Row(OBJECT_TORCH).nGore = 3;
     for (int nRoom = 0; nRoom < 30; ++nRoom)
     {
         const std::map<int32_t, int> tClasses = Populate();
-        EXPECT_EQ(tClasses.count(kTorch), 0u);
-        EXPECT_GT(tClasses.count(kWell), 0u);
+        EXPECT_EQ(tClasses.count(OBJECT_TORCH), 0u);
+        EXPECT_GT(tClasses.count(OBJECT_WELL), 0u);
     }
 }
 
 TEST_F(ObjPopulateTest, FixedClustersPlaceOnlyTheirTwoClasses)
 {
-    Row(kTorch).nPopulateFn = 4;
+    Row(OBJECT_TORCH).nPopulateFn = 4;
     int nPlaced = 0;
     for (int nRoom = 0; nRoom < 20; ++nRoom)
     {
@@ -162,7 +161,7 @@ TEST_F(ObjPopulateTest, DensityZeroPlacesNothingThroughCountedFunctions)
     m_ptGroup->nDensity[0] = 0;
     for (const uint8_t bFunction : {1, 3, 4, 5, 6, 9})
     {
-        Row(kTorch).nPopulateFn = bFunction;
+        Row(OBJECT_TORCH).nPopulateFn = bFunction;
         for (int nRoom = 0; nRoom < 10; ++nRoom)
         {
             EXPECT_TRUE(Populate().empty()) << int(bFunction);
@@ -172,9 +171,9 @@ TEST_F(ObjPopulateTest, DensityZeroPlacesNothingThroughCountedFunctions)
 
 TEST_F(ObjPopulateTest, UnservedRowsAreSkipped)
 {
-    Row(kTorch).nPopulateFn = 10;
+    Row(OBJECT_TORCH).nPopulateFn = 10;
     EXPECT_TRUE(Populate().empty());
-    Row(kTorch).nPopulateFn = 3;
+    Row(OBJECT_TORCH).nPopulateFn = 3;
     m_ptGroup->nDensity[0] = 200;
     EXPECT_TRUE(Populate().empty());
     m_ptGroup->nDensity[0] = 100;

@@ -197,9 +197,8 @@ TEST_F(ObjPortalTest, WaypointTravelThatCannotHappenOnlyEndsTheMenu)
 // the level's waypoint as found; once open, a touch shows the menu.
 TEST_F(ObjPortalTest, TheBundledWaypointOpensOnTheFirstTouchAndThenShowsItsMenu)
 {
-    constexpr int32_t kBundledWaypointClass = 400;
-    ASSERT_EQ(DataTablesGetObjectData(kBundledWaypointClass)->nOperateFn, 23);
-    HUNIT hWaypoint = Place(UNIT_OBJECT, kBundledWaypointClass, 0, 0);
+    ASSERT_EQ(DataTablesGetObjectData(OBJECT_WAYPOINT)->nOperateFn, 23);
+    HUNIT hWaypoint = Place(UNIT_OBJECT, OBJECT_WAYPOINT, 0, 0);
     ASSERT_NE(hWaypoint, nullptr);
     HUNIT hPlayer = Traveller();
     uint16_t wField = 0;

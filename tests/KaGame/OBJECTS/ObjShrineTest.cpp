@@ -22,14 +22,14 @@
 namespace
 {
 
-constexpr int32_t kShrineClass = 136;
 constexpr int32_t kFull = 100 * 256;
 
 class ObjShrineTest : public katest::ServerUnitFixture
 {
 protected:
     ObjShrineTest()
-        : ServerUnitFixture(3, 1, 2), m_tObject(kShrineClass), m_tShrine(&sgtShrineDataTable.ptRows[0])
+        : ServerUnitFixture(3, 1, 2), m_tObject(OBJECT_WAYSIDE_SHRINE),
+          m_tShrine(&sgtShrineDataTable.ptRows[0])
     {
         m_tObject->nInitFn = 0;
         m_tObject->nOperateFn = 2;
@@ -41,7 +41,7 @@ protected:
 
     HUNIT Shrine()
     {
-        HUNIT hShrine = Place(UNIT_OBJECT, kShrineClass, 0, 0);
+        HUNIT hShrine = Place(UNIT_OBJECT, OBJECT_WAYSIDE_SHRINE, 0, 0);
         hShrine->uTypeData.ptObjectData->bAttributes = 0;
         UnitSetShrineData(hShrine, &sgtShrineDataTable.ptRows[0]);
         return hShrine;
@@ -263,7 +263,7 @@ TEST_F(ObjShrineTest, ABossShrineNeverPicksAChampionOrMinion)
     m_tShrine->nCode = 20;
     // The test monster's display row gets a height, which bosses need.
     RowEditOf<SMONSTERSTATS2> tDisplay(
-        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
+        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)));
     tDisplay->nHeight = 2;
     for (const uint16_t wFlags : {0x4, 0x10})
     {

@@ -14,14 +14,13 @@ namespace
 {
 
 constexpr int32_t kTrapClass = 5;
-constexpr int32_t kExplosiveClass = 11;
 constexpr int32_t kLife = 1000 * 256;
 
 class ObjTrapTest : public katest::ServerUnitFixture
 {
 protected:
     explicit ObjTrapTest(int32_t nLevel = 2)
-        : ServerUnitFixture(3, 1, nLevel), m_tTrap(kTrapClass), m_tExplosive(kExplosiveClass)
+        : ServerUnitFixture(3, 1, nLevel), m_tTrap(kTrapClass), m_tExplosive(OBJECT_BUSH)
     {
         m_tTrap->nDamage = 100;
         m_tExplosive->nDamage = 100;
@@ -169,10 +168,10 @@ TEST_F(ObjTrapTest, FloorTrapSpringsOnTheSecondCheck)
 
 TEST_F(ObjTrapTest, NeighbouringExplosivesGoOffOnce)
 {
-    HUNIT hFirst = At(UNIT_OBJECT, kExplosiveClass, 0, 0);
-    HUNIT hSecond = At(UNIT_OBJECT, kExplosiveClass, 2, 0);
-    HUNIT hFar = At(UNIT_OBJECT, kExplosiveClass, 8, 0);
-    SOBJECTPARAM tParam{m_ptGame, hFirst, nullptr, nullptr, kExplosiveClass};
+    HUNIT hFirst = At(UNIT_OBJECT, OBJECT_BUSH, 0, 0);
+    HUNIT hSecond = At(UNIT_OBJECT, OBJECT_BUSH, 2, 0);
+    HUNIT hFar = At(UNIT_OBJECT, OBJECT_BUSH, 8, 0);
+    SOBJECTPARAM tParam{m_ptGame, hFirst, nullptr, nullptr, OBJECT_BUSH};
     EXPECT_EQ(ObjOperateFunc07(&tParam), 0);
     EXPECT_EQ(hFirst->nMode, OBJECTMODE_OPERATING);
     EXPECT_EQ(hSecond->nMode, OBJECTMODE_OPERATING);

@@ -16,7 +16,6 @@ namespace
 
 constexpr int32_t kWellClass = 6;
 constexpr int32_t kObeliskClass = 80;
-constexpr int32_t kQuestItemClass = 152;
 constexpr int32_t kFullLife = 100 * 256;
 
 class ObjWellTest : public katest::ServerUnitFixture
@@ -249,9 +248,9 @@ TEST_F(ObjExchangeTest, ExchangesOutsideAnOpenDialogAreRefused)
 
 TEST_F(ObjExchangeTest, TheQuestObjectTakesOnlyItsQuestItem)
 {
-    RowEdit tAltar(kQuestItemClass);
+    RowEdit tAltar(OBJECT_STAFF_SOCKET);
     tAltar->nOperateFn = 17;
-    HUNIT hAltar = Object(kQuestItemClass);
+    HUNIT hAltar = Object(OBJECT_STAFF_SOCKET);
     HUNIT hPlayer = Player();
     HUNIT hItem = CursorItem(hPlayer);
     m_tItem->dwCode = KaCode("xyz ");

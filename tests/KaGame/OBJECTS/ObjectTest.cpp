@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaGame/MONSTER/MonsterServices.h"
@@ -26,10 +27,6 @@ namespace ObjectTestLocal
 namespace
 {
 
-constexpr int32_t kChest = 0;
-constexpr int32_t kDoor = 1;
-constexpr int32_t kTorch = 6;
-
 class ObjectTest : public katest::ServerUnitFixture
 {
 protected:
@@ -46,12 +43,12 @@ TEST_F(ObjectTest, InitFunctionsWithoutBehaviourStillGiveFlagsAndALinkRecord)
 {
     for (const uint8_t bInit : {0, 35, 36, 40})
     {
-        RowEdit tRow(kTorch);
+        RowEdit tRow(OBJECT_TORCH);
         tRow->nInitFn = bInit;
         tRow->nIsAttackable = 1;
         tRow->nSelectable[0] = 1;
         tRow->nPreOperate = 0;
-        HUNIT hObject = Object(kTorch, 0);
+        HUNIT hObject = Object(OBJECT_TORCH, 0);
         ASSERT_NE(hObject, nullptr);
         EXPECT_EQ(hObject->dwFlags & 0x6, 0x6u) << int(bInit);
         EXPECT_EQ(Attributes(hObject), 0) << int(bInit);
@@ -69,13 +66,15 @@ TEST_F(ObjectTest, InitFunctionsWithoutBehaviourStillGiveFlagsAndALinkRecord)
 // away from the room's edges and opens; the same seed gives the same spots.
 TEST_F(ObjectTest, ANestSpawnsItsTwoClassesOnUsableSpotsAndOpens)
 {
-    katest::ScopedRow<SMONSTERSTATS> tRowA(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(403)));
-    katest::ScopedRow<SMONSTERSTATS> tRowB(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(404)));
-    *tRowA = *DataTablesGetMonStats(kMonsterClass);
-    *tRowB = *DataTablesGetMonStats(kMonsterClass);
+    katest::ScopedRow<SMONSTERSTATS> tRowA(
+        const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_NEST_SKITTER)));
+    katest::ScopedRow<SMONSTERSTATS> tRowB(
+        const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_NEST_CREEPER)));
+    *tRowA = *DataTablesGetMonStats(MONSTER_THRALL);
+    *tRowB = *DataTablesGetMonStats(MONSTER_THRALL);
     tRowA->wId = 403;
     tRowB->wId = 404;
-    RowEdit tRow(kTorch);
+    RowEdit tRow(OBJECT_TORCH);
     tRow->nInitFn = 46;
     tRow->nPreOperate = 0;
     const SCOORDS& r = Room(0)->tCoords;
@@ -84,7 +83,7 @@ TEST_F(ObjectTest, ANestSpawnsItsTwoClassesOnUsableSpotsAndOpens)
     for (int32_t nRun = 0; nRun < 2; ++nRun)
     {
         ObjRgnGetRoot(m_ptGame)->tSeed = {1234, 99};
-        HUNIT hObject = Object(kTorch, 0);
+        HUNIT hObject = Object(OBJECT_TORCH, 0);
         ASSERT_NE(hObject, nullptr);
         std::vector<std::pair<int32_t, int32_t>> vSpots;
         std::vector<HUNIT> vMonsters;
@@ -125,10 +124,10 @@ TEST_F(ObjectTest, ANestSpawnsItsTwoClassesOnUsableSpotsAndOpens)
 
 TEST_F(ObjectTest, RowsTheChartsCannotServeAreLoggedNotFatal)
 {
-    RowEdit tRow(kTorch);
+    RowEdit tRow(OBJECT_TORCH);
     tRow->nInitFn = 200;
     tRow->nOperateFn = 200;
-    HUNIT hObject = Object(kTorch, 9);
+    HUNIT hObject = Object(OBJECT_TORCH, 9);
     ASSERT_NE(hObject, nullptr);
     EXPECT_EQ(hObject->nMode, OBJECTMODE_NEUTRAL);
     int32_t nResult = 0;
@@ -151,9 +150,9 @@ TEST_F(ObjectRules, OurObjectsRowsIndexTheChartsInRange)
     // The edges of the charts: the last rows serve, one past them does not.
     for (const uint8_t bOperate : {100, 101, 255})
     {
-        RowEdit tRow(kDoor);
+        RowEdit tRow(OBJECT_OAK_DOOR);
         tRow->nOperateFn = bOperate;
-        HUNIT hDoor = Object(kDoor);
+        HUNIT hDoor = Object(OBJECT_OAK_DOOR);
         int32_t nResult = 0;
         EXPECT_EQ(ObjModeOperate(m_ptGame, nullptr, UNIT_OBJECT, hDoor->dwUnitId, &nResult), 0);
         EXPECT_EQ(hDoor->nMode, OBJECTMODE_NEUTRAL);
@@ -161,9 +160,9 @@ TEST_F(ObjectRules, OurObjectsRowsIndexTheChartsInRange)
     }
     for (const uint8_t bInit : {79, 80})
     {
-        RowEdit tRow(kTorch);
+        RowEdit tRow(OBJECT_TORCH);
         tRow->nInitFn = bInit;
-        HUNIT hObject = Object(kTorch);
+        HUNIT hObject = Object(OBJECT_TORCH);
         ASSERT_NE(hObject, nullptr);
         EXPECT_NE(UnitGetExtraData(hObject), nullptr);
         SUnitFreeUnit(m_ptGame, hObject);
@@ -207,13 +206,13 @@ TEST_F(ObjectTest, ChestsLockOnlyWhenLockable)
 {
     for (const uint8_t bLockable : {0, 1})
     {
-        RowEdit tRow(kChest);
+        RowEdit tRow(OBJECT_WOODEN_CHEST);
         tRow->nLockable = bLockable;
         std::set<int> tTraps;
         bool bLocked = false;
         for (int nTry = 0; nTry < 400; ++nTry)
         {
-            HUNIT hObject = Object(kChest);
+            HUNIT hObject = Object(OBJECT_WOODEN_CHEST);
             ASSERT_NE(hObject, nullptr);
             bLocked |= (Attributes(hObject) & 0x80) != 0;
             tTraps.insert(Attributes(hObject) & 0x7F);
@@ -231,7 +230,7 @@ TEST_F(ObjectTest, MadeAndFreedObjectsLeaveThePoolAtItsBaseline)
     const size_t nBaseline = PaluGetPoolUsage(m_ptGame->hMemPool);
     for (int nRound = 0; nRound < 50; ++nRound)
     {
-        for (const int32_t nClass : {kChest, kDoor, 4, kTorch, 7, 136})
+        for (const int32_t nClass : {OBJECT_WOODEN_CHEST, OBJECT_OAK_DOOR, 4, OBJECT_TORCH, 7, 136})
         {
             Object(nClass);
         }
@@ -291,8 +290,8 @@ TEST_F(ObjectTest, TrapMonsterClassComesFromTheLevelsMonsters)
 {
     SREGIONSTATS* ptMonsters = MonRegionGet(m_ptGame->ptMonsterRegions, 2);
     ASSERT_NE(ptMonsters, nullptr);
-    HUNIT hObject = Object(kChest);
-    SOBJECTPARAM tParam{m_ptGame, hObject, nullptr, ObjRgnGetRoot(m_ptGame), kChest};
+    HUNIT hObject = Object(OBJECT_WOODEN_CHEST);
+    SOBJECTPARAM tParam{m_ptGame, hObject, nullptr, ObjRgnGetRoot(m_ptGame), OBJECT_WOODEN_CHEST};
     struct Case
     {
         int16_t nMonster;
@@ -310,7 +309,7 @@ TEST_F(ObjectTest, TrapMonsterClassComesFromTheLevelsMonsters)
 
 TEST_F(ObjectTest, ObjectEventsWithoutHandlersDoNothing)
 {
-    HUNIT hObject = Object(kDoor);
+    HUNIT hObject = Object(OBJECT_OAK_DOOR);
     for (const int32_t eKind : {2, 3, 4, 5, 9, 10, 11, 12, 13, 14, 15, -1})
     {
         ObjModeRunEvent(m_ptGame, hObject, eKind);
@@ -336,7 +335,7 @@ protected:
 
 TEST_F(ObjectModeTest, ADoorChangesOnceWithinHalfASecond)
 {
-    HUNIT hDoor = Object(kDoor);
+    HUNIT hDoor = Object(OBJECT_OAK_DOOR);
     Operate(nullptr, hDoor);
     EXPECT_EQ(hDoor->nMode, OBJECTMODE_OPENED);
     Win32AdvanceClock(499);
@@ -349,7 +348,7 @@ TEST_F(ObjectModeTest, ADoorChangesOnceWithinHalfASecond)
 
 TEST_F(ObjectModeTest, ALockedDoorWithoutAKeyStaysLocked)
 {
-    HUNIT hDoor = Object(kDoor, 6);
+    HUNIT hDoor = Object(OBJECT_OAK_DOOR, 6);
     HUNIT hPlayer = Player();
     EXPECT_EQ(Operate(hPlayer, hDoor), 1);
     EXPECT_EQ(hDoor->nMode, OBJECTMODE_SPECIAL4);
@@ -364,7 +363,7 @@ TEST_F(ObjectModeTest, APlayerHoldingACursorItemOperatesOnlyTheStash)
     HUNIT hItem = Place(UNIT_ITEM, 0);
     ASSERT_NE(hPlayer->ptInventory, nullptr);
     INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
-    HUNIT hDoor = Object(kDoor);
+    HUNIT hDoor = Object(OBJECT_OAK_DOOR);
     HUNIT hStash = Object(267);
     Operate(hPlayer, hDoor);
     Operate(hPlayer, hStash);
@@ -379,21 +378,21 @@ TEST_F(ObjectModeTest, APlayerHoldingACursorItemOperatesOnlyTheStash)
 TEST_F(ObjectModeTest, RequestsOfUnitsTheObjectRefuses)
 {
     EXPECT_EQ(ObjModeOperateRequest(m_ptGame, nullptr, UNIT_OBJECT, 12345), 0);
-    RowEdit tRow(kDoor);
+    RowEdit tRow(OBJECT_OAK_DOOR);
     tRow->nMonsterOK = 0;
-    HUNIT hDoor = Object(kDoor);
+    HUNIT hDoor = Object(OBJECT_OAK_DOOR);
     HUNIT hMonster = Monster();
     EXPECT_EQ(ObjModeOperateRequest(m_ptGame, hMonster, UNIT_OBJECT, hDoor->dwUnitId), 1);
     EXPECT_EQ(hDoor->nMode, OBJECTMODE_NEUTRAL);
     // An object without an operate function never changes.
-    HUNIT hTorch = Object(kTorch);
+    HUNIT hTorch = Object(OBJECT_TORCH);
     EXPECT_EQ(Operate(nullptr, hTorch), 1);
     EXPECT_EQ(hTorch->nMode, OBJECTMODE_NEUTRAL);
 }
 
 TEST_F(ObjectModeTest, ResetFreesTheUserSlotOrReturnsToNeutral)
 {
-    HUNIT hDoor = Object(kDoor, 2);
+    HUNIT hDoor = Object(OBJECT_OAK_DOOR, 2);
     ObjModeReset(m_ptGame, hDoor);
     EXPECT_EQ(hDoor->nMode, OBJECTMODE_NEUTRAL);
     ObjModeReset(m_ptGame, nullptr);

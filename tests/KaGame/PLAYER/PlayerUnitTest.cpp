@@ -166,10 +166,10 @@ TEST_F(PlayerUnitTest, LifePercentGoesToClientsOnlyPastFourPoints)
     Set(hPlayer, 352, 128);
     Set(hPlayer, STAT_LIFE, 124 * kPoint);
     Tick(hPlayer);
-    EXPECT_EQ(Stat(hPlayer, 352), 128);
+    EXPECT_EQ(Stat(hPlayer, STAT_LIFE_SCALE_SHOWN), 128);
     Set(hPlayer, STAT_LIFE, 123 * kPoint);
     Tick(hPlayer);
-    EXPECT_EQ(Stat(hPlayer, 352), 123);
+    EXPECT_EQ(Stat(hPlayer, STAT_LIFE_SCALE_SHOWN), 123);
 }
 
 TEST_F(PlayerUnitTest, PositiveMaximumManaGainsAtLeastOneStepPerFrameUnlessState85)

@@ -37,9 +37,7 @@ namespace
 
 using Damage = std::pair<int32_t, int32_t>;
 
-constexpr LEVELID kWildLevel = 2;
 constexpr int32_t kSeed = 4711;
-constexpr int32_t kFoeClass = 10;
 // SKILL_BURNING_HEEL: a kick with the boots' damage
 // SKILL_OFFHAND_SWEEP: the other hand's basic attack
 constexpr int32_t kLife = 50000 << 8;
@@ -101,7 +99,7 @@ protected:
                 StatsSetUnitStat(hPlayer, STAT_ATTACK_RATING, kAttackRating, 0);
                 StatsSetUnitStat(hPlayer, STAT_LEVEL, kLevel, 0);
             });
-        ASSERT_TRUE(WarpTo(kWildLevel));
+        ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
         FreeMonsters();
         Step(5);
         // The client takes the buckler off and drops it.
@@ -141,7 +139,7 @@ protected:
                 HUNIT hLeft = INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, INVBODYLOC_LARM);
                 ASSERT_NE(hLeft, nullptr);
                 EXPECT_EQ(UnitGetId(hLeft), dwSword);
-                HUNIT hFoe = MonSpawnAtUnit(ptGame, hPlayer, kFoeClass, MONMODE_NEUTRAL, 1, 0);
+                HUNIT hFoe = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_PACK_LURCHER, MONMODE_NEUTRAL, 1, 0);
                 ASSERT_NE(hFoe, nullptr);
                 StatsSetUnitStat(hFoe, STAT_MAX_LIFE, kLife, 0);
                 StatsSetUnitStat(hFoe, STAT_LIFE, kLife, 0);

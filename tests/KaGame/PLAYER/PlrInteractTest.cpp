@@ -42,7 +42,7 @@ protected:
     // A monster whose class talks (for the length of the test).
     HUNIT Talker()
     {
-        auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+        auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
         m_pTalkRow = std::make_unique<katest::ScopedRow<SMONSTERSTATS>>(ptRow);
         ptRow->dwFlags |= 1u << MONSTATSFLAG_INTERACT;
         return Monster();
@@ -149,7 +149,7 @@ TEST_F(PlrInteractTest, ANpcWithinRunningReachIsRunToAndTalkedToOnArrival)
 
 TEST_F(PlrInteractTest, ATalkingNpcTooFarIsOnlyHalted)
 {
-    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     ASSERT_NE(ptRow, nullptr);
     const uint32_t dwFlags = ptRow->dwFlags;
     ptRow->dwFlags |= 1u << MONSTATSFLAG_NPC | 1u << MONSTATSFLAG_INTERACT;
@@ -275,9 +275,6 @@ TEST_F(PlrInteractTest, ARunStartedOnArrivalGoesOn)
 // the client stays.
 TEST_F(PlrInteractTest, AnObjectThatRefusesTheOperatorIsNoCheat)
 {
-    constexpr int32_t kDoor = 1;
-    constexpr int32_t kWell = 7;
-    constexpr int32_t kShrine = 4;
     struct Case
     {
         const char* szWhat;
@@ -285,9 +282,9 @@ TEST_F(PlrInteractTest, AnObjectThatRefusesTheOperatorIsNoCheat)
         uint32_t dwUserId;
         int32_t nResult;
     } const tCases[] = {
-        {"door", kDoor, 0, 0},
-        {"well", kWell, 0, 0},
-        {"shrine someone used", kShrine, 77, 0},
+        {"door", OBJECT_OAK_DOOR, 0, 0},
+        {"well", OBJECT_WELL, 0, 0},
+        {"shrine someone used", OBJECT_PILLAR_SHRINE, 77, 0},
     };
     for (const Case& tCase : tCases)
     {

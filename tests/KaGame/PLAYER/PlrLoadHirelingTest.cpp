@@ -37,10 +37,10 @@ protected:
                 {
                     auto* ptRow =
                         const_cast<SHIRELINGSTATS*>(DataTablesGetHirelingStats(nExpansion, nId, nLevel));
-                    if (ptRow != nullptr && ptRow->nClass != kMonsterClass)
+                    if (ptRow != nullptr && ptRow->nClass != MONSTER_THRALL)
                     {
                         m_vRows.push_back(std::make_unique<katest::ScopedRow<SHIRELINGSTATS>>(ptRow));
-                        ptRow->nClass = kMonsterClass;
+                        ptRow->nClass = MONSTER_THRALL;
                     }
                 }
             }

@@ -236,11 +236,11 @@ TEST_F(PlrLoadOldTest, ValuesAreReadAndMapped)
     EXPECT_EQ(ClientGetHotkey(m_ptClient, 0)->bFlag, 1);
     EXPECT_EQ(ClientGetHotkey(m_ptClient, 1)->nSkill, -1);
     EXPECT_EQ(ClientGetHotkey(m_ptClient, 2)->nSkill, 216 + 65 < nSkills ? 216 + 65 : -1);
-    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, 0, 0), 30);
+    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_STRENGTH, 0), 30);
     EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_LEVEL, 0), 7);
     EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_GOLD, 0), 99);
-    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, 1, 0), 0);
-    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, 15, 0), 0); // stash gold above its limit
+    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_ENERGY, 0), 0);
+    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_STASH_GOLD, 0), 0); // stash gold above its limit
     EXPECT_EQ(ClientGetHotkey(m_ptClient, 8)->nSkill, 225);
     EXPECT_EQ(ClientGetHotkey(m_ptClient, 9)->nSkill, 3);
     int32_t nSkill = -2;

@@ -29,7 +29,6 @@ namespace PlrModesHostTestLocal
 namespace
 {
 
-constexpr LEVELID kWildLevel = 2;
 constexpr int32_t kSeed = 4711;
 constexpr uint8_t kLeftSkillAtXY = 5;
 constexpr uint8_t kRightSkillAtXY = 12;
@@ -145,7 +144,7 @@ TEST_F(PlrModesHostTest, AStrikeAndACastEndWithinTheirAnimationFrames)
                 StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, kLife, 0);
                 StatsSetUnitStat(hPlayer, STAT_LIFE, kLife, 0);
             });
-        ASSERT_TRUE(WarpTo(kWildLevel));
+        ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
         FreeMonsters();
         Step(10);
         int32_t nX = 0;

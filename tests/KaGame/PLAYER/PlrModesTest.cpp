@@ -37,8 +37,6 @@ namespace PlrModesTestLocal
 namespace
 {
 
-constexpr int32_t kTownLevel = 1;
-constexpr int32_t kFieldLevel = 2;
 constexpr int32_t kWalkDistance = 6;
 
 // A game of three rooms on one level, players with a skill list, and the
@@ -117,7 +115,7 @@ protected:
 class PlrModesTest : public PlrModesFixture
 {
 protected:
-    PlrModesTest() : PlrModesFixture(kFieldLevel) {}
+    PlrModesTest() : PlrModesFixture(LEVEL_THORNFIELD) {}
 };
 
 // Requests eMode and answers the mode the player is in afterwards. Death
@@ -221,7 +219,7 @@ protected:
 
 TEST_P(PlrModesMoveTest, WalksAndRunsTakeTheModeOfThePlace)
 {
-    const bool bTown = GetParam() == kTownLevel;
+    const bool bTown = GetParam() == LEVEL_HEARTHOLD;
     HUNIT hPlayer = Standing();
     hPlayer->nMode = PMODE_SKILL2; // a skill mode that any walk may leave
     StartModeXY(m_ptGame, hPlayer, nullptr, PMODE_WALK, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), 0);
@@ -239,9 +237,9 @@ TEST_P(PlrModesMoveTest, WalksAndRunsTakeTheModeOfThePlace)
     EXPECT_EQ(hPlayer->nMode, bTown ? PMODE_TOWNWALK : PMODE_WALK) << "running without stamina walks";
 }
 
-INSTANTIATE_TEST_SUITE_P(TownAndField, PlrModesMoveTest, testing::Values(kTownLevel, kFieldLevel),
+INSTANTIATE_TEST_SUITE_P(TownAndField, PlrModesMoveTest, testing::Values(LEVEL_HEARTHOLD, LEVEL_THORNFIELD),
                          [](const testing::TestParamInfo<int32_t>& tInfo)
-                         { return tInfo.param == kTownLevel ? "Town" : "Field"; });
+                         { return tInfo.param == LEVEL_HEARTHOLD ? "Town" : "Field"; });
 
 TEST_F(PlrModesTest, AWalkEndsStanding)
 {
@@ -266,8 +264,8 @@ TEST_F(PlrModesTest, AWalkInStateThirteenFiresTheStatesMissile)
     HUNIT hPlayer = Standing();
     SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_PLAYER, UnitGetId(hPlayer));
     StatsSetListState(ptList, STATE_STATEMISSILE);
-    StatsSetListStat(ptList, 350, SKILL_CRACKLE_STREAM, 0);
-    StatsSetListStat(ptList, 351, 2, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_ID, SKILL_CRACKLE_STREAM, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, 2, 0);
     StatsAttachList(hPlayer, ptList, 1);
     StatsSetState(hPlayer, STATE_STATEMISSILE, 1);
     WalkAhead(hPlayer, PMODE_WALK);
@@ -417,13 +415,13 @@ TEST_F(PlrModesTest, RunDrain)
         {
             ASSERT_TRUE(INVENTORYPlaceItemAtBodyLocation(ptInventory, hArmor, 3));
         }
-        StatsSetUnitStat(hPlayer, 154, tCase.nReduction, 0);
+        StatsSetUnitStat(hPlayer, STAT_STAMINA_DRAIN_PERCENT, tCase.nReduction, 0);
         ASSERT_TRUE(PlayerModeGetRunDrain(hPlayer, &nDrain));
         EXPECT_EQ(nDrain, tCase.nDrain);
     }
 
     // A frame of running that spends the last stamina walks on.
-    StatsSetUnitStat(hPlayer, 154, 0, 0);
+    StatsSetUnitStat(hPlayer, STAT_STAMINA_DRAIN_PERCENT, 0, 0);
     StatsSetUnitStat(hPlayer, STAT_STAMINA, 30, 0);
     WalkAhead(hPlayer, PMODE_RUN);
     ASSERT_EQ(hPlayer->nMode, PMODE_RUN);
@@ -564,7 +562,7 @@ TEST_F(PlrModesTest, ASkillInUseDecidesWhatMayStart)
             SSTATLIST* ptList =
                 StatsAllocList(m_ptGame->hMemPool, 0, 0, UnitGetType(hPlayer), UnitGetId(hPlayer));
             StatsSetListState(ptList, tCase.nState);
-            StatsSetListStat(ptList, 164, tCase.nChance, 0);
+            StatsSetListStat(ptList, STAT_MODE_INTERRUPT_CHANCE, tCase.nChance, 0);
             StatsAttachList(hPlayer, ptList, 1);
             StatsSetState(hPlayer, tCase.nState, 1);
         }

@@ -159,8 +159,8 @@ TEST_F(PlrMsgHirelingTest, GuardsWearWarbandHelmsAndNoGreatBlade)
         {560, "skp", kEquipped, kHead}, {561, "skp", kEquipped, kHead}, {271, "skp", kEquipped, kHead},
         {560, "tsw", kRefuses, 0},      {561, "tsw", kRefuses, 0},      {560, "hax", kEquipped, kRightHand},
     };
-    ASSERT_TRUE(ITEMSCheckItemTypeId(katest::ItemIndex("skp"), 71));
-    ASSERT_FALSE(ITEMSCheckItemTypeId(katest::ItemIndex("tsw"), 71));
+    ASSERT_TRUE(ITEMSCheckItemTypeId(katest::ItemIndex("skp"), ITEMTYPE_WARBAND_HELM));
+    ASSERT_FALSE(ITEMSCheckItemTypeId(katest::ItemIndex("tsw"), ITEMTYPE_WARBAND_HELM));
     for (const SCASE& tCase : atCases)
     {
         HUNIT hPlayer = Owner();
@@ -295,7 +295,7 @@ TEST_F(PlrMsgHirelingTest, OnlyExpansionGamesAndPlayersWithALivingHirelingNearby
     HUNIT hPlayer = Owner();
     HUNIT hItem = Hold(hPlayer, "lsd");
     EXPECT_EQ(Send(hPlayer), 0) << "no hireling";
-    HUNIT hFar = Place(UNIT_MONSTER, 561, 2);
+    HUNIT hFar = Place(UNIT_MONSTER, MONSTER_WARDEN_HIRELING, 2);
     PlayerPetsAdd(m_ptGame, hPlayer, hFar, PLAYER_PET_HIRELING, SPETRECORD{1, 2, 1});
     EXPECT_EQ(Send(hPlayer), 0) << "a hireling out of reach";
     EXPECT_EQ(hFar->wEventCode, 0);

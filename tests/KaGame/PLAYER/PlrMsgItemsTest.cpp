@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
@@ -302,7 +303,7 @@ TEST_F(PlrMsgItemsTest, AClientDrinksAPotionAndReadsAScroll)
     EXPECT_EQ(fnUse(dwPotion), 0);
     EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, dwPotion), nullptr);
     EXPECT_NE(StatsGetState(hPlayer, kHealing), 0);
-    EXPECT_GT(StatsGetUnitStat(hPlayer, 74, 0), 0);
+    EXPECT_GT(StatsGetUnitStat(hPlayer, STAT_LIFE_REGEN_PER_FRAME, 0), 0);
 
     HUNIT hScroll = Stored(hPlayer, "isc");
     HUNIT hCap = Stored(hPlayer, "cap");

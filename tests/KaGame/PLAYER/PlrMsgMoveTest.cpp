@@ -35,8 +35,6 @@ namespace
 {
 
 constexpr int32_t kManaSkill = 6;
-constexpr int32_t kNotTownLevel = 2;
-constexpr int32_t kOtherActTown = 40;
 constexpr uint32_t kNow = 1000;
 
 std::vector<uint8_t> PointMessage(int32_t bCmd, int32_t nX, int32_t nY)
@@ -67,7 +65,7 @@ void SetSkillFlag(SSKILLSTATS* ptRow, int32_t nFlag, bool bSet)
 class PlrMsgMoveTest : public katest::ServerUnitFixture
 {
 protected:
-    PlrMsgMoveTest() : ServerUnitFixture(3, 2, kNotTownLevel) { m_ptGame->dwFrame = kNow; }
+    PlrMsgMoveTest() : ServerUnitFixture(3, 2, LEVEL_THORNFIELD) { m_ptGame->dwFrame = kNow; }
 
     void TearDown() override
     {
@@ -141,10 +139,10 @@ protected:
             m_ptOtherAct = DungeonAllocAct(1, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
             m_ptGame->ptAct[1] = m_ptOtherAct;
             m_vOtherRooms = katest::BuildRoomGrid(
-                m_ptOtherAct, DrlgGetLevel(DungeonGetActDrlg(m_ptOtherAct), kOtherActTown), 1, 1, 8);
+                m_ptOtherAct, DrlgGetLevel(DungeonGetActDrlg(m_ptOtherAct), LEVEL_SANDREACH), 1, 1, 8);
         }
         const HROOM hRoom = m_vOtherRooms[0];
-        return SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, hRoom->tCoords.nX + 5, hRoom->tCoords.nY + 5,
+        return SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 5, hRoom->tCoords.nY + 5,
                               m_ptGame, hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
     }
 
@@ -238,15 +236,15 @@ TEST_F(PlrMsgMoveTest, WalkToAUnitChecksTheTarget)
 {
     HUNIT hPlayer = Hero();
     HUNIT hOther = Hero(0, 20, 5);
-    HUNIT hNear = PlaceAt(UNIT_MONSTER, kMonsterClass, 55, 5, 1);
-    HUNIT hFar = PlaceAt(UNIT_MONSTER, kMonsterClass, 56, 5, 1);
+    HUNIT hNear = PlaceAt(UNIT_MONSTER, MONSTER_THRALL, 55, 5, 1);
+    HUNIT hFar = PlaceAt(UNIT_MONSTER, MONSTER_THRALL, 56, 5, 1);
     HUNIT hElsewhere = OtherActMonster();
     ASSERT_NE(hElsewhere, nullptr);
     HUNIT hOwnItem = HeldItem("axe");
     ASSERT_TRUE(INVENTORYPlaceItemAtBodyLocation(hPlayer->ptInventory, hOwnItem, INVBODYLOC_RARM));
     HUNIT hOthersItem = HeldItem("axe");
     ASSERT_TRUE(INVENTORYPlaceItemAtBodyLocation(hOther->ptInventory, hOthersItem, INVBODYLOC_RARM));
-    HUNIT hRoomless = PlaceAt(UNIT_MONSTER, kMonsterClass, 8, 8);
+    HUNIT hRoomless = PlaceAt(UNIT_MONSTER, MONSTER_THRALL, 8, 8);
     UnitRemoveFromRoomAny(hRoomless);
 
     struct Case
@@ -325,7 +323,7 @@ TEST_F(PlrMsgMoveTest, ASkillCommandWithoutThatSideSkillIsMalformed)
     HUNIT hPlayer = Hero();
     SkillsSetRightSkill(hPlayer, kManaSkill, SKILLS_OWN_SKILL); // not known: no right skill
     hPlayer->ptSkillList->hRightSkill = nullptr;
-    HUNIT hMonster = PlaceAt(UNIT_MONSTER, kMonsterClass, 8, 5);
+    HUNIT hMonster = PlaceAt(UNIT_MONSTER, MONSTER_THRALL, 8, 5);
     EXPECT_EQ(Send(hPlayer, PointMessage(12, X(hPlayer), Y(hPlayer))), 3);
     EXPECT_EQ(Send(hPlayer, UnitMessage(13, UNIT_MONSTER, UnitGetId(hMonster))), 3);
     EXPECT_EQ(Send(hPlayer, PointMessage(5, X(hPlayer), Y(hPlayer))), 0);
@@ -347,7 +345,7 @@ TEST_F(PlrMsgMoveTest, MeleeSkillOnAFarMonsterRunsFirstUnlessItMayNotMove)
     {
         SCOPED_TRACE(testing::Message() << "command " << tCase.bCmd << ", " << tCase.nDX << " away");
         HUNIT hPlayer = Hero();
-        HUNIT hMonster = PlaceAt(UNIT_MONSTER, kMonsterClass, 5 + tCase.nDX, 5);
+        HUNIT hMonster = PlaceAt(UNIT_MONSTER, MONSTER_THRALL, 5 + tCase.nDX, 5);
         EXPECT_EQ(Send(hPlayer, UnitMessage(tCase.bCmd, UNIT_MONSTER, UnitGetId(hMonster))), 0);
         const SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
         if (tCase.bRuns)

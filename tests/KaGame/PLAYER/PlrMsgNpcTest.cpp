@@ -59,7 +59,7 @@ TEST_F(PlrMsgNpcTest, TalkBeginsWithinTenAndEndsAtAnyDistanceInTheAct)
     for (const auto& [nDx, nResult] : {std::pair{11, 1}, std::pair{10, 0}})
     {
         SCOPED_TRACE(nDx);
-        HUNIT hNpc = Npc(kSmith, nullptr);
+        HUNIT hNpc = Npc(MONSTER_TOWN_SMITH, nullptr);
         MonsterAINpcInteractStart(m_ptGame, m_hPlayer, hNpc, hNpc->uTypeData.ptMonsterData->pptInteractList,
                                   0);
         PutAt(hNpc, nDx);
@@ -77,14 +77,14 @@ TEST_F(PlrMsgNpcTest, TalkBeginsWithinTenAndEndsAtAnyDistanceInTheAct)
 
 TEST_F(PlrMsgNpcTest, StoreCommandsCarryTheirFieldsToTheStore)
 {
-    HUNIT hSmith = Npc(kSmith, m_hPlayer);
-    Template(kSmith, {{{1, 1, 0, 0}, KaCode("cap "), 0}}, {});
+    HUNIT hSmith = Npc(MONSTER_TOWN_SMITH, m_hPlayer);
+    Template(MONSTER_TOWN_SMITH, {{{1, 1, 0, 0}, KaCode("cap "), 0}}, {});
     // The trade talk action opens the store; from 51 away it is out of reach.
     PutAt(hSmith, 51);
     EXPECT_EQ(Send(56, 13, {{1, 1}, {5, UnitGetId(hSmith)}}), 1);
     PutAt(hSmith, 3);
     ASSERT_EQ(Send(56, 13, {{1, 1}, {5, UnitGetId(hSmith)}}), 0);
-    HUNIT hOffer = FindCode(Entry(kSmith)->ptStore, "cap ");
+    HUNIT hOffer = FindCode(Entry(MONSTER_TOWN_SMITH)->ptStore, "cap ");
     ASSERT_NE(hOffer, nullptr);
     Answers(m_ptClient);
     SetGold(m_hPlayer, 100000);
@@ -112,9 +112,10 @@ TEST_F(PlrMsgNpcTest, AnNpcThePlayerIsNotTalkingToIsRefused)
         int32_t nSize;
         int32_t nClass;
     };
-    constexpr Case kCases[] = {{50, 17, kSmith},    {51, 17, kSmith},     {52, 5, kIdentifier},
-                               {53, 17, kSmith},    {54, 9, kHireSeller}, {57, 5, kHireSeller},
-                               {98, 5, kHireSeller}};
+    constexpr Case kCases[] = {{50, 17, MONSTER_TOWN_SMITH},   {51, 17, MONSTER_TOWN_SMITH},
+                               {52, 5, MONSTER_OASIS_KEEPER},  {53, 17, MONSTER_TOWN_SMITH},
+                               {54, 9, MONSTER_WATCH_CAPTAIN}, {57, 5, MONSTER_WATCH_CAPTAIN},
+                               {98, 5, MONSTER_WATCH_CAPTAIN}};
     HUNIT hCap = InGrid(m_hPlayer, "cap");
     ITEMSSetItemFlag(hCap, ITEMFLAG_IDENTIFIED, 0);
     StatsSetUnitStat(hCap, STAT_DURABILITY, 1, 0);
@@ -122,7 +123,7 @@ TEST_F(PlrMsgNpcTest, AnNpcThePlayerIsNotTalkingToIsRefused)
     {
         SCOPED_TRACE(testing::Message() << "command " << static_cast<int>(tCase.bCmd));
         HUNIT hNpc = Npc(tCase.nClass, nullptr);
-        HUNIT hPartner = Npc(kGambler, m_hPlayer);
+        HUNIT hPartner = Npc(MONSTER_TRINKET_SELLER, m_hPlayer);
         ASSERT_NE(hPartner, nullptr);
         for (const uint32_t dwNpcId : {UnitGetId(hNpc), UnitGetId(hCap)})
         {
@@ -138,7 +139,7 @@ TEST_F(PlrMsgNpcTest, AnNpcThePlayerIsNotTalkingToIsRefused)
                                   : std::initializer_list<std::pair<int32_t, uint32_t>>{{1, dwNpcId}});
             EXPECT_NE(nResult, 3);
             EXPECT_EQ(Gold(m_hPlayer), 50000);
-            EXPECT_EQ(StatsGetUnitStat(m_hPlayer, 15, 0), 1000);
+            EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_STASH_GOLD, 0), 1000);
             EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_LIFE, 0), 1 << 8);
             EXPECT_EQ(Items(m_hPlayer->ptInventory), vBefore);
             EXPECT_EQ(ITEMSCheckItemFlag(hCap, ITEMFLAG_IDENTIFIED, __LINE__, __FILE__), 0);
@@ -167,7 +168,7 @@ TEST_F(PlrMsgNpcTest, OnlyTheItemAwaitingIdentificationIsIdentified)
 
 TEST_F(PlrMsgNpcTest, ResurrectionIsForExpansionGamesOnly)
 {
-    HUNIT hSeller = Npc(kHireSeller, m_hPlayer);
+    HUNIT hSeller = Npc(MONSTER_WATCH_CAPTAIN, m_hPlayer);
     m_ptGame->dwExpansion = 0;
     EXPECT_EQ(Send(98, 5, {{1, UnitGetId(hSeller)}}), 3);
     m_ptGame->dwExpansion = 1;

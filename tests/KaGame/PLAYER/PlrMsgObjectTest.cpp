@@ -262,7 +262,7 @@ TEST_F(PlrMsgObjectTest, OrdersGoToTheOwnHirelingOnly)
 // point near the player too; a refusal leaves the NPC alone.
 TEST_F(PlrMsgObjectTest, HoldingAnNpcNeedsBothFlagsAndANearPoint)
 {
-    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     katest::ScopedRow<SMONSTERSTATS> tRow(ptRow);
     const uint32_t dwBoth = 1u << MONSTATSFLAG_NPC | 1u << MONSTATSFLAG_INTERACT;
     struct Case
@@ -289,7 +289,7 @@ TEST_F(PlrMsgObjectTest, HoldingAnNpcNeedsBothFlagsAndANearPoint)
                                         << tCase.nDx << " point " << tCase.nPointDx);
         ptRow->dwFlags = (ptRow->dwFlags & ~dwBoth) | tCase.dwFlags;
         HUNIT hPlayer = Player();
-        HUNIT hNpc = At(hPlayer, UNIT_MONSTER, kMonsterClass, tCase.nDx, 1);
+        HUNIT hNpc = At(hPlayer, UNIT_MONSTER, MONSTER_THRALL, tCase.nDx, 1);
         ASSERT_NE(hNpc, nullptr);
         const auto vBefore = Events(hNpc, {kAiEventKind});
         const int32_t nResult = Send(hPlayer, 89, 17,
@@ -318,7 +318,7 @@ TEST_F(PlrMsgObjectTest, HoldingAnNpcNeedsBothFlagsAndANearPoint)
     ptRow->dwFlags |= dwBoth;
     ptRow->nAI = kTownRow;
     HUNIT hPlayer = Player();
-    HUNIT hNpc = At(hPlayer, UNIT_MONSTER, kMonsterClass, 5, 1);
+    HUNIT hNpc = At(hPlayer, UNIT_MONSTER, MONSTER_THRALL, 5, 1);
     ASSERT_NE(hNpc, nullptr);
     const int32_t nPointX = UnitGetPosX(hPlayer) + 9;
     const int32_t nPointY = UnitGetPosY(hPlayer);

@@ -100,12 +100,12 @@ TEST_F(PlrMsgSendTest, AHealingListForecastsTheLifeItReachesClampedTo100)
                                        UNIT_PLAYER, UnitGetId(m_hPlayer));
     StatsSetListState(ptList, STATE_HEALING);
     // 100 frames of 0x7FFFFFFF each would overflow 32 bits many times over.
-    StatsSetListStat(ptList, 74, 0x7FFFFFFF, 0);
+    StatsSetListStat(ptList, STAT_LIFE_REGEN_PER_FRAME, 0x7FFFFFFF, 0);
     StatsAttachList(m_hPlayer, ptList, 1);
     EXPECT_EQ(PlayerMsgSendLife(m_hPlayer, m_hPlayer, 0), 1);
     EXPECT_EQ(SentIds(m_ptClient), (std::vector<uint8_t>{0x18}));
     EXPECT_EQ(ClientGetVitalsRecord(m_ptClient)->bLifeForecast, 100);
-    StatsSetListStat(ptList, 74, 25 * kPoint / 100, 0);
+    StatsSetListStat(ptList, STAT_LIFE_REGEN_PER_FRAME, 25 * kPoint / 100, 0);
     PlayerMsgSendLife(m_hPlayer, m_hPlayer, 1);
     EXPECT_EQ(ClientGetVitalsRecord(m_ptClient)->bLifeForecast, 75);
 }

@@ -8,6 +8,7 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Event.h"
@@ -30,7 +31,7 @@ class PlrPetsTest : public katest::PlayerFixture
 {
 protected:
     PlrPetsTest()
-        : m_tMonsterRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
+        : m_tMonsterRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL))),
           m_tSummonRow(PetRow(kSummon)), m_tHirelingRow(PetRow(PLAYER_PET_HIRELING))
     {
         m_tMonsterRow->dwFlags |= 1u << MONSTATSFLAG_KILLABLE;

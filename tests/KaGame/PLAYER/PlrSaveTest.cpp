@@ -326,12 +326,12 @@ TEST_F(PlrSaveTest, StatsOutsideTheirBitsAreClampedAndLogged)
     katest::LogCapture tLog;
     SCLIENT* ptClient = nullptr;
     HUNIT hPlayer = PlayerWithClient(&ptClient);
-    StatsSetUnitStat(hPlayer, 5, 300, 0); // 8 unsigned bits
-    StatsSetUnitStat(hPlayer, 4, -5, 0);  // 10 unsigned bits
+    StatsSetUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 300, 0); // 8 unsigned bits
+    StatsSetUnitStat(hPlayer, STAT_UNSPENT_STAT_POINTS, -5, 0);   // 10 unsigned bits
     HUNIT hLoaded = nullptr;
     ASSERT_EQ(Read(Write(hPlayer), &hLoaded), 0);
-    EXPECT_EQ(StatsGetUnitBaseStat(hLoaded, 5, 0), 255);
-    EXPECT_EQ(StatsGetUnitBaseStat(hLoaded, 4, 0), 0);
+    EXPECT_EQ(StatsGetUnitBaseStat(hLoaded, STAT_UNSPENT_SKILL_POINTS, 0), 255);
+    EXPECT_EQ(StatsGetUnitBaseStat(hLoaded, STAT_UNSPENT_STAT_POINTS, 0), 0);
     EXPECT_EQ(tLog.Count("Save error: stat:5  value:300"), 1u);
     EXPECT_EQ(tLog.Count("Save error: stat:4  value:-5"), 1u);
 }

@@ -634,7 +634,7 @@ protected:
     void SetUp() override
     {
         PlrTradeTest::SetUp();
-        m_hStash = Place(UNIT_OBJECT, 267, 0, 0);
+        m_hStash = Place(UNIT_OBJECT, OBJECT_STASH, 0, 0);
         SOBJECTPARAM tParam{m_ptGame, m_hStash, m_hA, nullptr, 267};
         ASSERT_EQ(PlayerTradeOpenStash(&tParam), 1);
         EXPECT_EQ(Actions(m_ptA), std::vector<uint8_t>{TRADEACTION_STASH_OPEN});

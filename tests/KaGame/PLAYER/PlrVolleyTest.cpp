@@ -38,12 +38,11 @@ namespace
 constexpr int32_t kRanger = 0;
 constexpr int32_t kArrow = 0;
 constexpr uint8_t kRightSkillOnUnit = 13;
-constexpr int32_t kFieldLevel = 2;
 
 class PlrVolleyTest : public katest::ServerUnitFixture
 {
 protected:
-    PlrVolleyTest() : ServerUnitFixture(3, 1, kFieldLevel) { m_ptGame->dwFrame = 1000; }
+    PlrVolleyTest() : ServerUnitFixture(3, 1, LEVEL_THORNFIELD) { m_ptGame->dwFrame = 1000; }
 
     void TearDown() override
     {
@@ -108,7 +107,7 @@ protected:
 
     HUNIT Monster(int32_t nDX, int32_t nDY)
     {
-        HUNIT hMonster = At(UNIT_MONSTER, kMonsterClass, nDX, nDY);
+        HUNIT hMonster = At(UNIT_MONSTER, MONSTER_THRALL, nDX, nDY);
         StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 100000 * 256, 0);
         StatsSetUnitStat(hMonster, STAT_LIFE, 100000 * 256, 0);
         return hMonster;

@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -32,8 +33,6 @@ namespace katest
 class Act1Fixture : public PlayerFixture
 {
 protected:
-    static constexpr int32_t kTown = 1;
-
     Act1Fixture()
     {
         SACT* ptAct = m_ptGame->ptAct[0];
@@ -62,7 +61,7 @@ protected:
     SQUESTINFO* Quest(int32_t nId) { return QUESTSGetQuestInfo(m_ptGame, nId); }
 
     // The room index of a level's (first) room; the town is room 0.
-    size_t RoomOf(int32_t nLevel) const { return nLevel == kTown ? 0 : m_tLevelRooms.at(nLevel); }
+    size_t RoomOf(int32_t nLevel) const { return nLevel == LEVEL_HEARTHOLD ? 0 : m_tLevelRooms.at(nLevel); }
     // A player with a client standing in the level's room.
     HUNIT PlayerIn(int32_t nLevel, SCLIENT** pptClient = nullptr)
     {
@@ -82,7 +81,7 @@ protected:
     {
         QUESTSChangedLevel(m_ptGame, nFrom, nTo, hPlayer);
     }
-    HUNIT MonsterIn(int32_t nLevel, int32_t nClass = kMonsterClass)
+    HUNIT MonsterIn(int32_t nLevel, int32_t nClass = MONSTER_THRALL)
     {
         return Place(UNIT_MONSTER, nClass, RoomOf(nLevel));
     }
@@ -208,7 +207,7 @@ protected:
         QuestRecordSetFlag(Record(hPlayer), nIndex, nFlag);
     }
     bool GameFlag(int32_t nIndex, int nFlag) { return QUESTSGameRecordGetFlag(m_ptGame, nIndex, nFlag) != 0; }
-    void SetLevel(HUNIT hPlayer, int32_t nLevel) { StatsSetUnitStat(hPlayer, 12, nLevel, 0); }
+    void SetLevel(HUNIT hPlayer, int32_t nLevel) { StatsSetUnitStat(hPlayer, STAT_LEVEL, nLevel, 0); }
 
     std::map<int32_t, size_t> m_tLevelRooms;
 };

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "tests/KaGame/QUESTS/Act1Fixture.h"
 
 namespace katest
@@ -15,9 +16,7 @@ namespace katest
 class Act2Fixture : public Act1Fixture
 {
 protected:
-    static constexpr int32_t kAct2Town = 40;
-
-    explicit Act2Fixture(std::initializer_list<int32_t> tLevels = {kAct2Town})
+    explicit Act2Fixture(std::initializer_list<int32_t> tLevels = {LEVEL_SANDREACH})
     {
         m_ptAct2 = DungeonAllocAct(1, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
         m_ptGame->ptAct[1] = m_ptAct2;
@@ -41,7 +40,7 @@ protected:
 
     // A player of the character class in the level's room of act 2, his
     // client in act 2.
-    HUNIT Act2Player(int32_t nClass = 0, int32_t nLevel = kAct2Town)
+    HUNIT Act2Player(int32_t nClass = 0, int32_t nLevel = LEVEL_SANDREACH)
     {
         HUNIT hPlayer = Place(UNIT_PLAYER, nClass, RoomOf(nLevel));
         SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, "Tester", "", 0, 0);
@@ -51,7 +50,7 @@ protected:
         SUnitSetClient(hPlayer, ptClient);
         return hPlayer;
     }
-    HUNIT Act2Npc(int32_t nClass) { return Place(UNIT_MONSTER, nClass, RoomOf(kAct2Town)); }
+    HUNIT Act2Npc(int32_t nClass) { return Place(UNIT_MONSTER, nClass, RoomOf(LEVEL_SANDREACH)); }
 
     SACT* m_ptAct2 = nullptr;
 };

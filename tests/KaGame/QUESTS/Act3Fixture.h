@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsAct3.h"
 #include "tests/KaGame/QUESTS/Act4Fixture.h"
@@ -18,7 +19,6 @@ namespace katest
 class Act3Fixture : public Act4Fixture
 {
 protected:
-    static constexpr int32_t kAct3Town = 75;
     static constexpr int32_t kAct3 = 2;
 
     explicit Act3Fixture(std::initializer_list<int32_t> tLevels = {},
@@ -27,7 +27,7 @@ protected:
     {
         m_ptAct3 = DungeonAllocAct(kAct3, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
         m_ptGame->ptAct[kAct3] = m_ptAct3;
-        std::vector<int32_t> vLevels = {kAct3Town};
+        std::vector<int32_t> vLevels = {LEVEL_MOSSPORT};
         vLevels.insert(vLevels.end(), tLevels.begin(), tLevels.end());
         for (const int32_t nLevel : vLevels)
         {
@@ -49,7 +49,7 @@ protected:
 
     // A player of the character class in the level's (first) room of act 3,
     // his client in act 3.
-    HUNIT Act3Player(int32_t nLevel = kAct3Town, int32_t nClass = 0)
+    HUNIT Act3Player(int32_t nLevel = LEVEL_MOSSPORT, int32_t nClass = 0)
     {
         HUNIT hPlayer = Place(UNIT_PLAYER, nClass, RoomOf(nLevel));
         SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, "Tester", "", 0, 0);
@@ -61,7 +61,7 @@ protected:
         SetFlag(hPlayer, 15, 0);
         return hPlayer;
     }
-    HUNIT Act3Npc(int32_t nClass, int32_t nLevel = kAct3Town)
+    HUNIT Act3Npc(int32_t nClass, int32_t nLevel = LEVEL_MOSSPORT)
     {
         return Place(UNIT_MONSTER, nClass, RoomOf(nLevel));
     }

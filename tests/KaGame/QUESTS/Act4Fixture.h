@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "Platform/Win32/Win32.h"
@@ -19,13 +20,10 @@ namespace katest
 class Act4Fixture : public Act1Fixture
 {
 protected:
-    static constexpr int32_t kAct4Town = 103;
     static constexpr int32_t kAct4 = 3;
-    static constexpr int32_t kAct4Last = 108;
     static constexpr int32_t kAct5 = 4;
-    static constexpr int32_t kAct5Town = 109;
 
-    explicit Act4Fixture(std::initializer_list<int32_t> tLevels = {kAct4Town}, bool bExpansion = false)
+    explicit Act4Fixture(std::initializer_list<int32_t> tLevels = {LEVEL_ASHEN_GATE}, bool bExpansion = false)
     {
         m_ptGame->dwExpansion = bExpansion ? 1 : 0;
         m_ptAct4 = DungeonAllocAct(kAct4, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
@@ -34,12 +32,13 @@ protected:
         m_ptGame->ptAct[kAct5] = m_ptAct5;
         for (const int32_t nLevel : tLevels)
         {
-            SACT* ptAct = nLevel >= kAct5Town ? m_ptAct5 : m_ptAct4;
+            SACT* ptAct = nLevel >= LEVEL_FROSTHOLD ? m_ptAct5 : m_ptAct4;
             // Each level gets two rooms side by side, the last level of the
             // act three by three (its quest objects look far around them).
-            const int32_t nSide = nLevel == kAct4Last ? 3 : 2;
-            const std::vector<HROOM> vRooms = BuildRoomGrid(
-                ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), nLevel), nSide, nLevel == kAct4Last ? 3 : 1, 8);
+            const int32_t nSide = nLevel == LEVEL_ASH_THRONE ? 3 : 2;
+            const std::vector<HROOM> vRooms =
+                BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), nLevel), nSide,
+                              nLevel == LEVEL_ASH_THRONE ? 3 : 1, 8);
             m_tLevelRooms[nLevel] = m_vRooms.size();
             m_vRooms.insert(m_vRooms.end(), vRooms.begin(), vRooms.end());
         }
@@ -61,13 +60,13 @@ protected:
 
     // A player of the character class in the level's (first) room of act 4,
     // his client in act 4.
-    HUNIT Act4Player(int32_t nLevel = kAct4Town, int32_t nClass = 0, SCLIENT** pptClient = nullptr)
+    HUNIT Act4Player(int32_t nLevel = LEVEL_ASHEN_GATE, int32_t nClass = 0, SCLIENT** pptClient = nullptr)
     {
         HUNIT hPlayer = Place(UNIT_PLAYER, nClass, RoomOf(nLevel));
         SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, "Tester", "", 0, 0);
         ClientSetPlayerUnit(ptClient, hPlayer);
         ClientSetUnitCached(ptClient);
-        ClientSetAct(ptClient, nLevel >= kAct5Town ? kAct5 : kAct4);
+        ClientSetAct(ptClient, nLevel >= LEVEL_FROSTHOLD ? kAct5 : kAct4);
         SUnitSetClient(hPlayer, ptClient);
         if (pptClient != nullptr)
         {
@@ -75,7 +74,7 @@ protected:
         }
         return hPlayer;
     }
-    HUNIT Act4Npc(int32_t nClass, int32_t nLevel = kAct4Town)
+    HUNIT Act4Npc(int32_t nClass, int32_t nLevel = LEVEL_ASHEN_GATE)
     {
         return Place(UNIT_MONSTER, nClass, RoomOf(nLevel));
     }
@@ -97,7 +96,7 @@ protected:
         return hUnit;
     }
     // The centre room of the last level and its centre point.
-    size_t CentreRoom() const { return RoomOf(kAct4Last) + 4; }
+    size_t CentreRoom() const { return RoomOf(LEVEL_ASH_THRONE) + 4; }
     SUNITPOINT CentreOf(size_t nRoom) const
     {
         const HROOM hRoom = Room(nRoom);

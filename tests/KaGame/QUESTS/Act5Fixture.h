@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -20,17 +21,17 @@ namespace katest
 class Act5Fixture : public Act4Fixture
 {
 protected:
-    explicit Act5Fixture(std::initializer_list<int32_t> tLevels = {kAct5Town}, bool bExpansion = true)
+    explicit Act5Fixture(std::initializer_list<int32_t> tLevels = {LEVEL_FROSTHOLD}, bool bExpansion = true)
         : Act4Fixture(tLevels, bExpansion)
     {
     }
 
     // A player of the character class in the level's first room.
-    HUNIT Act5Player(int32_t nLevel = kAct5Town, int32_t nClass = 0, SCLIENT** pptClient = nullptr)
+    HUNIT Act5Player(int32_t nLevel = LEVEL_FROSTHOLD, int32_t nClass = 0, SCLIENT** pptClient = nullptr)
     {
         return Act4Player(nLevel, nClass, pptClient);
     }
-    HUNIT TownNpc(int32_t nClass) { return Act4Npc(nClass, kAct5Town); }
+    HUNIT TownNpc(int32_t nClass) { return Act4Npc(nClass, LEVEL_FROSTHOLD); }
     HUNIT Linked(int32_t nQuest, int32_t nClass, int32_t nLevel)
     {
         HUNIT hMonster = Place(UNIT_MONSTER, nClass, RoomOf(nLevel));

@@ -5,6 +5,7 @@
 // journey writes the player's travel record once and tells the client.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Waypoint/Waypoint.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/GAME/SCmd.h"
@@ -58,23 +59,24 @@ TEST_F(ActTravelHostTest, AClientTravelsFromTheFirstActToTheFifth)
 
     // Act 1 to 2: the elder sends on only a player who ended the act.
     uint32_t dwNpc = 0;
-    ASSERT_TRUE(TalkTo(155, 1, &dwNpc));
+    ASSERT_TRUE(TalkTo(MONSTER_VILLAGE_ELDER, LEVEL_HEARTHOLD, &dwNpc));
     SetFlag(6, 0);
-    ASSERT_TRUE(TravelWith(dwNpc, 40));
+    ASSERT_TRUE(TravelWith(dwNpc, LEVEL_SANDREACH));
     EXPECT_TRUE(Flag(7, 0));
     EXPECT_TRUE(Flag(7, 13));
 
     // The act-2 town's caravan guide: his first talk, once.
-    ASSERT_TRUE(TalkTo(201, 40, &dwNpc)) << "the act-2 town places the caravan guide";
+    ASSERT_TRUE(TalkTo(MONSTER_CARAVAN_GUIDE, LEVEL_SANDREACH, &dwNpc))
+        << "the act-2 town places the caravan guide";
     SendWord(dwNpc, 253);
     EXPECT_TRUE(Flag(8, 0));
     SendUnitCommand(48, UNIT_MONSTER, dwNpc);
     Step(2);
 
     // Act 2 to 3: the palace guard.
-    ASSERT_TRUE(TalkTo(210, 40, &dwNpc));
+    ASSERT_TRUE(TalkTo(MONSTER_PALACE_GUARD, LEVEL_SANDREACH, &dwNpc));
     SetFlag(14, 0);
-    ASSERT_TRUE(TravelWith(dwNpc, 75));
+    ASSERT_TRUE(TravelWith(dwNpc, LEVEL_MOSSPORT));
     EXPECT_TRUE(Flag(15, 0));
     EXPECT_TRUE(Flag(15, 13));
 
@@ -87,7 +89,7 @@ TEST_F(ActTravelHostTest, AClientTravelsFromTheFirstActToTheFifth)
             ASSERT_TRUE(WaypointGetFromLevel(103, &wWaypoint));
             WaypointSet(UnitGetPlayerInfo(hPlayer)->ptWaypointHistory[ptGame->bDifficulty], wWaypoint);
         });
-    const uint32_t dwWaypoint = FindUnit(UNIT_OBJECT, kWaypointClass, 75);
+    const uint32_t dwWaypoint = FindUnit(UNIT_OBJECT, kWaypointClass, LEVEL_MOSSPORT);
     ASSERT_NE(dwWaypoint, 0u) << "the act-3 town places its waypoint";
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwWaypoint));
     SendUnitCommand(19, UNIT_OBJECT, dwWaypoint);
@@ -102,9 +104,9 @@ TEST_F(ActTravelHostTest, AClientTravelsFromTheFirstActToTheFifth)
     ASSERT_EQ(PlayerLevel(), 103);
 
     // Act 4 to 5: the gate keeper, in an expansion game.
-    ASSERT_TRUE(TalkTo(367, 103, &dwNpc));
+    ASSERT_TRUE(TalkTo(MONSTER_GATE_KEEPER, LEVEL_ASHEN_GATE, &dwNpc));
     SetFlag(26, 0);
-    ASSERT_TRUE(TravelWith(dwNpc, 109));
+    ASSERT_TRUE(TravelWith(dwNpc, LEVEL_FROSTHOLD));
     EXPECT_TRUE(Flag(28, 0));
     EXPECT_TRUE(Flag(28, 13));
     Leave();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Stats/Stats.h"
@@ -72,24 +73,23 @@ protected:
 // rewards the client.
 TEST_F(QuestWalkHostTest, QuestEightFromThePhysicianToTheLinkedMonsterAndBack)
 {
-    constexpr LEVELID kTown = 40;
-    constexpr LEVELID kField = 49;
     constexpr int32_t kIndex = 9;
     constexpr int32_t kPhysician = 176;
     EnterNew("Walk two", 4242);
     uint32_t dwNpc = 0;
-    ASSERT_TRUE(TalkTo(155, 1, &dwNpc));
+    ASSERT_TRUE(TalkTo(MONSTER_VILLAGE_ELDER, LEVEL_HEARTHOLD, &dwNpc));
     SetFlag(6, 0); // the first act is behind him
-    ASSERT_TRUE(TravelWith(dwNpc, kTown));
+    ASSERT_TRUE(TravelWith(dwNpc, LEVEL_SANDREACH));
 
-    ASSERT_TRUE(TalkTo(kPhysician, kTown, &dwNpc));
+    ASSERT_TRUE(TalkTo(kPhysician, LEVEL_SANDREACH, &dwNpc));
     Say(dwNpc, 304);
     EXPECT_EQ(QuestState(8), 2);
     EXPECT_TRUE(Flag(kIndex, 2));
 
-    ASSERT_TRUE(WarpTo(kField));
-    ASSERT_TRUE(WarpBeside(kField, UNIT_MONSTER, 229, 4)) << "level 49's quest room";
-    const uint32_t dwLinked = FindUnit(UNIT_MONSTER, 229, kField);
+    ASSERT_TRUE(WarpTo(LEVEL_DRAINS_LEVEL_2));
+    ASSERT_TRUE(WarpBeside(LEVEL_DRAINS_LEVEL_2, UNIT_MONSTER, MONSTER_SEWER_HIEROPHANT, 4))
+        << "level 49's quest room";
+    const uint32_t dwLinked = FindUnit(UNIT_MONSTER, MONSTER_SEWER_HIEROPHANT, LEVEL_DRAINS_LEVEL_2);
     ASSERT_NE(dwLinked, 0u) << "the quest room places the linked monster";
     KillAtHand(dwLinked);
     // The quest tells of the kill at its timer, 12 quest ticks later.
@@ -105,8 +105,8 @@ TEST_F(QuestWalkHostTest, QuestEightFromThePhysicianToTheLinkedMonsterAndBack)
         [&](SGAMEDATA* ptGame, HUNIT hPlayer)
         { EXPECT_NE(ITEMSFindPlayerItemByCode(ptGame, hPlayer, KaCode("ass ")), nullptr) << "picked up"; });
 
-    ASSERT_TRUE(WarpTo(kTown));
-    ASSERT_TRUE(TalkTo(kPhysician, kTown, &dwNpc));
+    ASSERT_TRUE(WarpTo(LEVEL_SANDREACH));
+    ASSERT_TRUE(TalkTo(kPhysician, LEVEL_SANDREACH, &dwNpc));
     Say(dwNpc, 334);
     EXPECT_TRUE(Flag(kIndex, 0));
     EXPECT_FALSE(Flag(kIndex, 1));
@@ -120,41 +120,41 @@ TEST_F(QuestWalkHostTest, QuestEightFromThePhysicianToTheLinkedMonsterAndBack)
 // gives two skill points.
 TEST_F(QuestWalkHostTest, QuestTwentyTwoFromTheGateKeeperToTheSkillPoints)
 {
-    constexpr LEVELID kTown = 103;
-    constexpr LEVELID kField = 104;
     constexpr int32_t kIndex = 25;
     constexpr int32_t kKeeper = 367;
     constexpr int32_t kLinkedClass = 256;
     EnterNew("Walk four", 4401);
-    ASSERT_TRUE(WarpTo(kTown));
+    ASSERT_TRUE(WarpTo(LEVEL_ASHEN_GATE));
     const auto fnPoints = [&]
     {
         int32_t nPoints = -1;
-        WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nPoints = StatsGetUnitBaseStat(hPlayer, 5, 0); });
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+                 { nPoints = StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0); });
         return nPoints;
     };
     const int32_t nPoints = fnPoints();
     uint32_t dwNpc = 0;
-    ASSERT_TRUE(TalkTo(kKeeper, kTown, &dwNpc));
+    ASSERT_TRUE(TalkTo(kKeeper, LEVEL_ASHEN_GATE, &dwNpc));
     Say(dwNpc, 670);
     EXPECT_EQ(QuestState(22), 2);
 
-    ASSERT_TRUE(WarpTo(kField));
+    ASSERT_TRUE(WarpTo(LEVEL_CINDER_PLAINS));
     EXPECT_EQ(QuestState(22), 3) << "the town was left";
-    ASSERT_TRUE(WarpBeside(kField, UNIT_MONSTER, kLinkedClass, 4));
-    const uint32_t dwLinked = FindUnit(UNIT_MONSTER, kLinkedClass, kField);
+    ASSERT_TRUE(WarpBeside(LEVEL_CINDER_PLAINS, UNIT_MONSTER, kLinkedClass, 4));
+    const uint32_t dwLinked = FindUnit(UNIT_MONSTER, kLinkedClass, LEVEL_CINDER_PLAINS);
     ASSERT_NE(dwLinked, 0u) << "the level's first piece places the linked monster";
     KillAtHand(dwLinked);
     Step(2);
     EXPECT_EQ(QuestState(22), 4);
     EXPECT_TRUE(Flag(kIndex, 1));
     EXPECT_EQ(StepSeeingStatus(100, 22), 3) << "the client's log shows the kill";
-    ASSERT_TRUE(TalkTo(406, kField, &dwNpc)) << "the spirit rose where the monster fell";
+    ASSERT_TRUE(TalkTo(MONSTER_FREED_SPIRIT, LEVEL_CINDER_PLAINS, &dwNpc))
+        << "the spirit rose where the monster fell";
     Say(dwNpc, 675);
     EXPECT_TRUE(Flag(kIndex, 5));
 
-    ASSERT_TRUE(WarpTo(kTown));
-    ASSERT_TRUE(TalkTo(kKeeper, kTown, &dwNpc));
+    ASSERT_TRUE(WarpTo(LEVEL_ASHEN_GATE));
+    ASSERT_TRUE(TalkTo(kKeeper, LEVEL_ASHEN_GATE, &dwNpc));
     Say(dwNpc, 676);
     EXPECT_TRUE(Flag(kIndex, 0));
     EXPECT_EQ(fnPoints(), nPoints + 2);
@@ -168,18 +168,16 @@ TEST_F(QuestWalkHostTest, QuestTwentyTwoFromTheGateKeeperToTheSkillPoints)
 // reward.
 TEST_F(QuestWalkHostTest, QuestThirtyOneFromTheRunesmithToTheSocketService)
 {
-    constexpr LEVELID kTown = 109;
-    constexpr LEVELID kField = 110;
     constexpr int32_t kIndex = 35;
     EnterNew("Walk five", 5401);
-    ASSERT_TRUE(WarpTo(kTown));
+    ASSERT_TRUE(WarpTo(LEVEL_FROSTHOLD));
 
     uint32_t dwHealer = 0;
-    ASSERT_TRUE(TalkTo(513, kTown, &dwHealer)) << "the town places the healer";
+    ASSERT_TRUE(TalkTo(MONSTER_MOUNTAIN_HEALER, LEVEL_FROSTHOLD, &dwHealer)) << "the town places the healer";
     Say(dwHealer, 20037);
     EXPECT_EQ(QuestState(31), 1) << "the act's introduction";
     uint32_t dwSmith = 0;
-    ASSERT_TRUE(TalkTo(511, kTown, &dwSmith)) << "the town's camp made the runesmith";
+    ASSERT_TRUE(TalkTo(MONSTER_RUNESMITH, LEVEL_FROSTHOLD, &dwSmith)) << "the town's camp made the runesmith";
     SendWord(dwSmith, 20077);
     EXPECT_EQ(QuestState(31), 2);
     SendUnitCommand(48, UNIT_MONSTER, dwSmith);
@@ -188,19 +186,19 @@ TEST_F(QuestWalkHostTest, QuestThirtyOneFromTheRunesmithToTheSocketService)
     // Down to level 110; the hunted one stands in its column.
     EXPECT_LT(QuestStatus(31), 2);
     const int32_t nHunted = DataTablesGetCombinedMonsterIndex(MONPRESET_SUPERUNIQUE, 42);
-    ASSERT_TRUE(WarpBeside(kField, UNIT_MONSTER, nHunted, 6, 0));
+    ASSERT_TRUE(WarpBeside(LEVEL_SCARRED_PASS, UNIT_MONSTER, nHunted, 6, 0));
     EXPECT_EQ(StepSeeingStatus(50, 31), 2) << "the hunted one's think tells of it";
     EXPECT_EQ(QuestState(31), 3);
     EXPECT_TRUE(Flag(kIndex, 3));
-    const uint32_t dwHunted = FindSuperUnique(42, kField);
+    const uint32_t dwHunted = FindSuperUnique(SUPERUNIQUE_WARDEN_42, LEVEL_SCARRED_PASS);
     ASSERT_NE(dwHunted, 0u);
     KillAtHand(dwHunted);
     EXPECT_EQ(StepSeeingStatus(2, 31), 3);
     EXPECT_TRUE(Flag(kIndex, 13));
     EXPECT_TRUE(Flag(kIndex, 1));
 
-    ASSERT_TRUE(WarpTo(kTown));
-    ASSERT_TRUE(TalkTo(511, kTown, &dwSmith));
+    ASSERT_TRUE(WarpTo(LEVEL_FROSTHOLD));
+    ASSERT_TRUE(TalkTo(MONSTER_RUNESMITH, LEVEL_FROSTHOLD, &dwSmith));
     Say(dwSmith, 20090);
     EXPECT_TRUE(Flag(kIndex, 5));
     EXPECT_EQ(QuestState(31), 5);

@@ -8,6 +8,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaGame/GAME/SCmd.h"
@@ -26,7 +27,6 @@ namespace QuestsCallersTestLocal
 namespace
 {
 
-constexpr int32_t kGatedLevel = 73;
 constexpr int32_t kStairs = 1; // a lvlwarp row that fits both directions
 constexpr uint32_t kBook = KaCode("bkd ");
 constexpr uint8_t kMsgUseQuestItem = 62;
@@ -35,7 +35,7 @@ constexpr uint8_t kStoneOrder = 0x50;
 class QuestsCallersTest : public katest::Act2Fixture
 {
 protected:
-    QuestsCallersTest() : Act2Fixture({kAct2Town, kGatedLevel}) {}
+    QuestsCallersTest() : Act2Fixture({LEVEL_SANDREACH, LEVEL_CROWNLESS_CRYPT_5}) {}
 
     // A warp link from the room to the other one; the room frees it with its other links.
     static void Link(HROOM hRoom, HROOM hOther)
@@ -78,65 +78,65 @@ protected:
 
 TEST_F(QuestsCallersTest, AWarpTileIntoAQuestGatedLevelTakesThePlayerThereOnlyWhenOpen)
 {
-    const HROOM hTown = Room(RoomOf(kAct2Town));
-    const HROOM hGated = Room(RoomOf(kGatedLevel));
+    const HROOM hTown = Room(RoomOf(LEVEL_SANDREACH));
+    const HROOM hGated = Room(RoomOf(LEVEL_CROWNLESS_CRYPT_5));
     Link(hTown, hGated);
     Link(hGated, hTown);
     const HUNIT hTile = Tile(hTown);
     std::ignore = Tile(hGated);
     const HUNIT hPlayer = Act2Player();
     // The level's quest closes it until its way exists.
-    EXPECT_TRUE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kAct2Town, kGatedLevel));
+    EXPECT_TRUE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, LEVEL_SANDREACH, LEVEL_CROWNLESS_CRYPT_5));
     SUnitUseWarpTile(m_ptGame, hPlayer, hTile);
-    EXPECT_EQ(LevelOf(hPlayer), kAct2Town);
-    Quest(13)->bInGame = 0;
-    EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kAct2Town, kGatedLevel));
+    EXPECT_EQ(LevelOf(hPlayer), LEVEL_SANDREACH);
+    Quest(QUESTID_A2_LAST)->bInGame = 0;
+    EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, LEVEL_SANDREACH, LEVEL_CROWNLESS_CRYPT_5));
     SUnitUseWarpTile(m_ptGame, hPlayer, hTile);
-    EXPECT_EQ(LevelOf(hPlayer), kGatedLevel);
+    EXPECT_EQ(LevelOf(hPlayer), LEVEL_CROWNLESS_CRYPT_5);
 }
 
 TEST_F(QuestsCallersTest, AnObjectTakesItsPlayerThroughTheTileOfItsRoom)
 {
     constexpr int32_t kObjectClass = 1;
-    const HROOM hTown = Room(RoomOf(kAct2Town));
-    const HROOM hGated = Room(RoomOf(kGatedLevel));
+    const HROOM hTown = Room(RoomOf(LEVEL_SANDREACH));
+    const HROOM hGated = Room(RoomOf(LEVEL_CROWNLESS_CRYPT_5));
     Link(hTown, hGated);
     Link(hGated, hTown);
-    const HUNIT hObject = Place(UNIT_OBJECT, kObjectClass, RoomOf(kGatedLevel));
-    const HUNIT hPlayer = Act2Player(0, kGatedLevel);
-    const HUNIT hMonster = Place(UNIT_MONSTER, 0, RoomOf(kGatedLevel));
-    const HUNIT hInTown = Place(UNIT_OBJECT, kObjectClass, RoomOf(kAct2Town));
+    const HUNIT hObject = Place(UNIT_OBJECT, kObjectClass, RoomOf(LEVEL_CROWNLESS_CRYPT_5));
+    const HUNIT hPlayer = Act2Player(0, LEVEL_CROWNLESS_CRYPT_5);
+    const HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_KESTREL, RoomOf(LEVEL_CROWNLESS_CRYPT_5));
+    const HUNIT hInTown = Place(UNIT_OBJECT, kObjectClass, RoomOf(LEVEL_SANDREACH));
     ASSERT_NE(hObject, nullptr);
     ASSERT_NE(hInTown, nullptr);
 
     SOBJECTPARAM tParam{m_ptGame, hObject, hPlayer, nullptr, kObjectClass};
     QUESTSWarpThroughRoomTile(&tParam);
-    EXPECT_EQ(LevelOf(hPlayer), kGatedLevel) << "a room without a tile takes nobody";
+    EXPECT_EQ(LevelOf(hPlayer), LEVEL_CROWNLESS_CRYPT_5) << "a room without a tile takes nobody";
 
     std::ignore = Tile(hGated);
     std::ignore = Tile(hTown);
     tParam.hPlayer = hMonster;
     QUESTSWarpThroughRoomTile(&tParam);
-    EXPECT_EQ(LevelOf(hMonster), kGatedLevel) << "only players warp";
+    EXPECT_EQ(LevelOf(hMonster), LEVEL_CROWNLESS_CRYPT_5) << "only players warp";
     tParam.hPlayer = hPlayer;
     QUESTSWarpThroughRoomTile(&tParam);
-    EXPECT_EQ(LevelOf(hPlayer), kAct2Town);
+    EXPECT_EQ(LevelOf(hPlayer), LEVEL_SANDREACH);
 }
 
 TEST_F(QuestsCallersTest, TheElderSendsOnlyAPlayerWhoEndedActOne)
 {
     SCLIENT* ptClient = nullptr;
-    const HUNIT hPlayer = PlayerIn(kTown, &ptClient);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD, &ptClient);
     const HUNIT hElder = Npc(155);
     SentIds(ptClient);
     NpcProcessTalkAction(m_ptGame, hPlayer, 0, UnitGetId(hElder), 0);
-    EXPECT_EQ(LevelOf(hPlayer), kTown);
+    EXPECT_EQ(LevelOf(hPlayer), LEVEL_HEARTHOLD);
     EXPECT_FALSE(Flag(hPlayer, 7, 0)) << "no travel, no record";
     EXPECT_FALSE(Got(ptClient, SCMD_QUESTUICODE));
 
     SetFlag(hPlayer, 6, 0);
     NpcProcessTalkAction(m_ptGame, hPlayer, 0, UnitGetId(hElder), 0);
-    EXPECT_EQ(LevelOf(hPlayer), kAct2Town);
+    EXPECT_EQ(LevelOf(hPlayer), LEVEL_SANDREACH);
     EXPECT_TRUE(Flag(hPlayer, 7, 0));
     EXPECT_TRUE(Flag(hPlayer, 7, 13));
     EXPECT_TRUE(Got(ptClient, SCMD_QUESTUICODE));
@@ -145,10 +145,10 @@ TEST_F(QuestsCallersTest, TheElderSendsOnlyAPlayerWhoEndedActOne)
 TEST_F(QuestsCallersTest, TheUseCommandReachesTheBookOnlyWhenCarried)
 {
     SCLIENT* ptClient = nullptr;
-    const HUNIT hPlayer = PlayerIn(kTown, &ptClient);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD, &ptClient);
     const HUNIT hCarried = QUESTSCreateItemForPlayer(m_ptGame, hPlayer, kBook, 1, 2, 0);
     ASSERT_NE(hCarried, nullptr);
-    const HUNIT hLying = Place(UNIT_ITEM, katest::ItemIndex("bkd"), RoomOf(kTown));
+    const HUNIT hLying = Place(UNIT_ITEM, katest::ItemIndex("bkd"), RoomOf(LEVEL_HEARTHOLD));
     ASSERT_NE(hLying, nullptr);
     SentIds(ptClient);
 
@@ -160,7 +160,7 @@ TEST_F(QuestsCallersTest, TheUseCommandReachesTheBookOnlyWhenCarried)
 
 TEST_F(QuestsCallersTest, AFullInventoryDropsTheItemOnlyWhenAsked)
 {
-    const HUNIT hPlayer = PlayerIn(kTown);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD);
     int32_t nGiven = 0;
     while (QUESTSCreateItemForPlayer(m_ptGame, hPlayer, kBook, 1, 2, 0) != nullptr && nGiven < 200)
     {
@@ -181,7 +181,7 @@ TEST_F(QuestsCallersTest, AFullInventoryDropsTheItemOnlyWhenAsked)
 
 TEST_F(QuestsCallersTest, AMonsterSpawnedNearABlockedPointIsPlacedFurtherOut)
 {
-    const HROOM hRoom = Room(RoomOf(17));
+    const HROOM hRoom = Room(RoomOf(LEVEL_DROWNED_CATACOMBS));
     const SCOORDS& rc = hRoom->tCoords;
     constexpr uint32_t kAll = 0xFFFF;
     // The rectangles are given by their centres.
@@ -189,7 +189,7 @@ TEST_F(QuestsCallersTest, AMonsterSpawnedNearABlockedPointIsPlacedFurtherOut)
                            rc.nSizeGameY, kAll);
     const int32_t nX = rc.nX + 3;
     const int32_t nY = rc.nY + 3;
-    EXPECT_EQ(QUESTSSpawnMonsterNear(m_ptGame, nX, nY, hRoom, 1, kMonsterClass), nullptr)
+    EXPECT_EQ(QUESTSSpawnMonsterNear(m_ptGame, nX, nY, hRoom, 1, MONSTER_THRALL), nullptr)
         << "no spot in the whole room";
 
     // One patch, too small for the free-spot search and beyond the near
@@ -197,7 +197,7 @@ TEST_F(QuestsCallersTest, AMonsterSpawnedNearABlockedPointIsPlacedFurtherOut)
     const int32_t nPatchX = rc.nX + 30;
     const int32_t nPatchY = rc.nY + 30;
     CollisionResetMaskInRect(hRoom, nPatchX + 2, nPatchY + 2, 4, 4, kAll);
-    const HUNIT hMonster = QUESTSSpawnMonsterNear(m_ptGame, nX, nY, hRoom, 1, kMonsterClass);
+    const HUNIT hMonster = QUESTSSpawnMonsterNear(m_ptGame, nX, nY, hRoom, 1, MONSTER_THRALL);
     ASSERT_NE(hMonster, nullptr);
     EXPECT_GE(UnitGetPosX(hMonster), nPatchX);
     EXPECT_LT(UnitGetPosX(hMonster), nPatchX + 4);

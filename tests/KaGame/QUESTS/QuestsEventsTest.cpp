@@ -31,12 +31,10 @@ namespace
 
 using katest::QuestCall;
 
-constexpr int32_t kNpcClass = 150;
-
 class QuestsEventsTest : public katest::QuestsFixture
 {
 protected:
-    QuestsEventsTest() : m_tNpcRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kNpcClass)))
+    QuestsEventsTest() : m_tNpcRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_WATCH_CAPTAIN)))
     {
         m_tNpcRow->dwFlags |=
             1u << MONSTATSFLAG_NPC | 1u << MONSTATSFLAG_ENABLED | 1u << MONSTATSFLAG_INTERACT;
@@ -45,7 +43,7 @@ protected:
     }
     ~QuestsEventsTest() override { ProxyTableFree(m_ptGame); }
 
-    HUNIT Npc() { return Place(UNIT_MONSTER, kNpcClass); }
+    HUNIT Npc() { return Place(UNIT_MONSTER, MONSTER_WATCH_CAPTAIN); }
     static SMONSTERINTERACT** Talkers(HUNIT hNpc) { return hNpc->uTypeData.ptMonsterData->pptInteractList; }
     HUNIT LinkedMonster(int32_t nQuest)
     {
@@ -80,7 +78,7 @@ TEST_F(QuestsEventsTest, AKillReachesTheMonstersActiveQuestsWithTheCreditedPlaye
     {
         m_vCalls.clear();
         HUNIT hMonster = LinkedMonster(4);
-        QUESTSAttachUnitToQuest(m_ptGame, hMonster, 8);
+        QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A2_BOOK);
         QUESTSMonsterKilled(m_ptGame, hMonster, tCase.hKiller);
         EXPECT_EQ(m_vCalls,
                   (std::vector<QuestCall>{{8, QUESTCALLBACK_MONSTERKILLED, hMonster, tCase.hCredited, 0, 0},
@@ -91,20 +89,20 @@ TEST_F(QuestsEventsTest, AKillReachesTheMonstersActiveQuestsWithTheCreditedPlaye
 
 TEST_F(QuestsEventsTest, SomeKillsReachInactiveQuestsToo)
 {
-    Quest(4)->bActive = 0;
+    Quest(QUESTID_A1_STONES)->bActive = 0;
     struct SCASE
     {
         int32_t nClass;
         bool bReached;
     };
-    for (const SCASE& tCase : {SCASE{kMonsterClass, false}, SCASE{391, true}, SCASE{242, true},
+    for (const SCASE& tCase : {SCASE{MONSTER_THRALL, false}, SCASE{391, true}, SCASE{242, true},
                                SCASE{544, true}, SCASE{390, false}})
     {
         m_vCalls.clear();
         HUNIT hMonster = LinkedMonster(4);
         hMonster->nClass = tCase.nClass;
         QUESTSMonsterKilled(m_ptGame, hMonster, nullptr);
-        hMonster->nClass = kMonsterClass;
+        hMonster->nClass = MONSTER_THRALL;
         EXPECT_EQ(CallsOf(QUESTCALLBACK_MONSTERKILLED).size(), tCase.bReached ? 1u : 0u) << tCase.nClass;
     }
 }
@@ -128,8 +126,8 @@ TEST_F(QuestsEventsTest, LinksAreMadeOnceAndOnlyToQuestsThatExist)
 {
     katest::LogCapture tLog;
     HUNIT hMonster = Monster();
-    EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 4));
-    EXPECT_FALSE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 4));
+    EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A1_STONES));
+    EXPECT_FALSE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A1_STONES));
     EXPECT_FALSE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 30));
     EXPECT_FALSE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 41));
     EXPECT_EQ(tLog.Count("Invalid questinfo for item"), 2u);
@@ -151,7 +149,7 @@ TEST_F(QuestsEventsTest, ItemMovesReachTheItemsActiveQuests)
     // The items row names quest 4: creating the item linked it.
     QUESTSItemPickedUp(m_ptGame, hPlayer, hItem);
     QUESTSItemDropped(m_ptGame, hPlayer, hItem);
-    Quest(4)->bActive = 0;
+    Quest(QUESTID_A1_STONES)->bActive = 0;
     QUESTSItemPickedUp(m_ptGame, hPlayer, hItem);
     EXPECT_EQ(m_vCalls, (std::vector<QuestCall>{{4, QUESTCALLBACK_ITEMPICKEDUP, hItem, hPlayer, 0, 0},
                                                 {4, QUESTCALLBACK_ITEMDROPPED, hItem, hPlayer, 0, 0}}));
@@ -169,7 +167,7 @@ TEST_F(QuestsEventsTest, LeavingWithQuestItemsRaisesTheirQuestThenEveryQuest)
         ASSERT_TRUE(INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hItem, 0, 0, 0)) << szCode;
         vItems.push_back(hItem);
     }
-    Quest(4)->bActive = 0;
+    Quest(QUESTID_A1_STONES)->bActive = 0;
     QUESTSPlayerLeaveGame(m_ptGame, hPlayer);
     const std::vector<QuestCall> vDropped = CallsOf(QUESTCALLBACK_PLAYERDROPPEDWITHQUESTITEM);
     ASSERT_EQ(vDropped.size(), 2u);
@@ -201,7 +199,7 @@ TEST_F(QuestsEventsTest, NpcTalksReachTheQuestsOfThePlayersAct)
     SCLIENT* ptClient = nullptr;
     HUNIT hPlayer = PlayerWithClient(&ptClient);
     HUNIT hNpc = Npc();
-    Quest(4)->bActive = 0;
+    Quest(QUESTID_A1_STONES)->bActive = 0;
     MonsterAINpcInteractStart(m_ptGame, hPlayer, hNpc, Talkers(hNpc), 0);
     EXPECT_EQ(CallsOf(QUESTCALLBACK_NPCACTIVATE),
               (std::vector<QuestCall>{{4, QUESTCALLBACK_NPCACTIVATE, hNpc, hPlayer, 0, 0},
@@ -219,7 +217,7 @@ TEST_F(QuestsEventsTest, AWordIsAnsweredOnlyForATalkingNpcOrTheLastObjectText)
     HUNIT hOther = Player();
     HUNIT hNpc = Npc();
     constexpr uint32_t kNoSuchMonster = 0xABCDEF;
-    HUNIT hObject = Place(UNIT_OBJECT, 1);
+    HUNIT hObject = Place(UNIT_OBJECT, OBJECT_OAK_DOOR);
     const uint32_t dwNpcId = UnitGetId(hNpc);
     constexpr uint32_t kNoNpc = 0xFFFFFFFF;
     constexpr int32_t kText = 127;
@@ -241,7 +239,7 @@ TEST_F(QuestsEventsTest, AWordIsAnsweredOnlyForATalkingNpcOrTheLastObjectText)
         {
             const bool bNpc = tStep.dwNpcId != kNoNpc;
             EXPECT_EQ(vCalls[1], (QuestCall{0, QUESTCALLBACK_NPCMESSAGE, bNpc ? hNpc : nullptr, hPlayer,
-                                            bNpc ? kNpcClass : 0, tStep.nMessage & 0xFFFF}))
+                                            bNpc ? MONSTER_WATCH_CAPTAIN : 0, tStep.nMessage & 0xFFFF}))
                 << tStep.szWhat;
         }
     };
@@ -312,7 +310,7 @@ protected:
 TEST_F(QuestsLevelChangeTest, WalkingRaisesTheChangeOnceAndATownPortalTwice)
 {
     SCLIENT* ptStaying = nullptr;
-    PlayerIn(0, &ptStaying);
+    PlayerIn(LEVEL_ID_NONE, &ptStaying);
     ClientUpdateFrame(m_ptGame, ptStaying);
     EXPECT_TRUE(CallsOf(QUESTCALLBACK_CHANGEDLEVEL).empty()) << "no move, no change";
 
@@ -327,7 +325,7 @@ TEST_F(QuestsLevelChangeTest, WalkingRaisesTheChangeOnceAndATownPortalTwice)
 
     m_vCalls.clear();
     SCLIENT* ptTraveller = nullptr;
-    HUNIT hTraveller = PlayerIn(0, &ptTraveller);
+    HUNIT hTraveller = PlayerIn(LEVEL_ID_NONE, &ptTraveller);
     HUNIT hHere = Place(UNIT_OBJECT, OBJECT_TOWN_PORTAL, 0, 0);
     HUNIT hThere = Place(UNIT_OBJECT, OBJECT_TOWN_PORTAL, Level2(), 0);
     SUnitLinkUnitPair(hHere, hThere);
@@ -389,11 +387,11 @@ TEST_F(QuestsEventsTest, TheChainWalkIsCutWhenItClosesOnItself)
     EXPECT_EQ(tLog.Count("QUESTSSequenceFollow"), 1u);
     EXPECT_EQ(Head()->nSequenceDepth, 0);
     // A chain that ends answers its last step; one that runs out answers FALSE.
-    Quest(0)->nNextQuest = 30;
+    Quest(QUESTID_A1_WELCOME)->nNextQuest = 30;
     s_nSteps = 0;
     EXPECT_EQ(QUESTSSequenceStep(m_ptGame, 8), 0);
     EXPECT_EQ(s_nSteps, 3);
-    Quest(0)->pSequence = &QuestsEventsTest::RecordStep;
+    Quest(QUESTID_A1_WELCOME)->pSequence = &QuestsEventsTest::RecordStep;
     EXPECT_EQ(QUESTSSequenceStep(m_ptGame, 8), 1);
 }
 

@@ -35,7 +35,7 @@ protected:
     static constexpr int32_t kStairsClass = 386;
 
     // A monster that unit finds accept, as placed monsters are.
-    HUNIT Hostile(size_t nRoom = 0, int32_t nClass = kMonsterClass)
+    HUNIT Hostile(size_t nRoom = 0, int32_t nClass = MONSTER_THRALL)
     {
         const HUNIT hUnit = Place(UNIT_MONSTER, nClass, nRoom);
         hUnit->dwFlags |= UNITFLAG_FINDCLASSA | UNITFLAG_FINDCLASSB;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/Items.h"
@@ -53,7 +54,7 @@ TEST_F(QuestsHooksTest, LevelEntryIsOpenWhileNoScriptGatesALevel)
 {
     // Level 73's script closes it only while its quest is in the set; level
     // 100 stays closed until quest 19's gate opens (its own test).
-    Quest(13)->bInGame = 0;
+    Quest(QUESTID_A2_LAST)->bInGame = 0;
     struct Case
     {
         int32_t nFrom;
@@ -92,7 +93,7 @@ TEST_F(QuestsHooksTest, QuestObjectsWithoutTheirScriptOpen)
         {
             HideQuest(tCase.nQuest);
         }
-        const HUNIT hObject = Place(UNIT_OBJECT, 1, 0, 0);
+        const HUNIT hObject = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, 0, 0);
         ASSERT_NE(hObject, nullptr);
         UnitSetMode(hObject, OBJECTMODE_NEUTRAL);
         SOBJECTINITPARAM tParam{};
@@ -107,7 +108,7 @@ TEST_F(QuestsHooksTest, TravelFromActOneSetsTheRecordOnce)
 {
     SCLIENT* ptClient = nullptr;
     const HUNIT hPlayer = PlayerWithClient(&ptClient);
-    const HUNIT hNpc = Place(UNIT_MONSTER, 155);
+    const HUNIT hNpc = Place(UNIT_MONSTER, MONSTER_VILLAGE_ELDER);
     ASSERT_NE(hNpc, nullptr);
     SentIds(ptClient);
     SQUESTRECORD* hRecord = Record(hPlayer);
@@ -135,7 +136,7 @@ TEST_F(QuestsHooksTest, TravelFromActTwoTakesTheTravelItemsEvenWhenWorn)
 {
     SCLIENT* ptClient = nullptr;
     const HUNIT hPlayer = PlayerWithClient(&ptClient);
-    const HUNIT hNpc = Place(UNIT_MONSTER, 210);
+    const HUNIT hNpc = Place(UNIT_MONSTER, MONSTER_PALACE_GUARD);
     ASSERT_NE(hNpc, nullptr);
     const HUNIT hStaff = HeldItem(hPlayer, "msf");
     int32_t nCheat = 0;
@@ -177,7 +178,7 @@ TEST_F(QuestsHooksTest, TravelFromActFourNeedsAnExpansionGameAndAFreePlayer)
 {
     SCLIENT* ptClient = nullptr;
     const HUNIT hPlayer = PlayerWithClient(&ptClient);
-    const HUNIT hNpc = Place(UNIT_MONSTER, 367);
+    const HUNIT hNpc = Place(UNIT_MONSTER, MONSTER_GATE_KEEPER);
     ASSERT_NE(hNpc, nullptr);
     SentIds(ptClient);
     SQUESTRECORD* hRecord = Record(hPlayer);
@@ -209,7 +210,7 @@ TEST_F(QuestsHooksTest, AFreeSpotIsSearchedAroundThePointNotAtIt)
 
 TEST_F(QuestsHooksTest, AnObjectOpensOnlyFromItsClosedMode)
 {
-    const HUNIT hObject = Place(UNIT_OBJECT, 1, 0, 0);
+    const HUNIT hObject = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, 0, 0);
     ASSERT_NE(hObject, nullptr);
     SOBJECTPARAM tParam{};
     tParam.ptGame = m_ptGame;
@@ -247,7 +248,7 @@ TEST_F(QuestsHooksTest, CreditGoesToPlayersWhoHadNoCreditYet)
 TEST_F(QuestsHooksTest, LeaveHandlersDropThePlayerFromTheQuest)
 {
     const HUNIT hPlayer = Player();
-    SQUESTINFO* pQuest = Quest(4);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_STONES);
     SQUESTPARAM tParam{};
     tParam.ptGame = m_ptGame;
     tParam.hPlayer = hPlayer;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "support/PacketReader.h"
@@ -52,7 +53,7 @@ TEST_F(QuestsStatusTest, ATimerRunsAfterItsIntervalAndThenEveryIntervalPlusOne)
 {
     Head()->dwClock = 10;
     QUESTSAddTimer(
-        Quest(4),
+        Quest(QUESTID_A1_STONES),
         [](SGAMEDATA* ptGame, SQUESTINFO*) -> uint8_t
         {
             sm_vRuns.push_back(QUESTSGetHead(ptGame)->dwClock);
@@ -79,14 +80,14 @@ TEST_F(QuestsStatusTest, TimersRunNewestFirstEndWhenTheyAnswerOneAndTimersAddedI
         return 0;
     };
     QUESTSAddTimer(
-        Quest(0),
+        Quest(QUESTID_A1_WELCOME),
         [](SGAMEDATA* ptGame, SQUESTINFO* pQuest) -> uint8_t
         {
             sm_vRuns.push_back(static_cast<uint32_t>(pQuest->Id));
             if (sm_vRuns.size() <= 3)
             {
                 QUESTSAddTimer(
-                    QUESTSGetQuestInfo(ptGame, 8),
+                    QUESTSGetQuestInfo(ptGame, QUESTID_A2_BOOK),
                     [](SGAMEDATA*, SQUESTINFO* pAdded) -> uint8_t
                     {
                         sm_vRuns.push_back(static_cast<uint32_t>(pAdded->Id));
@@ -98,14 +99,14 @@ TEST_F(QuestsStatusTest, TimersRunNewestFirstEndWhenTheyAnswerOneAndTimersAddedI
         },
         0);
     QUESTSAddTimer(
-        Quest(4),
+        Quest(QUESTID_A1_STONES),
         [](SGAMEDATA*, SQUESTINFO* pQuest) -> uint8_t
         {
             sm_vRuns.push_back(static_cast<uint32_t>(pQuest->Id));
             return 1;
         },
         0);
-    QUESTSAddTimer(Quest(2), Record, 0);
+    QUESTSAddTimer(Quest(QUESTID_A1_BOSS), Record, 0);
     QUESTSRunTimers(m_ptGame);
     EXPECT_EQ(sm_vRuns, (std::vector<uint32_t>{2, 4, 0}));
     sm_vRuns.clear();
@@ -124,20 +125,20 @@ TEST_F(QuestsStatusTest, TheStatusSetterVisitsEveryPlayerWhenAsked)
         s_vVisits.emplace_back(hPlayer, pData);
         return 0;
     };
-    QUESTSSetStatus(Quest(4), 3, hFirst, pfnVisit, 0);
-    EXPECT_EQ(Quest(4)->bStatus, 3);
+    QUESTSSetStatus(Quest(QUESTID_A1_STONES), 3, hFirst, pfnVisit, 0);
+    EXPECT_EQ(Quest(QUESTID_A1_STONES)->bStatus, 3);
     EXPECT_TRUE(s_vVisits.empty());
-    QUESTSSetStatus(Quest(4), 5, hFirst, pfnVisit, 1);
-    EXPECT_EQ(Quest(4)->bStatus, 5);
+    QUESTSSetStatus(Quest(QUESTID_A1_STONES), 5, hFirst, pfnVisit, 1);
+    EXPECT_EQ(Quest(QUESTID_A1_STONES)->bStatus, 5);
     ASSERT_EQ(s_vVisits.size(), 2u);
     for (const auto& [hPlayer, pData] : s_vVisits)
     {
         EXPECT_TRUE(hPlayer == hFirst || hPlayer == hSecond);
         EXPECT_EQ(pData, hFirst);
     }
-    QUESTSSetState(Quest(4), 7, __FILE__, __LINE__);
-    EXPECT_EQ(Quest(4)->bState, 7);
-    EXPECT_DEATH(QUESTSSetStatus(Quest(4), 1, hFirst, nullptr, 1), "pfnIterate != NULL");
+    QUESTSSetState(Quest(QUESTID_A1_STONES), 7, __FILE__, __LINE__);
+    EXPECT_EQ(Quest(QUESTID_A1_STONES)->bState, 7);
+    EXPECT_DEATH(QUESTSSetStatus(Quest(QUESTID_A1_STONES), 1, hFirst, nullptr, 1), "pfnIterate != NULL");
 }
 
 TEST(QuestsDefaultStatus, TruthTable)
@@ -219,26 +220,26 @@ TEST_F(QuestsStatusTest, TheStatusArrayTakesEachQuestsFilterAtItsIndex)
 {
     SCLIENT* ptClient = nullptr;
     HUNIT hPlayer = Entered(&ptClient);
-    Quest(4)->bStatus = 3;
-    Quest(4)->bDoneState = 5;
+    Quest(QUESTID_A1_STONES)->bStatus = 3;
+    Quest(QUESTID_A1_STONES)->bDoneState = 5;
     // Quest 8's filter shows 7; quest 0's leaves its byte to nobody; an
     // introduction fills no byte; quest 2 shows nothing at status 0.
-    Quest(8)->bStatus = 1;
-    Quest(8)->pStatusFilter = [](SQUESTINFO*, HUNIT, SQUESTRECORD*, SQUESTRECORD*,
-                                 uint8_t* pbStatus) -> uint8_t
+    Quest(QUESTID_A2_BOOK)->bStatus = 1;
+    Quest(QUESTID_A2_BOOK)->pStatusFilter = [](SQUESTINFO*, HUNIT, SQUESTRECORD*, SQUESTRECORD*,
+                                               uint8_t* pbStatus) -> uint8_t
     {
         *pbStatus = 7;
         return 1;
     };
-    Quest(0)->bStatus = 1;
-    Quest(0)->pStatusFilter = [](SQUESTINFO*, HUNIT, SQUESTRECORD*, SQUESTRECORD*,
-                                 uint8_t* pbStatus) -> uint8_t
+    Quest(QUESTID_A1_WELCOME)->bStatus = 1;
+    Quest(QUESTID_A1_WELCOME)->pStatusFilter = [](SQUESTINFO*, HUNIT, SQUESTRECORD*, SQUESTRECORD*,
+                                                  uint8_t* pbStatus) -> uint8_t
     {
         *pbStatus = 9;
         return 2;
     };
-    Quest(2)->pStatusFilter = Quest(8)->pStatusFilter;
-    Quest(37)->bStatus = 4;
+    Quest(QUESTID_A1_BOSS)->pStatusFilter = Quest(QUESTID_A2_BOOK)->pStatusFilter;
+    Quest(QUEST_FIRST_INTRO_ID)->bStatus = 4;
     QUESTSSendAllStatus(m_ptGame, hPlayer);
     ServerCommand vStatus(42, 0);
     vStatus[0] = 0x52;
@@ -246,8 +247,8 @@ TEST_F(QuestsStatusTest, TheStatusArrayTakesEachQuestsFilterAtItsIndex)
     vStatus[1 + 9] = 7;
     EXPECT_EQ(Sent(ptClient), (std::vector<ServerCommand>{QuestRecordBytes(0x28, 6, {{1, 6}}), vStatus}));
     // Quest 1 showing something brings its count message along.
-    Quest(1)->bStatus = 2;
-    Quest(1)->bDoneState = 5;
+    Quest(QUESTID_A1_CLEARING)->bStatus = 2;
+    Quest(QUESTID_A1_CLEARING)->bDoneState = 5;
     QUESTSSendAllStatus(m_ptGame, hPlayer);
     vStatus[1 + 1] = 2;
     EXPECT_EQ(Sent(ptClient),
@@ -259,15 +260,15 @@ TEST_F(QuestsStatusTest, OneQuestsNoticeGoesOnlyToPlayersInItsAct)
 {
     SCLIENT* ptClient = nullptr;
     HUNIT hPlayer = Entered(&ptClient);
-    Quest(4)->bStatus = 3;
-    Quest(4)->bDoneState = 5;
-    Quest(4)->bNotice = 32;
-    QUESTSSendQuestStatus(m_ptGame, hPlayer, 4);
-    QUESTSSendQuestStatus(m_ptGame, hPlayer, 8);  // act index 1
-    QUESTSSendQuestStatus(m_ptGame, hPlayer, 30); // no such quest
-    QUESTSSendQuestUpdate(hPlayer, 7);
-    QUESTSSendQuestDone(hPlayer, 5, 0);
-    QUESTSSendQuestDone(hPlayer, 9, 1); // the player stands in an act below
+    Quest(QUESTID_A1_STONES)->bStatus = 3;
+    Quest(QUESTID_A1_STONES)->bDoneState = 5;
+    Quest(QUESTID_A1_STONES)->bNotice = 32;
+    QUESTSSendQuestStatus(m_ptGame, hPlayer, QUESTID_A1_STONES);
+    QUESTSSendQuestStatus(m_ptGame, hPlayer, QUESTID_A2_BOOK); // act index 1
+    QUESTSSendQuestStatus(m_ptGame, hPlayer, 30);              // no such quest
+    QUESTSSendQuestUpdate(hPlayer, QUESTID_A2_GUIDE);
+    QUESTSSendQuestDone(hPlayer, QUESTID_A1_GUARD, 0);
+    QUESTSSendQuestDone(hPlayer, QUESTID_A2_ITEMS, 1); // the player stands in an act below
     EXPECT_EQ(Sent(ptClient),
               (std::vector<ServerCommand>{HexBytes("5D 04 20 03 0000"), HexBytes("5D 07 02 00 0000"),
                                           HexBytes("5D 05 00 0C 0000")}));
@@ -282,7 +283,7 @@ TEST_F(QuestsStatusTest, NoticesTextsAndTheTownCharactersList)
     EXPECT_EQ(Sent(ptClient),
               (std::vector<ServerCommand>{QuestRecordBytes(0x28, 6, {{1, 6}}), HexBytes("89 05")}));
 
-    HUNIT hObject = Place(UNIT_OBJECT, 1);
+    HUNIT hObject = Place(UNIT_OBJECT, OBJECT_OAK_DOOR);
     QUESTSSendObjectText(hPlayer, hObject, 127);
     ServerCommand vText(40, 0);
     vText[0] = 0x27;

@@ -62,9 +62,10 @@ TEST_F(QuestsTest, ANewGameMakesFortyQuestsNewestFirst)
         EXPECT_EQ(pQuest->bInGame, bIntro ? 0 : 1) << nId;
         EXPECT_EQ(pQuest->eFilter == MAX_QUEST_STATUS, bIntro) << nId;
     }
-    EXPECT_EQ(Quest(28)->eFilter, 16) << "quest 28 shares quest 14's status byte";
-    EXPECT_EQ(Quest(2)->bAct, 0);
-    EXPECT_EQ(Quest(40)->bAct, 4);
+    EXPECT_EQ(Quest(QUESTID_A3_WALKER)->eFilter, QUESTINDEX_A3_GUIDE)
+        << "the walker shares the guide's status byte";
+    EXPECT_EQ(Quest(QUESTID_A1_BOSS)->bAct, 0);
+    EXPECT_EQ(Quest(QUEST_FIRST_INTRO_ID + 3)->bAct, 4);
     EXPECT_EQ(Head()->bPickedSet, 0);
     EXPECT_EQ(QUESTSGetPickedSet(m_ptGame), 0);
 }
@@ -79,13 +80,17 @@ TEST_F(QuestsTest, TheFirstPlayersRecordDecidesTheSet)
         std::vector<int32_t> vRecords; // game record indexes with flag 15
     };
     const std::vector<SCASE> vCases = {
-        {{1, QUESTFLAG_COMPLETED}, false, {1}, {1}},
-        {{1, QUESTFLAG_CLOSED}, false, {1}, {1}},
-        {{1, QUESTFLAG_REWARD_DUE}, false, {}, {}},
-        {{0, QUESTFLAG_COMPLETED}, false, {}, {}},      // quest 0 is never taken out
-        {{32, QUESTFLAG_COMPLETED}, false, {28}, {32}}, // quest 28 is read at index 32
-        {{16, QUESTFLAG_COMPLETED}, false, {}, {}},     // quest 14 is never taken out
-        {{1, QUESTFLAG_COMPLETED}, true, {}, {}},
+        {{QUESTINDEX_A1_CLEARING, QUESTFLAG_COMPLETED},
+         false,
+         {QUESTID_A1_CLEARING},
+         {QUESTINDEX_A1_CLEARING}},
+        {{QUESTINDEX_A1_CLEARING, QUESTFLAG_CLOSED}, false, {QUESTID_A1_CLEARING}, {QUESTINDEX_A1_CLEARING}},
+        {{QUESTINDEX_A1_CLEARING, QUESTFLAG_REWARD_DUE}, false, {}, {}},
+        {{QUESTINDEX_A1_WELCOME, QUESTFLAG_COMPLETED}, false, {}, {}}, // the welcome is never taken out
+        // The walker's quest is read at a record index other than its id.
+        {{QUESTINDEX_A3_WALKER, QUESTFLAG_COMPLETED}, false, {QUESTID_A3_WALKER}, {QUESTINDEX_A3_WALKER}},
+        {{QUESTINDEX_A3_GUIDE, QUESTFLAG_COMPLETED}, false, {}, {}}, // the guide is never taken out
+        {{QUESTINDEX_A1_CLEARING, QUESTFLAG_COMPLETED}, true, {}, {}},
     };
     for (const SCASE& tCase : vCases)
     {
@@ -98,8 +103,8 @@ TEST_F(QuestsTest, TheFirstPlayersRecordDecidesTheSet)
         }
         HUNIT hFirst = PlayerWithFlags({tCase.tFlag});
         QUESTSPlayerEnterGame(m_ptGame, hFirst, 0);
-        // A second player has done quest 2: it stays.
-        HUNIT hSecond = PlayerWithFlags({{2, QUESTFLAG_COMPLETED}});
+        // A second player has done the boss quest: it stays.
+        HUNIT hSecond = PlayerWithFlags({{QUESTINDEX_A1_BOSS, QUESTFLAG_COMPLETED}});
         QUESTSPlayerEnterGame(m_ptGame, hSecond, 0);
         EXPECT_EQ(QUESTSGetPickedSet(m_ptGame), 1);
         for (const SQUESTINITROW& tRow : QUESTSInitTables().tRows)
@@ -202,7 +207,7 @@ TEST_F(QuestsTest, GuidListsHoldEachIdOnceAndAtMostThirtyTwo)
     EXPECT_FALSE(QUESTSListHasGuid(&tList, 100));
 
     HUNIT hPlayer = Player();
-    SQUESTINFO* pQuest = Quest(4);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_STONES);
     QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
     EXPECT_TRUE(QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)));
     SQUESTPARAM tParam{};
@@ -230,7 +235,7 @@ TEST_F(QuestsTest, FreeingTheGamesQuestsReturnsEverything)
     QUESTSFreeGame(m_ptGame);
     QUESTSRunTimers(m_ptGame);
     QUESTSInitGame(m_ptGame);
-    SQUESTINFO* pQuest = Quest(4);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_STONES);
     pQuest->pData = SrvAllocGameMemory(m_ptGame, 64, __LINE__);
     for (const int32_t nInterval : {0, 3})
     {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/Units.h"
 #include "QuestHostFixture.h"
 
@@ -17,8 +18,6 @@ namespace
 
 using QuestsTownStayTest = katest::QuestHostFixture;
 
-constexpr LEVELID kTown = 1;
-constexpr LEVELID kAway = 8;
 constexpr int32_t kTownCharacters[] = {147, 148, 150, 154, 155, 266};
 
 TEST_F(QuestsTownStayTest, TheTownCharactersAreThereAfterFiveHundredFramesInLevelEight)
@@ -31,14 +30,16 @@ TEST_F(QuestsTownStayTest, TheTownCharactersAreThereAfterFiveHundredFramesInLeve
         JoinGame("Stay", "Traveller", &pClient);
         for (const int32_t nClass : kTownCharacters)
         {
-            EXPECT_NE(FindUnit(UNIT_MONSTER, nClass, kTown), 0u) << "class " << nClass << " before the trip";
+            EXPECT_NE(FindUnit(UNIT_MONSTER, nClass, LEVEL_HEARTHOLD), 0u)
+                << "class " << nClass << " before the trip";
         }
-        ASSERT_TRUE(WarpTo(kAway));
+        ASSERT_TRUE(WarpTo(LEVEL_MURKWATER_MARSH));
         Step(500);
-        ASSERT_TRUE(WarpTo(kTown));
+        ASSERT_TRUE(WarpTo(LEVEL_HEARTHOLD));
         for (const int32_t nClass : kTownCharacters)
         {
-            EXPECT_NE(FindUnit(UNIT_MONSTER, nClass, kTown), 0u) << "class " << nClass << " after the trip";
+            EXPECT_NE(FindUnit(UNIT_MONSTER, nClass, LEVEL_HEARTHOLD), 0u)
+                << "class " << nClass << " after the trip";
         }
         pClient->Leave();
         SrvPumpNetwork();

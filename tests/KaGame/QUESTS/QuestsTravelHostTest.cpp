@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/Waypoint/Waypoint.h"
@@ -23,9 +24,6 @@ namespace QuestsTravelHostTestLocal
 namespace
 {
 
-constexpr LEVELID kGateLevel = 102;
-constexpr LEVELID kNextTown = 103;
-constexpr int32_t kGateClass = 342;
 // Level 102's quest room (lvlprest 1103 to 1106) and the gate's spot in its map.
 constexpr int32_t kGateRoomFirst = 1103;
 constexpr int32_t kGateRoomLast = 1106;
@@ -34,7 +32,6 @@ constexpr int32_t kGateY = 20;
 constexpr int32_t kSeed = 4242; // the same levels every run
 
 constexpr int32_t kLastQuest = 20; // the act's last quest, whose kill opens the gate
-constexpr int32_t kBossClass = 2;  // an enabled monster, standing in for the quest's
 
 class QuestsTravelHostTest : public katest::QuestHostFixture
 {
@@ -53,13 +50,14 @@ TEST_F(QuestsTravelHostTest, TheGateOfLevel102TakesAClientToTheNextActsTown)
     FixSeed(kSeed);
     std::unique_ptr<katest::ScriptedClient> pClient;
     JoinGame("Gate", "Pilgrim", &pClient);
-    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer) { LevelWarpPlayer(ptGame, hPlayer, kGateLevel, 0); });
+    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
+             { LevelWarpPlayer(ptGame, hPlayer, LEVEL_DARK_SPIRE, 0); });
     ASSERT_TRUE(StepUntil(SYSBYTE_IN_GAME, 50)) << "arrived in the third act";
-    ASSERT_EQ(PlayerLevel(), kGateLevel);
-    ASSERT_TRUE(WarpIntoQuestRoom(kGateLevel, kGateRoomFirst, kGateRoomLast, kGateX, kGateY + 6))
+    ASSERT_EQ(PlayerLevel(), LEVEL_DARK_SPIRE);
+    ASSERT_TRUE(WarpIntoQuestRoom(LEVEL_DARK_SPIRE, kGateRoomFirst, kGateRoomLast, kGateX, kGateY + 6))
         << "level 102 has its quest room";
 
-    const uint32_t dwGate = FindUnit(UNIT_OBJECT, kGateClass);
+    const uint32_t dwGate = FindUnit(UNIT_OBJECT, OBJECT_SPIRE_GATE);
     ASSERT_NE(dwGate, 0u) << "the quest room's gate was made with its room";
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwGate));
 
@@ -67,14 +65,14 @@ TEST_F(QuestsTravelHostTest, TheGateOfLevel102TakesAClientToTheNextActsTown)
     EXPECT_EQ(GateMode(dwGate), 0) << "closed until the act's last kill";
     SendUnitCommand(19, UNIT_OBJECT, dwGate);
     Step(10);
-    EXPECT_EQ(PlayerLevel(), kGateLevel) << "still in the game, where he was";
+    EXPECT_EQ(PlayerLevel(), LEVEL_DARK_SPIRE) << "still in the game, where he was";
     EXPECT_EQ(GateMode(dwGate), 0);
 
     // The quest's monster dies by his hand: the gate opens.
     WithGame(
         [&](SGAMEDATA* ptGame, HUNIT hPlayer)
         {
-            HUNIT hBoss = MonSpawnAtUnit(ptGame, hPlayer, kBossClass, MONMODE_NEUTRAL, 8, 0);
+            HUNIT hBoss = MonSpawnAtUnit(ptGame, hPlayer, MONSTER_THRALL, MONMODE_NEUTRAL, 8, 0);
             ASSERT_NE(hBoss, nullptr);
             ASSERT_TRUE(QUESTSAttachUnitToQuest(ptGame, hBoss, kLastQuest));
             SUnitDmgKillUnit(ptGame, hBoss, hPlayer, 0);
@@ -84,12 +82,12 @@ TEST_F(QuestsTravelHostTest, TheGateOfLevel102TakesAClientToTheNextActsTown)
     EXPECT_EQ(GateMode(dwGate), 2) << "open";
     SendUnitCommand(19, UNIT_OBJECT, dwGate);
     ASSERT_TRUE(StepUntil(SYSBYTE_IN_GAME, 50)) << "arrived in the fourth act";
-    EXPECT_EQ(PlayerLevel(), kNextTown);
+    EXPECT_EQ(PlayerLevel(), LEVEL_ASHEN_GATE);
     WithGame(
         [&](SGAMEDATA* ptGame, HUNIT hPlayer)
         {
             uint16_t wWaypoint = 0;
-            ASSERT_TRUE(WaypointGetFromLevel(kNextTown, &wWaypoint));
+            ASSERT_TRUE(WaypointGetFromLevel(LEVEL_ASHEN_GATE, &wWaypoint));
             const SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
             ASSERT_NE(ptInfo, nullptr);
             EXPECT_NE(WaypointTest(ptInfo->ptWaypointHistory[ptGame->bDifficulty], wWaypoint), 0u);

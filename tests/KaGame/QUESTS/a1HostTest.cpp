@@ -22,8 +22,6 @@ namespace
 {
 
 constexpr int32_t kAnvilClass = 22;
-constexpr int32_t kCageClass = 26;
-constexpr LEVELID kCageLevel = 38;
 // Level 38's quest room (lvlprest 1099 to 1102) and the cage's spot in its map.
 constexpr int32_t kCageRoomFirst = 1099;
 constexpr int32_t kCageRoomLast = 1102;
@@ -41,7 +39,7 @@ TEST_F(A1HostTest, AClientTakesQuestOneAndBringsTheHammerBack)
     JoinGame("Act one", "Smithy", &pClient);
 
     // Quest 1: the herbwife's word.
-    const uint32_t dwHerbwife = FindUnit(UNIT_MONSTER, 148);
+    const uint32_t dwHerbwife = FindUnit(UNIT_MONSTER, MONSTER_HERBWIFE);
     ASSERT_NE(dwHerbwife, 0u);
     ASSERT_TRUE(WalkUpTo(UNIT_MONSTER, dwHerbwife));
     SendUnitCommand(19, UNIT_MONSTER, dwHerbwife);
@@ -54,7 +52,7 @@ TEST_F(A1HostTest, AClientTakesQuestOneAndBringsTheHammerBack)
 
     // Quest 3: the town's anvil, as the town map places it, opened by a
     // player of character level 8.
-    WithGame([&](SGAMEDATA*, HUNIT hPlayer) { StatsSetUnitStat(hPlayer, 12, 8, 0); });
+    WithGame([&](SGAMEDATA*, HUNIT hPlayer) { StatsSetUnitStat(hPlayer, STAT_LEVEL, 8, 0); });
     const uint32_t dwAnvil = FindUnit(UNIT_OBJECT, kAnvilClass);
     ASSERT_NE(dwAnvil, 0u) << "the town places the anvil";
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwAnvil));
@@ -70,7 +68,7 @@ TEST_F(A1HostTest, AClientTakesQuestOneAndBringsTheHammerBack)
              { bCarried = ITEMSFindPlayerItemByCode(ptGame, hPlayer, kHammer) != nullptr; });
     ASSERT_TRUE(bCarried) << "picked up";
 
-    const uint32_t dwSmith = FindUnit(UNIT_MONSTER, 154);
+    const uint32_t dwSmith = FindUnit(UNIT_MONSTER, MONSTER_TOWN_SMITH);
     ASSERT_NE(dwSmith, 0u);
     ASSERT_TRUE(WalkUpTo(UNIT_MONSTER, dwSmith));
     SendUnitCommand(19, UNIT_MONSTER, dwSmith);
@@ -105,14 +103,16 @@ TEST_F(A1HostTest, ACreditFromAnEarlierGameDoesNotEndQuestOneInTheNext)
     EXPECT_TRUE(Flag(1, 15));
     EXPECT_EQ(QuestState(1), 1);
     int32_t nPoints = 0;
-    WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nPoints = StatsGetUnitBaseStat(hPlayer, 5, 0); });
+    WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+             { nPoints = StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0); });
 
     uint32_t dwHerbwife = 0;
-    ASSERT_TRUE(TalkTo(148, 1, &dwHerbwife));
+    ASSERT_TRUE(TalkTo(MONSTER_HERBWIFE, LEVEL_HEARTHOLD, &dwHerbwife));
     Say(dwHerbwife, 76);
     EXPECT_TRUE(Flag(1, 0)) << "rewarded";
     EXPECT_FALSE(Flag(1, 1));
-    WithGame([&](SGAMEDATA*, HUNIT hPlayer) { EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, 5, 0), nPoints + 1); });
+    WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+             { EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0), nPoints + 1); });
     EXPECT_EQ(QuestState(1), 1) << "not ended for everyone in this game";
     Leave();
 }
@@ -124,13 +124,15 @@ TEST_F(A1HostTest, AClientFindsTheCageOfLevel38AndFreesTheCaptive)
     JoinGame("Act one cage", "Warden", &pClient);
 
     // Into level 38, then beside the cage in its quest room.
-    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer) { LevelWarpPlayer(ptGame, hPlayer, kCageLevel, 0); });
+    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
+             { LevelWarpPlayer(ptGame, hPlayer, LEVEL_LANTERN_HALL, 0); });
     Step(25);
-    ASSERT_EQ(PlayerLevel(), kCageLevel);
-    ASSERT_TRUE(WarpIntoQuestRoom(kCageLevel, kCageRoomFirst, kCageRoomLast, kCageInRoom + 6, kCageInRoom))
+    ASSERT_EQ(PlayerLevel(), LEVEL_LANTERN_HALL);
+    ASSERT_TRUE(
+        WarpIntoQuestRoom(LEVEL_LANTERN_HALL, kCageRoomFirst, kCageRoomLast, kCageInRoom + 6, kCageInRoom))
         << "level 38 has its quest room";
 
-    const uint32_t dwCage = FindUnit(UNIT_OBJECT, kCageClass);
+    const uint32_t dwCage = FindUnit(UNIT_OBJECT, OBJECT_WOODEN_CAGE);
     ASSERT_NE(dwCage, 0u) << "the quest room's cage was made with its room";
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwCage));
     SendUnitCommand(19, UNIT_OBJECT, dwCage);
@@ -190,7 +192,7 @@ TEST_F(A1HostTest, AClientFindsTheQuestObjectsOfTheActsLevelsAndReadsTheTome)
             // Quest 5's tome (entering level 20 opened the quest): reading it
             // opens the book and keeps the client in the game.
             EXPECT_EQ(QuestState(5), 2);
-            const uint32_t dwTome = FindUnit(UNIT_OBJECT, 23);
+            const uint32_t dwTome = FindUnit(UNIT_OBJECT, OBJECT_WARDEN_TOME);
             ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwTome));
             SendUnitCommand(19, UNIT_OBJECT, dwTome);
             Step(10);

@@ -26,18 +26,13 @@ namespace A1KillHostTestLocal
 namespace
 {
 
-constexpr int32_t kQuest5Boss = 6; // the superunique index quest 5's boss has
-constexpr LEVELID kTown = 1;
-constexpr LEVELID kClearLevel = 8;
 constexpr uint8_t kLeftSkillOnUnit = 6;
-constexpr int32_t kHerbwife = 148;
 constexpr uint16_t kQuest1Offer = 64;
 constexpr uint16_t kQuest1Reward = 76;
 constexpr int32_t kSkillPoints = 5;
 constexpr int32_t kTracker = 150;
 constexpr uint16_t kQuest2Offer = 81;
 constexpr uint16_t kQuest2Reward = 92;
-constexpr LEVELID kMatronLevel = 17;
 
 struct SPOINT
 {
@@ -383,7 +378,7 @@ TEST_F(A1KillHostTest, EachKillQuestsBossStandsInItsLevelForEverySeed)
         int32_t nQuest;
     } atBosses[] = {
         {17, 108, 108, 267, -1, 2},
-        {25, 1095, 1098, -1, sgtDataTables.pwSuperUniqueLookup[kQuest5Boss], 5},
+        {25, 1095, 1098, -1, sgtDataTables.pwSuperUniqueLookup[SUPERUNIQUE_WARDEN_06], 5},
         {37, 1240, 1243, 156, -1, 6},
     };
     for (const int32_t nSeed : {4242, 17, 90210})
@@ -409,7 +404,7 @@ TEST_F(A1KillHostTest, EachKillQuestsBossStandsInItsLevelForEverySeed)
 // reward's word.
 TEST_F(A1KillHostTest, ANewCharacterClearsLevel8AndTakesTheReward)
 {
-    m_eLoudLevel = kClearLevel;
+    m_eLoudLevel = LEVEL_MURKWATER_MARSH;
     FixSeed(4242);
     KeepSaves();
     std::unique_ptr<katest::ScriptedClient> pClient;
@@ -419,19 +414,19 @@ TEST_F(A1KillHostTest, ANewCharacterClearsLevel8AndTakesTheReward)
     WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nPoints = StatsGetUnitBaseStat(hPlayer, kSkillPoints, 0); });
 
     uint32_t dwHerbwife = 0;
-    ASSERT_TRUE(TalkTo(kHerbwife, kTown, &dwHerbwife));
+    ASSERT_TRUE(TalkTo(MONSTER_HERBWIFE, LEVEL_HEARTHOLD, &dwHerbwife));
     Say(dwHerbwife, kQuest1Offer);
     ASSERT_EQ(QuestState(1), 2) << "accepted";
 
-    ASSERT_TRUE(WarpTo(kClearLevel));
+    ASSERT_TRUE(WarpTo(LEVEL_MURKWATER_MARSH));
     EXPECT_EQ(QuestState(1), 3) << "out in level 8";
-    ClearLevel(kClearLevel, 1, 3000);
+    ClearLevel(LEVEL_MURKWATER_MARSH, 1, 3000);
     ASSERT_TRUE(Flag(1, 13)) << "credited with the clearing";
     EXPECT_TRUE(Flag(1, 1));
     EXPECT_EQ(QuestState(1), 4);
 
-    ASSERT_TRUE(WarpTo(kTown));
-    ASSERT_TRUE(TalkTo(kHerbwife, kTown, &dwHerbwife)) << "the herbwife is still in town";
+    ASSERT_TRUE(WarpTo(LEVEL_HEARTHOLD));
+    ASSERT_TRUE(TalkTo(MONSTER_HERBWIFE, LEVEL_HEARTHOLD, &dwHerbwife)) << "the herbwife is still in town";
     Say(dwHerbwife, kQuest1Reward);
     EXPECT_TRUE(Flag(1, 0)) << "rewarded";
     EXPECT_FALSE(Flag(1, 1));
@@ -466,15 +461,15 @@ TEST_F(A1KillHostTest, AHunterPastQuestOneSlaysTheMatronOfLevel17AndTakesTheRewa
     Toughen();
 
     uint32_t dwTracker = 0;
-    ASSERT_TRUE(TalkTo(kTracker, kTown, &dwTracker));
+    ASSERT_TRUE(TalkTo(kTracker, LEVEL_HEARTHOLD, &dwTracker));
     Say(dwTracker, kQuest2Offer);
     ASSERT_EQ(QuestState(2), 2) << "accepted";
 
-    ASSERT_TRUE(WarpTo(kMatronLevel));
+    ASSERT_TRUE(WarpTo(LEVEL_DROWNED_CATACOMBS));
     EXPECT_EQ(QuestState(2), 3);
-    ASSERT_TRUE(WarpIntoQuestRoom(kMatronLevel, 108, 108, 20, 24)) << "beside the stone circle";
+    ASSERT_TRUE(WarpIntoQuestRoom(LEVEL_DROWNED_CATACOMBS, 108, 108, 20, 24)) << "beside the stone circle";
     int32_t nQuest = -1;
-    const uint32_t dwMatron = FindBoss(kMatronLevel, MONSTER_DROWNED_MATRON, -1, &nQuest);
+    const uint32_t dwMatron = FindBoss(LEVEL_DROWNED_CATACOMBS, MONSTER_DROWNED_MATRON, -1, &nQuest);
     ASSERT_NE(dwMatron, 0u);
     ASSERT_TRUE(Slay(dwMatron, 300));
     Step(5);
@@ -482,11 +477,11 @@ TEST_F(A1KillHostTest, AHunterPastQuestOneSlaysTheMatronOfLevel17AndTakesTheRewa
     EXPECT_TRUE(Flag(2, 1));
     EXPECT_EQ(QuestState(2), 4);
 
-    ASSERT_TRUE(WarpTo(kTown));
+    ASSERT_TRUE(WarpTo(LEVEL_HEARTHOLD));
     // By the herbwife's (the way from the town's edge to the tracker runs
     // past her house), then up to the tracker.
-    ASSERT_TRUE(WalkUpTo(UNIT_MONSTER, FindUnit(UNIT_MONSTER, kHerbwife, kTown)));
-    ASSERT_TRUE(TalkTo(kTracker, kTown, &dwTracker));
+    ASSERT_TRUE(WalkUpTo(UNIT_MONSTER, FindUnit(UNIT_MONSTER, MONSTER_HERBWIFE, LEVEL_HEARTHOLD)));
+    ASSERT_TRUE(TalkTo(kTracker, LEVEL_HEARTHOLD, &dwTracker));
     Say(dwTracker, kQuest2Reward);
     EXPECT_TRUE(Flag(2, 0)) << "rewarded";
     EXPECT_FALSE(Flag(2, 1));

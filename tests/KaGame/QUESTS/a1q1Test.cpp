@@ -2,6 +2,7 @@
 // timer, the skill point, and the shared leave handler.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
@@ -13,9 +14,7 @@ namespace
 class A1Q1Test : public katest::Act1Fixture
 {
 protected:
-    static constexpr int32_t kLevel = 8;
-
-    A1Q1Test() : m_ptRegion(MonRegionGet(m_ptGame->ptMonsterRegions, kLevel))
+    A1Q1Test() : m_ptRegion(MonRegionGet(m_ptGame->ptMonsterRegions, LEVEL_MURKWATER_MARSH))
     {
         EXPECT_NE(m_ptRegion, nullptr);
         m_ptRegion->nLiveCount = 0;
@@ -29,9 +28,10 @@ protected:
         std::vector<HUNIT> vMonsters;
         for (int32_t i = 0; i < nCount; ++i)
         {
-            HUNIT hMonster = MonsterIn(kLevel);
+            HUNIT hMonster = MonsterIn(LEVEL_MURKWATER_MARSH);
             // The bundled level row links the monsters placed in it.
-            EXPECT_FALSE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 1)) << "linked already";
+            EXPECT_FALSE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A1_CLEARING))
+                << "linked already";
             vMonsters.push_back(hMonster);
             ++m_ptRegion->nLiveCount;
         }
@@ -44,7 +44,7 @@ protected:
     }
     void PopulateAllRooms()
     {
-        m_ptRegion->nRoomsActivated = DungeonCountAllLevelRooms(m_ptGame->ptAct[0], kLevel);
+        m_ptRegion->nRoomsActivated = DungeonCountAllLevelRooms(m_ptGame->ptAct[0], LEVEL_MURKWATER_MARSH);
     }
 
     SREGIONSTATS* m_ptRegion;
@@ -52,9 +52,9 @@ protected:
 
 TEST_F(A1Q1Test, TheClearingIsAcceptedPlayedFinishedAndRewardedOnce)
 {
-    SQUESTINFO* pQuest = Quest(1);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
     const HUNIT hNpc = Npc(148);
-    const HUNIT hPlayer = PlayerIn(kTown);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD);
     EXPECT_EQ(pQuest->bState, 1);
 
     Talk(hPlayer, hNpc);
@@ -64,8 +64,8 @@ TEST_F(A1Q1Test, TheClearingIsAcceptedPlayedFinishedAndRewardedOnce)
     EndTalk(hPlayer, hNpc);
     EXPECT_EQ(pQuest->bStatus, 1);
 
-    const HUNIT hFighter = PlayerIn(kLevel);
-    ChangeLevel(hFighter, kTown, kLevel);
+    const HUNIT hFighter = PlayerIn(LEVEL_MURKWATER_MARSH);
+    ChangeLevel(hFighter, LEVEL_HEARTHOLD, LEVEL_MURKWATER_MARSH);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(pQuest->bStatus, 2);
 
@@ -93,22 +93,23 @@ TEST_F(A1Q1Test, TheClearingIsAcceptedPlayedFinishedAndRewardedOnce)
     RunTimers(1);
     EXPECT_EQ(pQuest->bStatus, 5) << "the ninth quest tick after the kill";
 
-    const int32_t nPoints = StatsGetUnitBaseStat(hFighter, 5, 0);
+    const int32_t nPoints = StatsGetUnitBaseStat(hFighter, STAT_UNSPENT_SKILL_POINTS, 0);
     Talk(hFighter, hNpc);
     Word(hFighter, hNpc, 76);
-    EXPECT_EQ(StatsGetUnitBaseStat(hFighter, 5, 0), nPoints + 1);
+    EXPECT_EQ(StatsGetUnitBaseStat(hFighter, STAT_UNSPENT_SKILL_POINTS, 0), nPoints + 1);
     EXPECT_TRUE(Flag(hFighter, 1, 0));
     EXPECT_FALSE(Flag(hFighter, 1, 1));
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_EQ(pQuest->bStatus, 13);
     Word(hFighter, hNpc, 76);
-    EXPECT_EQ(StatsGetUnitBaseStat(hFighter, 5, 0), nPoints + 1) << "one point per player";
+    EXPECT_EQ(StatsGetUnitBaseStat(hFighter, STAT_UNSPENT_SKILL_POINTS, 0), nPoints + 1)
+        << "one point per player";
 }
 
 TEST_F(A1Q1Test, TheLastKillBeforeEveryRoomWasPopulatedDoesNotClear)
 {
-    SQUESTINFO* pQuest = Quest(1);
-    const HUNIT hFighter = PlayerIn(kLevel);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
+    const HUNIT hFighter = PlayerIn(LEVEL_MURKWATER_MARSH);
     std::vector<HUNIT> vMonsters = Spawn(2);
     Kill(vMonsters[0], hFighter);
     Kill(vMonsters[1], hFighter);
@@ -125,12 +126,12 @@ TEST_F(A1Q1Test, TheLastKillBeforeEveryRoomWasPopulatedDoesNotClear)
 // no client has seen yet, so the last kill does not clear it.
 TEST_F(A1Q1Test, ANoSpawnRoomPopulatedFirstDoesNotStandInForARoomNotYetPopulated)
 {
-    SQUESTINFO* pQuest = Quest(1);
-    const HUNIT hFighter = PlayerIn(kLevel);
-    SDRLGROOM* ptExit = DungeonGetRoomDrlgRoom(m_vRooms[RoomOf(kLevel)]);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
+    const HUNIT hFighter = PlayerIn(LEVEL_MURKWATER_MARSH);
+    SDRLGROOM* ptExit = DungeonGetRoomDrlgRoom(m_vRooms[RoomOf(LEVEL_MURKWATER_MARSH)]);
     ASSERT_NE(ptExit, nullptr);
     ptExit->dwFlags |= DRLGROOM_FLAG_NOSPAWN;
-    ASSERT_EQ(DungeonCountAllLevelRooms(m_ptGame->ptAct[0], kLevel), 2);
+    ASSERT_EQ(DungeonCountAllLevelRooms(m_ptGame->ptAct[0], LEVEL_MURKWATER_MARSH), 2);
     m_ptRegion->nRoomsActivated = 1;
     std::vector<HUNIT> vMonsters = Spawn(2);
     Kill(vMonsters[0], hFighter);
@@ -145,8 +146,8 @@ TEST_F(A1Q1Test, ANoSpawnRoomPopulatedFirstDoesNotStandInForARoomNotYetPopulated
 
 TEST_F(A1Q1Test, ALevelWithoutItsRegionIsNotCleared)
 {
-    SQUESTINFO* pQuest = Quest(1);
-    const HUNIT hFighter = PlayerIn(kLevel);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
+    const HUNIT hFighter = PlayerIn(LEVEL_MURKWATER_MARSH);
     const std::vector<HUNIT> vMonsters = Spawn(1);
     PopulateAllRooms();
     void* pRegions = m_ptGame->ptMonsterRegions;
@@ -158,24 +159,24 @@ TEST_F(A1Q1Test, ALevelWithoutItsRegionIsNotCleared)
 
 TEST_F(A1Q1Test, WordsWithoutTheirGuardChangeNothing)
 {
-    SQUESTINFO* pQuest = Quest(1);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
     const HUNIT hNpc = Npc(148);
-    const HUNIT hPlayer = PlayerIn(kTown);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD);
     Word(hPlayer, hNpc, 64);
     EXPECT_EQ(pQuest->bState, 1) << "not talking to the NPC";
 
-    const int32_t nPoints = StatsGetUnitBaseStat(hPlayer, 5, 0);
+    const int32_t nPoints = StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0);
     Talk(hPlayer, hNpc);
     Word(hPlayer, hNpc, 76);
-    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, 5, 0), nPoints) << "no reward due";
+    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0), nPoints) << "no reward due";
     EXPECT_FALSE(Flag(hPlayer, 1, 0));
 }
 
 TEST_F(A1Q1Test, ALeavingPlayerLeavesBothLists)
 {
-    SQUESTINFO* pQuest = Quest(1);
-    const HUNIT hFighter = PlayerIn(kLevel);
-    const HUNIT hOther = PlayerIn(kLevel);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_CLEARING);
+    const HUNIT hFighter = PlayerIn(LEVEL_MURKWATER_MARSH);
+    const HUNIT hOther = PlayerIn(LEVEL_MURKWATER_MARSH);
     const std::vector<HUNIT> vMonsters = Spawn(3);
     Kill(vMonsters[0], hFighter);
     Kill(vMonsters[1], hOther);
@@ -191,8 +192,8 @@ TEST_F(A1Q1Test, ALeavingPlayerLeavesBothLists)
 
 TEST_F(A1Q1Test, AMemberOfAKillersPartyIsCreditedOnlyInActOne)
 {
-    const HUNIT hFighter = PlayerIn(kLevel);
-    const HUNIT hFriend = PlayerIn(kTown);
+    const HUNIT hFighter = PlayerIn(LEVEL_MURKWATER_MARSH);
+    const HUNIT hFriend = PlayerIn(LEVEL_HEARTHOLD);
     const uint16_t wParty = PartyCreateParty(m_ptGame);
     PartyAddMember(m_ptGame, wParty, hFighter);
     PartyAddMember(m_ptGame, wParty, hFriend);

@@ -2,6 +2,7 @@
 // nearness and by party, the status timer and the hireling reward.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/PATH/Path.h"
 #include "tests/KaGame/QUESTS/Act1Fixture.h"
 
@@ -11,27 +12,25 @@ namespace
 class A1Q2Test : public katest::Act1Fixture
 {
 protected:
-    static constexpr int32_t kLevel = 17;
-
     // Quest 1 done in this game: the chain opens quest 2.
     void OpenQuest()
     {
-        Quest(1)->bState = 5;
+        Quest(QUESTID_A1_CLEARING)->bState = 5;
         QUESTSSequenceStep(m_ptGame, 1);
     }
     HUNIT Boss()
     {
-        HUNIT hBoss = MonsterIn(kLevel);
-        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 2));
+        HUNIT hBoss = MonsterIn(LEVEL_DROWNED_CATACOMBS);
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A1_BOSS));
         return hBoss;
     }
 };
 
 TEST_F(A1Q2Test, TheChainOpensTheQuestAndLevel17BeforeThatChangesNothing)
 {
-    SQUESTINFO* pQuest = Quest(2);
-    const HUNIT hPlayer = PlayerIn(kLevel);
-    ChangeLevel(hPlayer, kTown, kLevel);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_BOSS);
+    const HUNIT hPlayer = PlayerIn(LEVEL_DROWNED_CATACOMBS);
+    ChangeLevel(hPlayer, LEVEL_HEARTHOLD, LEVEL_DROWNED_CATACOMBS);
     EXPECT_EQ(pQuest->bState, 0);
     EXPECT_EQ(pQuest->bStatus, 0);
     OpenQuest();
@@ -40,12 +39,12 @@ TEST_F(A1Q2Test, TheChainOpensTheQuestAndLevel17BeforeThatChangesNothing)
 
 TEST_F(A1Q2Test, TheBossCreditsThePlayersNearItAndSkipsOneWithoutARoom)
 {
-    SQUESTINFO* pQuest = Quest(2);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_BOSS);
     OpenQuest();
-    const HUNIT hNear = PlayerIn(kLevel);
-    const HUNIT hFar = PlayerIn(kTown);
-    const HUNIT hChanging = PlayerIn(kTown);
-    const HUNIT hFriend = PlayerIn(8);
+    const HUNIT hNear = PlayerIn(LEVEL_DROWNED_CATACOMBS);
+    const HUNIT hFar = PlayerIn(LEVEL_HEARTHOLD);
+    const HUNIT hChanging = PlayerIn(LEVEL_HEARTHOLD);
+    const HUNIT hFriend = PlayerIn(LEVEL_MURKWATER_MARSH);
     const uint16_t wParty = PartyCreateParty(m_ptGame);
     PartyAddMember(m_ptGame, wParty, hNear);
     PartyAddMember(m_ptGame, wParty, hFriend);
@@ -71,10 +70,10 @@ TEST_F(A1Q2Test, TheBossCreditsThePlayersNearItAndSkipsOneWithoutARoom)
 
 TEST_F(A1Q2Test, TheRewardWordActsOnceAndOnlyWithItsGuard)
 {
-    SQUESTINFO* pQuest = Quest(2);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_BOSS);
     OpenQuest();
     const HUNIT hNpc = Npc(150);
-    const HUNIT hPlayer = PlayerIn(kTown);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD);
     Talk(hPlayer, hNpc);
     Word(hPlayer, hNpc, 92);
     EXPECT_FALSE(Flag(hPlayer, 2, 0)) << "not credited";

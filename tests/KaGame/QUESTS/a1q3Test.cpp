@@ -2,6 +2,7 @@
 // NPC 154 with the party's credit, the carriers' count and the reward's end.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaGame/ITEMS/ItemsServices.h"
@@ -23,13 +24,12 @@ constexpr int32_t kStored = 0; // an item in a grid of its owner
 class A1Q3Test : public katest::Act1Fixture
 {
 protected:
-    static constexpr int32_t kObjectLevel = 8;
     static constexpr int32_t kObjectClass = 0;
 
     void OpenQuest() { QUESTSSequenceStep(m_ptGame, 3); }
     HUNIT Object()
     {
-        HUNIT hObject = Place(UNIT_OBJECT, kObjectClass, RoomOf(kObjectLevel), 0);
+        HUNIT hObject = Place(UNIT_OBJECT, kObjectClass, RoomOf(LEVEL_MURKWATER_MARSH), 0);
         SOBJECTINITPARAM tInit{m_ptGame, hObject, UnitGetRoom(hObject), nullptr, nullptr, 0, 0};
         QUESTSObjInitFunc15(&tInit);
         return hObject;
@@ -53,12 +53,12 @@ protected:
 
 TEST_F(A1Q3Test, TheObjectDropsTheItemOnlyForALevelEightPlayer)
 {
-    SQUESTINFO* pQuest = Quest(3);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_RETURNED_ITEM);
     OpenQuest();
     EXPECT_EQ(pQuest->bState, 1);
     const HUNIT hObject = Object();
     EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_NEUTRAL) << "the quest waits for the object";
-    const HUNIT hPlayer = PlayerIn(kObjectLevel);
+    const HUNIT hPlayer = PlayerIn(LEVEL_MURKWATER_MARSH);
 
     SetLevel(hPlayer, 7);
     Operate(hObject, hPlayer);
@@ -80,13 +80,13 @@ TEST_F(A1Q3Test, TheObjectDropsTheItemOnlyForALevelEightPlayer)
 
 TEST_F(A1Q3Test, TheDeliveryCreditsTheBearerAndHisGrownPartyMembers)
 {
-    SQUESTINFO* pQuest = Quest(3);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_RETURNED_ITEM);
     OpenQuest();
     pQuest->bState = 4;
     const HUNIT hNpc = Npc(154);
-    const HUNIT hBearer = PlayerIn(kTown);
-    const HUNIT hGrown = PlayerIn(8);
-    const HUNIT hYoung = PlayerIn(8);
+    const HUNIT hBearer = PlayerIn(LEVEL_HEARTHOLD);
+    const HUNIT hGrown = PlayerIn(LEVEL_MURKWATER_MARSH);
+    const HUNIT hYoung = PlayerIn(LEVEL_MURKWATER_MARSH);
     SetLevel(hGrown, 8);
     SetLevel(hYoung, 7);
     const uint16_t wParty = PartyCreateParty(m_ptGame);
@@ -94,7 +94,7 @@ TEST_F(A1Q3Test, TheDeliveryCreditsTheBearerAndHisGrownPartyMembers)
     {
         PartyAddMember(m_ptGame, wParty, hPlayer);
     }
-    const HUNIT hEmptyHanded = PlayerIn(kTown);
+    const HUNIT hEmptyHanded = PlayerIn(LEVEL_HEARTHOLD);
     Talk(hEmptyHanded, hNpc);
     Word(hEmptyHanded, hNpc, 163);
     EXPECT_FALSE(Flag(hEmptyHanded, 3, 13)) << "reported without the item";
@@ -119,10 +119,10 @@ TEST_F(A1Q3Test, TheDeliveryCreditsTheBearerAndHisGrownPartyMembers)
 
 TEST_F(A1Q3Test, WhenTheLastCarrierLeavesEveryoneSeesStatusThree)
 {
-    SQUESTINFO* pQuest = Quest(3);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_RETURNED_ITEM);
     OpenQuest();
     const HUNIT hObject = Object();
-    const HUNIT hPlayer = PlayerIn(kObjectLevel);
+    const HUNIT hPlayer = PlayerIn(LEVEL_MURKWATER_MARSH);
     SetLevel(hPlayer, 9);
     Operate(hObject, hPlayer);
     ASSERT_EQ(pQuest->bState, 4);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/PATH/Path.h"
@@ -30,8 +31,6 @@ constexpr uint32_t kRing = KaCode("rin ");
 class A1Q4Test : public katest::Act1Fixture
 {
 protected:
-    static constexpr int32_t kStoneLevel = 36;
-    static constexpr int32_t kCageLevel = 38;
     static constexpr int32_t kStored = 0;
 
     void OpenQuest() { QUESTSSequenceStep(m_ptGame, 4); }
@@ -88,18 +87,18 @@ protected:
 
 TEST_F(A1Q4Test, ScrollBookStonesCageCaptiveAndRing)
 {
-    SQUESTINFO* pQuest = Quest(4);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_STONES);
     OpenQuest();
     EXPECT_EQ(pQuest->bState, 1);
     const HUNIT hNpc = Npc(148);
     SCLIENT* ptClient = nullptr;
-    const HUNIT hPlayer = PlayerIn(kStoneLevel, &ptClient);
+    const HUNIT hPlayer = PlayerIn(LEVEL_BRAMBLE_HOLLOW, &ptClient);
     Talk(hPlayer, hNpc);
     Word(hPlayer, hNpc, 97);
     EXPECT_EQ(pQuest->bState, 2);
     EndTalk(hPlayer, hNpc);
 
-    const HUNIT hScrollObject = Object(30, kStoneLevel, A1Q4ObjInitFunc09);
+    const HUNIT hScrollObject = Object(30, LEVEL_BRAMBLE_HOLLOW, A1Q4ObjInitFunc09);
     Operate(A1Q4ObjOperateFunc12, hScrollObject, hPlayer);
     EXPECT_EQ(pQuest->bState, 4);
     EXPECT_EQ(UnitGetMode(hScrollObject), 1);
@@ -114,11 +113,11 @@ TEST_F(A1Q4Test, ScrollBookStonesCageCaptiveAndRing)
     EXPECT_EQ(pQuest->bStatus, 3);
     EndTalk(hPlayer, hNpc);
 
-    const HUNIT hPortal = Object(61, kStoneLevel, A1Q4ObjInitFunc13);
+    const HUNIT hPortal = Object(61, LEVEL_BRAMBLE_HOLLOW, A1Q4ObjInitFunc13);
     std::map<int32_t, HUNIT> tStones;
     for (int32_t nClass = 17; nClass <= 21; ++nClass)
     {
-        tStones[nClass] = Object(nClass, kStoneLevel, A1Q4ObjInitFunc06);
+        tStones[nClass] = Object(nClass, LEVEL_BRAMBLE_HOLLOW, A1Q4ObjInitFunc06);
     }
     const std::vector<int32_t> vOrder = ReadBook(hPlayer, ptClient);
     ASSERT_EQ(vOrder.size(), 5u);
@@ -136,8 +135,8 @@ TEST_F(A1Q4Test, ScrollBookStonesCageCaptiveAndRing)
     EXPECT_EQ(pQuest->bStatus, 4);
     EXPECT_TRUE(Flag(hPlayer, 4, 4));
 
-    const HUNIT hFreer = PlayerIn(kCageLevel);
-    const HUNIT hCage = Object(26, kCageLevel, QUESTSObjInitFunc07);
+    const HUNIT hFreer = PlayerIn(LEVEL_LANTERN_HALL);
+    const HUNIT hCage = Object(OBJECT_WOODEN_CAGE, LEVEL_LANTERN_HALL, QUESTSObjInitFunc07);
     EXPECT_EQ(UnitGetMode(hCage), OBJECTMODE_NEUTRAL);
     Operate(A1Q4ObjOperateFunc10, hCage, hFreer);
     EXPECT_EQ(UnitGetMode(hCage), OBJECTMODE_OPERATING);
@@ -163,7 +162,7 @@ TEST_F(A1Q4Test, TheRingOfTheHardestDifficulty)
 {
     m_ptGame->bDifficulty = 2;
     const HUNIT hNpc = Npc(148);
-    const HUNIT hPlayer = PlayerIn(kTown);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD);
     SetFlag(hPlayer, 4, 1);
     Talk(hPlayer, hNpc);
     Word(hPlayer, hNpc, 118);
@@ -176,10 +175,10 @@ TEST_F(A1Q4Test, TheRingOfTheHardestDifficulty)
 
 TEST_F(A1Q4Test, TheWordsOfTheScrollAndTheBookNeedTheirGuards)
 {
-    SQUESTINFO* pQuest = Quest(4);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_STONES);
     OpenQuest();
     const HUNIT hNpc = Npc(148);
-    const HUNIT hPlayer = PlayerIn(kTown);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD);
     Word(hPlayer, hNpc, 97);
     EXPECT_EQ(pQuest->bState, 1) << "not talking to the NPC";
     Talk(hPlayer, hNpc);
@@ -192,9 +191,9 @@ TEST_F(A1Q4Test, TheWordsOfTheScrollAndTheBookNeedTheirGuards)
 TEST_F(A1Q4Test, BooklessTouchesHintEverySixtyFourthTime)
 {
     OpenQuest();
-    const HUNIT hStone = Object(17, kStoneLevel, A1Q4ObjInitFunc06);
-    const HUNIT hPlayer = PlayerIn(kStoneLevel);
-    const HUNIT hAdvanced = PlayerIn(kStoneLevel);
+    const HUNIT hStone = Object(17, LEVEL_BRAMBLE_HOLLOW, A1Q4ObjInitFunc06);
+    const HUNIT hPlayer = PlayerIn(LEVEL_BRAMBLE_HOLLOW);
+    const HUNIT hAdvanced = PlayerIn(LEVEL_BRAMBLE_HOLLOW);
     SetFlag(hAdvanced, 4, 3);
     for (int32_t nTouch = 1; nTouch <= 129; ++nTouch)
     {
@@ -204,7 +203,7 @@ TEST_F(A1Q4Test, BooklessTouchesHintEverySixtyFourthTime)
         EXPECT_EQ(hPlayer->wEventCode, bHint ? 39 : 0) << "touch " << nTouch;
     }
     hAdvanced->wEventCode = 0;
-    Quest(4);
+    Quest(QUESTID_A1_STONES);
     for (int32_t nTouch = 130; nTouch <= 193; ++nTouch)
     {
         Operate(A1Q4ObjOperateFunc09, hStone, hAdvanced);
@@ -214,10 +213,10 @@ TEST_F(A1Q4Test, BooklessTouchesHintEverySixtyFourthTime)
 
 TEST_F(A1Q4Test, TheLastScrollLeavingBeforeTheStonesClosesTheScrollObjectAgain)
 {
-    SQUESTINFO* pQuest = Quest(4);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_STONES);
     OpenQuest();
-    const HUNIT hPlayer = PlayerIn(kStoneLevel);
-    const HUNIT hScrollObject = Object(30, kStoneLevel, A1Q4ObjInitFunc09);
+    const HUNIT hPlayer = PlayerIn(LEVEL_BRAMBLE_HOLLOW);
+    const HUNIT hScrollObject = Object(30, LEVEL_BRAMBLE_HOLLOW, A1Q4ObjInitFunc09);
     Operate(A1Q4ObjOperateFunc12, hScrollObject, hPlayer);
     ASSERT_EQ(pQuest->bState, 4);
     for (HUNIT hGround : Items(kScroll))
@@ -233,9 +232,9 @@ TEST_F(A1Q4Test, TheLastScrollLeavingBeforeTheStonesClosesTheScrollObjectAgain)
 
 TEST_F(A1Q4Test, TheCaptiveRefusesTalkOnceAPlayerLeftIt)
 {
-    const HUNIT hCaptive = MonsterIn(kCageLevel, 146);
+    const HUNIT hCaptive = MonsterIn(LEVEL_LANTERN_HALL, MONSTER_BOUND_CAPTIVE);
     ASSERT_NE(hCaptive, nullptr);
-    const HUNIT hPlayer = PlayerIn(kCageLevel);
+    const HUNIT hPlayer = PlayerIn(LEVEL_LANTERN_HALL);
     Talk(hPlayer, hCaptive);
     EXPECT_TRUE(MonsterAIInteractContains(Talkers(hCaptive), hPlayer));
     EndTalk(hPlayer, hCaptive);
@@ -248,7 +247,7 @@ TEST_F(A1Q4Test, TheScoutWalksToTheExitMadeAtItsPosition)
 {
     SUNITPOINT tPoint{};
     EXPECT_FALSE(A1Q4GetNpcPoint(m_ptGame, &tPoint)) << "no exit yet";
-    const HUNIT hSpot = Object(0, kTown, A1Q4ObjInitFunc54);
+    const HUNIT hSpot = Object(0, LEVEL_HEARTHOLD, A1Q4ObjInitFunc54);
     ASSERT_NE(hSpot, nullptr);
     A1Q4NpcExitDone(m_ptGame);
     HUNIT hScout = nullptr;
@@ -274,10 +273,10 @@ TEST_F(A1Q4Test, TheScoutWalksToTheExitMadeAtItsPosition)
 // the freed scout later comes where the spot was made.
 TEST_F(A1Q4Test, TheFreedScoutComesToTheSpotTheTownMade)
 {
-    const HUNIT hSpot = Place(UNIT_OBJECT, 25, RoomOf(kTown), 0);
+    const HUNIT hSpot = Place(UNIT_OBJECT, OBJECT_SCOUT_SPOT, RoomOf(LEVEL_HEARTHOLD), 0);
     ASSERT_NE(hSpot, nullptr);
     A1Q4GetData(A1Q4GetQuest(m_ptGame))->bTownNpcWanted = 1;
-    ChangeLevel(PlayerIn(kTown), kStoneLevel, kTown);
+    ChangeLevel(PlayerIn(LEVEL_HEARTHOLD), LEVEL_BRAMBLE_HOLLOW, LEVEL_HEARTHOLD);
     HUNIT hScout = nullptr;
     for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
     {
@@ -297,7 +296,7 @@ TEST_F(A1Q4Test, TheFreedScoutComesToTheSpotTheTownMade)
 // of 0, 0) and reports him there.
 TEST_F(A1Q4Test, TheScoutThinksHisWayToTheTownExit)
 {
-    const HUNIT hSpot = Object(0, kTown, A1Q4ObjInitFunc54);
+    const HUNIT hSpot = Object(0, LEVEL_HEARTHOLD, A1Q4ObjInitFunc54);
     ASSERT_NE(hSpot, nullptr);
     A1Q4NpcExitDone(m_ptGame);
     const std::vector<HUNIT> vScouts = Monsters(265);
@@ -320,7 +319,7 @@ TEST_F(A1Q4Test, TheScoutThinksHisWayToTheTownExit)
 
 TEST_F(A1Q4Test, TheCaptivesExitHooks)
 {
-    const HUNIT hCaptive = MonsterIn(kCageLevel, 146);
+    const HUNIT hCaptive = MonsterIn(LEVEL_LANTERN_HALL, MONSTER_BOUND_CAPTIVE);
     SUNITPOINT tStart{};
     UnitGetCoords(hCaptive, &tStart);
     EXPECT_TRUE(A1Q4NpcExitStart(m_ptGame, hCaptive));
@@ -337,10 +336,10 @@ TEST_F(A1Q4Test, TheCaptivesExitHooks)
 
 TEST_F(A1Q4Test, TheObjectsWithoutTheQuestKeepTheirModes)
 {
-    const HUNIT hPlayer = PlayerIn(kStoneLevel);
+    const HUNIT hPlayer = PlayerIn(LEVEL_BRAMBLE_HOLLOW);
     Head()->pById[4] = nullptr;
-    const HUNIT hScrollObject = Object(30, kStoneLevel);
-    const HUNIT hStone = Object(18, kStoneLevel);
+    const HUNIT hScrollObject = Object(30, LEVEL_BRAMBLE_HOLLOW);
+    const HUNIT hStone = Object(18, LEVEL_BRAMBLE_HOLLOW);
     Operate(A1Q4ObjOperateFunc12, hScrollObject, hPlayer);
     Operate(A1Q4ObjOperateFunc09, hStone, hPlayer);
     EXPECT_EQ(UnitGetMode(hScrollObject), 0);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
@@ -16,7 +17,6 @@ namespace
 class A1Q5Test : public katest::Act1Fixture
 {
 protected:
-    static constexpr int32_t kKillLevel = 25;
     static constexpr int32_t kObjectClass = 0;
     static constexpr int kMissileTable = 4; // the game's unit lists: missiles
 
@@ -29,7 +29,7 @@ protected:
         uint32_t anTargets[8];
         uint16_t wTargets;
     };
-    const SA1Q5VIEW* Data() { return static_cast<const SA1Q5VIEW*>(Quest(5)->pData); }
+    const SA1Q5VIEW* Data() { return static_cast<const SA1Q5VIEW*>(Quest(QUESTID_A1_GUARD)->pData); }
 
     HUNIT QuestObject(int32_t nLevel)
     {
@@ -40,15 +40,15 @@ protected:
     }
     HUNIT Target()
     {
-        HUNIT hObject = Place(UNIT_OBJECT, kObjectClass, RoomOf(kKillLevel), 0);
+        HUNIT hObject = Place(UNIT_OBJECT, kObjectClass, RoomOf(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2), 0);
         SOBJECTINITPARAM tInit{m_ptGame, hObject, UnitGetRoom(hObject), nullptr, nullptr, 0, 0};
         A1Q5ObjInitFunc47(&tInit);
         return hObject;
     }
     void KillBoss(HUNIT hKiller)
     {
-        HUNIT hBoss = MonsterIn(kKillLevel);
-        ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 5));
+        HUNIT hBoss = MonsterIn(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2);
+        ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A1_GUARD));
         QUESTSMonsterKilled(m_ptGame, hBoss, hKiller);
     }
     int32_t CountMonsters(int32_t nClass)
@@ -81,10 +81,10 @@ protected:
 
 TEST_F(A1Q5Test, TheObjectSpeaksAndItsReplyOpensTheQuest)
 {
-    SQUESTINFO* pQuest = Quest(5);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_GUARD);
     const HUNIT hObject = QuestObject(20);
     EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_NEUTRAL);
-    const HUNIT hPlayer = PlayerIn(20);
+    const HUNIT hPlayer = PlayerIn(LEVEL_DROWNED_CATACOMBS_LEVEL_4);
     SOBJECTPARAM tParam{m_ptGame, hObject, hPlayer, nullptr, kObjectClass};
     A1Q5ObjOperateFunc06(&tParam);
     EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_OPERATING);
@@ -97,22 +97,22 @@ TEST_F(A1Q5Test, TheObjectSpeaksAndItsReplyOpensTheQuest)
 
 TEST_F(A1Q5Test, LevelsTwentyThenTwentyFiveMoveTheQuestOn)
 {
-    SQUESTINFO* pQuest = Quest(5);
-    const HUNIT hPlayer = PlayerIn(20);
-    ChangeLevel(hPlayer, 19, 20);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_GUARD);
+    const HUNIT hPlayer = PlayerIn(LEVEL_DROWNED_CATACOMBS_LEVEL_4);
+    ChangeLevel(hPlayer, LEVEL_DROWNED_CATACOMBS_LEVEL_3, LEVEL_DROWNED_CATACOMBS_LEVEL_4);
     EXPECT_EQ(pQuest->bState, 2);
     EXPECT_EQ(pQuest->bStatus, 3);
-    ChangeLevel(hPlayer, 24, kKillLevel);
+    ChangeLevel(hPlayer, LEVEL_BLEAK_KEEP_VAULTS, LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(pQuest->bStatus, 2);
 }
 
 TEST_F(A1Q5Test, TheKillCreditsLevelTwentyFiveAndTheFirstReportRunsTheChain)
 {
-    SQUESTINFO* pQuest = Quest(5);
-    const HUNIT hHere = PlayerIn(kKillLevel);
-    const HUNIT hAway = PlayerIn(20);
-    const HUNIT hFriend = PlayerIn(kTown);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_GUARD);
+    const HUNIT hHere = PlayerIn(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2);
+    const HUNIT hAway = PlayerIn(LEVEL_DROWNED_CATACOMBS_LEVEL_4);
+    const HUNIT hFriend = PlayerIn(LEVEL_HEARTHOLD);
     const uint16_t wParty = PartyCreateParty(m_ptGame);
     PartyAddMember(m_ptGame, wParty, hHere);
     PartyAddMember(m_ptGame, wParty, hFriend);
@@ -135,7 +135,7 @@ TEST_F(A1Q5Test, TheKillCreditsLevelTwentyFiveAndTheFirstReportRunsTheChain)
     EXPECT_FALSE(pQuest->pActiveFilter(pQuest, 155, hHere, Record(hHere), hElder));
     EXPECT_FALSE(pQuest->pActiveFilter(pQuest, 147, hHere, Record(hHere), hElder));
 
-    SQUESTINFO* pQuest3 = Quest(3);
+    SQUESTINFO* pQuest3 = Quest(QUESTID_A1_RETURNED_ITEM);
     ASSERT_EQ(pQuest3->bState, 0);
     Talk(hHere, hSmith);
     Word(hHere, hSmith, 144);
@@ -152,7 +152,7 @@ TEST_F(A1Q5Test, TheKillCreditsLevelTwentyFiveAndTheFirstReportRunsTheChain)
 TEST_F(A1Q5Test, AKillWithoutTargetsMakesNoGuardUntilTheFirstTargetAppears)
 {
     const int32_t nGuards = CountMonsters(326);
-    const HUNIT hPlayer = PlayerIn(kKillLevel);
+    const HUNIT hPlayer = PlayerIn(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2);
     KillBoss(hPlayer);
     EXPECT_EQ(CountMonsters(326), nGuards);
     Target();
@@ -166,10 +166,9 @@ TEST_F(A1Q5Test, AKillWithoutTargetsMakesNoGuardUntilTheFirstTargetAppears)
 // class's object hook every 10 frames until the guard stands.
 TEST_F(A1Q5Test, AWardStoneRetriesABlockedGuardEveryTenFrames)
 {
-    constexpr int32_t kWardStone = 371;
     const int32_t nGuards = CountMonsters(326);
-    const HROOM hRoom = Room(RoomOf(kKillLevel));
-    const HUNIT hBoss = MonsterIn(kKillLevel);
+    const HROOM hRoom = Room(RoomOf(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2));
+    const HUNIT hBoss = MonsterIn(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2);
     const int32_t nStoneX = hRoom->tCoords.nX + 20;
     const int32_t nStoneY = hRoom->tCoords.nY + 20;
     // The guard's two spots, the kill's and the one beside the stone, walled off.
@@ -180,9 +179,9 @@ TEST_F(A1Q5Test, AWardStoneRetriesABlockedGuardEveryTenFrames)
         ASSERT_EQ(CollisionCheckMask(hRoom, nX, nY, COLLISION_WALL), 0u);
         CollisionSetMask(hRoom, nX, nY, COLLISION_WALL);
     }
-    ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 5));
-    QUESTSMonsterKilled(m_ptGame, hBoss, PlayerIn(kKillLevel));
-    const HUNIT hStone = SUnitAllocUnit(UNIT_OBJECT, kWardStone, nStoneX, nStoneY, m_ptGame, hRoom,
+    ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A1_GUARD));
+    QUESTSMonsterKilled(m_ptGame, hBoss, PlayerIn(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2));
+    const HUNIT hStone = SUnitAllocUnit(UNIT_OBJECT, OBJECT_WARD_STONE, nStoneX, nStoneY, m_ptGame, hRoom,
                                         SUNIT_ALLOC_PLACE, OBJECTMODE_NEUTRAL, 0);
     ASSERT_NE(hStone, nullptr);
     ASSERT_EQ(Data()->wTargets, 1) << "the row's init records the stone";
@@ -214,7 +213,7 @@ TEST_F(A1Q5Test, OnlyEightTargetsAreRecorded)
         Target();
     }
     EXPECT_EQ(Data()->wTargets, 8);
-    const HUNIT hPlayer = PlayerIn(kKillLevel);
+    const HUNIT hPlayer = PlayerIn(LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2);
     const int32_t nMissiles = CountMissiles(332);
     KillBoss(hPlayer);
     EXPECT_LE(CountMissiles(332) - nMissiles, 8);

@@ -2,6 +2,7 @@
 // with its drops and credit, the after-kill timer, and the two finishes.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "tests/KaGame/QUESTS/Act1Fixture.h"
 
 namespace
@@ -10,8 +11,6 @@ namespace
 class A1Q6Test : public katest::Act1Fixture
 {
 protected:
-    static constexpr int32_t kKillLevel = 37;
-
     void Open()
     {
         QUESTSSequenceStep(m_ptGame, 6);
@@ -19,8 +18,8 @@ protected:
     }
     HUNIT KillBoss(HUNIT hKiller)
     {
-        HUNIT hBoss = MonsterIn(kKillLevel);
-        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 6));
+        HUNIT hBoss = MonsterIn(LEVEL_MOSS_GROTTO);
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A1_LAST));
         QUESTSMonsterKilled(m_ptGame, hBoss, hKiller);
         return hBoss;
     }
@@ -38,7 +37,7 @@ protected:
 
 TEST_F(A1Q6Test, TwoChainStepsOpenTheQuestOnceAndFreeBothTimers)
 {
-    SQUESTINFO* pQuest = Quest(6);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_LAST);
     QUESTSSequenceStep(m_ptGame, 6);
     QUESTSSequenceStep(m_ptGame, 6);
     RunTimers(20);
@@ -48,35 +47,35 @@ TEST_F(A1Q6Test, TwoChainStepsOpenTheQuestOnceAndFreeBothTimers)
     EXPECT_EQ(Head()->pTimers, nullptr) << "both timers ended";
 
     const HUNIT hNpc = Npc(265);
-    const HUNIT hPlayer = PlayerIn(kTown);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD);
     EXPECT_TRUE(pQuest->pActiveFilter(pQuest, 265, hPlayer, Record(hPlayer), hNpc));
 }
 
 TEST_F(A1Q6Test, LevelThirtyFourIsQuietAndThirtySevenTellsEveryone)
 {
-    SQUESTINFO* pQuest = Quest(6);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_LAST);
     Open();
     const HUNIT hNpc = Npc(265);
-    const HUNIT hPlayer = PlayerIn(kTown);
+    const HUNIT hPlayer = PlayerIn(LEVEL_HEARTHOLD);
     Talk(hPlayer, hNpc);
     Word(hPlayer, hNpc, 166);
     EXPECT_EQ(pQuest->bState, 2);
     pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
     pQuest->bStatus = 0;
-    ChangeLevel(hPlayer, 33, 34);
+    ChangeLevel(hPlayer, LEVEL_PILGRIM_CAVES_LEVEL_2, LEVEL_PILGRIM_CAVES_LEVEL_3);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(pQuest->bStatus, 1);
-    ChangeLevel(hPlayer, 36, kKillLevel);
+    ChangeLevel(hPlayer, LEVEL_BRAMBLE_HOLLOW, LEVEL_MOSS_GROTTO);
     EXPECT_EQ(pQuest->bStatus, 2);
 }
 
 TEST_F(A1Q6Test, TheKillCreditsDropsAndTheTimerEndsWithStatusThree)
 {
-    SQUESTINFO* pQuest = Quest(6);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_LAST);
     Open();
-    const HUNIT hKiller = PlayerIn(kKillLevel);
-    const HUNIT hWitness = PlayerIn(kKillLevel);
-    const HUNIT hNearby = PlayerIn(36);
+    const HUNIT hKiller = PlayerIn(LEVEL_MOSS_GROTTO);
+    const HUNIT hWitness = PlayerIn(LEVEL_MOSS_GROTTO);
+    const HUNIT hNearby = PlayerIn(LEVEL_BRAMBLE_HOLLOW);
     KillBoss(hKiller);
     EXPECT_EQ(pQuest->bState, 4);
     EXPECT_TRUE(Flag(hKiller, 6, 13));
@@ -97,22 +96,22 @@ TEST_F(A1Q6Test, TheKillCreditsDropsAndTheTimerEndsWithStatusThree)
 
 TEST_F(A1Q6Test, TheElderFinishesACreditedPlayerAndTheWordNeedsItsGuard)
 {
-    SQUESTINFO* pQuest = Quest(6);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_LAST);
     Open();
     const HUNIT hNpc = Npc(155);
-    const HUNIT hStranger = PlayerIn(kTown);
+    const HUNIT hStranger = PlayerIn(LEVEL_HEARTHOLD);
     Talk(hStranger, hNpc);
     Word(hStranger, hNpc, 183);
     EXPECT_FALSE(Flag(hStranger, 6, 0)) << "no reward due";
 
-    const HUNIT hHelper = PlayerIn(kTown);
+    const HUNIT hHelper = PlayerIn(LEVEL_HEARTHOLD);
     SetFlag(hHelper, 6, 1);
     Talk(hHelper, hNpc);
     Word(hHelper, hNpc, 183);
     EXPECT_TRUE(Flag(hHelper, 6, 0));
     EXPECT_NE(pQuest->bState, 5) << "not credited in this game";
 
-    const HUNIT hHero = PlayerIn(kKillLevel);
+    const HUNIT hHero = PlayerIn(LEVEL_MOSS_GROTTO);
     KillBoss(hHero);
     Talk(hHero, hNpc);
     Word(hHero, hNpc, 183);
@@ -125,11 +124,11 @@ TEST_F(A1Q6Test, TheElderFinishesACreditedPlayerAndTheWordNeedsItsGuard)
 
 TEST_F(A1Q6Test, TravelToTheNextActAfterTheKillFinishesTheQuest)
 {
-    SQUESTINFO* pQuest = Quest(6);
+    SQUESTINFO* pQuest = Quest(QUESTID_A1_LAST);
     Open();
-    const HUNIT hHero = PlayerIn(kKillLevel);
+    const HUNIT hHero = PlayerIn(LEVEL_MOSS_GROTTO);
     KillBoss(hHero);
-    ChangeLevel(hHero, kTown, 40);
+    ChangeLevel(hHero, LEVEL_HEARTHOLD, LEVEL_SANDREACH);
     EXPECT_EQ(pQuest->bState, 5);
 }
 

@@ -94,11 +94,11 @@ TEST_F(A2HostTest, AClientTakesQuestEightFromTheTalkToTheReward)
     Enter(wGameId, "Seeker");
     ASSERT_EQ(PlayerLevel(), 1);
     uint32_t dwNpc = 0;
-    ASSERT_TRUE(TalkTo(kElder, 1, &dwNpc));
+    ASSERT_TRUE(TalkTo(kElder, LEVEL_HEARTHOLD, &dwNpc));
     SetFlag(6, 0);
-    ASSERT_TRUE(TravelWith(dwNpc, 40));
+    ASSERT_TRUE(TravelWith(dwNpc, LEVEL_SANDREACH));
 
-    ASSERT_TRUE(TalkTo(kPhysician, 40, &dwNpc)) << "the act-2 town places the field physician";
+    ASSERT_TRUE(TalkTo(kPhysician, LEVEL_SANDREACH, &dwNpc)) << "the act-2 town places the field physician";
     SendWord(dwNpc, 304);
     EndTalk(dwNpc);
     EXPECT_EQ(QuestState(8), 2);
@@ -119,13 +119,13 @@ TEST_F(A2HostTest, AClientTakesQuestEightFromTheTalkToTheReward)
     EXPECT_TRUE(Flag(QUESTINDEX_A2_BOOK, 1));
     EXPECT_EQ(Books(), 1);
 
-    ASSERT_TRUE(TalkTo(kPhysician, 40, &dwNpc));
+    ASSERT_TRUE(TalkTo(kPhysician, LEVEL_SANDREACH, &dwNpc));
     SendWord(dwNpc, 334);
     EndTalk(dwNpc);
     EXPECT_TRUE(Flag(QUESTINDEX_A2_BOOK, 0));
     EXPECT_FALSE(Flag(QUESTINDEX_A2_BOOK, 1));
     EXPECT_EQ(QuestState(8), 5);
-    ASSERT_TRUE(TalkTo(kPhysician, 40, &dwNpc));
+    ASSERT_TRUE(TalkTo(kPhysician, LEVEL_SANDREACH, &dwNpc));
     SendWord(dwNpc, 334);
     EndTalk(dwNpc);
     EXPECT_EQ(Books(), 1) << "nothing more";
@@ -140,27 +140,30 @@ TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
     const uint16_t wGameId = m_tHost.CreateGame("Tombs");
     Enter(wGameId, "Seeker");
     uint32_t dwNpc = 0;
-    ASSERT_TRUE(TalkTo(kElder, 1, &dwNpc));
+    ASSERT_TRUE(TalkTo(kElder, LEVEL_HEARTHOLD, &dwNpc));
     SetFlag(6, 0);
-    ASSERT_TRUE(TravelWith(dwNpc, 40));
+    ASSERT_TRUE(TravelWith(dwNpc, LEVEL_SANDREACH));
 
     // The town: the caravan guide from quest 11's early spot, the two
     // characters who give hints, and by the east wall the passage that the
     // marker makes, with the passage guide.
-    EXPECT_NE(FindUnit(UNIT_OBJECT, 361, 40), 0u);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 201, 40), 0u) << "the early spot calls up the caravan guide";
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 377, 40), 0u);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 378, 40), 0u);
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_MAGE_EARLY_SPOT, LEVEL_SANDREACH), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_CARAVAN_GUIDE, LEVEL_SANDREACH), 0u)
+        << "the early spot calls up the caravan guide";
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_DESERT_WANDERER, LEVEL_SANDREACH), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_PALACE_SCRIBE, LEVEL_SANDREACH), 0u);
     ASSERT_TRUE(WarpToLevelPoint(40, 280, 195));
-    EXPECT_NE(FindUnit(UNIT_OBJECT, 122, 40), 0u);
-    EXPECT_NE(FindUnit(UNIT_OBJECT, 318, 40), 0u) << "the passage, made beside its marker";
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 331, 40), 0u) << "the passage guide at his post";
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_PASSAGE_MARKER, LEVEL_SANDREACH), 0u);
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_PASSAGE, LEVEL_SANDREACH), 0u)
+        << "the passage, made beside its marker";
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_PASSAGE_GUIDE, LEVEL_SANDREACH), 0u)
+        << "the passage guide at his post";
 
     // Level 57: quest 10's chest; its set-up starts the special cycle, and
     // opening it ends the quest.
     WarpToLevel(57);
-    ASSERT_TRUE(WarpIntoQuestRoom(57, 476, 479, 20, 20));
-    const uint32_t dwChest = FindUnit(UNIT_OBJECT, 357, 57);
+    ASSERT_TRUE(WarpIntoQuestRoom(LEVEL_MANSE_HALLS, 476, 479, 20, 20));
+    const uint32_t dwChest = FindUnit(UNIT_OBJECT, OBJECT_SAND_CHEST, LEVEL_MANSE_HALLS);
     ASSERT_NE(dwChest, 0u);
     EXPECT_EQ(QuestState(10), 3) << "the chest's set-up";
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwChest));
@@ -184,13 +187,13 @@ TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
     // The staff placed in the socket (as the exchange places it): after the
     // delay of its missile row (10 quest ticks of 20 frames) the way stands
     // beside the marker and takes the client into level 73.
-    const uint32_t dwSocket = FindUnit(UNIT_OBJECT, 152, eChosen);
+    const uint32_t dwSocket = FindUnit(UNIT_OBJECT, OBJECT_STAFF_SOCKET, eChosen);
     WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
              { A2Q6QuestItemPlaced(ptGame, hPlayer, SUnitFindUnit(ptGame, UNIT_OBJECT, dwSocket)); });
     Step(180);
-    EXPECT_EQ(FindUnit(UNIT_OBJECT, 100, eChosen), 0u) << "not before its delay";
+    EXPECT_EQ(FindUnit(UNIT_OBJECT, OBJECT_CHAMBER_WAY, eChosen), 0u) << "not before its delay";
     Step(60);
-    const uint32_t dwWay = FindUnit(UNIT_OBJECT, 100, eChosen);
+    const uint32_t dwWay = FindUnit(UNIT_OBJECT, OBJECT_CHAMBER_WAY, eChosen);
     ASSERT_NE(dwWay, 0u);
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwWay));
     SendUnitCommand(19, UNIT_OBJECT, dwWay);
@@ -215,15 +218,15 @@ TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
     // level 74: quest 11's end object (operated below), the warp to level 54
     // and the monster linked to quest 12.
     WarpToLevel(73);
-    ASSERT_TRUE(WarpIntoQuestRoom(73, 1123, 1126, 15, 15));
-    EXPECT_NE(FindUnit(UNIT_OBJECT, 360, 73), 0u);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 211, 73), 0u);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 251, 73), 0u);
+    ASSERT_TRUE(WarpIntoQuestRoom(LEVEL_CROWNLESS_CRYPT_5, 1123, 1126, 15, 15));
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_SERVANT_PORTAL, LEVEL_CROWNLESS_CRYPT_5), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_WAR_BULL, LEVEL_CROWNLESS_CRYPT_5), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_TOMB_SERVANT, LEVEL_CROWNLESS_CRYPT_5), 0u);
     WarpToLevel(74);
-    ASSERT_TRUE(WarpIntoQuestRoom(74, 1127, 1130, 15, 15));
-    EXPECT_NE(FindUnit(UNIT_OBJECT, 363, 74), 0u);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 250, 74), 0u);
-    const uint32_t dwAltar = FindUnit(UNIT_OBJECT, 364, 74);
+    ASSERT_TRUE(WarpIntoQuestRoom(LEVEL_HOLLOW_THRONE, 1127, 1130, 15, 15));
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_LEVEL_WARP, LEVEL_HOLLOW_THRONE), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_TOMB_KEEPER, LEVEL_HOLLOW_THRONE), 0u);
+    const uint32_t dwAltar = FindUnit(UNIT_OBJECT, OBJECT_END_ALTAR, LEVEL_HOLLOW_THRONE);
     ASSERT_NE(dwAltar, 0u);
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwAltar));
     SendUnitCommand(19, UNIT_OBJECT, dwAltar);
@@ -233,14 +236,14 @@ TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
 
     // The warp of level 74 opens at the first touch and takes the client to
     // level 54, where its partner stands.
-    const uint32_t dwWarp = FindUnit(UNIT_OBJECT, 363, 74);
+    const uint32_t dwWarp = FindUnit(UNIT_OBJECT, OBJECT_LEVEL_WARP, LEVEL_HOLLOW_THRONE);
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwWarp));
     SendUnitCommand(19, UNIT_OBJECT, dwWarp);
     Step(40);
     SendUnitCommand(19, UNIT_OBJECT, dwWarp);
     Step(25);
     EXPECT_EQ(PlayerLevel(), 54);
-    EXPECT_NE(FindUnit(UNIT_OBJECT, 363, 54), 0u);
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_LEVEL_WARP, LEVEL_SANDWORM_BURROW), 0u);
 }
 
 } // namespace

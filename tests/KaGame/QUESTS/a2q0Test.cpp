@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
 #include "tests/KaGame/QUESTS/Act2Fixture.h"
@@ -39,7 +40,7 @@ TEST_F(A2Q0Test, EachCharacterGreetsOnceWithItsFavouredClassVariant)
     };
     // Quest 8 not yet opened: the physician's first quest talk is not a
     // greeting.
-    Quest(8)->bState = 0;
+    Quest(QUESTID_A2_BOOK)->bState = 0;
     // One player of each character class (a game holds eight clients).
     std::map<int32_t, HUNIT> tPlayers;
     for (const SCase& tCase : tCases)
@@ -62,13 +63,13 @@ TEST_F(A2Q0Test, EachCharacterGreetsOnceWithItsFavouredClassVariant)
     }
     // Both variants of a greeting mark it heard, a word of another character
     // does not; the introduction never marks a character.
-    const HUNIT hSeller = Act2Npc(199);
+    const HUNIT hSeller = Act2Npc(MONSTER_DICE_MERCHANT);
     const HUNIT hOther = Act2Player(6);
     Say(hOther, hSeller, 241);
     EXPECT_FALSE(PlayerIntroTest(m_ptGame, hOther, 199));
     Say(hOther, hSeller, 204);
     EXPECT_TRUE(PlayerIntroTest(m_ptGame, hOther, 199));
-    SQUESTINFO* pIntro = Quest(38);
+    SQUESTINFO* pIntro = Quest(QUEST_FIRST_INTRO_ID + 1);
     EXPECT_FALSE(pIntro->pActiveFilter(pIntro, 199, hOther, Record(hOther), hSeller));
 }
 
@@ -132,7 +133,7 @@ TEST_F(A2Q0Test, TheKeeperSpeaksWithoutTheRescueQuestOrItsData)
     const HUNIT hKeeper = Act2Npc(kKeeper);
     const HUNIT hWitness = Act2Player();
     SetFlag(hWitness, 4, 14);
-    SQUESTINFO* pRescue = Quest(4);
+    SQUESTINFO* pRescue = Quest(QUESTID_A1_STONES);
     // A record of quest 4 without the script's data, as a game whose rescue
     // quest was made by another init has it.
     void* pData = pRescue->pData;

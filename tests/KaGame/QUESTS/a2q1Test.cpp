@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsHelpers.h"
 #include "tests/KaGame/QUESTS/Act2Fixture.h"
 
@@ -16,18 +17,17 @@ namespace
 {
 
 constexpr int32_t kPhysician = 176;
-constexpr int32_t kKillLevel = 49;
 constexpr uint32_t kBook = KaCode("ass ");
 
 class A2Q1Test : public katest::Act2Fixture
 {
 protected:
-    A2Q1Test() : Act2Fixture({kAct2Town, kKillLevel}) { RemakeQuests(); }
+    A2Q1Test() : Act2Fixture({LEVEL_SANDREACH, LEVEL_DRAINS_LEVEL_2}) { RemakeQuests(); }
 
     HUNIT LinkedMonster()
     {
-        HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kKillLevel));
-        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 8));
+        HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(LEVEL_DRAINS_LEVEL_2));
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A2_BOOK));
         return hMonster;
     }
     // The first player of a new game enters with the flags of his record.
@@ -49,13 +49,13 @@ protected:
 
 TEST_F(A2Q1Test, FromTheTalkToTheRewardWithOneBookPerEarningPlayer)
 {
-    SQUESTINFO* pQuest = Quest(8);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_BOOK);
     const HUNIT hNpc = Act2Npc(kPhysician);
     // Three players stand where the monster will die (one of them already
     // holds a book), the fourth in town.
-    const HUNIT hFirst = Act2Player(0, kKillLevel);
-    const HUNIT hSecond = Act2Player(1, kKillLevel);
-    const HUNIT hReader = Act2Player(2, kKillLevel);
+    const HUNIT hFirst = Act2Player(0, LEVEL_DRAINS_LEVEL_2);
+    const HUNIT hSecond = Act2Player(1, LEVEL_DRAINS_LEVEL_2);
+    const HUNIT hReader = Act2Player(2, LEVEL_DRAINS_LEVEL_2);
     const HUNIT hAway = Act2Player(3);
     EXPECT_EQ(pQuest->bState, 1);
     EXPECT_TRUE(Marked(hFirst, hNpc));
@@ -67,7 +67,7 @@ TEST_F(A2Q1Test, FromTheTalkToTheRewardWithOneBookPerEarningPlayer)
     EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A2_BOOK, 2));
     EXPECT_EQ(Offered(hFirst, hNpc), std::vector<uint16_t>{310});
 
-    ChangeLevel(hFirst, kAct2Town, kKillLevel);
+    ChangeLevel(hFirst, LEVEL_SANDREACH, LEVEL_DRAINS_LEVEL_2);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A2_BOOK, 3)) << "status 1 when the town was left";
 
@@ -110,9 +110,9 @@ TEST_F(A2Q1Test, FromTheTalkToTheRewardWithOneBookPerEarningPlayer)
 
 TEST_F(A2Q1Test, AKillOutsideTheSetAndARewardWordWithoutItsFlagChangeNothing)
 {
-    SQUESTINFO* pQuest = Quest(8);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_BOOK);
     const HUNIT hNpc = Act2Npc(kPhysician);
-    const HUNIT hPlayer = Act2Player(0, kKillLevel);
+    const HUNIT hPlayer = Act2Player(0, LEVEL_DRAINS_LEVEL_2);
     pQuest->bInGame = 0;
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hPlayer);
     EXPECT_EQ(pQuest->bState, 1);
@@ -130,14 +130,14 @@ TEST_F(A2Q1Test, AKillOutsideTheSetAndARewardWordWithoutItsFlagChangeNothing)
 
 TEST_F(A2Q1Test, TheRaiserMovesTheQuestOnlyInItsLevelAndBroadcastsOnce)
 {
-    SQUESTINFO* pQuest = Quest(8);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_BOOK);
     const HUNIT hPlayer = Act2Player();
     SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);
-    const HUNIT hInTown = Act2Npc(kMonsterClass);
+    const HUNIT hInTown = Act2Npc(MONSTER_THRALL);
     A2Q1AiRaiseStatus(m_ptGame, hInTown);
     EXPECT_EQ(pQuest->bState, 1);
 
-    const HUNIT hRaiser = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kKillLevel));
+    const HUNIT hRaiser = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(LEVEL_DRAINS_LEVEL_2));
     SentIds(ptClient);
     A2Q1AiRaiseStatus(m_ptGame, hRaiser);
     EXPECT_EQ(pQuest->bState, 3);
@@ -178,7 +178,7 @@ TEST_F(A2Q1Test, TheFirstPlayersRecordSetsTheGame)
             GiveItem(hPlayer, "ass");
         }
         StartGame(hPlayer);
-        const SQUESTINFO* pQuest = Quest(8);
+        const SQUESTINFO* pQuest = Quest(QUESTID_A2_BOOK);
         const size_t nCase = static_cast<size_t>(&tCase - tCases);
         EXPECT_EQ(pQuest->bInGame, tCase.bInGame) << nCase;
         EXPECT_EQ(pQuest->bState, tCase.bState) << nCase;
@@ -200,7 +200,7 @@ TEST_F(A2Q1Test, AClosedQuestWithTheRewardDuePassesTheRewardOn)
     const HUNIT hNpc = Act2Npc(kPhysician);
     const HUNIT hPlayer = FirstPlayer({1, 15});
     StartGame(hPlayer);
-    const SQUESTINFO* pQuest = Quest(8);
+    const SQUESTINFO* pQuest = Quest(QUESTID_A2_BOOK);
     EXPECT_EQ(pQuest->bInGame, 0);
     EXPECT_EQ(pQuest->bState, 0);
     EXPECT_TRUE(Marked(hPlayer, hNpc)) << "the reward is still due";

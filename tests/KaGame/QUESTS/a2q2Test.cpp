@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsHelpers.h"
@@ -20,9 +21,6 @@ namespace
 {
 
 constexpr int32_t kKeeper = 244;
-constexpr int32_t kBoxChest = 354;
-constexpr int32_t kScrollChest = 355;
-constexpr int32_t kShaftChest = 356;
 
 using Texts = std::vector<uint16_t>;
 
@@ -39,7 +37,7 @@ class A2Q2Test : public katest::Act2Fixture
 protected:
     A2Q2Test() { RemakeQuests(); }
 
-    SQUESTINFO* Quest9() { return Quest(9); }
+    SQUESTINFO* Quest9() { return Quest(QUESTID_A2_ITEMS); }
     SA2Q2DATA* Data() { return A2Q2GetData(m_ptGame); }
     uint8_t Status(HUNIT hPlayer)
     {
@@ -47,7 +45,7 @@ protected:
         EXPECT_EQ(Quest9()->pStatusFilter(Quest9(), hPlayer, nullptr, Record(hPlayer), &bStatus), 1);
         return bStatus;
     }
-    HUNIT Chest(int32_t nClass) { return Place(UNIT_OBJECT, nClass, RoomOf(kAct2Town), 0); }
+    HUNIT Chest(int32_t nClass) { return Place(UNIT_OBJECT, nClass, RoomOf(LEVEL_SANDREACH), 0); }
     int32_t Operate(HUNIT hChest, HUNIT hPlayer, int32_t (*pfnOperate)(SOBJECTPARAM*))
     {
         SOBJECTPARAM tParam{m_ptGame, hChest, hPlayer, nullptr, UnitGetClass(hChest)};
@@ -158,7 +156,7 @@ TEST_F(A2Q2Test, TheKeeperTalksOfEachItemOnceUntilItIsDropped)
         EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A2_ITEMS, nFlag)) << nFlag;
     }
     EXPECT_TRUE(QUESTSQuestHasPlayer(Quest9(), UnitGetId(hPlayer)));
-    ChangeLevel(hPlayer, kAct2Town, 41);
+    ChangeLevel(hPlayer, LEVEL_SANDREACH, LEVEL_DUNE_ROAD);
     EXPECT_FALSE(QUESTSQuestHasPlayer(Quest9(), UnitGetId(hPlayer))) << "left the town";
 }
 
@@ -217,10 +215,10 @@ TEST_F(A2Q2Test, EachChestDropsItsItemPerPlayerInNeedAndOpensOnce)
         size_t nDrops;
     };
     const SCase tCases[] = {
-        {kScrollChest, A2Q2ObjOperateFunc40, "tr1",
+        {OBJECT_SCROLL_CHEST, A2Q2ObjOperateFunc40, "tr1",
          1}, // neither to the rewarded nor to the one who talked of it
-        {kBoxChest, A2Q2ObjOperateFunc39, "box", 2},   // every player without a box
-        {kShaftChest, A2Q2ObjOperateFunc41, "msf", 2}, // not to the rewarded
+        {OBJECT_SEWER_BOX_CHEST, A2Q2ObjOperateFunc39, "box", 2}, // every player without a box
+        {OBJECT_SHAFT_CHEST, A2Q2ObjOperateFunc41, "msf", 2},     // not to the rewarded
     };
     for (const SCase& tCase : tCases)
     {
@@ -251,7 +249,7 @@ TEST_F(A2Q2Test, AChestWithNoPlayerInNeedDropsOnlyItsTreasureAndGold)
 {
     const HUNIT hPlayer = Act2Player();
     SetFlag(hPlayer, QUESTINDEX_A2_ITEMS, 0);
-    const HUNIT hChest = Chest(kShaftChest);
+    const HUNIT hChest = Chest(OBJECT_SHAFT_CHEST);
     EXPECT_EQ(Operate(hChest, hPlayer, A2Q2ObjOperateFunc41), 1);
     EXPECT_TRUE(Items(KaCode("msf ")).empty());
     EXPECT_EQ(Data()->bShaftDropped, 0);

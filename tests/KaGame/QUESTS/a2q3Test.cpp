@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ENVIRONMENT/Env.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
@@ -20,8 +21,6 @@ namespace A2q3TestLocal
 namespace
 {
 
-constexpr int32_t kChestLevel = 44;
-constexpr int32_t kChestClass = 354;
 constexpr uint32_t kAmulet = KaCode("vip ");
 constexpr uint8_t kEnvironment = 0x53;
 constexpr uint8_t kQuestNotice = 0x5D;
@@ -29,9 +28,9 @@ constexpr uint8_t kQuestNotice = 0x5D;
 class A2Q3Test : public katest::Act2Fixture
 {
 protected:
-    A2Q3Test() : Act2Fixture({kAct2Town, kChestLevel}) { RemakeQuests(); }
+    A2Q3Test() : Act2Fixture({LEVEL_SANDREACH, LEVEL_BONE_OASIS}) { RemakeQuests(); }
 
-    HUNIT Chest() { return Place(UNIT_OBJECT, kChestClass, RoomOf(kChestLevel), 0); }
+    HUNIT Chest() { return Place(UNIT_OBJECT, OBJECT_SEWER_BOX_CHEST, RoomOf(LEVEL_BONE_OASIS), 0); }
     int32_t Operate(HUNIT hChest, HUNIT hPlayer)
     {
         SOBJECTPARAM tParam{m_ptGame, hChest, hPlayer, nullptr, UnitGetClass(hChest)};
@@ -75,16 +74,16 @@ protected:
 
 TEST_F(A2Q3Test, FromTheDelayedSwitchThroughTheChestToTheReward)
 {
-    SQUESTINFO* pQuest = Quest(10);
-    const HUNIT hElder = Act2Npc(177);
-    const HUNIT hPhysician = Act2Npc(176);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_CHEST);
+    const HUNIT hElder = Act2Npc(MONSTER_APOTHECARY);
+    const HUNIT hPhysician = Act2Npc(MONSTER_FIELD_PHYSICIAN);
     const HUNIT hOpener = Act2Player(0);
     const HUNIT hAway = Act2Player(1);
     HeardGreetings(hOpener);
     SCLIENT* ptAway = UnitGetClient(hAway, __FILE__, __LINE__);
 
-    ChangeLevel(hOpener, kAct2Town, kChestLevel);
-    ChangeLevel(hOpener, kChestLevel, kChestLevel);
+    ChangeLevel(hOpener, LEVEL_SANDREACH, LEVEL_BONE_OASIS);
+    ChangeLevel(hOpener, LEVEL_BONE_OASIS, LEVEL_BONE_OASIS);
     EXPECT_EQ(Timers(), 1u) << "entering twice arms one timer";
     SentIds(ptAway);
     int32_t nTicks = 0;
@@ -107,7 +106,7 @@ TEST_F(A2Q3Test, FromTheDelayedSwitchThroughTheChestToTheReward)
     Say(hOpener, hElder, 348);
     EXPECT_EQ(pQuest->bState, 2);
     EXPECT_TRUE(Flag(hAway, QUESTINDEX_A2_CHEST, 3));
-    ChangeLevel(hOpener, kAct2Town, kChestLevel);
+    ChangeLevel(hOpener, LEVEL_SANDREACH, LEVEL_BONE_OASIS);
     EXPECT_EQ(pQuest->bState, 3);
 
     const HUNIT hChest = Chest();
@@ -147,9 +146,9 @@ TEST_F(A2Q3Test, FromTheDelayedSwitchThroughTheChestToTheReward)
 
 TEST_F(A2Q3Test, ARewardedCarrierIsRefusedAndAChestOutsideTheSetOnlyDrops)
 {
-    SQUESTINFO* pQuest = Quest(10);
-    const HUNIT hCarrier = Act2Player(0, kChestLevel);
-    const HUNIT hOther = Act2Player(1, kChestLevel);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_CHEST);
+    const HUNIT hCarrier = Act2Player(0, LEVEL_BONE_OASIS);
+    const HUNIT hOther = Act2Player(1, LEVEL_BONE_OASIS);
     SetFlag(hCarrier, QUESTINDEX_A2_CHEST, 0);
     GiveItem(hCarrier, "vip");
     const HUNIT hChest = Chest();
@@ -170,7 +169,7 @@ TEST_F(A2Q3Test, ARewardedCarrierIsRefusedAndAChestOutsideTheSetOnlyDrops)
 
 TEST_F(A2Q3Test, TheSwitchWaitsForTheActToBeCreated)
 {
-    SQUESTINFO* pQuest = Quest(10);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_CHEST);
     const HUNIT hPlayer = Act2Player();
     SetFlag(hPlayer, QUESTINDEX_A2_CHEST, 2);
     SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -23,14 +24,7 @@ namespace A2q4TestLocal
 namespace
 {
 
-constexpr int32_t kWildLevel = 42;
-constexpr int32_t kPortalLevel = 46;
-constexpr int32_t kMarkLevel = 50;
-constexpr int32_t kLowerLevel = 54;
-constexpr int32_t kOtherLevel = 73;
-constexpr int32_t kEndLevel = 74;
 constexpr int32_t kMarkerClass = 8; // a row without collision
-constexpr int32_t kPassageMarker = 122;
 constexpr int32_t kPassageClass = 318;
 constexpr int32_t kMage = 201;
 constexpr int32_t kGuide = 331;
@@ -39,12 +33,13 @@ class A2Q4Test : public katest::Act2Fixture
 {
 protected:
     A2Q4Test()
-        : Act2Fixture({kAct2Town, kWildLevel, kPortalLevel, kMarkLevel, kLowerLevel, kOtherLevel, kEndLevel})
+        : Act2Fixture({LEVEL_SANDREACH, LEVEL_GLASS_FLATS, LEVEL_MIRAGE_SEA, LEVEL_DRAINS_LEVEL_3,
+                       LEVEL_SANDWORM_BURROW, LEVEL_CROWNLESS_CRYPT_5, LEVEL_HOLLOW_THRONE})
     {
         RemakeQuests();
     }
 
-    SQUESTINFO* Q() { return Quest(11); }
+    SQUESTINFO* Q() { return Quest(QUESTID_A2_PASSAGE); }
     HUNIT Object(int32_t nClass, int32_t nLevel, int32_t nDx = 20, int32_t nDy = 10,
                  int32_t nMode = OBJECTMODE_NEUTRAL)
     {
@@ -100,11 +95,11 @@ protected:
 
 TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
 {
-    const HUNIT hElder = Act2Npc(177);
+    const HUNIT hElder = Act2Npc(MONSTER_APOTHECARY);
     const HUNIT hMage = Act2Npc(kMage);
     const HUNIT hMaker = Act2Player();
-    const HUNIT hFriend = Act2Player(1, kOtherLevel);
-    const HUNIT hAway = Act2Player(2, kWildLevel);
+    const HUNIT hFriend = Act2Player(1, LEVEL_CROWNLESS_CRYPT_5);
+    const HUNIT hAway = Act2Player(2, LEVEL_GLASS_FLATS);
     const uint16_t wParty = PartyCreateParty(m_ptGame);
     PartyAddMember(m_ptGame, wParty, hMaker);
     PartyAddMember(m_ptGame, wParty, hFriend);
@@ -116,7 +111,7 @@ TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
             PlayerIntroSet(m_ptGame, hPlayer, nNpc);
         }
     }
-    const HUNIT hPassageMarker = Object(kPassageMarker, kWildLevel);
+    const HUNIT hPassageMarker = Object(OBJECT_PASSAGE_MARKER, LEVEL_GLASS_FLATS);
     QUESTSObjectHook(m_ptGame, hPassageMarker);
     const std::vector<HUNIT> vPassages = Units(UNIT_OBJECT, kPassageClass);
     ASSERT_EQ(vPassages.size(), 1u);
@@ -147,16 +142,17 @@ TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
     EXPECT_EQ(Q()->bStatus, 3);
     EXPECT_TRUE(Flag(hAway, QUESTINDEX_A2_PASSAGE, 3));
 
-    ChangeLevel(hMaker, kLowerLevel, kEndLevel);
+    ChangeLevel(hMaker, LEVEL_SANDWORM_BURROW, LEVEL_HOLLOW_THRONE);
     EXPECT_EQ(Q()->bState, 4);
     EXPECT_EQ(Q()->bStatus, 4);
     EXPECT_TRUE(Flag(hAway, QUESTINDEX_A2_PASSAGE, 5));
 
     // The maker reaches the end object; his friend elsewhere in the act is
     // credited with him, the player in the wild sees the end.
-    SUnitWarpUnit(m_ptGame, hMaker, Room(RoomOf(kEndLevel)), Room(RoomOf(kEndLevel))->tCoords.nX + 10,
-                  Room(RoomOf(kEndLevel))->tCoords.nY + 10, 0, 0);
-    const HUNIT hEnd = Object(kMarkerClass, kEndLevel, 25, 25);
+    SUnitWarpUnit(m_ptGame, hMaker, Room(RoomOf(LEVEL_HOLLOW_THRONE)),
+                  Room(RoomOf(LEVEL_HOLLOW_THRONE))->tCoords.nX + 10,
+                  Room(RoomOf(LEVEL_HOLLOW_THRONE))->tCoords.nY + 10, 0, 0);
+    const HUNIT hEnd = Object(kMarkerClass, LEVEL_HOLLOW_THRONE, 25, 25);
     EXPECT_EQ(OperateEnd(hEnd, hMaker), 1);
     EXPECT_EQ(UnitGetMode(hEnd), OBJECTMODE_OPERATING);
     EXPECT_EQ(Q()->bState, 5);
@@ -198,7 +194,7 @@ TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
 TEST_F(A2Q4Test, ThePassageIsMadeOnceAndOneRowLowerWhenItsSpotFails)
 {
     // A marker on the room's top row: the row above it lies outside the room.
-    const HUNIT hMarker = Object(kPassageMarker, kWildLevel, 20, 0);
+    const HUNIT hMarker = Object(OBJECT_PASSAGE_MARKER, LEVEL_GLASS_FLATS, 20, 0);
     QUESTSObjectHook(m_ptGame, hMarker);
     QUESTSObjectHook(m_ptGame, hMarker);
     const std::vector<HUNIT> vPassages = Units(UNIT_OBJECT, kPassageClass);
@@ -210,38 +206,38 @@ TEST_F(A2Q4Test, ThePassageIsMadeOnceAndOneRowLowerWhenItsSpotFails)
 TEST_F(A2Q4Test, TheEarlyMageIsTakenFromTheClientsThatSeeItOnce)
 {
     const HUNIT hWatcher = Act2Player();
-    const HUNIT hFar = Act2Player(1, kEndLevel);
+    const HUNIT hFar = Act2Player(1, LEVEL_HOLLOW_THRONE);
     SCLIENT* ptWatcher = Seeing(hWatcher);
     SCLIENT* ptFar = Seeing(hFar);
     SCLIENT* ptNowhere = Seeing(Act2Player(2));
     ClientSetRoom(ptNowhere, nullptr); // still arriving: sees nothing
-    const HUNIT hMarker = Object(kMarkerClass, kAct2Town);
+    const HUNIT hMarker = Object(kMarkerClass, LEVEL_SANDREACH);
     Init(QUESTSObjInitFunc18, hMarker);
     std::vector<HUNIT> vMages = Units(UNIT_MONSTER, kMage);
     ASSERT_EQ(vMages.size(), 1u);
 
     // While it talks, leaving town only ends the talk.
     Talk(hWatcher, vMages[0]);
-    ChangeLevel(hFar, kAct2Town, kWildLevel);
+    ChangeLevel(hFar, LEVEL_SANDREACH, LEVEL_GLASS_FLATS);
     EXPECT_EQ(Units(UNIT_MONSTER, kMage).size(), 1u);
     EXPECT_FALSE(MonsterAIInteractAny(Talkers(vMages[0])));
 
     SentIds(ptWatcher);
     SentIds(ptFar);
     SentIds(ptNowhere);
-    ChangeLevel(hFar, kAct2Town, kWildLevel);
+    ChangeLevel(hFar, LEVEL_SANDREACH, LEVEL_GLASS_FLATS);
     EXPECT_TRUE(Units(UNIT_MONSTER, kMage).empty());
     EXPECT_TRUE(Has(SentIds(ptWatcher), SCMD_REMOVEUNIT));
     EXPECT_FALSE(Has(SentIds(ptFar), SCMD_REMOVEUNIT)) << "its room is not near";
     EXPECT_FALSE(Has(SentIds(ptNowhere), SCMD_REMOVEUNIT));
-    ChangeLevel(hFar, kAct2Town, kWildLevel);
+    ChangeLevel(hFar, LEVEL_SANDREACH, LEVEL_GLASS_FLATS);
     EXPECT_TRUE(SentIds(ptWatcher).empty()) << "removed once";
 }
 
 TEST_F(A2Q4Test, TheLateMarkerBringsTheGuideAndTheMageOnce)
 {
-    Quest(13)->bState = 2;
-    const HUNIT hMarker = Object(kMarkerClass, kWildLevel);
+    Quest(QUESTID_A2_LAST)->bState = 2;
+    const HUNIT hMarker = Object(kMarkerClass, LEVEL_GLASS_FLATS);
     Init(QUESTSObjInitFunc19, hMarker);
     Init(QUESTSObjInitFunc19, hMarker);
     EXPECT_EQ(Units(UNIT_MONSTER, kMage).size(), 1u) << "placed once";
@@ -263,9 +259,9 @@ TEST_F(A2Q4Test, TheLateMarkerBringsTheGuideAndTheMageOnce)
 
 TEST_F(A2Q4Test, TheWarpUsedFirstLeavesTheOtherOpeningOnce)
 {
-    const HUNIT hUpper = Object(kMarkerClass, kEndLevel);
-    const HUNIT hLower = Object(kMarkerClass, kLowerLevel);
-    A2Q4LevelWarpUsed(m_ptGame, kEndLevel);
+    const HUNIT hUpper = Object(kMarkerClass, LEVEL_HOLLOW_THRONE);
+    const HUNIT hLower = Object(kMarkerClass, LEVEL_SANDWORM_BURROW);
+    A2Q4LevelWarpUsed(m_ptGame, LEVEL_HOLLOW_THRONE);
     Init(A2Q4ObjInitFunc29, hUpper);
     EXPECT_EQ(UnitGetMode(hUpper), OBJECTMODE_OPENED);
     Init(A2Q4ObjInitFunc29, hLower);
@@ -273,7 +269,7 @@ TEST_F(A2Q4Test, TheWarpUsedFirstLeavesTheOtherOpeningOnce)
     UnitSetMode(hLower, OBJECTMODE_NEUTRAL);
     Init(A2Q4ObjInitFunc29, hLower);
     EXPECT_EQ(UnitGetMode(hLower), OBJECTMODE_OPENED) << "and stays open";
-    A2Q4LevelWarpUsed(m_ptGame, kLowerLevel);
+    A2Q4LevelWarpUsed(m_ptGame, LEVEL_SANDWORM_BURROW);
     Init(A2Q4ObjInitFunc29, hUpper);
     EXPECT_EQ(UnitGetMode(hUpper), OBJECTMODE_OPENED);
 }

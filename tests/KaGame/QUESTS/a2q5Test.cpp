@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act2Fixture.h"
@@ -16,18 +17,17 @@ namespace A2q5TestLocal
 namespace
 {
 
-constexpr int32_t kKillLevel = 74;
 constexpr uint8_t kNoticeCommand = 0x89;
 
 class A2Q5Test : public katest::Act2Fixture
 {
 protected:
-    A2Q5Test() : Act2Fixture({kAct2Town, kKillLevel}) { RemakeQuests(); }
+    A2Q5Test() : Act2Fixture({LEVEL_SANDREACH, LEVEL_HOLLOW_THRONE}) { RemakeQuests(); }
 
     HUNIT LinkedMonster()
     {
-        HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kKillLevel));
-        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 12));
+        HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(LEVEL_HOLLOW_THRONE));
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A2_TOMB));
         return hMonster;
     }
     static bool Has(const std::vector<uint8_t>& vIds, uint8_t bId)
@@ -38,10 +38,10 @@ protected:
 
 TEST_F(A2Q5Test, FromTheRaiserToTheRewardAtTheTownCharacters)
 {
-    SQUESTINFO* pQuest = Quest(12);
-    const HUNIT hCaptain = Act2Npc(198);
-    const HUNIT hElder = Act2Npc(177);
-    const HUNIT hNear = Act2Player(0, kKillLevel);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_TOMB);
+    const HUNIT hCaptain = Act2Npc(MONSTER_SELLSWORD_CAPTAIN);
+    const HUNIT hElder = Act2Npc(MONSTER_APOTHECARY);
+    const HUNIT hNear = Act2Player(0, LEVEL_HOLLOW_THRONE);
     const HUNIT hAway = Act2Player(1);
     SCLIENT* ptAway = UnitGetClient(hAway, __FILE__, __LINE__);
     for (const HUNIT hPlayer : {hNear, hAway})
@@ -97,14 +97,14 @@ TEST_F(A2Q5Test, FromTheRaiserToTheRewardAtTheTownCharacters)
 
     Say(hNear, hElder, 422);
     EXPECT_EQ(pQuest->tPlayers.wCount, 1);
-    ChangeLevel(hNear, kAct2Town, kKillLevel);
+    ChangeLevel(hNear, LEVEL_SANDREACH, LEVEL_HOLLOW_THRONE);
     EXPECT_EQ(pQuest->tPlayers.wCount, 0);
 }
 
 TEST_F(A2Q5Test, AKillOutsideTheSetOnlyTellsEveryone)
 {
-    SQUESTINFO* pQuest = Quest(12);
-    const HUNIT hNear = Act2Player(0, kKillLevel);
+    SQUESTINFO* pQuest = Quest(QUESTID_A2_TOMB);
+    const HUNIT hNear = Act2Player(0, LEVEL_HOLLOW_THRONE);
     const HUNIT hAway = Act2Player(1);
     pQuest->bInGame = 0;
     SentIds(UnitGetClient(hAway, __FILE__, __LINE__));
@@ -127,8 +127,8 @@ TEST_F(A2Q5Test, TheFirstPlayerWithFlagTwoResumesTheQuest)
     SetFlag(hPlayer, QUESTINDEX_A2_TOMB, 2);
     Head()->bPickedSet = 0;
     QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
-    EXPECT_EQ(Quest(12)->bState, 1);
-    EXPECT_EQ(Quest(12)->bStatus, 2);
+    EXPECT_EQ(Quest(QUESTID_A2_TOMB)->bState, 1);
+    EXPECT_EQ(Quest(QUESTID_A2_TOMB)->bStatus, 2);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -25,9 +26,6 @@ namespace A2q6TestLocal
 namespace
 {
 
-constexpr int32_t kSocketLevel = 46;
-constexpr int32_t kChamberLevel = 73;
-constexpr int32_t kSocketClass = 152;
 constexpr int32_t kMarkerClass = 1;
 constexpr int32_t kWayClass = 100;
 constexpr uint8_t kNoticeCommand = 0x89;
@@ -35,9 +33,9 @@ constexpr uint8_t kNoticeCommand = 0x89;
 class A2Q6Test : public katest::Act2Fixture
 {
 protected:
-    A2Q6Test() : Act2Fixture({kAct2Town, kSocketLevel, kChamberLevel}) { RemakeQuests(); }
+    A2Q6Test() : Act2Fixture({LEVEL_SANDREACH, LEVEL_MIRAGE_SEA, LEVEL_CROWNLESS_CRYPT_5}) { RemakeQuests(); }
 
-    SQUESTINFO* Q() { return Quest(13); }
+    SQUESTINFO* Q() { return Quest(QUESTID_A2_LAST); }
     // An object of the class in the level's room at an offset from its corner.
     HUNIT Object(int32_t nClass, int32_t nLevel, int32_t nDx = 20, int32_t nDy = 10,
                  int32_t nMode = OBJECTMODE_NEUTRAL)
@@ -83,7 +81,7 @@ protected:
     }
     bool Blocked(HUNIT hPlayer)
     {
-        return QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kSocketLevel, kChamberLevel) != 0;
+        return QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, LEVEL_MIRAGE_SEA, LEVEL_CROWNLESS_CRYPT_5) != 0;
     }
     static bool Has(const std::vector<uint8_t>& vIds, uint8_t bId)
     {
@@ -93,8 +91,8 @@ protected:
 
 TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
 {
-    const HUNIT hMage = Act2Npc(201);
-    const HUNIT hPlayer = Act2Player(0, kSocketLevel);
+    const HUNIT hMage = Act2Npc(MONSTER_CARAVAN_GUIDE);
+    const HUNIT hPlayer = Act2Player(0, LEVEL_MIRAGE_SEA);
     const HUNIT hFriend = Act2Player(1);
     const HUNIT hStranger = Act2Player(2);
     SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);
@@ -114,10 +112,10 @@ TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
     EXPECT_EQ(Q()->bStatus, 1);
     EXPECT_TRUE(Flag(hFriend, QUESTINDEX_A2_LAST, 2));
 
-    const HUNIT hChamber = Init(A2Q6ObjInitFunc37, kChamberLevel);
-    const HUNIT hMarker = Init(A2Q6ObjInitFunc21, kSocketLevel);
+    const HUNIT hChamber = Init(A2Q6ObjInitFunc37, LEVEL_CROWNLESS_CRYPT_5);
+    const HUNIT hMarker = Init(A2Q6ObjInitFunc21, LEVEL_MIRAGE_SEA);
     EXPECT_EQ(UnitGetMode(hChamber), OBJECTMODE_NEUTRAL) << "closed until the way is due";
-    const HUNIT hSocket = Object(kSocketClass, kSocketLevel, 25, 20);
+    const HUNIT hSocket = Object(OBJECT_STAFF_SOCKET, LEVEL_MIRAGE_SEA, 25, 20);
     ASSERT_NE(hSocket, nullptr);
 
     EXPECT_EQ(Operate(hSocket, hPlayer), 1);
@@ -167,8 +165,8 @@ TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
 
 TEST_F(A2Q6Test, TheSocketsDialogClosesAgainAndASocketWithoutRoomIsSkipped)
 {
-    const HUNIT hPlayer = Act2Player(0, kSocketLevel);
-    const HUNIT hSocket = Object(kSocketClass, kSocketLevel, 25, 20);
+    const HUNIT hPlayer = Act2Player(0, LEVEL_MIRAGE_SEA);
+    const HUNIT hSocket = Object(OBJECT_STAFF_SOCKET, LEVEL_MIRAGE_SEA, 25, 20);
     GiveItem(hPlayer, "hst");
     Operate(hSocket, hPlayer);
     ASSERT_EQ(UnitGetMode(hSocket), 1);
@@ -183,7 +181,7 @@ TEST_F(A2Q6Test, TheSocketsDialogClosesAgainAndASocketWithoutRoomIsSkipped)
     katest::ScopedRow<SMISSILESTATS> tRow(const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(338)));
     tRow->nRange = 0;
     const HUNIT hLoose =
-        SUnitAllocUnit(UNIT_OBJECT, kSocketClass, 0, 0, m_ptGame, nullptr, 0, OBJECTMODE_NEUTRAL, 0);
+        SUnitAllocUnit(UNIT_OBJECT, OBJECT_STAFF_SOCKET, 0, 0, m_ptGame, nullptr, 0, OBJECTMODE_NEUTRAL, 0);
     ASSERT_NE(hLoose, nullptr);
     A2Q6QuestItemPlaced(m_ptGame, hPlayer, hLoose);
     EXPECT_EQ(tLog.Count("stands in no room"), 1u);
@@ -196,11 +194,11 @@ TEST_F(A2Q6Test, TheSocketsDialogClosesAgainAndASocketWithoutRoomIsSkipped)
 
 TEST_F(A2Q6Test, TheKillTheServantsPortalAndTheClosingTalks)
 {
-    const HUNIT hMage = Act2Npc(201);
-    const HUNIT hCaptain = Act2Npc(210);
-    const HUNIT hServant = Act2Npc(251);
-    const HUNIT hElder = Act2Npc(177);
-    const HUNIT hHunter = Act2Player(0, kChamberLevel);
+    const HUNIT hMage = Act2Npc(MONSTER_CARAVAN_GUIDE);
+    const HUNIT hCaptain = Act2Npc(MONSTER_PALACE_GUARD);
+    const HUNIT hServant = Act2Npc(MONSTER_TOMB_SERVANT);
+    const HUNIT hElder = Act2Npc(MONSTER_APOTHECARY);
+    const HUNIT hHunter = Act2Player(0, LEVEL_CROWNLESS_CRYPT_5);
     const HUNIT hAway = Act2Player(1);
     for (const HUNIT hUnit : {hHunter, hAway})
     {
@@ -211,12 +209,12 @@ TEST_F(A2Q6Test, TheKillTheServantsPortalAndTheClosingTalks)
         }
     }
     Q()->bState = 2;
-    const HUNIT hPortalObject = Init(A2Q6ObjInitFunc38, kChamberLevel);
+    const HUNIT hPortalObject = Init(A2Q6ObjInitFunc38, LEVEL_CROWNLESS_CRYPT_5);
     EXPECT_EQ(UnitGetMode(hPortalObject), OBJECTMODE_NEUTRAL);
     EXPECT_FALSE(Marked(hHunter, hServant));
 
-    HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kChamberLevel));
-    ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 13));
+    HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(LEVEL_CROWNLESS_CRYPT_5));
+    ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A2_LAST));
     SentIds(UnitGetClient(hAway, __FILE__, __LINE__));
     QUESTSMonsterKilled(m_ptGame, hMonster, hHunter);
     EXPECT_EQ(Q()->bState, 3);
@@ -321,9 +319,9 @@ TEST_F(A2Q6Test, AFirstPlayerWhoPlacedTheStaffFindsTheWayOpen)
     Head()->bPickedSet = 0;
     QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
     EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A2_ITEMS, 9));
-    const HUNIT hChamber = Init(A2Q6ObjInitFunc37, kChamberLevel);
+    const HUNIT hChamber = Init(A2Q6ObjInitFunc37, LEVEL_CROWNLESS_CRYPT_5);
     EXPECT_EQ(UnitGetMode(hChamber), OBJECTMODE_OPENED);
-    const HUNIT hMarker = Init(A2Q6ObjInitFunc21, kSocketLevel);
+    const HUNIT hMarker = Init(A2Q6ObjInitFunc21, LEVEL_MIRAGE_SEA);
     EXPECT_EQ(UnitGetMode(hMarker), OBJECTMODE_OPENED);
     RunTimers(2);
     EXPECT_TRUE(A2Q6IsWayMade(m_ptGame));

@@ -66,8 +66,8 @@ TEST_F(A2Q7Test, TheLateHintOnlyBetweenTheChestAndTheLastQuest)
     {
         RemakeQuests();
         const HUNIT hPlayer = Act2Player();
-        Quest(10)->bState = tCase.bChestState;
-        Quest(13)->bState = tCase.bLastState;
+        Quest(QUESTID_A2_CHEST)->bState = tCase.bChestState;
+        Quest(QUESTID_A2_LAST)->bState = tCase.bLastState;
         if (tCase.bChestFlag)
         {
             QUESTSGameRecordSetFlag(m_ptGame, 11, 13);

@@ -21,9 +21,6 @@ namespace
 
 constexpr uint32_t CLIENT = 27;
 constexpr int32_t kTeller = 254;
-constexpr int32_t kChestClass = 345;
-constexpr LEVELID kTown = 75;
-constexpr LEVELID kChestLevel = 86;
 // Level 86's quest room (lvlprest 1131 to 1134) and the chest's spot in it.
 constexpr int32_t kRoomFirst = 1131;
 constexpr int32_t kRoomLast = 1134;
@@ -63,10 +60,10 @@ TEST_F(A3HostTest, AClientBringsTheBookFromItsChestToTheFortuneTeller)
     Enter(wGameId, "Reader");
     SetFlag(15, 0); // the second act is behind him
 
-    ASSERT_TRUE(WarpTo(kChestLevel));
-    ASSERT_TRUE(WarpIntoQuestRoom(kChestLevel, kRoomFirst, kRoomLast, kChestInRoom + 6, kChestInRoom))
+    ASSERT_TRUE(WarpTo(LEVEL_SWAMP_SHRINE));
+    ASSERT_TRUE(WarpIntoQuestRoom(LEVEL_SWAMP_SHRINE, kRoomFirst, kRoomLast, kChestInRoom + 6, kChestInRoom))
         << "level 86 has its quest room";
-    const uint32_t dwChest = FindUnit(UNIT_OBJECT, kChestClass);
+    const uint32_t dwChest = FindUnit(UNIT_OBJECT, OBJECT_A3_BOOK_CHEST);
     ASSERT_NE(dwChest, 0u) << "the quest room's chest was made with its room";
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwChest));
     SendUnitCommand(19, UNIT_OBJECT, dwChest);
@@ -79,17 +76,17 @@ TEST_F(A3HostTest, AClientBringsTheBookFromItsChestToTheFortuneTeller)
     ASSERT_TRUE(CarriesBook()) << "picked up";
     EXPECT_EQ(QuestState(15), 4);
 
-    ASSERT_TRUE(WarpTo(kTown)) << "arrived in the act's town";
+    ASSERT_TRUE(WarpTo(LEVEL_MOSSPORT)) << "arrived in the act's town";
     const int32_t nBefore = RewardStat();
     uint32_t dwTeller = 0;
-    ASSERT_TRUE(TalkTo(kTeller, kTown, &dwTeller)) << "the act-3 town places the fortune teller";
+    ASSERT_TRUE(TalkTo(kTeller, LEVEL_MOSSPORT, &dwTeller)) << "the act-3 town places the fortune teller";
     Say(dwTeller, 564);
     EXPECT_FALSE(CarriesBook()) << "handed in";
     EXPECT_TRUE(Flag(QUESTINDEX_A3_BOOK, 0));
     EXPECT_TRUE(Flag(QUESTINDEX_A3_BOOK, 13));
     EXPECT_EQ(QuestState(15), 5);
     EXPECT_EQ(RewardStat(), nBefore + 5);
-    ASSERT_TRUE(TalkTo(kTeller, kTown, &dwTeller));
+    ASSERT_TRUE(TalkTo(kTeller, LEVEL_MOSSPORT, &dwTeller));
     Say(dwTeller, 564);
     EXPECT_EQ(RewardStat(), nBefore + 5) << "once";
     EXPECT_TRUE(NextGameCarries("Reader", QUESTINDEX_A3_BOOK, 0)) << "the save carries the quest done";

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaGame/Ai/AiServices.h"
@@ -19,16 +20,15 @@ namespace
 {
 
 constexpr int32_t kGuide = 253;
-constexpr int32_t kSpotLevel = 78;
 
 class A3Q0Test : public katest::Act3Fixture
 {
 protected:
-    A3Q0Test() : Act3Fixture({kSpotLevel}) {}
+    A3Q0Test() : Act3Fixture({LEVEL_SALLOW_FEN}) {}
 
     HUNIT Spot(void (*pfnInit)(SOBJECTINITPARAM*))
     {
-        const HUNIT hSpot = Act3Object(pfnInit == A3Q0ObjInitFunc49 ? 343 : 344, kSpotLevel);
+        const HUNIT hSpot = Act3Object(pfnInit == A3Q0ObjInitFunc49 ? 343 : 344, LEVEL_SALLOW_FEN);
         InitObject(pfnInit, hSpot);
         return hSpot;
     }
@@ -45,7 +45,7 @@ TEST_F(A3Q0Test, EachGreetingByCharacterClassIsHeardOnce)
     for (const Case& tCase : {Case{252, 0, 491}, Case{252, 1, 490}, Case{254, 2, 502}, Case{255, 0, 514},
                               Case{264, 4, 479}, Case{245, 3, 458}, Case{297, 0, 453}})
     {
-        const HUNIT hPlayer = Act3Player(kAct3Town, tCase.nPlayerClass);
+        const HUNIT hPlayer = Act3Player(LEVEL_MOSSPORT, tCase.nPlayerClass);
         const HUNIT hNpc = Act3Npc(tCase.nNpc);
         ASSERT_NE(hNpc, nullptr) << tCase.nNpc;
         EXPECT_EQ(Offered(hPlayer, hNpc), std::vector<uint16_t>{tCase.wText}) << tCase.nNpc;
@@ -57,7 +57,7 @@ TEST_F(A3Q0Test, EachGreetingByCharacterClassIsHeardOnce)
 TEST_F(A3Q0Test, TheHarborCaptainIsMarkedUntilHisGreetingIsHeard)
 {
     const HUNIT hPlayer = Act3Player();
-    const HUNIT hCaptain = Act3Npc(245);
+    const HUNIT hCaptain = Act3Npc(MONSTER_HARBOR_CAPTAIN);
     EXPECT_TRUE(Marked(hPlayer, hCaptain));
     Say(hPlayer, hCaptain, 458);
     EXPECT_FALSE(Marked(hPlayer, hCaptain));
@@ -73,7 +73,7 @@ TEST_F(A3Q0Test, TheFirstTalkMovesTheGuideFromTheEarlySpotToTheLateOne)
     Spot(A3Q0ObjInitFunc50);
     EXPECT_EQ(Monsters(kGuide).size(), 1u) << "the late spot waits for the first talk";
 
-    const HUNIT hPlayer = Act3Player(kAct3Town, 1);
+    const HUNIT hPlayer = Act3Player(LEVEL_MOSSPORT, 1);
     EXPECT_EQ(Offered(hPlayer, vGuides[0]), std::vector<uint16_t>{466});
     Say(hPlayer, vGuides[0], 466);
     EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_GUIDE, 0));

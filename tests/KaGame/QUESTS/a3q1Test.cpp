@@ -19,7 +19,6 @@ namespace
 {
 
 constexpr int32_t kScholar = 254;
-constexpr int32_t kChestLevel = 79;
 constexpr uint32_t kBook = KaCode("bbb ");
 
 bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
@@ -30,7 +29,7 @@ bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
 class A3Q1Test : public katest::Act3Fixture
 {
 protected:
-    A3Q1Test() : Act3Fixture({78, kChestLevel}) {}
+    A3Q1Test() : Act3Fixture({78, LEVEL_THORNMAW_BRAKE}) {}
 
     // The book leaves the ground for the player's inventory.
     HUNIT PickUpBook(HUNIT hPlayer)
@@ -45,7 +44,7 @@ protected:
     }
     HUNIT OpenedChest(HUNIT hPlayer)
     {
-        const HUNIT hChest = Act3Object(1, kChestLevel);
+        const HUNIT hChest = Act3Object(OBJECT_OAK_DOOR, LEVEL_THORNMAW_BRAKE);
         EXPECT_EQ(Operate(A3Q1ObjOperateFunc28, hChest, hPlayer), 1);
         return hChest;
     }
@@ -53,21 +52,21 @@ protected:
 
 TEST_F(A3Q1Test, FromTheTalkToTheStatRewardOfEveryPlayerInTheAct)
 {
-    SQUESTINFO* pQuest = Quest(15);
+    SQUESTINFO* pQuest = Quest(QUESTID_A3_BOOK);
     const HUNIT hScholar = Act3Npc(kScholar);
     const HUNIT hBearer = Act3Player();
-    const HUNIT hFriend = Act3Player(kChestLevel);
-    const HUNIT hAway = PlayerIn(kTown);
+    const HUNIT hFriend = Act3Player(LEVEL_THORNMAW_BRAKE);
+    const HUNIT hAway = PlayerIn(LEVEL_HEARTHOLD);
     SetFlag(hAway, 15, 0);
 
-    ChangeLevel(hBearer, 78, kChestLevel);
+    ChangeLevel(hBearer, LEVEL_SALLOW_FEN, LEVEL_THORNMAW_BRAKE);
     EXPECT_EQ(pQuest->bState, 1);
     EXPECT_TRUE(Marked(hBearer, hScholar));
     Say(hBearer, hScholar, 549);
     EXPECT_EQ(pQuest->bState, 2);
     EXPECT_EQ(pQuest->bStatus, 1);
     EXPECT_TRUE(Flag(hFriend, QUESTINDEX_A3_BOOK, 2));
-    ChangeLevel(hBearer, kAct3Town, 78);
+    ChangeLevel(hBearer, LEVEL_MOSSPORT, LEVEL_SALLOW_FEN);
     EXPECT_EQ(pQuest->bState, 3);
 
     const HUNIT hChest = OpenedChest(hBearer);
@@ -75,7 +74,7 @@ TEST_F(A3Q1Test, FromTheTalkToTheStatRewardOfEveryPlayerInTheAct)
     EXPECT_EQ(UnitGetMode(hChest), OBJECTMODE_OPENED);
     EXPECT_EQ(Operate(A3Q1ObjOperateFunc28, hChest, hBearer), 1);
     EXPECT_EQ(Items(kBook).size(), 1u) << "the book drops once";
-    const HUNIT hReinit = Act3Object(1, kChestLevel);
+    const HUNIT hReinit = Act3Object(OBJECT_OAK_DOOR, LEVEL_THORNMAW_BRAKE);
     InitObject(QUESTSObjInitFunc23, hReinit);
     EXPECT_EQ(UnitGetMode(hReinit), OBJECTMODE_OPENED) << "a chest set up again comes opened";
 
@@ -125,7 +124,7 @@ TEST_F(A3Q1Test, TheLastCarrierLeavingShowsTheBookLostUntilACarrierJoins)
     {
         RemakeQuests();
         m_ptGame->bGameType = bType;
-        const HUNIT hCarrier = Act3Player(kChestLevel);
+        const HUNIT hCarrier = Act3Player(LEVEL_THORNMAW_BRAKE);
         const HUNIT hOther = Act3Player();
         OpenedChest(hCarrier);
         PickUpBook(hCarrier);
@@ -135,13 +134,13 @@ TEST_F(A3Q1Test, TheLastCarrierLeavingShowsTheBookLostUntilACarrierJoins)
 
         QUESTSPlayerEnterGame(m_ptGame, hCarrier, 0);
         EXPECT_EQ(StatusOf(15, hOther), 1) << int{bType};
-        EXPECT_EQ(Quest(15)->bStatus, 2);
+        EXPECT_EQ(Quest(QUESTID_A3_BOOK)->bStatus, 2);
     }
 }
 
 TEST_F(A3Q1Test, APlayerDoneWithTheQuestCannotOpenTheChest)
 {
-    const HUNIT hPlayer = Act3Player(kChestLevel);
+    const HUNIT hPlayer = Act3Player(LEVEL_THORNMAW_BRAKE);
     SetFlag(hPlayer, QUESTINDEX_A3_BOOK, 0);
     const HUNIT hChest = OpenedChest(hPlayer);
     EXPECT_EQ(hPlayer->wEventCode, 19);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act3Fixture.h"
 
@@ -16,7 +17,6 @@ namespace A3q2TestLocal
 namespace
 {
 
-constexpr int32_t kLevel = 77;
 constexpr int32_t kCaptain = 245;
 constexpr uint32_t kEye = KaCode("qey ");
 constexpr uint32_t kHeart = KaCode("qhr ");
@@ -28,11 +28,11 @@ constexpr uint32_t kGold = KaCode("gld ");
 class A3Q2Test : public katest::Act3Fixture
 {
 protected:
-    A3Q2Test() : Act3Fixture({kLevel}) {}
+    A3Q2Test() : Act3Fixture({LEVEL_WEBBED_COPSE}) {}
 
     HUNIT Carrying(std::initializer_list<const char*> tCodes)
     {
-        const HUNIT hPlayer = Act3Player(kLevel);
+        const HUNIT hPlayer = Act3Player(LEVEL_WEBBED_COPSE);
         for (const char* szCode : tCodes)
         {
             GiveItem(hPlayer, szCode);
@@ -60,7 +60,7 @@ TEST_F(A3Q2Test, TheCarriedPartsGiveTheStatus)
     };
     for (const Case& tCase : vCases)
     {
-        const HUNIT hPlayer = Act3Player(kLevel);
+        const HUNIT hPlayer = Act3Player(LEVEL_WEBBED_COPSE);
         for (const char* szCode : tCase.vCodes)
         {
             GiveItem(hPlayer, szCode);
@@ -75,11 +75,11 @@ TEST_F(A3Q2Test, TheCarriedPartsGiveTheStatus)
 
 TEST_F(A3Q2Test, TheCaptainTalksAboutEachItemOnce)
 {
-    SQUESTINFO* pQuest = Quest(16);
+    SQUESTINFO* pQuest = Quest(QUESTID_A3_ITEMS);
     const HUNIT hCaptain = Act3Npc(kCaptain);
-    const HUNIT hPlayer = Act3Player(kLevel);
+    const HUNIT hPlayer = Act3Player(LEVEL_WEBBED_COPSE);
     Say(hPlayer, hCaptain, 458); // the act's greeting heard
-    ChangeLevel(hPlayer, 76, kLevel);
+    ChangeLevel(hPlayer, LEVEL_QUAY_ROAD, LEVEL_WEBBED_COPSE);
     EXPECT_EQ(pQuest->bState, 1);
     const auto fnOffered = [&]
     {
@@ -104,8 +104,8 @@ TEST_F(A3Q2Test, TheCaptainTalksAboutEachItemOnce)
 
 TEST_F(A3Q2Test, TheChestsDropTheirPartForEachPlayerWhoNeedsItAndTheCubeMovesTheCounts)
 {
-    const HUNIT hFirst = Act3Player(kLevel);
-    Act3Player(kLevel);
+    const HUNIT hFirst = Act3Player(LEVEL_WEBBED_COPSE);
+    Act3Player(LEVEL_WEBBED_COPSE);
     struct Case
     {
         int32_t (*pfnOperate)(SOBJECTPARAM*);
@@ -115,7 +115,7 @@ TEST_F(A3Q2Test, TheChestsDropTheirPartForEachPlayerWhoNeedsItAndTheCubeMovesThe
     for (const Case& tCase : {Case{A3Q2ObjOperateFunc57, 346, kHeart}, Case{A3Q2ObjOperateFunc58, 347, kEye},
                               Case{A3Q2ObjOperateFunc59, 348, kBrain}})
     {
-        const HUNIT hChest = Act3Object(tCase.nClass, kLevel);
+        const HUNIT hChest = Act3Object(tCase.nClass, LEVEL_WEBBED_COPSE);
         EXPECT_EQ(Operate(tCase.pfnOperate, hChest, hFirst), 1);
         EXPECT_EQ(Items(tCase.dwCode).size(), 2u) << "one for each player";
         EXPECT_EQ(A3Q2CarrierCount(m_ptGame, tCase.dwCode), 2);
@@ -136,7 +136,7 @@ TEST_F(A3Q2Test, AChestOpenedWhenEveryoneHasItsPartDropsOnlyGoldAndTreasure)
 {
     const HUNIT hPlayer = Carrying({"qhr"});
     Carrying({"qf2"});
-    Operate(A3Q2ObjOperateFunc57, Act3Object(346, kLevel), hPlayer);
+    Operate(A3Q2ObjOperateFunc57, Act3Object(OBJECT_A3_HEART_CHEST, LEVEL_WEBBED_COPSE), hPlayer);
     EXPECT_EQ(Items(kHeart).size(), 1u) << "the one carried, none dropped";
     EXPECT_EQ(A3Q2CarrierCount(m_ptGame, kHeart), 0);
     EXPECT_GE(Items(kGold).size(), 5u);
@@ -144,25 +144,25 @@ TEST_F(A3Q2Test, AChestOpenedWhenEveryoneHasItsPartDropsOnlyGoldAndTreasure)
 
 TEST_F(A3Q2Test, PickingUpTheRestoredFlailSendsNoMessageAndShowsStatusSeven)
 {
-    const HUNIT hPlayer = Act3Player(kLevel);
+    const HUNIT hPlayer = Act3Player(LEVEL_WEBBED_COPSE);
     QUESTSItemPickedUp(m_ptGame, hPlayer, GiveItem(hPlayer, "qf2"));
-    EXPECT_EQ(Quest(16)->bStatus, 7);
+    EXPECT_EQ(Quest(QUESTID_A3_ITEMS)->bStatus, 7);
 }
 
 TEST_F(A3Q2Test, TheLeverOpensTheLinkedDoor)
 {
-    const HUNIT hPlayer = Act3Player(kLevel);
-    const HUNIT hDoor = Act3Object(352, kLevel);
+    const HUNIT hPlayer = Act3Player(LEVEL_WEBBED_COPSE);
+    const HUNIT hDoor = Act3Object(OBJECT_A3_SEALED_DOOR, LEVEL_WEBBED_COPSE);
     InitObject(A3Q2ObjInitFunc41, hDoor);
     EXPECT_EQ(UnitGetMode(hDoor), OBJECTMODE_NEUTRAL);
-    const HUNIT hLever = Act3Object(367, kLevel);
+    const HUNIT hLever = Act3Object(OBJECT_A3_SEAL_LEVER, LEVEL_WEBBED_COPSE);
     InitObject(A3Q2ObjInitFunc42, hLever);
     EXPECT_EQ(UnitGetMode(hLever), OBJECTMODE_NEUTRAL);
     EXPECT_EQ(Operate(A3Q2ObjOperateFunc45, hLever, hPlayer), 1);
     EXPECT_EQ(UnitGetMode(hLever), OBJECTMODE_OPERATING);
     QUESTSObjectHook(m_ptGame, hLever);
     EXPECT_EQ(UnitGetMode(hDoor), OBJECTMODE_OPENED) << "the lever's event opens the door";
-    const HUNIT hAgain = Act3Object(352, kLevel);
+    const HUNIT hAgain = Act3Object(OBJECT_A3_SEALED_DOOR, LEVEL_WEBBED_COPSE);
     InitObject(A3Q2ObjInitFunc41, hAgain);
     EXPECT_EQ(UnitGetMode(hAgain), OBJECTMODE_OPENED) << "set up again, the door stands open";
 }

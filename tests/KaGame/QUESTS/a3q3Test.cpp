@@ -17,8 +17,6 @@ namespace A3q3TestLocal
 namespace
 {
 
-constexpr int32_t kLevel = 78;
-constexpr int32_t kAltar = 349;
 constexpr int32_t kBossPoint = 350;
 constexpr uint32_t kDagger = KaCode("g33 ");
 constexpr uint32_t kRing = KaCode("rin ");
@@ -26,11 +24,11 @@ constexpr uint32_t kRing = KaCode("rin ");
 class A3Q3Test : public katest::Act3Fixture
 {
 protected:
-    A3Q3Test() : Act3Fixture({kLevel}) {}
+    A3Q3Test() : Act3Fixture({LEVEL_SALLOW_FEN}) {}
 
     HUNIT BossPoint()
     {
-        const size_t nRoom = RoomOf(kLevel) + 1;
+        const size_t nRoom = RoomOf(LEVEL_SALLOW_FEN) + 1;
         const HUNIT hPoint = PlaceAt(UNIT_OBJECT, kBossPoint, nRoom, CentreOf(nRoom).nX, CentreOf(nRoom).nY);
         InitObject(A3Q3ObjInitFunc25, hPoint);
         return hPoint;
@@ -65,9 +63,9 @@ TEST_F(A3Q3Test, APlayerWithTheRingOrTheHirelingCannotWakeTheAltar)
     for (const int nFlag : {7, 8, 0})
     {
         RemakeQuests();
-        const HUNIT hPlayer = Act3Player(kLevel);
+        const HUNIT hPlayer = Act3Player(LEVEL_SALLOW_FEN);
         SetFlag(hPlayer, QUESTINDEX_A3_DAGGER, nFlag);
-        const HUNIT hAltar = Act3Object(kAltar, kLevel);
+        const HUNIT hAltar = Act3Object(OBJECT_A3_ALTAR, LEVEL_SALLOW_FEN);
         EXPECT_EQ(Operate(A3Q3ObjOperateFunc31, hAltar, hPlayer), 1);
         EXPECT_EQ(hPlayer->wEventCode, 19) << nFlag;
         EXPECT_EQ(UnitGetMode(hAltar), OBJECTMODE_NEUTRAL) << nFlag;
@@ -79,14 +77,14 @@ TEST_F(A3Q3Test, APlayerWithTheRingOrTheHirelingCannotWakeTheAltar)
 
 TEST_F(A3Q3Test, TheBossCalledUpByTheBossPointsRoomDropsTheDagger)
 {
-    const HUNIT hPlayer = Act3Player(kLevel);
-    const HUNIT hAltar = Act3Object(kAltar, kLevel);
+    const HUNIT hPlayer = Act3Player(LEVEL_SALLOW_FEN);
+    const HUNIT hAltar = Act3Object(OBJECT_A3_ALTAR, LEVEL_SALLOW_FEN);
     Operate(A3Q3ObjOperateFunc31, hAltar, hPlayer);
     EXPECT_EQ(UnitGetMode(hAltar), OBJECTMODE_OPERATING);
     BossPoint();
     ASSERT_EQ(Bosses().size(), 1u) << "the room of the boss point calls him up";
     KillBossAndTakeDagger(hPlayer);
-    EXPECT_EQ(Quest(17)->bState, 4);
+    EXPECT_EQ(Quest(QUESTID_A3_DAGGER)->bState, 4);
     EXPECT_EQ(hPlayer->wEventCode, 65);
     RunTimers(10);
     EXPECT_EQ(Bosses().size(), 1u) << "the timer calls up no second boss";
@@ -94,9 +92,9 @@ TEST_F(A3Q3Test, TheBossCalledUpByTheBossPointsRoomDropsTheDagger)
 
 TEST_F(A3Q3Test, TheTimerCallsUpTheBossOnlyWithAPlayerNearTheBossPoint)
 {
-    const HUNIT hPlayer = Act3Player(kLevel);
+    const HUNIT hPlayer = Act3Player(LEVEL_SALLOW_FEN);
     BossPoint();
-    Operate(A3Q3ObjOperateFunc31, Act3Object(kAltar, kLevel), hPlayer);
+    Operate(A3Q3ObjOperateFunc31, Act3Object(OBJECT_A3_ALTAR, LEVEL_SALLOW_FEN), hPlayer);
     EXPECT_TRUE(Bosses().empty());
     RunTimers(10);
     ASSERT_EQ(Bosses().size(), 1u);
@@ -112,17 +110,17 @@ TEST_F(A3Q3Test, TheRingAndTheHirelingInEitherOrderCompleteTheQuest)
         {
             SUnitFreeUnit(m_ptGame, hOld);
         }
-        const HUNIT hPlayer = Act3Player(kLevel);
-        const HUNIT hSmith = Act3Npc(253);
-        const HUNIT hShaman = Act3Npc(255);
-        const HUNIT hDockMaster = Act3Npc(252);
-        ChangeLevel(hPlayer, kAct3Town, kLevel);
+        const HUNIT hPlayer = Act3Player(LEVEL_SALLOW_FEN);
+        const HUNIT hSmith = Act3Npc(MONSTER_HARBOR_SMITH);
+        const HUNIT hShaman = Act3Npc(MONSTER_REED_SHAMAN);
+        const HUNIT hDockMaster = Act3Npc(MONSTER_DOCK_MASTER);
+        ChangeLevel(hPlayer, LEVEL_MOSSPORT, LEVEL_SALLOW_FEN);
         EXPECT_TRUE(Marked(hPlayer, hSmith));
         Say(hPlayer, hSmith, 571);
-        EXPECT_EQ(Quest(17)->bStatus, 2);
+        EXPECT_EQ(Quest(QUESTID_A3_DAGGER)->bStatus, 2);
         EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_DAGGER, 3));
 
-        Operate(A3Q3ObjOperateFunc31, Act3Object(kAltar, kLevel), hPlayer);
+        Operate(A3Q3ObjOperateFunc31, Act3Object(OBJECT_A3_ALTAR, LEVEL_SALLOW_FEN), hPlayer);
         BossPoint();
         KillBossAndTakeDagger(hPlayer);
         EXPECT_EQ(StatusOf(17, hPlayer), 4);
@@ -133,7 +131,7 @@ TEST_F(A3Q3Test, TheRingAndTheHirelingInEitherOrderCompleteTheQuest)
         Say(hPlayer, hShaman, 587);
         EXPECT_EQ(ITEMSFindPlayerItemByCode(m_ptGame, hPlayer, kDagger), nullptr);
         EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A3_DAGGER, 6));
-        EXPECT_EQ(Quest(17)->bState, 5);
+        EXPECT_EQ(Quest(QUESTID_A3_DAGGER)->bState, 5);
         SUNITPOINT tPoint{};
         EXPECT_TRUE(A3Q3GetNpcPoint(m_ptGame, &tPoint)) << "the shaman walks once the talk ends";
 
@@ -155,7 +153,7 @@ TEST_F(A3Q3Test, TheRingAndTheHirelingInEitherOrderCompleteTheQuest)
 
 TEST_F(A3Q3Test, TheShamanOpensTheLinkedObjectAtTheEndOfHisWalk)
 {
-    const size_t nRoom = RoomOf(kAct3Town);
+    const size_t nRoom = RoomOf(LEVEL_MOSSPORT);
     const HUNIT hLinked = PlaceAt(UNIT_OBJECT, 351, nRoom, CentreOf(nRoom).nX, CentreOf(nRoom).nY);
     InitObject(A3Q3ObjInitFunc39, hLinked);
     EXPECT_EQ(UnitGetMode(hLinked), OBJECTMODE_NEUTRAL);

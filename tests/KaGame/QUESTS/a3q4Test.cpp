@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act3Fixture.h"
 
@@ -16,7 +17,6 @@ namespace A3q4TestLocal
 namespace
 {
 
-constexpr int32_t kLevel = 79;
 constexpr uint32_t kFigurine = KaCode("j34 ");
 constexpr uint32_t kGilded = KaCode("g34 ");
 constexpr uint32_t kPotion = KaCode("xyz ");
@@ -24,12 +24,13 @@ constexpr uint32_t kPotion = KaCode("xyz ");
 class A3Q4Test : public katest::Act3Fixture
 {
 protected:
-    A3Q4Test() : Act3Fixture({kLevel}) {}
+    A3Q4Test() : Act3Fixture({LEVEL_THORNMAW_BRAKE}) {}
 
     // A unique placed by the spawning code in the level's room.
-    HUNIT Unique(int32_t nClass = kMonsterClass)
+    HUNIT Unique(int32_t nClass = MONSTER_THRALL)
     {
-        const HUNIT hBoss = MonUniqueSpawnBoss(m_ptGame, Room(RoomOf(kLevel) + 1), nullptr, nClass, 0);
+        const HUNIT hBoss =
+            MonUniqueSpawnBoss(m_ptGame, Room(RoomOf(LEVEL_THORNMAW_BRAKE) + 1), nullptr, nClass, 0);
         EXPECT_NE(hBoss, nullptr);
         return hBoss;
     }
@@ -48,11 +49,11 @@ protected:
 
 TEST_F(A3Q4Test, TheFirstUniqueIsTheTargetAndItsFigurineIsExchangedForTheReward)
 {
-    SQUESTINFO* pQuest = Quest(18);
-    const HUNIT hPlayer = Act3Player(kLevel);
-    const HUNIT hCaptain = Act3Npc(245);
-    const HUNIT hScholar = Act3Npc(264);
-    const HUNIT hTeller = Act3Npc(254);
+    SQUESTINFO* pQuest = Quest(QUESTID_A3_FIGURINE);
+    const HUNIT hPlayer = Act3Player(LEVEL_THORNMAW_BRAKE);
+    const HUNIT hCaptain = Act3Npc(MONSTER_HARBOR_CAPTAIN);
+    const HUNIT hScholar = Act3Npc(MONSTER_OLD_SCHOLAR);
+    const HUNIT hTeller = Act3Npc(MONSTER_FORTUNE_TELLER);
     const HUNIT hTarget = Unique();
     const HUNIT hSecond = Unique();
     EXPECT_TRUE(LinkedTo18(hTarget));

@@ -4,6 +4,7 @@
 // flail wielded.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act3Fixture.h"
 
@@ -14,24 +15,20 @@ namespace A3q5TestLocal
 namespace
 {
 
-constexpr int32_t kTalkLevel = 82;
-constexpr int32_t kGateLevel = 100;
 constexpr int32_t kGateSide = 101;
 constexpr int32_t kGuardian = 366;
-constexpr int32_t kGate = 368;
-constexpr int32_t kGuardianSpot = 369;
 constexpr uint32_t kFlail = KaCode("qf1 ");
 constexpr uint32_t kRestored = KaCode("qf2 ");
 
 class A3Q5Test : public katest::Act3Fixture
 {
 protected:
-    A3Q5Test() : Act3Fixture({kTalkLevel, kGateLevel, kGateSide}) {}
+    A3Q5Test() : Act3Fixture({LEVEL_SILKSPINNER_HOLLOW, LEVEL_RUST_POOLS, kGateSide}) {}
 
     // The superunique of the row, placed by the spawning code in level 82.
     HUNIT Target(int32_t nRow)
     {
-        const size_t nRoom = RoomOf(kTalkLevel) + 1;
+        const size_t nRoom = RoomOf(LEVEL_SILKSPINNER_HOLLOW) + 1;
         const HUNIT hBoss =
             MonUniqueSpawnSuperUnique(m_ptGame, Room(nRoom), CentreOf(nRoom).nX, CentreOf(nRoom).nY, nRow);
         EXPECT_NE(hBoss, nullptr) << nRow;
@@ -39,16 +36,16 @@ protected:
     }
     bool Level100Closed(HUNIT hPlayer, int32_t nFrom)
     {
-        return QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, nFrom, kGateLevel) != 0;
+        return QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, nFrom, LEVEL_RUST_POOLS) != 0;
     }
 };
 
 TEST_F(A3Q5Test, TheTalkAndTheHuntWhereEachNewTargetIsOneMoreKill)
 {
-    SQUESTINFO* pQuest = Quest(19);
-    const HUNIT hPlayer = Act3Player(kTalkLevel);
-    const HUNIT hShaman = Act3Npc(255);
-    ChangeLevel(hPlayer, 81, kTalkLevel);
+    SQUESTINFO* pQuest = Quest(QUESTID_A3_HUNT);
+    const HUNIT hPlayer = Act3Player(LEVEL_SILKSPINNER_HOLLOW);
+    const HUNIT hShaman = Act3Npc(MONSTER_REED_SHAMAN);
+    ChangeLevel(hPlayer, LEVEL_TEMPLE_STEPS, LEVEL_SILKSPINNER_HOLLOW);
     EXPECT_EQ(pQuest->bState, 1);
     EXPECT_TRUE(Marked(hPlayer, hShaman));
     Say(hPlayer, hShaman, 594);
@@ -84,13 +81,14 @@ TEST_F(A3Q5Test, TheTalkAndTheHuntWhereEachNewTargetIsOneMoreKill)
 
 TEST_F(A3Q5Test, TheGateOpensLevel100OnItsSecondUseWithTheRestoredFlail)
 {
-    const HUNIT hPlayer = Act3Player(kTalkLevel);
+    const HUNIT hPlayer = Act3Player(LEVEL_SILKSPINNER_HOLLOW);
     const HUNIT hSide = Act3Player(kGateSide);
     EXPECT_TRUE(Level100Closed(hPlayer, 99));
     EXPECT_FALSE(Level100Closed(hSide, kGateSide)) << "the way from 101 is always open";
 
-    const size_t nRoom = RoomOf(kTalkLevel);
-    const HUNIT hSpot = PlaceAt(UNIT_OBJECT, kGuardianSpot, nRoom, CentreOf(nRoom).nX, CentreOf(nRoom).nY);
+    const size_t nRoom = RoomOf(LEVEL_SILKSPINNER_HOLLOW);
+    const HUNIT hSpot =
+        PlaceAt(UNIT_OBJECT, OBJECT_A3_GUARDIAN_SPOT, nRoom, CentreOf(nRoom).nX, CentreOf(nRoom).nY);
     InitObject(A3Q5ObjInitFunc60, hSpot);
     ASSERT_EQ(Monsters(kGuardian).size(), 1u);
     const HUNIT hGuardian = Monsters(kGuardian)[0];
@@ -98,7 +96,7 @@ TEST_F(A3Q5Test, TheGateOpensLevel100OnItsSecondUseWithTheRestoredFlail)
     InitObject(A3Q5ObjInitFunc60, hSpot);
     EXPECT_EQ(Monsters(kGuardian).size(), 1u) << "one guardian per game";
 
-    const HUNIT hGate = Act3Object(kGate, kTalkLevel);
+    const HUNIT hGate = Act3Object(OBJECT_A3_GATE, LEVEL_SILKSPINNER_HOLLOW);
     Operate(A3Q5ObjOperateFunc53, hGate, hPlayer);
     EXPECT_EQ(hPlayer->wEventCode, 19) << "without the restored flail in hand";
     hPlayer->wEventCode = 0;
@@ -115,7 +113,7 @@ TEST_F(A3Q5Test, TheGateOpensLevel100OnItsSecondUseWithTheRestoredFlail)
     EXPECT_EQ(ITEMSFindPlayerItemByCode(m_ptGame, hPlayer, kRestored), nullptr);
     EXPECT_EQ(UnitGetMode(hGuardian), MONMODE_DEATH) << "the guardian dies";
 
-    const HUNIT hAgain = Act3Object(kGate, kTalkLevel);
+    const HUNIT hAgain = Act3Object(OBJECT_A3_GATE, LEVEL_SILKSPINNER_HOLLOW);
     InitObject(A3Q5ObjInitFunc53, hAgain);
     EXPECT_EQ(UnitGetMode(hAgain), OBJECTMODE_OPENED) << "set up again, the gate stands open";
     Operate(A3Q5ObjOperateFunc53, hAgain, hPlayer);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaGame/Ai/AiThinkInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -18,18 +19,16 @@ namespace
 {
 
 constexpr int32_t kWalker = 368;
-constexpr int32_t kMarker = 131;
-constexpr int32_t kLevel = 78;
 
 class A3Q7Test : public katest::Act3Fixture
 {
 protected:
-    A3Q7Test() : Act3Fixture({kLevel}) {}
+    A3Q7Test() : Act3Fixture({LEVEL_SALLOW_FEN}) {}
 
     // The spot object in the middle of the level's first room, set up.
     HUNIT Walker()
     {
-        const size_t nRoom = RoomOf(kLevel);
+        const size_t nRoom = RoomOf(LEVEL_SALLOW_FEN);
         const SUNITPOINT tCentre = CentreOf(nRoom);
         const HUNIT hSpot = PlaceAt(UNIT_OBJECT, 373, nRoom, tCentre.nX - 4, tCentre.nY);
         InitObject(A3Q7ObjInitFunc43, hSpot);
@@ -43,9 +42,9 @@ protected:
 
 TEST_F(A3Q7Test, TheArrivalCreditsEveryPlayerInTheActOnce)
 {
-    const HUNIT hFirst = Act3Player(kLevel);
+    const HUNIT hFirst = Act3Player(LEVEL_SALLOW_FEN);
     const HUNIT hSecond = Act3Player();
-    const HUNIT hAway = PlayerIn(kTown);
+    const HUNIT hAway = PlayerIn(LEVEL_HEARTHOLD);
     const HUNIT hWalker = Walker();
     ASSERT_NE(hWalker, nullptr);
     SUNITPOINT tPoint{};
@@ -62,14 +61,14 @@ TEST_F(A3Q7Test, TheArrivalCreditsEveryPlayerInTheActOnce)
         EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A3_GUIDE, 0)) << "quest 14's flags are not touched";
     }
     EXPECT_FALSE(Flag(hAway, QUESTINDEX_A3_WALKER, 0));
-    const size_t nMarkers = Objects(kMarker);
+    const size_t nMarkers = Objects(OBJECT_ASH_MARKER);
     EXPECT_GE(nMarkers, 7u);
 
     A3Q7NpcReachedPoint(m_ptGame, hWalker);
     RunTimers(6);
-    EXPECT_EQ(Objects(kMarker), nMarkers) << "a report after the arrival does nothing";
-    EXPECT_EQ(Quest(28)->eFilter, QUESTINDEX_A3_GUIDE);
-    EXPECT_EQ(Quest(28)->bStatus, 0) << "quest 14's status byte stays its own";
+    EXPECT_EQ(Objects(OBJECT_ASH_MARKER), nMarkers) << "a report after the arrival does nothing";
+    EXPECT_EQ(Quest(QUESTID_A3_WALKER)->eFilter, QUESTINDEX_A3_GUIDE);
+    EXPECT_EQ(Quest(QUESTID_A3_WALKER)->bStatus, 0) << "the guide's status byte stays its own";
 }
 
 // The walker's think with its target 10 away: a first walk to his point,
@@ -77,7 +76,7 @@ TEST_F(A3Q7Test, TheArrivalCreditsEveryPlayerInTheActOnce)
 // once; a target 20 or more away only makes him wait.
 TEST_F(A3Q7Test, TheWalkerWalksInTwoStagesAndReportsHisArrivalOnce)
 {
-    const HUNIT hPlayer = Act3Player(kLevel);
+    const HUNIT hPlayer = Act3Player(LEVEL_SALLOW_FEN);
     const HUNIT hWalker = Walker();
     ASSERT_NE(hWalker, nullptr);
     SUNITPOINT tPoint{};
@@ -120,7 +119,7 @@ TEST_F(A3Q7Test, TheRingHoldsEightMarkersOnAnEvenDrawAndSevenOnAnOddOne)
         A3Q7NpcReachedPoint(m_ptGame, hWalker);
         NextDrawOdd(bOdd);
         RunTimers(4);
-        EXPECT_EQ(Objects(kMarker), bOdd ? 7u : 8u) << bOdd;
+        EXPECT_EQ(Objects(OBJECT_ASH_MARKER), bOdd ? 7u : 8u) << bOdd;
     }
 }
 
@@ -132,7 +131,7 @@ TEST_F(A3Q7Test, AFirstPlayerWhoHadTheArrivalKeepsTheWalkerAway)
     QUESTSInitGame(m_ptGame);
     QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
     EXPECT_TRUE(GameFlag(QUESTINDEX_A3_WALKER, 13));
-    const size_t nRoom = RoomOf(kLevel);
+    const size_t nRoom = RoomOf(LEVEL_SALLOW_FEN);
     const HUNIT hSpot = PlaceAt(UNIT_OBJECT, 373, nRoom, CentreOf(nRoom).nX - 4, CentreOf(nRoom).nY);
     InitObject(A3Q7ObjInitFunc43, hSpot);
     EXPECT_TRUE(Monsters(kWalker).empty());

@@ -5,6 +5,7 @@
 // skill points once.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaGame/GAME/Level.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
@@ -22,8 +23,6 @@ constexpr uint32_t CLIENT = 26;
 constexpr int32_t kKeeper = 367;
 constexpr int32_t kSpirit = 406;
 constexpr int32_t kLinkedClass = 256;
-constexpr LEVELID kTown = 103;
-constexpr LEVELID kField = 104;
 constexpr int32_t kSeed = 4401;
 
 class A4HostTest : public katest::QuestHostFixture
@@ -34,7 +33,8 @@ protected:
     int32_t SkillPoints()
     {
         int32_t nPoints = -1;
-        WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nPoints = StatsGetUnitBaseStat(hPlayer, 5, 0); });
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+                 { nPoints = StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0); });
         return nPoints;
     }
 };
@@ -44,16 +44,17 @@ TEST_F(A4HostTest, AClientTakesQuestTwentyTwoFromTheTalkToTheSkillPoints)
     FixSeed(kSeed);
     const uint16_t wGameId = m_tHost.CreateGame("Ashes");
     Enter(wGameId, "Seeker");
-    ASSERT_TRUE(WarpTo(kTown)) << "arrived in the fourth act";
+    ASSERT_TRUE(WarpTo(LEVEL_ASHEN_GATE)) << "arrived in the fourth act";
     const int32_t nPointsBefore = SkillPoints();
 
     uint32_t dwNpc = 0;
-    ASSERT_TRUE(TalkTo(kKeeper, kTown, &dwNpc)) << "the act-4 town places the gate keeper";
+    ASSERT_TRUE(TalkTo(kKeeper, LEVEL_ASHEN_GATE, &dwNpc)) << "the act-4 town places the gate keeper";
     Say(dwNpc, 670);
     EXPECT_EQ(QuestState(22), 2);
     // The quests hear of a trip out of town (the player stays in town, where
     // the rest of the quest is played).
-    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer) { QUESTSChangedLevel(ptGame, kTown, kField, hPlayer); });
+    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
+             { QUESTSChangedLevel(ptGame, LEVEL_ASHEN_GATE, LEVEL_CINDER_PLAINS, hPlayer); });
     EXPECT_EQ(QuestState(22), 3) << "the town was left";
 
     // The linked monster (its class links it) dies beside the player.
@@ -69,15 +70,15 @@ TEST_F(A4HostTest, AClientTakesQuestTwentyTwoFromTheTalkToTheSkillPoints)
     EXPECT_EQ(QuestState(22), 4);
     EXPECT_TRUE(Flag(QUESTINDEX_A4_CAPTAIN, 1));
     Step(100);
-    ASSERT_TRUE(TalkTo(kSpirit, kTown, &dwNpc)) << "the spirit appeared where the monster died";
+    ASSERT_TRUE(TalkTo(kSpirit, LEVEL_ASHEN_GATE, &dwNpc)) << "the spirit appeared where the monster died";
     Say(dwNpc, 675);
     EXPECT_TRUE(Flag(QUESTINDEX_A4_CAPTAIN, 5));
 
-    ASSERT_TRUE(TalkTo(kKeeper, kTown, &dwNpc));
+    ASSERT_TRUE(TalkTo(kKeeper, LEVEL_ASHEN_GATE, &dwNpc));
     Say(dwNpc, 676);
     EXPECT_TRUE(Flag(QUESTINDEX_A4_CAPTAIN, 0));
     EXPECT_EQ(SkillPoints(), nPointsBefore + 2);
-    ASSERT_TRUE(TalkTo(kKeeper, kTown, &dwNpc));
+    ASSERT_TRUE(TalkTo(kKeeper, LEVEL_ASHEN_GATE, &dwNpc));
     Say(dwNpc, 676);
     EXPECT_EQ(SkillPoints(), nPointsBefore + 2) << "once";
     Leave();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "tests/KaGame/QUESTS/Act4Fixture.h"
 
@@ -17,14 +18,13 @@ namespace
 {
 
 constexpr int32_t kCaptain = 367;
-constexpr int32_t kSmith = 408;
 
 class A4Q0Test : public katest::Act4Fixture
 {
 protected:
-    A4Q0Test() : Act4Fixture({kAct4Town, 104, kAct5Town}) {}
+    A4Q0Test() : Act4Fixture({LEVEL_ASHEN_GATE, 104, LEVEL_FROSTHOLD}) {}
 
-    HUNIT Act5Player(int32_t nClass) { return Act4Player(kAct5Town, nClass); }
+    HUNIT Act5Player(int32_t nClass) { return Act4Player(LEVEL_FROSTHOLD, nClass); }
 };
 
 TEST_F(A4Q0Test, QuestTwentyOneSpeaksOnceAndThenLosesItsMark)
@@ -40,8 +40,8 @@ TEST_F(A4Q0Test, QuestTwentyOneSpeaksOnceAndThenLosesItsMark)
     EXPECT_TRUE(Flag(hPlayer, 24, 0));
     const std::vector<uint16_t> vAfter = Offered(hPlayer, hNpc);
     EXPECT_EQ(std::find(vAfter.begin(), vAfter.end(), 664), vAfter.end());
-    EXPECT_EQ(Quest(21)->bState, 0);
-    EXPECT_EQ(Quest(21)->bStatus, 0);
+    EXPECT_EQ(Quest(QUESTID_A4_FIRST_WORD)->bState, 0);
+    EXPECT_EQ(Quest(QUESTID_A4_FIRST_WORD)->bStatus, 0);
 }
 
 TEST_F(A4Q0Test, QuestTwentyNineFollowsTheWorkAndTheEndOfTheGame)
@@ -58,7 +58,7 @@ TEST_F(A4Q0Test, QuestTwentyNineFollowsTheWorkAndTheEndOfTheGame)
         {-1, false, false, {668}, true}, {-1, false, true, {668}, true},  {1, false, false, {669}, true},
         {0, false, false, {669}, true},  {13, true, false, {669}, false}, {1, false, true, {}, true},
     };
-    const HUNIT hNpc = Act4Npc(kSmith);
+    const HUNIT hNpc = Act4Npc(MONSTER_ASH_SMITH);
     for (const Case& tCase : vCases)
     {
         RemakeQuests();
@@ -74,8 +74,8 @@ TEST_F(A4Q0Test, QuestTwentyNineFollowsTheWorkAndTheEndOfTheGame)
         if (tCase.bGameOver)
         {
             // The boss of quest 23 dies away from the player: the game is over.
-            const HUNIT hBoss = Act4Npc(243, 104);
-            ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 23));
+            const HUNIT hBoss = Act4Npc(MONSTER_ASH_LORD, LEVEL_CINDER_PLAINS);
+            ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A4_LAST));
             QUESTSMonsterKilled(m_ptGame, hBoss, nullptr);
         }
         const std::vector<uint16_t> vTexts = Offered(hPlayer, hNpc);
@@ -110,11 +110,11 @@ class A4Q0GreetingTest : public A4Q0Test, public testing::WithParamInterface<Gre
 TEST_P(A4Q0GreetingTest, TheActFiveGreetingsAndTheCaptainsWordStartQuestThirtyOne)
 {
     const GreetingCase& tCase = GetParam();
-    SQUESTINFO* pSiege = Quest(31);
+    SQUESTINFO* pSiege = Quest(QUESTID_A5_HUNT);
     ASSERT_NE(pSiege, nullptr);
     pSiege->bState = 0;
     pSiege->bInGame = 1;
-    const HUNIT hNpc = Act4Npc(tCase.nNpc, kAct5Town);
+    const HUNIT hNpc = Act4Npc(tCase.nNpc, LEVEL_FROSTHOLD);
     const HUNIT hPlayer = Act5Player(tCase.nPlayerClass);
     const std::vector<uint16_t> vTexts = Offered(hPlayer, hNpc);
     EXPECT_NE(std::find(vTexts.begin(), vTexts.end(), tCase.wOffered), vTexts.end());
@@ -139,14 +139,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(A4Q0Test, TheCaptainsWordLeavesQuestThirtyOneOutsideTheSetOrPastItsStart)
 {
-    const HUNIT hNpc = Act4Npc(513, kAct5Town);
+    const HUNIT hNpc = Act4Npc(MONSTER_MOUNTAIN_HEALER, LEVEL_FROSTHOLD);
     for (const auto& [bInGame, bState] : {std::pair{0, 0}, std::pair{1, 2}})
     {
         RemakeQuests();
-        SQUESTINFO* pSiege = Quest(31);
+        SQUESTINFO* pSiege = Quest(QUESTID_A5_HUNT);
         pSiege->bInGame = static_cast<uint8_t>(bInGame);
         pSiege->bState = static_cast<uint8_t>(bState);
-        Say(Act5Player(0), hNpc, 20037);
+        Say(Act5Player(LEVEL_ID_NONE), hNpc, 20037);
         EXPECT_EQ(pSiege->bState, bState);
     }
 }

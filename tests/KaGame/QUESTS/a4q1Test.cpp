@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act4Fixture.h"
@@ -20,7 +21,6 @@ namespace
 
 constexpr int32_t kCaptain = 367;
 constexpr int32_t kSpirit = 406;
-constexpr int32_t kKillLevel = 104;
 constexpr int32_t kSkillPoints = 5;
 
 bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
@@ -31,22 +31,22 @@ bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
 class A4Q1Test : public katest::Act4Fixture
 {
 protected:
-    A4Q1Test() : Act4Fixture({kAct4Town, kKillLevel}) {}
+    A4Q1Test() : Act4Fixture({LEVEL_ASHEN_GATE, LEVEL_CINDER_PLAINS}) {}
 
     HUNIT LinkedMonster()
     {
-        HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kKillLevel));
-        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 22));
+        HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, RoomOf(LEVEL_CINDER_PLAINS));
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A4_CAPTAIN));
         return hMonster;
     }
 };
 
 TEST_F(A4Q1Test, FromTheTalkToTwoSkillPointsForEachPlayerWhoTookPart)
 {
-    SQUESTINFO* pQuest = Quest(22);
+    SQUESTINFO* pQuest = Quest(QUESTID_A4_CAPTAIN);
     const HUNIT hCaptain = Act4Npc(kCaptain);
-    const HUNIT hFirst = Act4Player(kKillLevel);
-    const HUNIT hSecond = Act4Player(kKillLevel, 1);
+    const HUNIT hFirst = Act4Player(LEVEL_CINDER_PLAINS);
+    const HUNIT hSecond = Act4Player(LEVEL_CINDER_PLAINS, 1);
     const HUNIT hAway = Act4Player();
     EXPECT_EQ(pQuest->bState, 1);
     EXPECT_TRUE(Has(Offered(hFirst, hCaptain), 670));
@@ -56,7 +56,7 @@ TEST_F(A4Q1Test, FromTheTalkToTwoSkillPointsForEachPlayerWhoTookPart)
     EXPECT_EQ(pQuest->bStatus, 1) << "the end of the first talk";
     EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A4_CAPTAIN, 2));
 
-    ChangeLevel(hFirst, kAct4Town, kKillLevel);
+    ChangeLevel(hFirst, LEVEL_ASHEN_GATE, LEVEL_CINDER_PLAINS);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_TRUE(Flag(hAway, QUESTINDEX_A4_CAPTAIN, 3));
 
@@ -97,26 +97,26 @@ TEST_F(A4Q1Test, FromTheTalkToTwoSkillPointsForEachPlayerWhoTookPart)
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_EQ(pQuest->bStatus, 13);
     EXPECT_TRUE(GameFlag(QUESTINDEX_A4_CAPTAIN, 13));
-    EXPECT_EQ(Quest(24)->bState, 1) << "the chain passed to quest 24";
+    EXPECT_EQ(Quest(QUESTID_A4_STONE)->bState, 1) << "the chain passed on";
 
     // The word again gives nothing; a second player later gets his points
     // without the chain or the broadcast again.
     Say(hFirst, hCaptain, 676);
     EXPECT_EQ(StatsGetUnitBaseStat(hFirst, kSkillPoints, 0), 2);
-    Quest(24)->bState = 0;
+    Quest(QUESTID_A4_STONE)->bState = 0;
     pQuest->bStatus = 4;
     Say(hSecond, hCaptain, 676);
     EXPECT_EQ(StatsGetUnitBaseStat(hSecond, kSkillPoints, 0), 2);
     EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A4_CAPTAIN, 0));
-    EXPECT_EQ(Quest(24)->bState, 0);
+    EXPECT_EQ(Quest(QUESTID_A4_STONE)->bState, 0);
     EXPECT_EQ(pQuest->bStatus, 4);
     EXPECT_EQ(StatsGetUnitBaseStat(hAway, kSkillPoints, 0), 0);
 }
 
 TEST_F(A4Q1Test, AKillOutsideTheSetArmsTheTimerButGrantsNothing)
 {
-    SQUESTINFO* pQuest = Quest(22);
-    const HUNIT hPlayer = Act4Player(kKillLevel);
+    SQUESTINFO* pQuest = Quest(QUESTID_A4_CAPTAIN);
+    const HUNIT hPlayer = Act4Player(LEVEL_CINDER_PLAINS);
     pQuest->bInGame = 0;
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hPlayer);
     EXPECT_EQ(pQuest->bState, 4);
@@ -133,8 +133,8 @@ TEST_F(A4Q1Test, AKillOutsideTheSetArmsTheTimerButGrantsNothing)
 
 TEST_F(A4Q1Test, APlayerWithoutARoomIsPassedOverByTheCredit)
 {
-    const HUNIT hNear = Act4Player(kKillLevel);
-    const HUNIT hNowhere = Act4Player(kKillLevel);
+    const HUNIT hNear = Act4Player(LEVEL_CINDER_PLAINS);
+    const HUNIT hNowhere = Act4Player(LEVEL_CINDER_PLAINS);
     UnitRemoveFromRoomAny(hNowhere);
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), nullptr);
     EXPECT_TRUE(Flag(hNear, QUESTINDEX_A4_CAPTAIN, 13));
@@ -144,8 +144,8 @@ TEST_F(A4Q1Test, APlayerWithoutARoomIsPassedOverByTheCredit)
 
 TEST_F(A4Q1Test, TheSpiritLeavesOnlyWhenToldAndNoPlayerStandsWithinFour)
 {
-    const HUNIT hSpirit = Act4Npc(kSpirit, kKillLevel);
-    const HUNIT hPlayer = Act4Player(kKillLevel);
+    const HUNIT hSpirit = Act4Npc(kSpirit, LEVEL_CINDER_PLAINS);
+    const HUNIT hPlayer = Act4Player(LEVEL_CINDER_PLAINS);
     MoveTo(hPlayer, UnitGetPosX(hSpirit) + 30, UnitGetPosY(hSpirit));
     EXPECT_FALSE(A4Q1CanNpcLeave(m_ptGame, hSpirit)) << "not told yet";
     Say(hPlayer, hSpirit, 675);
@@ -160,7 +160,7 @@ TEST_F(A4Q1Test, TheSpiritLeavesOnlyWhenToldAndNoPlayerStandsWithinFour)
         ASSERT_EQ(UnitGetDistanceToUnit(hPlayer, hSpirit), nDistance);
         EXPECT_EQ(A4Q1CanNpcLeave(m_ptGame, hSpirit) != 0, bLeaves) << "distance " << nDistance;
     }
-    const HUNIT hOther = Act4Player(kAct4Town);
+    const HUNIT hOther = Act4Player(LEVEL_ASHEN_GATE);
     SetFlag(hPlayer, QUESTINDEX_A4_CAPTAIN, 13);
     A4Q1NotifyNpcLeave(m_ptGame);
     EXPECT_EQ(hPlayer->wEventCode, 74);
@@ -171,8 +171,8 @@ TEST_F(A4Q1Test, TheSpiritLeavesOnlyWhenToldAndNoPlayerStandsWithinFour)
 // dies in place at its think and the players are told once.
 TEST_F(A4Q1Test, TheToldSpiritLeavesAtItsThinkOnceAlone)
 {
-    const HUNIT hSpirit = Act4Npc(kSpirit, kKillLevel);
-    const HUNIT hPlayer = Act4Player(kKillLevel);
+    const HUNIT hSpirit = Act4Npc(kSpirit, LEVEL_CINDER_PLAINS);
+    const HUNIT hPlayer = Act4Player(LEVEL_CINDER_PLAINS);
     Say(hPlayer, hSpirit, 675);
     SetFlag(hPlayer, QUESTINDEX_A4_CAPTAIN, 13);
     MoveTo(hPlayer, UnitGetPosX(hSpirit) + 3, UnitGetPosY(hSpirit));
@@ -188,7 +188,7 @@ TEST_F(A4Q1Test, TheToldSpiritLeavesAtItsThinkOnceAlone)
 
 TEST_F(A4Q1Test, TheRaiserMovesTheStatusToTwoOnce)
 {
-    SQUESTINFO* pQuest = Quest(22);
+    SQUESTINFO* pQuest = Quest(QUESTID_A4_CAPTAIN);
     A4Q1AiRaiseStatus(m_ptGame);
     EXPECT_EQ(pQuest->bStatus, 2);
     pQuest->bStatus = 3;

@@ -27,8 +27,6 @@ namespace A4q2TestLocal
 namespace
 {
 
-constexpr int32_t kMarker = 131;
-constexpr int32_t kPortal = 566;
 constexpr int32_t kCaptain = 367;
 
 using PFNOPERATE = int32_t (*)(SOBJECTPARAM*);
@@ -36,7 +34,9 @@ using PFNOPERATE = int32_t (*)(SOBJECTPARAM*);
 class A4Q2Test : public katest::Act4Fixture
 {
 protected:
-    explicit A4Q2Test(bool bExpansion = false) : Act4Fixture({kAct4Town, kAct4Last}, bExpansion) {}
+    explicit A4Q2Test(bool bExpansion = false) : Act4Fixture({LEVEL_ASHEN_GATE, LEVEL_ASH_THRONE}, bExpansion)
+    {
+    }
 
     std::vector<HUNIT> Objects(int32_t nClass) const
     {
@@ -87,15 +87,15 @@ protected:
     // The markers call up their wardens.
     void WakeMarkers()
     {
-        for (const HUNIT hMarker : Objects(kMarker))
+        for (const HUNIT hMarker : Objects(OBJECT_ASH_MARKER))
         {
             QUESTSObjectHook(m_ptGame, hMarker);
         }
     }
     void KillLinked(HUNIT hKiller)
     {
-        const HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, CentreRoom());
-        ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 23));
+        const HUNIT hMonster = Place(UNIT_MONSTER, MONSTER_THRALL, CentreRoom());
+        ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, QUESTID_A4_LAST));
         QUESTSMonsterKilled(m_ptGame, hMonster, hKiller);
     }
     void InitSpawnPoint()
@@ -148,8 +148,8 @@ protected:
 
 TEST_F(A4Q2Test, SwitchesAndWardensInAnyOrderClearTheLevelEvenAfterMoreLinkedDeaths)
 {
-    const HUNIT hKiller = Act4Player(kAct4Last);
-    const HUNIT hFoe = Place(UNIT_MONSTER, kMonsterClass, CentreRoom());
+    const HUNIT hKiller = Act4Player(LEVEL_ASH_THRONE);
+    const HUNIT hFoe = Place(UNIT_MONSTER, MONSTER_THRALL, CentreRoom());
     EXPECT_FALSE(A4Q2IsSpawnBlocked(m_ptGame));
     Operate(A4Q2ObjOperateFunc52, Switch(392));
     Operate(A4Q2ObjOperateFunc54, Switch(394));
@@ -157,7 +157,7 @@ TEST_F(A4Q2Test, SwitchesAndWardensInAnyOrderClearTheLevelEvenAfterMoreLinkedDea
     KillLinked(hKiller);
     Operate(A4Q2ObjOperateFunc55, Switch(395));
     Operate(A4Q2ObjOperateFunc56, Switch(396));
-    ASSERT_EQ(Objects(kMarker).size(), 3u);
+    ASSERT_EQ(Objects(OBJECT_ASH_MARKER).size(), 3u);
     WakeMarkers();
     std::vector<HUNIT> vWardens = Wardens();
     ASSERT_EQ(vWardens.size(), 3u);
@@ -181,7 +181,7 @@ TEST_F(A4Q2Test, SwitchesAndWardensInAnyOrderClearTheLevelEvenAfterMoreLinkedDea
 
 TEST_F(A4Q2Test, TheBossWaitsForItsSpawnPointAndSwitchesWorkOnce)
 {
-    const HUNIT hKiller = Act4Player(kAct4Last);
+    const HUNIT hKiller = Act4Player(LEVEL_ASH_THRONE);
     const HUNIT hUsed = Switch(392, 1);
     Operate(A4Q2ObjOperateFunc52, hUsed);
     EXPECT_EQ(UnitGetMode(hUsed), OBJECTMODE_OPERATING);
@@ -199,16 +199,16 @@ TEST_F(A4Q2Test, TheBossWaitsForItsSpawnPointAndSwitchesWorkOnce)
 // monsters, though its region is full; before the clearing a room does.
 TEST_F(A4Q2Test, AClearedLevelIsNotPopulatedAgain)
 {
-    auto* ptLevelRow = const_cast<SLEVELDATA*>(DataTablesGetLevelData(kAct4Last));
+    auto* ptLevelRow = const_cast<SLEVELDATA*>(DataTablesGetLevelData(LEVEL_ASH_THRONE));
     const katest::ScopedRow<SLEVELDATA> tLevel(ptLevelRow);
-    auto* ptClassRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+    auto* ptClassRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     const katest::ScopedRow<SMONSTERSTATS> tClass(ptClassRow);
     ptClassRow->dwFlags |= 1u << MONSTATSFLAG_ISSPAWN;
     ptClassRow->nRarity = 1;
     ptClassRow->nMinGrp = 1;
     ptClassRow->nMaxGrp = 2;
-    ptLevelRow->nMon[0] = static_cast<int16_t>(kMonsterClass);
-    ptLevelRow->nNMon[0] = static_cast<int16_t>(kMonsterClass);
+    ptLevelRow->nMon[0] = static_cast<int16_t>(MONSTER_THRALL);
+    ptLevelRow->nNMon[0] = static_cast<int16_t>(MONSTER_THRALL);
     ptLevelRow->nMonCount = 1;
     ptLevelRow->nNMonCount = 1;
     ptLevelRow->nUMonCount = 0;
@@ -228,13 +228,13 @@ TEST_F(A4Q2Test, AClearedLevelIsNotPopulatedAgain)
         int32_t nMonsters = 0;
         for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr; hUnit = hUnit->ptRoomNext)
         {
-            nMonsters += UnitGetType(hUnit) == UNIT_MONSTER && UnitGetClass(hUnit) == kMonsterClass ? 1 : 0;
+            nMonsters += UnitGetType(hUnit) == UNIT_MONSTER && UnitGetClass(hUnit) == MONSTER_THRALL ? 1 : 0;
         }
         return nMonsters;
     };
-    EXPECT_GT(fnPopulated(RoomOf(kAct4Last)), 0);
-    ClearTheLevel(Act4Player(kAct4Last));
-    EXPECT_EQ(fnPopulated(RoomOf(kAct4Last) + 1), 0);
+    EXPECT_GT(fnPopulated(RoomOf(LEVEL_ASH_THRONE)), 0);
+    ClearTheLevel(Act4Player(LEVEL_ASH_THRONE));
+    EXPECT_EQ(fnPopulated(RoomOf(LEVEL_ASH_THRONE) + 1), 0);
 }
 
 // A room of the cleared level brought back from storage gets back its dead
@@ -243,7 +243,7 @@ TEST_F(A4Q2Test, AClearedLevelRestoresNoLivingMonster)
 {
     const auto fnStoreAndRestore = [this](size_t nRoom)
     {
-        for (const int32_t nClass : {kMonsterClass, MONSTER_ASH_LORD})
+        for (const int32_t nClass : {MONSTER_THRALL, MONSTER_ASH_LORD})
         {
             const HUNIT hUnit = Place(UNIT_MONSTER, nClass, nRoom);
             SUnitInactiveStoreUnit(m_ptGame, hUnit);
@@ -255,7 +255,8 @@ TEST_F(A4Q2Test, AClearedLevelRestoresNoLivingMonster)
         {
             // The wardens and their groups stand in the level too.
             const int32_t nClass = UnitGetClass(hUnit);
-            if (UnitGetType(hUnit) == UNIT_MONSTER && (nClass == kMonsterClass || nClass == MONSTER_ASH_LORD))
+            if (UnitGetType(hUnit) == UNIT_MONSTER &&
+                (nClass == MONSTER_THRALL || nClass == MONSTER_ASH_LORD))
             {
                 vClasses.push_back(nClass);
             }
@@ -263,24 +264,25 @@ TEST_F(A4Q2Test, AClearedLevelRestoresNoLivingMonster)
         std::sort(vClasses.begin(), vClasses.end());
         return vClasses;
     };
-    EXPECT_EQ(fnStoreAndRestore(RoomOf(kAct4Last)), (std::vector<int32_t>{kMonsterClass, MONSTER_ASH_LORD}));
-    ClearTheLevel(Act4Player(kAct4Last));
-    EXPECT_EQ(fnStoreAndRestore(RoomOf(kAct4Last) + 1), std::vector<int32_t>{MONSTER_ASH_LORD});
+    EXPECT_EQ(fnStoreAndRestore(RoomOf(LEVEL_ASH_THRONE)),
+              (std::vector<int32_t>{MONSTER_THRALL, MONSTER_ASH_LORD}));
+    ClearTheLevel(Act4Player(LEVEL_ASH_THRONE));
+    EXPECT_EQ(fnStoreAndRestore(RoomOf(LEVEL_ASH_THRONE) + 1), std::vector<int32_t>{MONSTER_ASH_LORD});
 }
 
 TEST_F(A4Q2Test, AMarkerSpotInNoRoomIsDropped)
 {
     // A marker switch at the north-west corner of the level: its spot lies
     // north of every room.
-    const HROOM hCorner = Room(RoomOf(kAct4Last));
-    const HUNIT hSwitch =
-        PlaceAt(UNIT_OBJECT, 394, RoomOf(kAct4Last), hCorner->tCoords.nX + 20, hCorner->tCoords.nY + 4);
+    const HROOM hCorner = Room(RoomOf(LEVEL_ASH_THRONE));
+    const HUNIT hSwitch = PlaceAt(UNIT_OBJECT, 394, RoomOf(LEVEL_ASH_THRONE), hCorner->tCoords.nX + 20,
+                                  hCorner->tCoords.nY + 4);
     Operate(A4Q2ObjOperateFunc54, hSwitch);
-    EXPECT_TRUE(Objects(kMarker).empty());
+    EXPECT_TRUE(Objects(OBJECT_ASH_MARKER).empty());
     EXPECT_EQ(UnitGetMode(hSwitch), OBJECTMODE_NEUTRAL);
     // A marker standing on no marker spot calls up nothing.
-    const HUNIT hStray =
-        PlaceAt(UNIT_OBJECT, kMarker, CentreRoom(), CentreOf(CentreRoom()).nX, CentreOf(CentreRoom()).nY);
+    const HUNIT hStray = PlaceAt(UNIT_OBJECT, OBJECT_ASH_MARKER, CentreRoom(), CentreOf(CentreRoom()).nX,
+                                 CentreOf(CentreRoom()).nY);
     QUESTSObjectHook(m_ptGame, hStray);
     EXPECT_TRUE(Wardens().empty());
 }
@@ -289,8 +291,8 @@ TEST_F(A4Q2Test, TheBossesDeathEndsAClassicGameOnTheClockAfterTheTimerWalk)
 {
     SCLIENT* ptNearClient = nullptr;
     SCLIENT* ptTownClient = nullptr;
-    const HUNIT hNear = Act4Player(kAct4Last, 0, &ptNearClient);
-    const HUNIT hTown = Act4Player(kAct4Town, 1, &ptTownClient);
+    const HUNIT hNear = Act4Player(LEVEL_ASH_THRONE, 0, &ptNearClient);
+    const HUNIT hTown = Act4Player(LEVEL_ASHEN_GATE, 1, &ptTownClient);
     const HUNIT hBoss = BossAfterSpawn(hNear);
     ASSERT_NE(hBoss, nullptr);
     EXPECT_FALSE(A4Q2TestTradeLock(m_ptGame, hNear));
@@ -299,7 +301,7 @@ TEST_F(A4Q2Test, TheBossesDeathEndsAClassicGameOnTheClockAfterTheTimerWalk)
 
     QUESTSMonsterKilled(m_ptGame, hBoss, hNear);
     EXPECT_TRUE(A4Q2TestTradeLock(m_ptGame, hNear)) << "trade locks at the death";
-    EXPECT_EQ(Quest(23)->bStatus, 13);
+    EXPECT_EQ(Quest(QUESTID_A4_LAST)->bStatus, 13);
     for (const int nFlag : {0, 13, 6, 7})
     {
         EXPECT_TRUE(Flag(hNear, QUESTINDEX_A4_LAST, nFlag)) << nFlag;
@@ -341,7 +343,7 @@ TEST_F(A4Q2Test, TradeLocksWithoutTheQuestOrAfterTheEnd)
 {
     const HUNIT hPlayer = Act4Player();
     EXPECT_FALSE(A4Q2TestTradeLock(m_ptGame, hPlayer));
-    Quest(23)->pData = nullptr;
+    Quest(QUESTID_A4_LAST)->pData = nullptr;
     EXPECT_TRUE(A4Q2TestTradeLock(m_ptGame, hPlayer)) << "a classic game without the quest";
     EXPECT_FALSE(A4Q2IsSpawnBlocked(m_ptGame));
     m_ptGame->dwExpansion = 1;
@@ -351,9 +353,9 @@ TEST_F(A4Q2Test, TradeLocksWithoutTheQuestOrAfterTheEnd)
 TEST_F(A4Q2ExpansionTest, TheBossesDeathSavesOnlyAndTheCaptainOpensThePortal)
 {
     SCLIENT* ptClient = nullptr;
-    const HUNIT hNear = Act4Player(kAct4Last, 0, &ptClient);
+    const HUNIT hNear = Act4Player(LEVEL_ASH_THRONE, 0, &ptClient);
     const HUNIT hBoss = Place(UNIT_MONSTER, MONSTER_ASH_LORD, CentreRoom());
-    ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 23));
+    ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, QUESTID_A4_LAST));
     QUESTSMonsterKilled(m_ptGame, hBoss, hNear);
     EXPECT_FALSE(A4Q2TestTradeLock(m_ptGame, hNear));
     EXPECT_TRUE(Flag(hNear, QUESTINDEX_A4_LAST, 0));
@@ -369,12 +371,12 @@ TEST_F(A4Q2ExpansionTest, TheBossesDeathSavesOnlyAndTheCaptainOpensThePortal)
     EXPECT_TRUE(Marked(hTalker, hCaptain));
     Say(hTalker, hCaptain, 20000);
     EXPECT_TRUE(Flag(hTalker, QUESTINDEX_A4_LAST, 9));
-    EXPECT_EQ(Objects(kPortal).size(), 1u);
+    EXPECT_EQ(Objects(OBJECT_ASH_PORTAL).size(), 1u);
     Say(hTalker, hCaptain, 20000);
-    EXPECT_EQ(Objects(kPortal).size(), 1u) << "one portal a game";
+    EXPECT_EQ(Objects(OBJECT_ASH_PORTAL).size(), 1u) << "one portal a game";
 
     const HUNIT hStranger = Act4Player();
-    Operate(A4Q2ObjOperateFunc73, Objects(kPortal).front(), hStranger);
+    Operate(A4Q2ObjOperateFunc73, Objects(OBJECT_ASH_PORTAL).front(), hStranger);
     EXPECT_EQ(hStranger->wEventCode, 19);
     EXPECT_FALSE(Flag(hStranger, 28, 0));
 }

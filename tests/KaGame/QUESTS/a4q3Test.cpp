@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -20,9 +21,6 @@ namespace A4q3TestLocal
 namespace
 {
 
-constexpr int32_t kSmith = 246;
-constexpr int32_t kWorkObject = 376;
-constexpr int32_t kLevel = 105;
 constexpr uint32_t kStone = KaCode("mss ");
 constexpr uint32_t kHammer = KaCode("hfh ");
 
@@ -41,7 +39,10 @@ bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
 class A4Q3Test : public katest::Act4Fixture
 {
 protected:
-    explicit A4Q3Test(bool bExpansion = false) : Act4Fixture({kAct4Town, kLevel}, bExpansion) {}
+    explicit A4Q3Test(bool bExpansion = false)
+        : Act4Fixture({LEVEL_ASHEN_GATE, LEVEL_SLAG_VALLEY}, bExpansion)
+    {
+    }
 
     int32_t Operate(HUNIT hObject, HUNIT hPlayer)
     {
@@ -73,9 +74,9 @@ protected:
     // mode 2 for the strikes.
     HUNIT OpenedObject(HUNIT hPlayer)
     {
-        const HUNIT hSmith = Act4Npc(kSmith);
+        const HUNIT hSmith = Act4Npc(MONSTER_SKY_WARDEN);
         Say(hPlayer, hSmith, 679);
-        const HUNIT hObject = Act4Object(kWorkObject, kLevel);
+        const HUNIT hObject = Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY);
         Operate(hObject, hPlayer);
         UnitSetMode(hObject, OBJECTMODE_OPENED);
         return hObject;
@@ -99,12 +100,12 @@ protected:
 
 TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
 {
-    SQUESTINFO* pQuest = Quest(24);
+    SQUESTINFO* pQuest = Quest(QUESTID_A4_STONE);
     pQuest->bState = 1;
-    const HUNIT hSmith = Act4Npc(kSmith);
-    const HUNIT hFirst = Act4Player(kLevel);
-    const HUNIT hSecond = Act4Player(kLevel, 1);
-    const HUNIT hThird = Act4Player(kLevel, 2);
+    const HUNIT hSmith = Act4Npc(MONSTER_SKY_WARDEN);
+    const HUNIT hFirst = Act4Player(LEVEL_SLAG_VALLEY);
+    const HUNIT hSecond = Act4Player(LEVEL_SLAG_VALLEY, 1);
+    const HUNIT hThird = Act4Player(LEVEL_SLAG_VALLEY, 2);
     const HUNIT hAway = Act4Player();
     Party({hFirst, hSecond, hThird});
     EXPECT_TRUE(Marked(hFirst, hSmith));
@@ -115,7 +116,7 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
     EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A4_STONE, 5));
     EXPECT_FALSE(Marked(hFirst, hSmith));
 
-    const HUNIT hObject = Act4Object(kWorkObject, kLevel);
+    const HUNIT hObject = Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY);
     EXPECT_EQ(Operate(hObject, hSecond), 1);
     EXPECT_EQ(hSecond->wEventCode, 19) << "no stone";
     EXPECT_EQ(UnitGetMode(hObject), OBJECTMODE_NEUTRAL);
@@ -166,15 +167,15 @@ TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
     Say(hFirst, hSmith, 680);
     EXPECT_TRUE(Flag(hFirst, QUESTINDEX_A4_STONE, 0));
     EXPECT_EQ(pQuest->bState, 5);
-    EXPECT_EQ(Quest(23)->bState, 1) << "the chain passed to quest 23";
+    EXPECT_EQ(Quest(QUESTID_A4_LAST)->bState, 1) << "the chain passed on";
 }
 
 TEST_F(A4Q3Test, StrikesCountPerGameAndTheObjectComesBackInItsMode)
 {
-    SQUESTINFO* pQuest = Quest(24);
+    SQUESTINFO* pQuest = Quest(QUESTID_A4_STONE);
     pQuest->bState = 1;
-    const HUNIT hFirst = Act4Player(kLevel);
-    const HUNIT hSecond = Act4Player(kLevel, 1);
+    const HUNIT hFirst = Act4Player(LEVEL_SLAG_VALLEY);
+    const HUNIT hSecond = Act4Player(LEVEL_SLAG_VALLEY, 1);
     const HUNIT hObject = OpenedObject(hFirst);
     Wield(hFirst, "hfh");
     Wield(hSecond, "hfh");
@@ -186,24 +187,24 @@ TEST_F(A4Q3Test, StrikesCountPerGameAndTheObjectComesBackInItsMode)
     EXPECT_TRUE(Flag(hFirst, QUESTINDEX_A4_STONE, 14));
 
     // Made again (its room reloaded): in its stored mode; out of the set: 3.
-    EXPECT_EQ(UnitGetMode(Act4Object(kWorkObject, kLevel)), OBJECTMODE_SPECIAL1);
+    EXPECT_EQ(UnitGetMode(Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY)), OBJECTMODE_SPECIAL1);
     RemakeQuests();
-    Quest(24)->bInGame = 0;
-    EXPECT_EQ(UnitGetMode(Act4Object(kWorkObject, kLevel)), OBJECTMODE_SPECIAL1);
-    const HUNIT hFresh = Act4Object(kWorkObject, kLevel);
+    Quest(QUESTID_A4_STONE)->bInGame = 0;
+    EXPECT_EQ(UnitGetMode(Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY)), OBJECTMODE_SPECIAL1);
+    const HUNIT hFresh = Act4Object(OBJECT_ASH_FORGE, LEVEL_SLAG_VALLEY);
     SOBJECTINITPARAM tInit{};
     tInit.ptGame = m_ptGame;
     tInit.hObject = hFresh;
-    Quest(24)->bInGame = 1;
+    Quest(QUESTID_A4_STONE)->bInGame = 1;
     A4Q3ObjInitFunc48(&tInit);
     EXPECT_EQ(UnitGetMode(hFresh), OBJECTMODE_NEUTRAL);
 }
 
 TEST_F(A4Q3ExpansionTest, TheLastWaveIsFollowedByOneRune)
 {
-    SQUESTINFO* pQuest = Quest(24);
+    SQUESTINFO* pQuest = Quest(QUESTID_A4_STONE);
     pQuest->bState = 1;
-    const HUNIT hStriker = Act4Player(kLevel);
+    const HUNIT hStriker = Act4Player(LEVEL_SLAG_VALLEY);
     const HUNIT hObject = OpenedObject(hStriker);
     Wield(hStriker, "hfh");
     StrikeThreeTimes(hObject, hStriker);

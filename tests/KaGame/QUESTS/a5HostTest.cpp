@@ -6,6 +6,7 @@
 // the entry into an expansion game.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/GAME/Game.h"
@@ -24,10 +25,7 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 27;
-constexpr int32_t kChronicler = 512;
-constexpr int32_t kPortalClass = 60;
 constexpr int32_t kLinkedClass = 2; // an enabled monster; the test links it
-constexpr LEVELID kTown = 109;
 constexpr int32_t kSeed = 5401;
 
 class A5HostTest : public katest::QuestHostFixture
@@ -64,7 +62,7 @@ protected:
                     for (HUNIT hUnit = ptGame->ptUnitLists[UNIT_OBJECT][nList]; hUnit != nullptr;
                          hUnit = SUnitGetNextUnit(hUnit))
                     {
-                        nCount += UnitGetClass(hUnit) == kPortalClass ? 1 : 0;
+                        nCount += UnitGetClass(hUnit) == OBJECT_LASTING_PORTAL ? 1 : 0;
                     }
                 }
             });
@@ -77,13 +75,13 @@ TEST_F(A5HostTest, AClientTakesQuestThirtyFourFromTheTalkToTheKill)
     FixSeed(kSeed);
     const uint16_t wGameId = m_tHost.CreateGame("Summit");
     Enter(wGameId, "Climber");
-    ASSERT_TRUE(WarpTo(kTown)) << "arrived in the fifth act";
+    ASSERT_TRUE(WarpTo(LEVEL_FROSTHOLD)) << "arrived in the fifth act";
     // The town's camp made the runesmith.
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 511, kTown), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_RUNESMITH, LEVEL_FROSTHOLD), 0u);
     SetFlag(37, 0);
-    WithGame([&](SGAMEDATA* ptGame, HUNIT) { QUESTSGetQuestInfo(ptGame, 34)->bState = 1; });
+    WithGame([&](SGAMEDATA* ptGame, HUNIT) { QUESTSGetQuestInfo(ptGame, QUESTID_A5_PORTAL)->bState = 1; });
 
-    const uint32_t dwChronicler = SpawnBeside(kChronicler, 0);
+    const uint32_t dwChronicler = SpawnBeside(MONSTER_CHRONICLER, 0);
     ASSERT_TRUE(TalkTo(dwChronicler));
     const int32_t nPortals = Portals();
     Say(dwChronicler, 20137);
@@ -133,7 +131,7 @@ TEST_F(A5HostTest, EnteringAnExpansionGameAppliesTheRewardStatsOnce)
     const auto fnResistance = [&]
     {
         int32_t nValue = -1;
-        WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nValue = StatsGetUnitStat(hPlayer, 39, 0); });
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nValue = StatsGetUnitStat(hPlayer, STAT_FIRE_RESIST, 0); });
         return nValue;
     };
     EXPECT_EQ(fnResistance(), 20);

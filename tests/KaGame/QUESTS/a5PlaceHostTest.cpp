@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/Level.h"
@@ -30,7 +31,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 28;
-constexpr LEVELID kTown = 109;
 constexpr int32_t kSeed = 5403;
 constexpr uint32_t kNoNpc = 0xFFFFFFFF; // a word answering an object's text
 
@@ -44,7 +44,7 @@ protected:
     {
         FixSeed(kSeed);
         Enter(m_tHost.CreateGame(pszGame), "Climber");
-        ASSERT_TRUE(WarpTo(kTown)) << "arrived in the fifth act";
+        ASSERT_TRUE(WarpTo(LEVEL_FROSTHOLD)) << "arrived in the fifth act";
     }
 
     // The monsters of the class within the distance of the unit.
@@ -161,25 +161,25 @@ TEST_F(A5PlaceHostTest, EveryQuestObjectOfTheActsLevelsIsMadeInItsLevel)
         int32_t nClass;
         const char* pszWhat;
     } atPlaces[] = {
-        {110, UNIT_MONSTER, nSuperUnique42, "the superunique of the runesmith's hunt"},
-        {111, UNIT_OBJECT, 477, "a captive pen"},
-        {111, UNIT_MONSTER, 434, "its jailer"},
-        {114, UNIT_OBJECT, 478, "the prison"},
-        {120, UNIT_OBJECT, 474, "the north altar"},
-        {120, UNIT_OBJECT, 475, "the west altar"},
-        {120, UNIT_OBJECT, 476, "the east altar"},
-        {120, UNIT_OBJECT, 481, "the ritual stone"},
-        {120, UNIT_OBJECT, 482, "the banner"},
-        {120, UNIT_OBJECT, 484, "the ritual door"},
-        {120, UNIT_OBJECT, 483, "the ritual passage"},
-        {121, UNIT_OBJECT, 479, "the boss mark"},
-        {131, UNIT_OBJECT, 488, "the summit gate"},
-        {131, UNIT_OBJECT, 563, "the way mark"},
-        {132, UNIT_OBJECT, 485, "the throne"},
-        {132, UNIT_OBJECT, 486, "the final warp"},
-        {132, UNIT_OBJECT, 487, "the zoo mark"},
-        {132, UNIT_OBJECT, 488, "the gate back"},
-        {132, UNIT_MONSTER, 544, "the last boss"},
+        {LEVEL_SCARRED_PASS, UNIT_MONSTER, nSuperUnique42, "the superunique of the runesmith's hunt"},
+        {LEVEL_WHITECAP_HEIGHTS, UNIT_OBJECT, OBJECT_CAPTIVE_PEN, "a captive pen"},
+        {LEVEL_WHITECAP_HEIGHTS, UNIT_MONSTER, MONSTER_STOCKADE_JAILER, "its jailer"},
+        {LEVEL_FROST_CAVES_LEVEL_2, UNIT_OBJECT, OBJECT_PRISON, "the prison"},
+        {LEVEL_SUMMIT_HALLS, UNIT_OBJECT, OBJECT_ALTAR_NORTH, "the north altar"},
+        {LEVEL_SUMMIT_HALLS, UNIT_OBJECT, OBJECT_ALTAR_WEST, "the west altar"},
+        {LEVEL_SUMMIT_HALLS, UNIT_OBJECT, OBJECT_ALTAR_EAST, "the east altar"},
+        {LEVEL_SUMMIT_HALLS, UNIT_OBJECT, OBJECT_RITUAL_STONE, "the ritual stone"},
+        {LEVEL_SUMMIT_HALLS, UNIT_OBJECT, OBJECT_HOLD_BANNER, "the banner"},
+        {LEVEL_SUMMIT_HALLS, UNIT_OBJECT, OBJECT_RITUAL_DOOR, "the ritual door"},
+        {LEVEL_SUMMIT_HALLS, UNIT_OBJECT, OBJECT_RITUAL_PASSAGE, "the ritual passage"},
+        {LEVEL_SUMMIT_HALLS_LEVEL_2, UNIT_OBJECT, OBJECT_BOSS_MARK, "the boss mark"},
+        {LEVEL_LOST_PASS, UNIT_OBJECT, OBJECT_SUMMIT_GATE, "the summit gate"},
+        {LEVEL_LOST_PASS, UNIT_OBJECT, OBJECT_WAY_MARK, "the way mark"},
+        {LEVEL_SHROUDED_HALL, UNIT_OBJECT, OBJECT_THRONE_A, "the throne"},
+        {LEVEL_SHROUDED_HALL, UNIT_OBJECT, OBJECT_THRONE_WARP, "the final warp"},
+        {LEVEL_SHROUDED_HALL, UNIT_OBJECT, OBJECT_ZOO_MARK, "the zoo mark"},
+        {LEVEL_SHROUDED_HALL, UNIT_OBJECT, OBJECT_SUMMIT_GATE, "the gate back"},
+        {LEVEL_SHROUDED_HALL, UNIT_MONSTER, MONSTER_HORDE_CALLER, "the last boss"},
     };
     EnterActFive("Summit places");
     for (const auto& rtPlace : atPlaces)
@@ -191,7 +191,7 @@ TEST_F(A5PlaceHostTest, EveryQuestObjectOfTheActsLevelsIsMadeInItsLevel)
         }
         ASSERT_TRUE(WarpBeside(rtPlace.eLevelId, rtPlace.eType, rtPlace.nClass));
         const uint32_t dwId = rtPlace.nClass == nSuperUnique42
-                                  ? FindSuperUnique(42, rtPlace.eLevelId)
+                                  ? FindSuperUnique(SUPERUNIQUE_WARDEN_42, rtPlace.eLevelId)
                                   : FindUnit(rtPlace.eType, rtPlace.nClass, rtPlace.eLevelId);
         EXPECT_NE(dwId, 0u) << "made with its room";
     }
@@ -205,20 +205,20 @@ TEST_F(A5PlaceHostTest, EveryQuestObjectOfTheActsLevelsIsMadeInItsLevel)
 TEST_F(A5PlaceHostTest, TheBossesOfQuestsThirtyOneAndThirtyFourStandInTheirLevels)
 {
     EnterActFive("Summit bosses");
-    ASSERT_TRUE(WarpTo(110));
+    ASSERT_TRUE(WarpTo(LEVEL_SCARRED_PASS));
     const int32_t nSuperUnique42 = DataTablesGetCombinedMonsterIndex(MONPRESET_SUPERUNIQUE, 42);
-    ASSERT_TRUE(WarpBeside(110, UNIT_MONSTER, nSuperUnique42, 6));
-    const uint32_t dwHunted = FindSuperUnique(42, 110);
+    ASSERT_TRUE(WarpBeside(LEVEL_SCARRED_PASS, UNIT_MONSTER, nSuperUnique42, 6));
+    const uint32_t dwHunted = FindSuperUnique(SUPERUNIQUE_WARDEN_42, LEVEL_SCARRED_PASS);
     ASSERT_NE(dwHunted, 0u);
     Kill(UNIT_MONSTER, dwHunted);
     EXPECT_TRUE(Flag(35, 13)) << "quest 31: the client beside the kill took part";
     EXPECT_TRUE(Flag(35, 1));
 
     SetFlag(37, 0);
-    ASSERT_TRUE(WarpTo(121));
+    ASSERT_TRUE(WarpTo(LEVEL_SUMMIT_HALLS_LEVEL_2));
     EXPECT_EQ(QuestState(33), 6) << "closed by reaching level 121";
-    ASSERT_TRUE(WarpBeside(121, UNIT_OBJECT, 479));
-    const uint32_t dwBoss = FindSuperUnique(60, 121);
+    ASSERT_TRUE(WarpBeside(LEVEL_SUMMIT_HALLS_LEVEL_2, UNIT_OBJECT, OBJECT_BOSS_MARK));
+    const uint32_t dwBoss = FindSuperUnique(SUPERUNIQUE_WARDEN_60, LEVEL_SUMMIT_HALLS_LEVEL_2);
     ASSERT_NE(dwBoss, 0u) << "the boss mark called up its superunique";
     Kill(UNIT_MONSTER, dwBoss);
     EXPECT_EQ(QuestState(34), 4);
@@ -231,16 +231,16 @@ TEST_F(A5PlaceHostTest, TheBossesOfQuestsThirtyOneAndThirtyFourStandInTheirLevel
 TEST_F(A5PlaceHostTest, AJailersDeathFreesTheCaptivesOfThePenBesideHim)
 {
     EnterActFive("Summit pens");
-    ASSERT_TRUE(WarpTo(111));
-    ASSERT_TRUE(WarpBeside(111, UNIT_OBJECT, 477, 10, 3));
-    const uint32_t dwPen = FindUnit(UNIT_OBJECT, 477, 111);
+    ASSERT_TRUE(WarpTo(LEVEL_WHITECAP_HEIGHTS));
+    ASSERT_TRUE(WarpBeside(LEVEL_WHITECAP_HEIGHTS, UNIT_OBJECT, OBJECT_CAPTIVE_PEN, 10, 3));
+    const uint32_t dwPen = FindUnit(UNIT_OBJECT, OBJECT_CAPTIVE_PEN, LEVEL_WHITECAP_HEIGHTS);
     ASSERT_NE(dwPen, 0u);
     EXPECT_EQ(CountNear(534, UNIT_OBJECT, dwPen, 10), 5) << "the pen's group";
     EXPECT_GE(QuestState(32), 2) << "the group made advanced the quest";
 
     int32_t nRemaining = 0;
     WithGame([&](SGAMEDATA* ptGame, HUNIT)
-             { nRemaining = A5Q2CountRemaining(QUESTSGetQuestInfo(ptGame, 32)); });
+             { nRemaining = A5Q2CountRemaining(QUESTSGetQuestInfo(ptGame, QUESTID_A5_CAPTIVES)); });
     uint32_t dwJailer = 0;
     WithGame(
         [&](SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -261,7 +261,7 @@ TEST_F(A5PlaceHostTest, AJailersDeathFreesTheCaptivesOfThePenBesideHim)
             HUNIT hJailer = SUnitFindUnit(ptGame, UNIT_MONSTER, dwJailer);
             QUESTSMonsterKilled(ptGame, hJailer, hPlayer);
             QUESTSMonsterKilled(ptGame, hJailer, hPlayer);
-            EXPECT_EQ(A5Q2CountRemaining(QUESTSGetQuestInfo(ptGame, 32)), nRemaining - 5)
+            EXPECT_EQ(A5Q2CountRemaining(QUESTSGetQuestInfo(ptGame, QUESTID_A5_CAPTIVES)), nRemaining - 5)
                 << "five freed, each once";
         });
     Leave();
@@ -273,9 +273,9 @@ TEST_F(A5PlaceHostTest, AJailersDeathFreesTheCaptivesOfThePenBesideHim)
 TEST_F(A5PlaceHostTest, CaptivesWalkOutThroughTheWayThatTheirJailersDeathOpens)
 {
     EnterActFive("Summit walkout");
-    ASSERT_TRUE(WarpTo(111));
-    ASSERT_TRUE(WarpBeside(111, UNIT_OBJECT, 477, 10, 3));
-    const uint32_t dwPen = FindUnit(UNIT_OBJECT, 477, 111);
+    ASSERT_TRUE(WarpTo(LEVEL_WHITECAP_HEIGHTS));
+    ASSERT_TRUE(WarpBeside(LEVEL_WHITECAP_HEIGHTS, UNIT_OBJECT, OBJECT_CAPTIVE_PEN, 10, 3));
+    const uint32_t dwPen = FindUnit(UNIT_OBJECT, OBJECT_CAPTIVE_PEN, LEVEL_WHITECAP_HEIGHTS);
     ASSERT_NE(dwPen, 0u);
     ASSERT_EQ(CountNear(534, UNIT_OBJECT, dwPen, 10), 5);
     WithGame(
@@ -304,7 +304,8 @@ TEST_F(A5PlaceHostTest, CaptivesWalkOutThroughTheWayThatTheirJailersDeathOpens)
         nLeft = CountNear(534, UNIT_OBJECT, dwPen, 40);
     }
     EXPECT_EQ(nLeft, 0) << "every captive walked out";
-    EXPECT_NE(FindUnit(UNIT_OBJECT, 189, 111), 0u) << "the group's way out stands";
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_WAY_OUT, LEVEL_WHITECAP_HEIGHTS), 0u)
+        << "the group's way out stands";
     Leave();
 }
 
@@ -313,9 +314,9 @@ TEST_F(A5PlaceHostTest, CaptivesWalkOutThroughTheWayThatTheirJailersDeathOpens)
 TEST_F(A5PlaceHostTest, TheThawItemOpensThePrisonOfLevel114AndThePrisonerComesOut)
 {
     EnterActFive("Summit prison");
-    ASSERT_TRUE(WarpTo(114));
-    ASSERT_TRUE(WarpBeside(114, UNIT_OBJECT, 478));
-    const uint32_t dwPrison = FindUnit(UNIT_OBJECT, 478, 114);
+    ASSERT_TRUE(WarpTo(LEVEL_FROST_CAVES_LEVEL_2));
+    ASSERT_TRUE(WarpBeside(LEVEL_FROST_CAVES_LEVEL_2, UNIT_OBJECT, OBJECT_PRISON));
+    const uint32_t dwPrison = FindUnit(UNIT_OBJECT, OBJECT_PRISON, LEVEL_FROST_CAVES_LEVEL_2);
     ASSERT_NE(dwPrison, 0u);
     WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
              { ASSERT_NE(QUESTSCreateItemForPlayer(ptGame, hPlayer, KaCode("ice "), 0, 2, 1), nullptr); });
@@ -323,7 +324,8 @@ TEST_F(A5PlaceHostTest, TheThawItemOpensThePrisonOfLevel114AndThePrisonerComesOu
     EXPECT_EQ(ObjectMode(dwPrison), 2) << "the prison opened";
     EXPECT_TRUE(Flag(37, 1)) << "the opener is credited";
     EXPECT_EQ(QuestState(33), 5);
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 527, 114), 0u) << "the prisoner is out";
+    EXPECT_NE(FindUnit(UNIT_MONSTER, MONSTER_CHAINED_PRISONER, LEVEL_FROST_CAVES_LEVEL_2), 0u)
+        << "the prisoner is out";
     EXPECT_EQ(PlayerLevel(), 114) << "the client stays in the game";
     Leave();
 }
@@ -334,33 +336,34 @@ TEST_F(A5PlaceHostTest, TheThawItemOpensThePrisonOfLevel114AndThePrisonerComesOu
 TEST_F(A5PlaceHostTest, TheRitualStonesWordCallsUpTheSuperuniquesOfTheThreeAltars)
 {
     EnterActFive("Summit ritual");
-    ASSERT_TRUE(WarpTo(120));
-    ASSERT_TRUE(WarpBeside(120, UNIT_OBJECT, 481));
-    const uint32_t dwStone = FindUnit(UNIT_OBJECT, 481, 120);
+    ASSERT_TRUE(WarpTo(LEVEL_SUMMIT_HALLS));
+    ASSERT_TRUE(WarpBeside(LEVEL_SUMMIT_HALLS, UNIT_OBJECT, OBJECT_RITUAL_STONE));
+    const uint32_t dwStone = FindUnit(UNIT_OBJECT, OBJECT_RITUAL_STONE, LEVEL_SUMMIT_HALLS);
     ASSERT_NE(dwStone, 0u);
     Operate(dwStone, 5);
     EXPECT_EQ(ObjectMode(dwStone), 1);
     SendWord(kNoNpc, 20002);
     Step(60);
-    for (const int32_t nRow : {43, 44, 45})
+    for (const int32_t nRow : {SUPERUNIQUE_WARDEN_43, SUPERUNIQUE_WARDEN_44, SUPERUNIQUE_WARDEN_45})
     {
-        EXPECT_NE(FindSuperUnique(nRow, 120), 0u) << "superunique " << nRow;
+        EXPECT_NE(FindSuperUnique(nRow, LEVEL_SUMMIT_HALLS), 0u) << "superunique " << nRow;
     }
-    EXPECT_EQ(ObjectMode(FindUnit(UNIT_OBJECT, 474, 120)), 4) << "the altar called its monster";
+    EXPECT_EQ(ObjectMode(FindUnit(UNIT_OBJECT, OBJECT_ALTAR_NORTH, LEVEL_SUMMIT_HALLS)), 4)
+        << "the altar called its monster";
 
     // Their three deaths win the ritual: its mark stands, and the last quest starts.
-    for (const int32_t nRow : {43, 44, 45})
+    for (const int32_t nRow : {SUPERUNIQUE_WARDEN_43, SUPERUNIQUE_WARDEN_44, SUPERUNIQUE_WARDEN_45})
     {
-        Kill(UNIT_MONSTER, FindSuperUnique(nRow, 120));
+        Kill(UNIT_MONSTER, FindSuperUnique(nRow, LEVEL_SUMMIT_HALLS));
     }
     EXPECT_EQ(QuestState(35), 5);
-    EXPECT_NE(FindUnit(UNIT_OBJECT, 561, 120), 0u) << "the win's mark";
+    EXPECT_NE(FindUnit(UNIT_OBJECT, OBJECT_RITUAL_WIN, LEVEL_SUMMIT_HALLS), 0u) << "the win's mark";
     EXPECT_EQ(QuestState(36), 2);
 
     // The won ritual's door opens, and then takes the client through its
     // room's warp, on to the level beside.
-    ASSERT_TRUE(WarpBeside(120, UNIT_OBJECT, 484));
-    const uint32_t dwDoor = FindUnit(UNIT_OBJECT, 484, 120);
+    ASSERT_TRUE(WarpBeside(LEVEL_SUMMIT_HALLS, UNIT_OBJECT, OBJECT_RITUAL_DOOR));
+    const uint32_t dwDoor = FindUnit(UNIT_OBJECT, OBJECT_RITUAL_DOOR, LEVEL_SUMMIT_HALLS);
     Operate(dwDoor, 25);
     EXPECT_EQ(ObjectMode(dwDoor), 0) << "opened";
     EXPECT_EQ(PlayerLevel(), 120);
@@ -374,7 +377,7 @@ TEST_F(A5PlaceHostTest, TheRitualStonesWordCallsUpTheSuperuniquesOfTheThreeAltar
 TEST_F(A5PlaceHostTest, TheWayBackToLevel118HoldsUntilTheRitualIsWon)
 {
     EnterActFive("Summit way back");
-    ASSERT_TRUE(WarpTo(120));
+    ASSERT_TRUE(WarpTo(LEVEL_SUMMIT_HALLS));
     const uint32_t dwTile = NearestWarpTile();
     ASSERT_NE(dwTile, 0u) << "he arrived by the entrance's tile";
     const auto fnPass = [&]
@@ -394,13 +397,13 @@ TEST_F(A5PlaceHostTest, TheWayBackToLevel118HoldsUntilTheRitualIsWon)
     };
     EXPECT_EQ(fnPass(), 120) << "held before the win";
 
-    ASSERT_TRUE(WarpBeside(120, UNIT_OBJECT, 481));
-    Operate(FindUnit(UNIT_OBJECT, 481, 120), 5);
+    ASSERT_TRUE(WarpBeside(LEVEL_SUMMIT_HALLS, UNIT_OBJECT, OBJECT_RITUAL_STONE));
+    Operate(FindUnit(UNIT_OBJECT, OBJECT_RITUAL_STONE, LEVEL_SUMMIT_HALLS), 5);
     SendWord(kNoNpc, 20002);
     Step(60);
-    for (const int32_t nRow : {43, 44, 45})
+    for (const int32_t nRow : {SUPERUNIQUE_WARDEN_43, SUPERUNIQUE_WARDEN_44, SUPERUNIQUE_WARDEN_45})
     {
-        const uint32_t dwWarden = FindSuperUnique(nRow, 120);
+        const uint32_t dwWarden = FindSuperUnique(nRow, LEVEL_SUMMIT_HALLS);
         ASSERT_NE(dwWarden, 0u) << "superunique " << nRow;
         KillAtHand(dwWarden);
     }
@@ -414,9 +417,9 @@ TEST_F(A5PlaceHostTest, TheWayBackToLevel118HoldsUntilTheRitualIsWon)
 TEST_F(A5PlaceHostTest, TheSummitGateTakesTheClientToTheLastLevelOnceTheWayIsFree)
 {
     EnterActFive("Summit gate");
-    ASSERT_TRUE(WarpTo(131));
-    ASSERT_TRUE(WarpBeside(131, UNIT_OBJECT, 488));
-    const uint32_t dwGate = FindUnit(UNIT_OBJECT, 488, 131);
+    ASSERT_TRUE(WarpTo(LEVEL_LOST_PASS));
+    ASSERT_TRUE(WarpBeside(LEVEL_LOST_PASS, UNIT_OBJECT, OBJECT_SUMMIT_GATE));
+    const uint32_t dwGate = FindUnit(UNIT_OBJECT, OBJECT_SUMMIT_GATE, LEVEL_LOST_PASS);
     ASSERT_NE(dwGate, 0u);
     Operate(dwGate, 20);
     EXPECT_EQ(PlayerLevel(), 131) << "the way is not free yet";
@@ -426,13 +429,13 @@ TEST_F(A5PlaceHostTest, TheSummitGateTakesTheClientToTheLastLevelOnceTheWayIsFre
     Operate(dwGate, 20);
     ASSERT_EQ(PlayerLevel(), 132);
 
-    ASSERT_TRUE(WarpBeside(132, UNIT_OBJECT, 488));
-    const uint32_t dwBoss = FindUnit(UNIT_MONSTER, 544, 132);
+    ASSERT_TRUE(WarpBeside(LEVEL_SHROUDED_HALL, UNIT_OBJECT, OBJECT_SUMMIT_GATE));
+    const uint32_t dwBoss = FindUnit(UNIT_MONSTER, MONSTER_HORDE_CALLER, LEVEL_SHROUDED_HALL);
     ASSERT_NE(dwBoss, 0u) << "the last boss waits in the throne room";
     Kill(UNIT_MONSTER, dwBoss);
     EXPECT_EQ(QuestState(36), 5);
     EXPECT_TRUE(Flag(40, 0)) << "the client in level 132 is credited";
-    Operate(FindUnit(UNIT_OBJECT, 488, 132), 20);
+    Operate(FindUnit(UNIT_OBJECT, OBJECT_SUMMIT_GATE, LEVEL_SHROUDED_HALL), 20);
     EXPECT_EQ(PlayerLevel(), 131) << "back through the gate";
     Leave();
 }
@@ -443,14 +446,12 @@ TEST_F(A5PlaceHostTest, TheSummitGateTakesTheClientToTheLastLevelOnceTheWayIsFre
 // free, and the summit gate then takes the client to level 132.
 TEST_F(A5PlaceHostTest, TheSummitHeraldFreesTheWayAfterItsWaves)
 {
-    constexpr int32_t kHerald = 543;
-    constexpr int32_t kShade = 559;    // the herald's last form
-    constexpr int32_t kFirstWave = 61; // superunique rows 61 to 65, one a wave
     constexpr int kWaves = 5;
     EnterActFive("Summit herald");
-    ASSERT_TRUE(WarpTo(131));
-    ASSERT_TRUE(WarpBeside(131, UNIT_OBJECT, 488));
-    ASSERT_NE(FindUnit(UNIT_MONSTER, kHerald, 131), 0u) << "the herald stands by the way mark";
+    ASSERT_TRUE(WarpTo(LEVEL_LOST_PASS));
+    ASSERT_TRUE(WarpBeside(LEVEL_LOST_PASS, UNIT_OBJECT, OBJECT_SUMMIT_GATE));
+    ASSERT_NE(FindUnit(UNIT_MONSTER, MONSTER_SUMMIT_HERALD, LEVEL_LOST_PASS), 0u)
+        << "the herald stands by the way mark";
     int nChangedAt = -1; // the second the herald took its last form
     bool bGone = false;
     bool bWaveCame[kWaves] = {};
@@ -459,11 +460,14 @@ TEST_F(A5PlaceHostTest, TheSummitHeraldFreesTheWayAfterItsWaves)
         Step(25);
         for (int nWave = 0; nWave < kWaves; ++nWave)
         {
-            bWaveCame[nWave] = bWaveCame[nWave] || FindSuperUnique(kFirstWave + nWave, 131) != 0;
+            bWaveCame[nWave] =
+                bWaveCame[nWave] || FindSuperUnique(SUPERUNIQUE_WARDEN_61 + nWave, LEVEL_LOST_PASS) != 0;
         }
-        KillAllBut(131, kHerald, kShade);
-        nChangedAt = nChangedAt < 0 && FindUnit(UNIT_MONSTER, kShade, 131) != 0 ? nSecond : nChangedAt;
-        bGone = nChangedAt >= 0 && FindUnit(UNIT_MONSTER, kShade, 131) == 0;
+        KillAllBut(131, MONSTER_SUMMIT_HERALD, MONSTER_HERALD_SHADE);
+        nChangedAt = nChangedAt < 0 && FindUnit(UNIT_MONSTER, MONSTER_HERALD_SHADE, LEVEL_LOST_PASS) != 0
+                         ? nSecond
+                         : nChangedAt;
+        bGone = nChangedAt >= 0 && FindUnit(UNIT_MONSTER, MONSTER_HERALD_SHADE, LEVEL_LOST_PASS) == 0;
     }
     for (int nWave = 0; nWave < kWaves; ++nWave)
     {
@@ -472,8 +476,8 @@ TEST_F(A5PlaceHostTest, TheSummitHeraldFreesTheWayAfterItsWaves)
     // Each of the five waves is announced, waited for (10 s) and called (4 s).
     EXPECT_GE(nChangedAt, 60) << "the waves done, the herald took its last form";
     ASSERT_TRUE(bGone) << "and walked into the way mark";
-    EXPECT_EQ(FindUnit(UNIT_MONSTER, kHerald, 131), 0u);
-    Operate(FindUnit(UNIT_OBJECT, 488, 131), 20);
+    EXPECT_EQ(FindUnit(UNIT_MONSTER, MONSTER_SUMMIT_HERALD, LEVEL_LOST_PASS), 0u);
+    Operate(FindUnit(UNIT_OBJECT, OBJECT_SUMMIT_GATE, LEVEL_LOST_PASS), 20);
     EXPECT_EQ(PlayerLevel(), 132) << "the way is free";
     Leave();
 }

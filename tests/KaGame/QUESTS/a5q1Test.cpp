@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -19,10 +20,6 @@ namespace A5q1TestLocal
 namespace
 {
 
-constexpr int32_t kGiver = 511;
-constexpr int32_t kHuntLevel = 110;
-constexpr int32_t kSuperUnique = 42;
-
 bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
 {
     return std::find(vIds.begin(), vIds.end(), wId) != vIds.end();
@@ -31,7 +28,7 @@ bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
 class A5Q1Test : public katest::Act5Fixture
 {
 protected:
-    A5Q1Test() : Act5Fixture({kAct5Town, kHuntLevel}) {}
+    A5Q1Test() : Act5Fixture({LEVEL_FROSTHOLD, LEVEL_SCARRED_PASS}) {}
 
     // The notices (0x89) of the client since the last look.
     static int32_t Notices(SCLIENT* ptClient, uint8_t bCode)
@@ -45,9 +42,11 @@ protected:
     }
     HUNIT SuperUnique(int32_t nHcIdx)
     {
-        const SQUESTSPAWNAT tAt = {CentreOf(RoomOf(kHuntLevel)).nX, CentreOf(RoomOf(kHuntLevel)).nY, 2,
+        const SQUESTSPAWNAT tAt = {CentreOf(RoomOf(LEVEL_SCARRED_PASS)).nX,
+                                   CentreOf(RoomOf(LEVEL_SCARRED_PASS)).nY, 2,
                                    sgtDataTables.pwSuperUniqueLookup[nHcIdx]};
-        const HUNIT hBoss = QUESTSSpawnMonsterAt(m_ptGame, Place(UNIT_OBJECT, 1, RoomOf(kHuntLevel)), tAt);
+        const HUNIT hBoss = QUESTSSpawnMonsterAt(
+            m_ptGame, Place(UNIT_OBJECT, OBJECT_OAK_DOOR, RoomOf(LEVEL_SCARRED_PASS)), tAt);
         EXPECT_NE(hBoss, nullptr);
         return hBoss;
     }
@@ -55,25 +54,25 @@ protected:
 
 TEST_F(A5Q1Test, FromTheTalkToTheKillAndOneReward)
 {
-    SQUESTINFO* pQuest = Quest(31);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_HUNT);
     SCLIENT* ptClient = nullptr;
-    const HUNIT hHunter = Act5Player(kHuntLevel, 0, &ptClient);
+    const HUNIT hHunter = Act5Player(LEVEL_SCARRED_PASS, 0, &ptClient);
     const HUNIT hTown = Act5Player();
-    const HUNIT hGiver = TownNpc(kGiver);
+    const HUNIT hGiver = TownNpc(MONSTER_RUNESMITH);
     pQuest->bState = 1;
     EXPECT_TRUE(Marked(hTown, hGiver));
     Say(hTown, hGiver, 20077);
     EXPECT_EQ(pQuest->bState, 2);
     EXPECT_EQ(pQuest->bStatus, 1) << "the end of the first talk";
     EXPECT_TRUE(Flag(hHunter, QUESTINDEX_A5_HUNT, 2));
-    ChangeLevel(hHunter, kAct5Town, kHuntLevel);
+    ChangeLevel(hHunter, LEVEL_FROSTHOLD, LEVEL_SCARRED_PASS);
     EXPECT_EQ(pQuest->bState, 3);
 
-    // The superunique of index 42 is linked to the quest at its spawn; it
-    // raises the status as it thinks, other indexes do not.
-    A5Q1AiRaiseStatus(m_ptGame, SuperUnique(kSuperUnique + 1));
+    // The hunt's superunique is linked to the quest at its spawn; it raises
+    // the status as it thinks, other superuniques do not.
+    A5Q1AiRaiseStatus(m_ptGame, SuperUnique(SUPERUNIQUE_WARDEN_43));
     EXPECT_EQ(pQuest->bStatus, 1);
-    const HUNIT hBoss = SuperUnique(kSuperUnique);
+    const HUNIT hBoss = SuperUnique(SUPERUNIQUE_WARDEN_42);
     A5Q1AiRaiseStatus(m_ptGame, hBoss);
     EXPECT_EQ(pQuest->bStatus, 2);
 
@@ -91,7 +90,7 @@ TEST_F(A5Q1Test, FromTheTalkToTheKillAndOneReward)
     Say(hHunter, hGiver, 20090);
     EXPECT_TRUE(Flag(hHunter, QUESTINDEX_A5_HUNT, 5));
     EXPECT_EQ(pQuest->bState, 5);
-    EXPECT_EQ(Quest(32)->bState, 1) << "the chain passed to quest 32";
+    EXPECT_EQ(Quest(QUESTID_A5_CAPTIVES)->bState, 1) << "the chain passed on";
     A5Q1Deactivate(m_ptGame, hHunter);
     EXPECT_TRUE(Flag(hHunter, QUESTINDEX_A5_HUNT, 0));
     EXPECT_FALSE(Flag(hHunter, QUESTINDEX_A5_HUNT, 1));
@@ -99,16 +98,16 @@ TEST_F(A5Q1Test, FromTheTalkToTheKillAndOneReward)
     // A second linked death announces and credits again, but a rewarded
     // player gets no second reward.
     katest::TakeQueuedCommands(ptClient, nullptr);
-    QUESTSMonsterKilled(m_ptGame, Linked(31, kMonsterClass, kHuntLevel), hHunter);
+    QUESTSMonsterKilled(m_ptGame, Linked(31, MONSTER_THRALL, LEVEL_SCARRED_PASS), hHunter);
     EXPECT_EQ(Notices(ptClient, 15), 1);
     EXPECT_FALSE(Flag(hHunter, QUESTINDEX_A5_HUNT, 1));
 }
 
 TEST_F(A5Q1Test, EnteringTheHuntBeforeTheQuestStartedChangesNothing)
 {
-    const HUNIT hPlayer = Act5Player(kHuntLevel);
-    ChangeLevel(hPlayer, kAct5Town, kHuntLevel);
-    EXPECT_EQ(Quest(31)->bState, 0);
+    const HUNIT hPlayer = Act5Player(LEVEL_SCARRED_PASS);
+    ChangeLevel(hPlayer, LEVEL_FROSTHOLD, LEVEL_SCARRED_PASS);
+    EXPECT_EQ(Quest(QUESTID_A5_HUNT)->bState, 0);
     EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A5_HUNT, 2));
 }
 
@@ -121,18 +120,18 @@ TEST_F(A5Q1Test, TheObjectMakesTheGiverOnceAndHisWalkIsHandedOnce)
         RemakeQuests();
         SPRESETPATHSTEP tSteps[2] = {{0, 1, 2}, {0, 3, 4}};
         SPRESETPATH tScript{2, tSteps};
-        const HUNIT hPreset = Place(UNIT_OBJECT, 543, RoomOf(kAct5Town));
-        const HUNIT hMaker = Place(UNIT_OBJECT, 1, RoomOf(kAct5Town));
+        const HUNIT hPreset = Place(UNIT_OBJECT, OBJECT_GIVER_WALK, RoomOf(LEVEL_FROSTHOLD));
+        const HUNIT hMaker = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, RoomOf(LEVEL_FROSTHOLD));
         SOBJECTINITPARAM tInit = InitRequest(hMaker);
         if (bPathFirst)
         {
             QUESTSPresetObjectPlaced(m_ptGame, hPreset, &tScript);
         }
-        const size_t nBefore = Monsters(kGiver).size();
+        const size_t nBefore = Monsters(MONSTER_RUNESMITH).size();
         A5Q1ObjInitFunc71(&tInit);
         A5Q1ObjInitFunc71(&tInit);
-        ASSERT_EQ(Monsters(kGiver).size(), nBefore + 1) << bPathFirst;
-        const HUNIT hGiver = Monsters(kGiver).front();
+        ASSERT_EQ(Monsters(MONSTER_RUNESMITH).size(), nBefore + 1) << bPathFirst;
+        const HUNIT hGiver = Monsters(MONSTER_RUNESMITH).front();
         if (!bPathFirst)
         {
             QUESTSPresetObjectPlaced(m_ptGame, hPreset, &tScript);

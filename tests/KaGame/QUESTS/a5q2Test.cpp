@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -21,28 +22,26 @@ namespace A5q2TestLocal
 namespace
 {
 
-constexpr int32_t kMarshal = 515;
-constexpr int32_t kCaptive = 534;
 constexpr int32_t kJailer = 434;
-constexpr int32_t kLevel = 111;
 constexpr int32_t kExitClass = 189;
 
 class A5Q2Test : public katest::Act5Fixture
 {
 protected:
-    A5Q2Test() : Act5Fixture({kAct5Town, kLevel}) {}
+    A5Q2Test() : Act5Fixture({LEVEL_FROSTHOLD, LEVEL_WHITECAP_HEIGHTS}) {}
 
     // The group objects, 30 apart along the level's two rooms.
     SUNITPOINT GroupPoint(int32_t nGroup) const
     {
-        const HROOM hRoom = Room(RoomOf(kLevel));
+        const HROOM hRoom = Room(RoomOf(LEVEL_WHITECAP_HEIGHTS));
         return {hRoom->tCoords.nX + 10 + 30 * nGroup, hRoom->tCoords.nY + hRoom->tCoords.nSizeGameY / 2};
     }
     HUNIT GroupObject(int32_t nGroup)
     {
         const SUNITPOINT tAt = GroupPoint(nGroup);
-        const size_t nRoom =
-            tAt.nX < Room(RoomOf(kLevel) + 1)->tCoords.nX ? RoomOf(kLevel) : RoomOf(kLevel) + 1;
+        const size_t nRoom = tAt.nX < Room(RoomOf(LEVEL_WHITECAP_HEIGHTS) + 1)->tCoords.nX
+                                 ? RoomOf(LEVEL_WHITECAP_HEIGHTS)
+                                 : RoomOf(LEVEL_WHITECAP_HEIGHTS) + 1;
         return PlaceAt(UNIT_OBJECT, 1, nRoom, tAt.nX, tAt.nY);
     }
     void MakeGroups()
@@ -59,7 +58,7 @@ protected:
     {
         const SUNITPOINT tAt = GroupPoint(nGroup);
         std::vector<HUNIT> vOut;
-        for (const HUNIT hCaptive : Monsters(kCaptive))
+        for (const HUNIT hCaptive : Monsters(MONSTER_STOCKADE_CAPTIVE))
         {
             if (UnitGetRoom(hCaptive) != nullptr && std::abs(UnitGetPosX(hCaptive) - tAt.nX) <= 10)
             {
@@ -72,10 +71,11 @@ protected:
     HUNIT JailerDies(int32_t nGroup, HUNIT hKiller)
     {
         const SUNITPOINT tAt = GroupPoint(nGroup);
-        const size_t nRoom =
-            tAt.nX < Room(RoomOf(kLevel) + 1)->tCoords.nX ? RoomOf(kLevel) : RoomOf(kLevel) + 1;
+        const size_t nRoom = tAt.nX < Room(RoomOf(LEVEL_WHITECAP_HEIGHTS) + 1)->tCoords.nX
+                                 ? RoomOf(LEVEL_WHITECAP_HEIGHTS)
+                                 : RoomOf(LEVEL_WHITECAP_HEIGHTS) + 1;
         const HUNIT hJailer = PlaceAt(UNIT_MONSTER, kJailer, nRoom, tAt.nX, tAt.nY + 1);
-        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hJailer, 32));
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hJailer, QUESTID_A5_CAPTIVES));
         UnitSetMode(hJailer, MONMODE_DEAD);
         QUESTSMonsterKilled(m_ptGame, hJailer, hKiller);
         return hJailer;
@@ -89,20 +89,21 @@ protected:
 
 TEST_F(A5Q2Test, TheGroupsAreMadeOnceAndJailerDeathsFreeEachCaptiveOnce)
 {
-    SQUESTINFO* pQuest = Quest(32);
-    const HUNIT hMarshal = TownNpc(kMarshal);
-    const HUNIT hPlayer = Act5Player(kLevel);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_CAPTIVES);
+    const HUNIT hMarshal = TownNpc(MONSTER_SHIELD_MARSHAL);
+    const HUNIT hPlayer = Act5Player(LEVEL_WHITECAP_HEIGHTS);
     pQuest->bState = 1;
     Say(hPlayer, hMarshal, 20096);
     EXPECT_EQ(pQuest->bState, 2);
     EXPECT_EQ(pQuest->bStatus, 1);
 
     MakeGroups();
-    ASSERT_EQ(Monsters(kCaptive).size(), 15u);
+    ASSERT_EQ(Monsters(MONSTER_STOCKADE_CAPTIVE).size(), 15u);
     EXPECT_EQ(A5Q2CountRemaining(pQuest), 15);
     SOBJECTINITPARAM tAgain = InitRequest(GroupObject(0));
     A5Q2ObjInitFunc62(&tAgain);
-    EXPECT_EQ(Monsters(kCaptive).size(), 15u) << "the same object again makes no second group";
+    EXPECT_EQ(Monsters(MONSTER_STOCKADE_CAPTIVE).size(), 15u)
+        << "the same object again makes no second group";
 
     // Two jailers dying at the same group free its five captives once.
     JailerDies(0, hPlayer);
@@ -150,12 +151,12 @@ class A5Q2RewardTest : public A5Q2Test, public ::testing::WithParamInterface<std
 TEST_P(A5Q2RewardTest, TheMarshalGivesItemsByTheCountFreed)
 {
     const auto [nFreed, nItems] = GetParam();
-    SQUESTINFO* pQuest = Quest(32);
-    const HUNIT hMarshal = TownNpc(kMarshal);
-    const HUNIT hPlayer = Act5Player(kLevel);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_CAPTIVES);
+    const HUNIT hMarshal = TownNpc(MONSTER_SHIELD_MARSHAL);
+    const HUNIT hPlayer = Act5Player(LEVEL_WHITECAP_HEIGHTS);
     pQuest->bState = 3;
     MakeGroups();
-    ASSERT_EQ(Monsters(kCaptive).size(), 15u);
+    ASSERT_EQ(Monsters(MONSTER_STOCKADE_CAPTIVE).size(), 15u);
     // Captives killed before they are freed are lost.
     int32_t nLost = 15 - nFreed;
     for (int32_t g = 2; g >= 0 && nLost > 0; --g)
@@ -193,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(ByFreed, A5Q2RewardTest,
 
 TEST_F(A5Q2Test, TheFifthLostCaptiveFailsTheQuestOnce)
 {
-    SQUESTINFO* pQuest = Quest(32);
-    const HUNIT hPlayer = Act5Player(kLevel);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_CAPTIVES);
+    const HUNIT hPlayer = Act5Player(LEVEL_WHITECAP_HEIGHTS);
     const HUNIT hAway = Act5Player();
     MakeGroups();
     const std::vector<HUNIT> vGroup = Captives(0);

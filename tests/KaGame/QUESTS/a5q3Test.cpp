@@ -8,6 +8,7 @@
 #include <array>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -21,11 +22,7 @@ namespace A5q3TestLocal
 namespace
 {
 
-constexpr int32_t kHealer = 513;
-constexpr int32_t kChronicler = 512;
 constexpr int32_t kPeddler = 514;
-constexpr int32_t kPrisoner = 527;
-constexpr int32_t kPrisonLevel = 113;
 constexpr uint32_t kThaw = KaCode("ice ");
 constexpr std::array<int32_t, 4> kRewardStats = {39, 41, 43, 45};
 
@@ -37,11 +34,11 @@ bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
 class A5Q3Test : public katest::Act5Fixture
 {
 protected:
-    A5Q3Test() : Act5Fixture({kAct5Town, kPrisonLevel}) {}
+    A5Q3Test() : Act5Fixture({LEVEL_FROSTHOLD, LEVEL_FROST_CAVES}) {}
 
     HUNIT Prison()
     {
-        const HUNIT hPrison = Place(UNIT_OBJECT, 1, RoomOf(kPrisonLevel));
+        const HUNIT hPrison = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, RoomOf(LEVEL_FROST_CAVES));
         SOBJECTINITPARAM tInit = InitRequest(hPrison);
         A5Q3ObjInitFunc74(&tInit);
         return hPrison;
@@ -55,8 +52,8 @@ protected:
 
 TEST_F(A5Q3Test, TheHealerGivesOneThawingItemWhileNoneIsCarried)
 {
-    SQUESTINFO* pQuest = Quest(33);
-    const HUNIT hHealer = TownNpc(kHealer);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_PRISONER);
+    const HUNIT hHealer = TownNpc(MONSTER_MOUNTAIN_HEALER);
     const HUNIT hFirst = Act5Player();
     const HUNIT hSecond = Act5Player();
     pQuest->bState = 4;
@@ -71,16 +68,16 @@ TEST_F(A5Q3Test, TheHealerGivesOneThawingItemWhileNoneIsCarried)
 
 TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
 {
-    SQUESTINFO* pQuest = Quest(33);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_PRISONER);
     // The peddler stands at his object until the players advance.
-    const HUNIT hPeddlerSpot = Place(UNIT_OBJECT, 1, RoomOf(kAct5Town));
+    const HUNIT hPeddlerSpot = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, RoomOf(LEVEL_FROSTHOLD));
     SOBJECTINITPARAM tSpot = InitRequest(hPeddlerSpot);
     A5Q3ObjInitFunc68(&tSpot);
     ASSERT_EQ(Monsters(kPeddler).size(), 1u);
     const HUNIT hPeddler = Monsters(kPeddler).front();
-    const HUNIT hPlayer = Act5Player(kPrisonLevel);
-    const HUNIT hOther = Act5Player(kAct5Town);
-    ChangeLevel(hPlayer, 112, kPrisonLevel);
+    const HUNIT hPlayer = Act5Player(LEVEL_FROST_CAVES);
+    const HUNIT hOther = Act5Player(LEVEL_FROSTHOLD);
+    ChangeLevel(hPlayer, LEVEL_ICEFLOE_ROAD, LEVEL_FROST_CAVES);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(UnitGetMode(hPeddler), MONMODE_DEAD) << "the peddler died";
 
@@ -102,14 +99,14 @@ TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
     EXPECT_FALSE(A5Q3NpcMustWait(m_ptGame));
     RunTimers(2);
     EXPECT_EQ(UnitGetMode(hPrison), OBJECTMODE_OPENED) << "first run: the prison opens";
-    EXPECT_TRUE(Monsters(kPrisoner).empty());
+    EXPECT_TRUE(Monsters(MONSTER_CHAINED_PRISONER).empty());
     RunTimers(2);
-    ASSERT_EQ(Monsters(kPrisoner).size(), 1u) << "second run: the prisoner stands";
+    ASSERT_EQ(Monsters(MONSTER_CHAINED_PRISONER).size(), 1u) << "second run: the prisoner stands";
     EXPECT_EQ(UnitGetRoom(hPrison), nullptr);
-    EXPECT_EQ(Quest(34)->bState, 1) << "the chain passed to quest 34";
+    EXPECT_EQ(Quest(QUESTID_A5_PORTAL)->bState, 1) << "the chain passed on";
 
     // The prisoner's exit opens where he stood and he leaves through it.
-    const HUNIT hPrisoner = Monsters(kPrisoner).front();
+    const HUNIT hPrisoner = Monsters(MONSTER_CHAINED_PRISONER).front();
     A5Q3NpcExitStart(m_ptGame, hPrisoner);
     EXPECT_TRUE(A5Q3NpcOpenExit(m_ptGame, hPrisoner));
     SUNITPOINT tExit{};
@@ -126,28 +123,28 @@ TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
 
 TEST_F(A5Q3Test, AFailedReleaseSpawnIsTriedAgainAtTheNextRun)
 {
-    const HUNIT hPlayer = Act5Player(kPrisonLevel);
+    const HUNIT hPlayer = Act5Player(LEVEL_FROST_CAVES);
     const HUNIT hPrison = Prison();
     GiveItem(hPlayer, "ice");
     Operate(hPrison, hPlayer);
     RunTimers(2);
     // No monster row for the prisoner for one run: the spawn fails.
     const int32_t nRows = sgtDataTables.nMonsterStats;
-    sgtDataTables.nMonsterStats = kPrisoner;
+    sgtDataTables.nMonsterStats = MONSTER_CHAINED_PRISONER;
     RunTimers(2);
     sgtDataTables.nMonsterStats = nRows;
-    EXPECT_TRUE(Monsters(kPrisoner).empty());
+    EXPECT_TRUE(Monsters(MONSTER_CHAINED_PRISONER).empty());
     RunTimers(2);
-    EXPECT_EQ(Monsters(kPrisoner).size(), 1u) << "retried";
+    EXPECT_EQ(Monsters(MONSTER_CHAINED_PRISONER).size(), 1u) << "retried";
 }
 
 // An exit point no room holds walks off by (3, 3) per try; after 16 tries
 // the prisoner's own place serves.
 TEST_F(A5Q3Test, ThePrisonersExitFallsBackToHisPlaceAfterSixteenTries)
 {
-    const HUNIT hPlayer = Act5Player(kPrisonLevel);
+    const HUNIT hPlayer = Act5Player(LEVEL_FROST_CAVES);
     const HUNIT hPrison = Prison();
-    const HUNIT hPrisoner = Place(UNIT_MONSTER, kPrisoner, RoomOf(kPrisonLevel));
+    const HUNIT hPrisoner = Place(UNIT_MONSTER, MONSTER_CHAINED_PRISONER, RoomOf(LEVEL_FROST_CAVES));
     EXPECT_FALSE(A5Q3NpcOpenExit(m_ptGame, hPrisoner)) << "he waits while frozen";
     EXPECT_TRUE(A5Q3NpcMustWait(m_ptGame));
     GiveItem(hPlayer, "ice");
@@ -173,9 +170,9 @@ TEST_F(A5Q3Test, ThePrisonersExitFallsBackToHisPlaceAfterSixteenTries)
 // think while he walks, and at stage 8 he is gone through it.
 TEST_F(A5Q3Test, ThePrisonerRetriesHisExitThenLeavesByTheEighthStage)
 {
-    const HUNIT hPlayer = Act5Player(kPrisonLevel);
+    const HUNIT hPlayer = Act5Player(LEVEL_FROST_CAVES);
     const HUNIT hPrison = Prison();
-    const HUNIT hPrisoner = Place(UNIT_MONSTER, kPrisoner, RoomOf(kPrisonLevel));
+    const HUNIT hPrisoner = Place(UNIT_MONSTER, MONSTER_CHAINED_PRISONER, RoomOf(LEVEL_FROST_CAVES));
     const int32_t nX = UnitGetPosX(hPrisoner);
     const int32_t nY = UnitGetPosY(hPrisoner);
     ThinkNow(hPrisoner);
@@ -205,14 +202,14 @@ TEST_F(A5Q3Test, ThePrisonerRetriesHisExitThenLeavesByTheEighthStage)
     EXPECT_FALSE(A5Q3NpcMustWait(m_ptGame));
     ThinkNow(hPrisoner);
     EXPECT_EQ(UnitGetMode(hPrisoner), MONMODE_DEAD) << "gone through the exit";
-    EXPECT_EQ(StatsGetUnitStat(hPrisoner, 6, 0), 0);
+    EXPECT_EQ(StatsGetUnitStat(hPrisoner, STAT_LIFE, 0), 0);
 }
 
 TEST_F(A5Q3Test, TheRewardStatsAreOneListWhoseValuesAreReplaced)
 {
     const HUNIT hPlayer = Act5Player();
     A5Q3ApplyRewardStats(m_ptGame, hPlayer);
-    EXPECT_EQ(StatsGetUnitStat(hPlayer, 39, 0), 0);
+    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_FIRE_RESIST, 0), 0);
     SetFlagOf(hPlayer, 0, QUESTINDEX_A5_PRISONER, 7);
     SetFlagOf(hPlayer, 1, QUESTINDEX_A5_PRISONER, 7);
     // Entering the game, then using the item.
@@ -224,7 +221,7 @@ TEST_F(A5Q3Test, TheRewardStatsAreOneListWhoseValuesAreReplaced)
     }
     SetFlagOf(hPlayer, 2, QUESTINDEX_A5_PRISONER, 7);
     A5Q3ApplyRewardStats(m_ptGame, hPlayer);
-    EXPECT_EQ(StatsGetUnitStat(hPlayer, 45, 0), 30);
+    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_POISON_RESIST, 0), 30);
 }
 
 // The chronicler's item: tier 1 on difficulty 1 in a game of type 3 for a
@@ -242,7 +239,7 @@ TEST_F(A5Q3Test, TheClassItemComesFromTheTierOfTheDifficulty)
         SetDifficulty(tCase.bDifficulty);
         SetGameType(tCase.bGameType);
         RemakeQuests();
-        const HUNIT hChronicler = TownNpc(kChronicler);
+        const HUNIT hChronicler = TownNpc(MONSTER_CHRONICLER);
         const HUNIT hPlayer = Act5Player();
         SetLevel(hPlayer, 20);
         SetFlag(hPlayer, QUESTINDEX_A5_PRISONER, 1);
@@ -266,10 +263,10 @@ TEST_F(A5Q3Test, TheClassItemComesFromTheTierOfTheDifficulty)
 
 TEST_F(A5Q3Test, ReachingLevel123BeforeThePrisonOpensClosesTheQuest)
 {
-    SQUESTINFO* pQuest = Quest(33);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_PRISONER);
     const HUNIT hPlayer = Act5Player();
     pQuest->bState = 3;
-    ChangeLevel(hPlayer, 122, 123);
+    ChangeLevel(hPlayer, LEVEL_SUMMIT_HALLS_LEVEL_3, LEVEL_ETERNAL_GATE);
     EXPECT_EQ(pQuest->bState, 6);
     EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_PRISONER, 14));
     EXPECT_FALSE(A5Q3NpcMustWait(m_ptGame));

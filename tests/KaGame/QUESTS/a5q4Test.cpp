@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act5Fixture.h"
 
@@ -15,10 +16,6 @@ namespace A5q4TestLocal
 namespace
 {
 
-constexpr int32_t kSmith = 512;
-constexpr int32_t kKillLevel = 121;
-constexpr int32_t kPortalClass = 60;
-
 bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
 {
     return std::find(vIds.begin(), vIds.end(), wId) != vIds.end();
@@ -27,7 +24,7 @@ bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
 class A5Q4Test : public katest::Act5Fixture
 {
 protected:
-    A5Q4Test() : Act5Fixture({kAct5Town, 110, kKillLevel}) {}
+    A5Q4Test() : Act5Fixture({LEVEL_FROSTHOLD, 110, LEVEL_SUMMIT_HALLS_LEVEL_2}) {}
 
     int32_t Portals() const
     {
@@ -37,7 +34,7 @@ protected:
             for (HUNIT hUnit = m_ptGame->ptUnitLists[UNIT_OBJECT][nList]; hUnit != nullptr;
                  hUnit = SUnitGetNextUnit(hUnit))
             {
-                nCount += UnitGetClass(hUnit) == kPortalClass ? 1 : 0;
+                nCount += UnitGetClass(hUnit) == OBJECT_LASTING_PORTAL ? 1 : 0;
             }
         }
         return nCount;
@@ -46,8 +43,8 @@ protected:
 
 TEST_F(A5Q4Test, FromTheSmithsTalkToTheKillAndTheReward)
 {
-    SQUESTINFO* pQuest = Quest(34);
-    const HUNIT hSmith = TownNpc(kSmith);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_PORTAL);
+    const HUNIT hSmith = TownNpc(MONSTER_CHRONICLER);
     const HUNIT hHero = Act5Player();
     const HUNIT hNewcomer = Act5Player();
     SetFlag(hHero, QUESTINDEX_A5_PRISONER, 0);
@@ -67,18 +64,18 @@ TEST_F(A5Q4Test, FromTheSmithsTalkToTheKillAndTheReward)
     Say(hHero, hSmith, 20137);
     EXPECT_EQ(Portals(), nPortals) << "once per game";
 
-    ChangeLevel(hHero, kAct5Town, kKillLevel);
+    ChangeLevel(hHero, LEVEL_FROSTHOLD, LEVEL_SUMMIT_HALLS_LEVEL_2);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_TRUE(Flag(hHero, QUESTINDEX_A5_PORTAL, 3));
 
     // The hero is far from the kill; his party member in the room credits him.
-    const HUNIT hFar = Act5Player(110);
+    const HUNIT hFar = Act5Player(LEVEL_SCARRED_PASS);
     SetFlag(hFar, QUESTINDEX_A5_PRISONER, 1);
-    const HUNIT hNear = Act5Player(kKillLevel);
+    const HUNIT hNear = Act5Player(LEVEL_SUMMIT_HALLS_LEVEL_2);
     SetFlag(hNear, QUESTINDEX_A5_PRISONER, 0);
     Party({hFar, hNear});
-    const HUNIT hNewcomerNear = Act5Player(kKillLevel);
-    QUESTSMonsterKilled(m_ptGame, Linked(34, kMonsterClass, kKillLevel), hNear);
+    const HUNIT hNewcomerNear = Act5Player(LEVEL_SUMMIT_HALLS_LEVEL_2);
+    QUESTSMonsterKilled(m_ptGame, Linked(34, MONSTER_THRALL, LEVEL_SUMMIT_HALLS_LEVEL_2), hNear);
     EXPECT_EQ(pQuest->bState, 4);
     for (const HUNIT hPlayer : {hNear, hFar})
     {
@@ -106,18 +103,18 @@ TEST_F(A5Q4Test, FromTheSmithsTalkToTheKillAndTheReward)
 
 TEST_F(A5Q4Test, TheNpcPortalNeedsTheQuestsRequestAndTheRaiserRaisesOnce)
 {
-    const HUNIT hSmith = TownNpc(kSmith);
+    const HUNIT hSmith = TownNpc(MONSTER_CHRONICLER);
     const int32_t nBefore = Portals();
     A5Q4OpenNpcPortal(m_ptGame, hSmith);
     EXPECT_EQ(Portals(), nBefore) << "no request";
-    Quest(34)->pData = nullptr;
+    Quest(QUESTID_A5_PORTAL)->pData = nullptr;
     A5Q4OpenNpcPortal(m_ptGame, hSmith);
     A5Q4AiRaiseStatus(m_ptGame);
     EXPECT_EQ(Portals(), nBefore);
-    EXPECT_EQ(Quest(34)->bStatus, 0) << "a quest of another making is left alone";
+    EXPECT_EQ(Quest(QUESTID_A5_PORTAL)->bStatus, 0) << "a quest of another making is left alone";
     RemakeQuests();
     A5Q4AiRaiseStatus(m_ptGame);
-    EXPECT_EQ(Quest(34)->bStatus, 3);
+    EXPECT_EQ(Quest(QUESTID_A5_PORTAL)->bStatus, 3);
 }
 
 } // namespace

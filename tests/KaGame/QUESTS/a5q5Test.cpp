@@ -19,7 +19,6 @@ namespace A5q5TestLocal
 namespace
 {
 
-constexpr int32_t kRitualLevel = 120;
 constexpr int32_t kWord = 20002;
 constexpr std::array<int32_t, 3> kAltarClasses = {475, 474, 476};
 constexpr std::array<int32_t, 3> kDeathClasses = {541, 542, 540};
@@ -27,22 +26,22 @@ constexpr std::array<int32_t, 3> kDeathClasses = {541, 542, 540};
 class A5Q5Test : public katest::Act5Fixture
 {
 protected:
-    A5Q5Test() : Act5Fixture({kAct5Town, kRitualLevel}) {}
+    A5Q5Test() : Act5Fixture({LEVEL_FROSTHOLD, LEVEL_SUMMIT_HALLS}) {}
 
     // The three altars and the ritual object, announced by their inits.
     void PlaceAltars()
     {
         void (*const pfnInits[3])(SOBJECTINITPARAM*) = {A5Q5ObjInitFunc65, A5Q5ObjInitFunc63,
                                                         A5Q5ObjInitFunc64};
-        const SUNITPOINT tCentre = CentreOf(RoomOf(kRitualLevel));
+        const SUNITPOINT tCentre = CentreOf(RoomOf(LEVEL_SUMMIT_HALLS));
         for (size_t n = 0; n < m_hAltars.size(); ++n)
         {
-            m_hAltars[n] = PlaceAt(UNIT_OBJECT, kAltarClasses[n], RoomOf(kRitualLevel),
+            m_hAltars[n] = PlaceAt(UNIT_OBJECT, kAltarClasses[n], RoomOf(LEVEL_SUMMIT_HALLS),
                                    tCentre.nX - 8 + 8 * static_cast<int32_t>(n), tCentre.nY - 6);
             SOBJECTINITPARAM tInit = InitRequest(m_hAltars[n]);
             pfnInits[n](&tInit);
         }
-        m_hRitual = PlaceAt(UNIT_OBJECT, 1, RoomOf(kRitualLevel), tCentre.nX, tCentre.nY + 6);
+        m_hRitual = PlaceAt(UNIT_OBJECT, 1, RoomOf(LEVEL_SUMMIT_HALLS), tCentre.nX, tCentre.nY + 6);
         SOBJECTINITPARAM tInit = InitRequest(m_hRitual);
         A5Q5ObjInitFunc72(&tInit);
     }
@@ -70,7 +69,7 @@ protected:
         }
         return vCalled;
     }
-    HUNIT Portal() { return Place(UNIT_OBJECT, OBJECT_TOWN_PORTAL, RoomOf(kRitualLevel)); }
+    HUNIT Portal() { return Place(UNIT_OBJECT, OBJECT_TOWN_PORTAL, RoomOf(LEVEL_SUMMIT_HALLS)); }
 
     std::array<HUNIT, 3> m_hAltars{};
     HUNIT m_hRitual = nullptr;
@@ -78,11 +77,11 @@ protected:
 
 TEST_F(A5Q5Test, TheRitualStartsWithoutPortalsResetsOnOneAndIsWonByThreeDeaths)
 {
-    SQUESTINFO* pQuest = Quest(35);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_RITUAL);
     PlaceAltars();
-    const HUNIT hPlayer = Act5Player(kRitualLevel);
+    const HUNIT hPlayer = Act5Player(LEVEL_SUMMIT_HALLS);
     SetLevel(hPlayer, 25);
-    const HUNIT hWeak = Act5Player(kRitualLevel);
+    const HUNIT hWeak = Act5Player(LEVEL_SUMMIT_HALLS);
     SetLevel(hWeak, 12);
     pQuest->bState = 3;
 
@@ -116,14 +115,14 @@ TEST_F(A5Q5Test, TheRitualStartsWithoutPortalsResetsOnOneAndIsWonByThreeDeaths)
     EXPECT_TRUE(A5Q5TestPortalsGone(m_ptGame));
     const std::vector<HUNIT> vCalled = CallTheSuperUniques();
     ASSERT_EQ(vCalled.size(), 3u);
-    EXPECT_TRUE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kRitualLevel, 118));
+    EXPECT_TRUE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, LEVEL_SUMMIT_HALLS, 118));
 
     // Three deaths win; the strong enough player in the level gains up to
     // his level's span (one point below his next level: that point and the
     // level).
     const int32_t nLevel = StatsGetUnitBaseStat(hPlayer, STAT_LEVEL, 0);
     const int32_t nNext = static_cast<int32_t>(DataTablesGetExperienceForLevel(0, nLevel));
-    StatsSetUnitStat(hPlayer, 30, nNext, 0);
+    StatsSetUnitStat(hPlayer, STAT_LEVEL_EXPERIENCE, nNext, 0);
     StatsSetUnitStat(hPlayer, STAT_EXPERIENCE, nNext - 1, 0);
     for (size_t n = 0; n < vCalled.size(); ++n)
     {
@@ -142,8 +141,8 @@ TEST_F(A5Q5Test, TheRitualStartsWithoutPortalsResetsOnOneAndIsWonByThreeDeaths)
     EXPECT_TRUE(Flag(hWeak, QUESTINDEX_A5_RITUAL, 14));
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_EQ(pQuest->bStatus, 13);
-    EXPECT_EQ(Quest(36)->bState, 2) << "the chain passed to quest 36";
-    EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kRitualLevel, 118));
+    EXPECT_EQ(Quest(QUESTID_A5_LAST)->bState, 2) << "the chain passed on";
+    EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, LEVEL_SUMMIT_HALLS, 118));
 
     // A portal opened after the win is not counted, and its removal takes
     // the count no lower than 0.
@@ -155,7 +154,7 @@ TEST_F(A5Q5Test, TheRitualStartsWithoutPortalsResetsOnOneAndIsWonByThreeDeaths)
 
 TEST_F(A5Q5Test, TheGateOfLevels118And128HoldsOnlyFromLevel120BeforeTheWin)
 {
-    const HUNIT hPlayer = Act5Player(kRitualLevel);
+    const HUNIT hPlayer = Act5Player(LEVEL_SUMMIT_HALLS);
     struct Case
     {
         int32_t nFrom;
@@ -167,7 +166,7 @@ TEST_F(A5Q5Test, TheGateOfLevels118And128HoldsOnlyFromLevel120BeforeTheWin)
         EXPECT_EQ(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, tCase.nFrom, tCase.nTo) != 0, tCase.bBlocked)
             << tCase.nFrom << " -> " << tCase.nTo;
     }
-    Quest(35)->bInGame = 0;
+    Quest(QUESTID_A5_RITUAL)->bInGame = 0;
     EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, 120, 118)) << "not in this game's set";
 }
 
@@ -175,7 +174,7 @@ TEST_F(A5Q5Test, TheGateOfLevels118And128HoldsOnlyFromLevel120BeforeTheWin)
 TEST_F(A5Q5Test, AForgedWordStartsNothing)
 {
     PlaceAltars();
-    const HUNIT hPlayer = Act5Player(kRitualLevel);
+    const HUNIT hPlayer = Act5Player(LEVEL_SUMMIT_HALLS);
     Word(hPlayer, nullptr, kWord);
     EXPECT_EQ(UnitGetMode(m_hAltars[0]), OBJECTMODE_NEUTRAL);
     EXPECT_FALSE(A5Q5TestPortalsGone(m_ptGame));

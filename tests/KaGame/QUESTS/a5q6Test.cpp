@@ -18,15 +18,13 @@ namespace A5q6TestLocal
 namespace
 {
 
-constexpr int32_t kGate = 131;
 constexpr int32_t kLast = 132;
-constexpr int32_t kHealerObject = 565;
 constexpr uint32_t kGold = KaCode("gld ");
 
 class A5Q6Test : public katest::Act5Fixture
 {
 protected:
-    A5Q6Test() : Act5Fixture({kAct5Town, kGate, kLast}) {}
+    A5Q6Test() : Act5Fixture({LEVEL_FROSTHOLD, OBJECT_ASH_MARKER, kLast}) {}
 
     // The units of the class in the game's table (objects 2, missiles 4).
     static constexpr int32_t kObjects = 2;
@@ -59,15 +57,15 @@ protected:
 
 TEST_F(A5Q6Test, TheLastLevelOpensOnlyOnceTheWayIsFree)
 {
-    const HUNIT hTile = WarpBetween(Room(RoomOf(kGate)), Room(RoomOf(kLast)));
-    const HUNIT hPlayer = Act5Player(kGate);
-    EXPECT_TRUE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kGate, kLast));
+    const HUNIT hTile = WarpBetween(Room(RoomOf(OBJECT_ASH_MARKER)), Room(RoomOf(kLast)));
+    const HUNIT hPlayer = Act5Player(OBJECT_ASH_MARKER);
+    EXPECT_TRUE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, OBJECT_ASH_MARKER, kLast));
     SUnitUseWarpTile(m_ptGame, hPlayer, hTile);
-    EXPECT_EQ(LevelOf(hPlayer), kGate) << "closed";
-    Quest(36)->bState = 2;
+    EXPECT_EQ(LevelOf(hPlayer), OBJECT_ASH_MARKER) << "closed";
+    Quest(QUESTID_A5_LAST)->bState = 2;
     A5Q6AiRaiseStatus(m_ptGame);
-    EXPECT_EQ(Quest(36)->bStatus, 3);
-    EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kGate, kLast));
+    EXPECT_EQ(Quest(QUESTID_A5_LAST)->bStatus, 3);
+    EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, OBJECT_ASH_MARKER, kLast));
     SUnitUseWarpTile(m_ptGame, hPlayer, hTile);
     EXPECT_EQ(LevelOf(hPlayer), kLast);
 }
@@ -76,17 +74,17 @@ TEST_F(A5Q6Test, TheKillPaysEachCreditedPlayerAndSavesAfterTheRaiser)
 {
     SetDifficulty(2);
     RemakeQuests();
-    SQUESTINFO* pQuest = Quest(36);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_LAST);
     std::vector<HUNIT> vIn;
     for (int32_t i = 0; i < 3; ++i)
     {
         vIn.push_back(Act5Player(kLast));
     }
-    const HUNIT hAway = Act5Player(kAct5Town);
-    const HUNIT hMember = Act5Player(kGate);
+    const HUNIT hAway = Act5Player(LEVEL_FROSTHOLD);
+    const HUNIT hMember = Act5Player(OBJECT_ASH_MARKER);
     Party({vIn[0], hMember});
     const int32_t nMissiles = Count(kMissiles, MISSILE_LAST_LIGHT);
-    QUESTSMonsterKilled(m_ptGame, Linked(36, kMonsterClass, kLast), vIn[0]);
+    QUESTSMonsterKilled(m_ptGame, Linked(36, MONSTER_THRALL, kLast), vIn[0]);
     EXPECT_EQ(pQuest->bState, 5);
     for (const HUNIT hPlayer : {vIn[0], vIn[1], vIn[2], hMember})
     {
@@ -109,10 +107,10 @@ TEST_F(A5Q6Test, TheKillPaysEachCreditedPlayerAndSavesAfterTheRaiser)
 
 TEST_F(A5Q6Test, AKillWithoutAKillerCreditsNobodyButEndsTheQuest)
 {
-    SQUESTINFO* pQuest = Quest(36);
+    SQUESTINFO* pQuest = Quest(QUESTID_A5_LAST);
     const HUNIT hPlayer = Act5Player(kLast);
     const int32_t nMissiles = Count(kMissiles, MISSILE_LAST_LIGHT);
-    QUESTSMonsterKilled(m_ptGame, Linked(36, kMonsterClass, kLast), nullptr);
+    QUESTSMonsterKilled(m_ptGame, Linked(36, MONSTER_THRALL, kLast), nullptr);
     EXPECT_EQ(pQuest->bState, 5);
     EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A5_LAST, 13));
     EXPECT_TRUE(Items(kGold).empty());
@@ -125,15 +123,15 @@ TEST_F(A5Q6Test, TheHealerOpensAnObjectBesideEachPlayerInTheLevelOnce)
     const HUNIT hHealer = Place(UNIT_MONSTER, MONSTER_ICE_WANDERER, RoomOf(kLast));
     const HUNIT hFirst = Act5Player(kLast);
     Act5Player(kLast);
-    Act5Player(kGate);
+    Act5Player(OBJECT_ASH_MARKER);
     SetFlag(hFirst, QUESTINDEX_A5_LAST, 0);
     SetFlag(hFirst, QUESTINDEX_A5_LAST, 13);
     Talk(hFirst, hHealer);
     EndTalk(hFirst, hHealer);
-    EXPECT_EQ(Count(kObjects, kHealerObject), 2);
+    EXPECT_EQ(Count(kObjects, OBJECT_HEALER_GATE), 2);
     Talk(hFirst, hHealer);
     EndTalk(hFirst, hHealer);
-    EXPECT_EQ(Count(kObjects, kHealerObject), 2);
+    EXPECT_EQ(Count(kObjects, OBJECT_HEALER_GATE), 2);
 }
 
 TEST_F(A5Q6Test, TheFinalWarpTakesACreditedPlayerHomeWithTheEndsCode)
@@ -143,7 +141,7 @@ TEST_F(A5Q6Test, TheFinalWarpTakesACreditedPlayerHomeWithTheEndsCode)
     SCLIENT* ptBusyClient = nullptr;
     const HUNIT hBusy = Act5Player(kLast, 0, &ptBusyClient);
     const HUNIT hOther = Act5Player(kLast);
-    const HUNIT hWarp = Place(UNIT_OBJECT, 1, RoomOf(kLast));
+    const HUNIT hWarp = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, RoomOf(kLast));
     SOBJECTINITPARAM tInit = InitRequest(hWarp);
     A5Q6ObjInitFunc77(&tInit);
     for (const HUNIT hCredited : {hPlayer, hBusy})
@@ -162,7 +160,7 @@ TEST_F(A5Q6Test, TheFinalWarpTakesACreditedPlayerHomeWithTheEndsCode)
 
     SOBJECTPARAM tParam = OperateRequest(hWarp, hPlayer);
     EXPECT_EQ(A5Q6ObjOperateFunc72(&tParam), 1);
-    EXPECT_EQ(LevelOf(hPlayer), kAct5Town);
+    EXPECT_EQ(LevelOf(hPlayer), LEVEL_FROSTHOLD);
     EXPECT_TRUE(Sent(ptClient, 0x61, 7));
     EXPECT_TRUE(Flag(hPlayer, QUESTINDEX_A5_LAST, 10));
     EXPECT_EQ(UnitGetPlayerInfo(hPlayer)->bBusy, 1);
@@ -170,7 +168,7 @@ TEST_F(A5Q6Test, TheFinalWarpTakesACreditedPlayerHomeWithTheEndsCode)
 
     SOBJECTPARAM tBusy = OperateRequest(hWarp, hBusy);
     A5Q6ObjOperateFunc72(&tBusy);
-    EXPECT_EQ(LevelOf(hBusy), kAct5Town);
+    EXPECT_EQ(LevelOf(hBusy), LEVEL_FROSTHOLD);
     EXPECT_FALSE(Sent(ptBusyClient, 0x61, 7));
     EXPECT_FALSE(Flag(hBusy, QUESTINDEX_A5_LAST, 10));
     EXPECT_EQ(QUESTSTakeGameRequests(m_ptGame), QUEST_REQUEST_SAVE_ALL);

@@ -8,6 +8,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/PATH/Path.h"
@@ -44,7 +45,7 @@ protected:
         const HROOM hRoom = Room(0);
         m_nX = hRoom->tCoords.nX + hRoom->tCoords.nSizeGameX / 2;
         m_nY = hRoom->tCoords.nY + hRoom->tCoords.nSizeGameY / 2;
-        m_hCaster = SUnitAllocUnit(eCasterType, eCasterType == UNIT_PLAYER ? 0 : kMonsterClass, m_nX, m_nY,
+        m_hCaster = SUnitAllocUnit(eCasterType, eCasterType == UNIT_PLAYER ? 0 : MONSTER_THRALL, m_nX, m_nY,
                                    m_ptGame, hRoom, SUNIT_ALLOC_PLACE, katest::StandingMode(eCasterType), 0);
         if (m_hCaster->ptStatList == nullptr)
         {
@@ -92,7 +93,7 @@ protected:
         return hUnit;
     }
     // A hostile monster (dx, dy) from the caster with plenty of life.
-    HUNIT Foe(int32_t nDX, int32_t nDY) { return PlaceMonster(kMonsterClass, m_nX + nDX, m_nY + nDY, 0); }
+    HUNIT Foe(int32_t nDX, int32_t nDY) { return PlaceMonster(MONSTER_THRALL, m_nX + nDX, m_nY + nDY, 0); }
 
     // The caster uses the skill at the level, aiming at the unit.
     HSKILL Use(int32_t nLevel, HUNIT hTarget = nullptr)

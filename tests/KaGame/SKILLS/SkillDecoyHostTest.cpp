@@ -23,7 +23,7 @@ TEST_F(SkillDecoyHostTest, ADecoyIsShownToItsCastersClientWithoutItems)
     FixSeed(21);
     std::unique_ptr<katest::ScriptedClient> pClient;
     JoinGame("Decoys", "Lurer", &pClient, 0);
-    ASSERT_TRUE(WarpTo(2));
+    ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
     int32_t nX = 0;
     int32_t nY = 0;
     WithGame(

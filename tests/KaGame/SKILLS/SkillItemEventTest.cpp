@@ -44,7 +44,7 @@ protected:
     {
         HUNIT hUnit = Player();
         StatsSetUnitStat(hUnit, nStat, nValue, nParam);
-        StatsSetUnitStat(hUnit, 12, 30, 0);
+        StatsSetUnitStat(hUnit, STAT_LEVEL, 30, 0);
         hUnit->tSeed = {4321, 99};
         return hUnit;
     }
@@ -174,7 +174,7 @@ TEST_F(SkillItemEventTest, ACastWithNoFreeSpotFailsAndPutsTheAimBack)
 TEST_F(SkillItemEventTest, KnockbackAlwaysOnSmallNeverOnLargeAboveAQuarter)
 {
     constexpr int32_t kKnockback = 81;
-    auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass));
+    auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL));
     ASSERT_NE(ptDisplay, nullptr);
     katest::ScopedRow<SMONSTERSTATS2> tDisplay(ptDisplay);
     HUNIT hUnit = Wearer(kKnockback, 1);
@@ -216,7 +216,7 @@ TEST_F(SkillItemEventTest, SlowsAreCappedByTheTargetsStrength)
         bool bBoss;
         int32_t nCap;
     };
-    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     katest::ScopedRow<SMONSTERSTATS> tRow(ptRow);
     HUNIT hUnit = Wearer(kSlowTarget, 100);
     for (const Case& c : {Case{0, false, 90}, Case{MONFLAG_SUPERUNIQUE, false, 75},
@@ -251,7 +251,7 @@ TEST_F(SkillItemEventTest, BleedingFollowsTheLevelTable)
          {Case{1, 0}, Case{15, 126}, Case{30, 396}, Case{45, 801}, Case{60, 1341}, Case{61, 1386}})
     {
         HUNIT hUnit = Wearer(kOpenWounds, 100);
-        StatsSetUnitStat(hUnit, 12, c.nLevel, 0);
+        StatsSetUnitStat(hUnit, STAT_LEVEL, c.nLevel, 0);
         HUNIT hMonster = Monster();
         HUNIT hPlayer = Player();
         EXPECT_EQ(Fire(15, kStrike, hUnit, hMonster, nullptr, kOpenWounds), 1);
@@ -275,9 +275,10 @@ TEST_F(SkillItemEventTest, AnItemCurseIsLevelledByTheDraw)
     const int32_t nState = Row(SKILL_COWERING_SIGN)->nAuraTargetState;
     ASSERT_GT(nState, 0);
     // A monster class whose AI a curse may switch, able to walk.
-    katest::ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    katest::ScopedRow<SMONSTERSTATS> tClass(
+        const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     katest::ScopedRow<SMONSTERSTATS2> tDisplay(
-        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
+        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)));
     tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
     tDisplay->dwModes |= 1u << MONMODE_WALK;
     for (const int32_t nWearerLevel : {99, 1})
@@ -285,13 +286,13 @@ TEST_F(SkillItemEventTest, AnItemCurseIsLevelledByTheDraw)
         // (99 + 4 x 50 - 90 + 6) x 5 is far above 99; (1 + 4 - 90 + 6) x 5 far
         // below 1.
         HUNIT hUnit = Wearer(kCurseOnHit, nWearerLevel == 99 ? 50 : 1);
-        StatsSetUnitStat(hUnit, 12, nWearerLevel, 0);
+        StatsSetUnitStat(hUnit, STAT_LEVEL, nWearerLevel, 0);
         for (int i = 0; i < 40; ++i)
         {
             HUNIT hMonster = Monster();
             hMonster->dwFlags |= 0x2 | 0x4 | 0x8;
             SUnitSetAlignment(hMonster, 0, 0);
-            StatsSetUnitStat(hMonster, 12, 90, 0);
+            StatsSetUnitStat(hMonster, STAT_LEVEL, 90, 0);
             SSEED tSeed = hUnit->tSeed;
             const int32_t nDraw = static_cast<int32_t>(SeedRandomRange(&tSeed, 100));
             // Chance 99 for the strong wearer, 1 for the weak one.
@@ -337,8 +338,8 @@ TEST_F(SkillItemEventTest, ACrushingBlowTakesAShareOfTheLife)
         {
             MonsterChangeFlags(hOther, c.wFlags, 1);
         }
-        StatsSetUnitStat(hOther, 100, c.nPlayers, 0);
-        StatsSetUnitStat(hOther, 36, c.nResist, 0);
+        StatsSetUnitStat(hOther, STAT_PLAYER_COUNT, c.nPlayers, 0);
+        StatsSetUnitStat(hOther, STAT_DAMAGE_RESIST_PERCENT, c.nResist, 0);
         StatsSetUnitStat(hOther, STAT_MAX_LIFE, 1000 * kPoint, 0);
         StatsSetUnitStat(hOther, STAT_LIFE, 1000 * kPoint, 0);
         SDAMAGE tDamage{};
@@ -396,11 +397,11 @@ TEST_F(SkillItemEventTest, ManyHitsOfTheRaiseLeaveOneHandlerAndOnePet)
 {
     constexpr int32_t kReanimate = 136;
     constexpr int32_t kCorpseEvent = 13;
-    HUNIT hUnit = Wearer(kReanimate, 100, kMonsterClass);
+    HUNIT hUnit = Wearer(kReanimate, 100, MONSTER_THRALL);
     HUNIT hMonster = Monster();
     for (int i = 0; i < 3; ++i)
     {
-        Fire(31, kStrike, hUnit, hMonster, nullptr, kReanimate, kMonsterClass);
+        Fire(31, kStrike, hUnit, hMonster, nullptr, kReanimate, MONSTER_THRALL);
     }
     EXPECT_EQ(Handlers(hMonster, kCorpseEvent), 1);
     // The monster dies and rises once as the player's pet.
@@ -409,9 +410,9 @@ TEST_F(SkillItemEventTest, ManyHitsOfTheRaiseLeaveOneHandlerAndOnePet)
     EXPECT_EQ(Handlers(hMonster, kCorpseEvent), 0);
     const std::vector<HUNIT> vPets = Pets(hUnit, hMonster);
     ASSERT_EQ(vPets.size(), 1U);
-    EXPECT_EQ(UnitGetClass(vPets[0]), kMonsterClass);
+    EXPECT_EQ(UnitGetClass(vPets[0]), MONSTER_THRALL);
     // The corpse is used up: another hit's handler raises nothing.
-    Fire(31, kStrike, hUnit, hMonster, nullptr, kReanimate, kMonsterClass);
+    Fire(31, kStrike, hUnit, hMonster, nullptr, kReanimate, MONSTER_THRALL);
     SUnitEventFire(m_ptGame, kCorpseEvent, hMonster, nullptr, nullptr);
     EXPECT_EQ(Pets(hUnit, hMonster).size(), 1U);
 }

@@ -31,7 +31,6 @@ namespace
 {
 
 constexpr int32_t kPoint = 256;
-constexpr int32_t kTown = 1;
 constexpr uint8_t kUsedItem = 0x7C;
 constexpr uint8_t kItemNotice = 0x3F;
 
@@ -42,7 +41,8 @@ protected:
     SkillItemTest() : ItemsMoveFixture(2)
     {
         SACT* ptAct = m_ptGame->ptAct[0];
-        m_vTown = katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kTown), 2, 1, 8);
+        m_vTown =
+            katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HEARTHOLD), 2, 1, 8);
     }
 
     int32_t Use(HUNIT hUser, HUNIT hItem, HUNIT hTarget = nullptr)
@@ -213,7 +213,7 @@ TEST_F(SkillItemTest, ATownPortalOpensOnlyInTheFieldAndReplacesTheOldOne)
         ASSERT_NE(hPortal, nullptr) << i;
         HUNIT hPartner = SUnitGetPortalPartner(m_ptGame, hPortal);
         ASSERT_NE(hPartner, nullptr) << i;
-        EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPartner)), kTown);
+        EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPartner)), LEVEL_HEARTHOLD);
         EXPECT_EQ(ObjectGetLinkId(hPortal), UnitGetId(hPlayer));
         EXPECT_EQ(ObjectGetLinkId(hPartner), UnitGetId(hPlayer));
         EXPECT_NE(hPlayer->dwFlags & 0x40, 0U);
@@ -247,7 +247,7 @@ TEST_F(SkillItemTest, AClassScaledPotionMayBeDoubled)
     }
     // A gore colossus takes its share of the gain first.
     HUNIT hOwner = Wounded();
-    HUNIT hGolem = Place(UNIT_MONSTER, 290);
+    HUNIT hGolem = Place(UNIT_MONSTER, MONSTER_GORE_COLOSSUS);
     PlayerPetsAddSummon(m_ptGame, hOwner, hGolem, 3, 1);
     Set(hGolem, STAT_MAX_LIFE, 100 * kPoint);
     Set(hGolem, STAT_LIFE, 10 * kPoint);
@@ -349,7 +349,7 @@ TEST_F(SkillItemTest, TimedStatesCuresAndStamina)
     SSTATLIST* ptThaw = StatsGetListByState(hPlayer, kThawing);
     ASSERT_NE(ptThaw, nullptr);
     EXPECT_EQ(StatsGetListExpireFrame(ptThaw), static_cast<int32_t>(m_ptGame->dwFrame) + 750);
-    EXPECT_EQ(StatsGetListStat(ptThaw, 43, 0), 50);
+    EXPECT_EQ(StatsGetListStat(ptThaw, STAT_COLD_RESIST, 0), 50);
 
     // Stamina starts from its maximum, not above it.
     Set(hPlayer, STAT_MAX_STAMINA, 100 * kPoint);
@@ -358,7 +358,7 @@ TEST_F(SkillItemTest, TimedStatesCuresAndStamina)
     EXPECT_EQ(Stat(hPlayer, STAT_STAMINA), 100 * kPoint);
     SSTATLIST* ptBoost = StatsGetListByState(hPlayer, kStaminaBoost);
     ASSERT_NE(ptBoost, nullptr);
-    EXPECT_EQ(StatsGetListStat(ptBoost, 28, 0), 50);
+    EXPECT_EQ(StatsGetListStat(ptBoost, STAT_STAMINA_REGEN_PERCENT, 0), 50);
     // With 40 frames left a second one makes one list of 750 + 40 frames.
     m_ptGame->dwFrame += 710;
     EXPECT_EQ(Use(hPlayer, InGrid(hPlayer, "vps")), 1);

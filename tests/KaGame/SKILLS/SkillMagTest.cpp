@@ -128,7 +128,7 @@ TEST_F(SkillMagTest, ASelfBuffCastTwiceKeepsOneSetOfHandlers)
     EXPECT_EQ(Handlers(), 1);
     SSTATLIST* ptList = StatsGetListByState(m_hCaster, kState);
     ASSERT_NE(ptList, nullptr);
-    EXPECT_EQ(StatsGetListStat(ptList, 350, 0), kSpell);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0), kSpell);
     StatsFreeList(ptList);
     EXPECT_EQ(StatsGetListByState(m_hCaster, kState), nullptr) << "one list only";
     EXPECT_EQ(Handlers(), 0);
@@ -281,7 +281,7 @@ TEST_F(SkillMagTest, TheSentryStrikesInTurnByUnitId)
     HSKILL hSkill = Use(1);
     EXPECT_EQ(sSrvStFunc13(m_ptGame, m_hCaster, m_nSkill, 1), 1);
     EXPECT_EQ(sSrvDoFunc029(m_ptGame, m_hCaster, m_nSkill, 1), 1);
-    EXPECT_NE(StatsGetState(m_hCaster, 76), 0);
+    EXPECT_NE(StatsGetState(m_hCaster, STATE_SENTRY_CHARGE), 0);
     EXPECT_EQ(SkillsGetValueA(hSkill), -1) << "the first step only takes the state";
     for (const int32_t nId : {vIds[0], vIds[1], vIds[2], vIds[0]})
     {
@@ -343,7 +343,7 @@ protected:
 // and a monster caster's alignment.
 TEST_F(SkillMagMonsterTest, ATripleSummonStandsAroundThePoint)
 {
-    Skill().nSummon = kMonsterClass;
+    Skill().nSummon = MONSTER_THRALL;
     Skill().nPetType = 1;
     Skill().nPetMax = Calc("10");
     Skill().nParam[0] = 100;
@@ -377,7 +377,7 @@ TEST_F(SkillMagMonsterTest, ATripleSummonStandsAroundThePoint)
     for (size_t i = 0; i < vPets.size(); ++i)
     {
         const auto& [nClass, nDX, nDY] = vPets[i];
-        EXPECT_EQ(nClass, kMonsterClass + static_cast<int32_t>(i));
+        EXPECT_EQ(nClass, MONSTER_THRALL + static_cast<int32_t>(i));
         EXPECT_LE(std::abs(nDX - tOffsets[i].first) + std::abs(nDY - tOffsets[i].second), 6) << i;
     }
     EXPECT_EQ(std::get<1>(vPets[0]), -1);
@@ -390,8 +390,6 @@ namespace
 {
 
 constexpr int32_t kWallMissile = 25; // ember_wall_segment
-constexpr int32_t kField = 2;
-constexpr int32_t kTown = 1;
 
 template <int32_t nLevel> class SkillMagWallAt : public katest::SkillClassFixture
 {
@@ -404,8 +402,8 @@ protected:
         return sSrvDoFunc024(m_ptGame, m_hCaster, m_nSkill, 1);
     }
 };
-using SkillMagFieldWallTest = SkillMagWallAt<kField>;
-using SkillMagTownWallTest = SkillMagWallAt<kTown>;
+using SkillMagFieldWallTest = SkillMagWallAt<LEVEL_THORNFIELD>;
+using SkillMagTownWallTest = SkillMagWallAt<LEVEL_HEARTHOLD>;
 
 // The bundled wall stands at the point in the field, and nowhere in town.
 TEST_F(SkillMagFieldWallTest, AWallStandsAtThePointInTheField)

@@ -33,13 +33,13 @@ class SkillMonstAllyTest : public katest::SkillClassFixture
 protected:
     SkillMonstAllyTest()
         : SkillClassFixture(kMonsterSkill, UNIT_MONSTER),
-          m_tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)))
+          m_tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)))
     {
         for (int32_t& nCalc : Skill().nCalc)
         {
             nCalc = -1;
         }
-        m_tClass->nSpawn = kMonsterClass;
+        m_tClass->nSpawn = MONSTER_THRALL;
         m_tClass->nSpawnMode = 1;
     }
     static int32_t Life(HUNIT hUnit) { return StatsGetUnitStat(hUnit, STAT_LIFE, 0); }
@@ -91,10 +91,10 @@ TEST_F(SkillMonstAllyTest, ASplitSpawnsItsCountAndKillsTheCaster)
         for (HUNIT hSpawn : vSpawns)
         {
             EXPECT_NE(hSpawn->dwFlags & kSpawnedFlag, 0u);
-            EXPECT_EQ(UnitGetClass(hSpawn), kMonsterClass);
+            EXPECT_EQ(UnitGetClass(hSpawn), MONSTER_THRALL);
         }
         m_tGame.FreeAllUnits();
-        m_hCaster = SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, m_nX, m_nY, m_ptGame, Room(0),
+        m_hCaster = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, m_nX, m_nY, m_ptGame, Room(0),
                                    SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
         ASSERT_NE(m_hCaster, nullptr);
         if (m_hCaster->ptStatList == nullptr)
@@ -247,7 +247,7 @@ TEST_F(SkillMonstAllyTest, ABurrowedSpawnComesUpWhereTheStartChose)
     m_tClass->nSpawnY = 0;
     const HSKILL hSkill = Use(1);
     ASSERT_EQ(sSrvStFunc49(m_ptGame, m_hCaster, m_nSkill, 1), 1);
-    EXPECT_EQ(SkillsGetValueA(hSkill), kMonsterClass);
+    EXPECT_EQ(SkillsGetValueA(hSkill), MONSTER_THRALL);
     EXPECT_EQ(SkillsGetTargetType(hSkill), UnitGetPosX(m_hCaster) + 4);
     EXPECT_NE(StatsGetState(m_hCaster, STATE_UNINTERRUPTABLE), 0);
     EXPECT_EQ(sSrvDoFunc091(m_ptGame, m_hCaster, m_nSkill, 1), 1);

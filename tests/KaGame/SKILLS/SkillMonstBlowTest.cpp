@@ -222,7 +222,7 @@ TEST_F(SkillMonstBlowTest, ADashRunsFromItsFrameAndClosesOnArrival)
     const HSKILL hSkill = Use(1, hFoe);
     ASSERT_EQ(sSrvStFunc54(m_ptGame, m_hCaster, m_nSkill, 1), 1);
     EXPECT_EQ(SkillsGetValueA(hSkill), static_cast<int32_t>(UnitGetId(hFoe)));
-    StatsSetUnitStat(m_hCaster, 67, 512, 0);
+    StatsSetUnitStat(m_hCaster, STAT_VELOCITY_PERCENT, 512, 0);
     m_hCaster->nAnimFrame = 2 * 256;
     EXPECT_EQ(sSrvDoFunc103(m_ptGame, m_hCaster, m_nSkill, 1), 1);
     EXPECT_EQ(SkillsGetFlags(hSkill), 1u);

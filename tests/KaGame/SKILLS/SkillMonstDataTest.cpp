@@ -25,7 +25,6 @@ namespace SkillMonstDataTestLocal
 namespace
 {
 
-constexpr int32_t kFieldLevel = 2;
 constexpr int32_t kFullLife = 100000 * 256;
 constexpr int32_t kCinderHound = 24;
 constexpr int32_t kQuillHound = 25;
@@ -66,7 +65,7 @@ TEST_F(SkillMonstFieldTest, TheFieldHoundsFireTheirMissileSkills)
         int32_t nDistance;
         int32_t nMissile;
     };
-    const SLEVELDATA* ptLevel = DataTablesGetLevelData(kFieldLevel);
+    const SLEVELDATA* ptLevel = DataTablesGetLevelData(LEVEL_THORNFIELD);
     ASSERT_NE(ptLevel, nullptr);
     const std::vector<int16_t> vPlaced(ptLevel->nMon, ptLevel->nMon + ptLevel->nMonCount);
     for (const Case& tCase : {Case{kCinderHound, 2, kSweepMissile}, Case{kCinderHound, 10, kBreathMissile},

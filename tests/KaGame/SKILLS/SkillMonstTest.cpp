@@ -11,6 +11,7 @@
 
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaGame/GAME/Event.h"
@@ -193,7 +194,7 @@ TEST_F(SkillMonstTest, ABreathEndsAtItsNextStepOnceTheStateGoes)
 
     StatsSetState(m_hCaster, kChannelling, 0);
     EXPECT_EQ(sSrvDoFunc152(m_ptGame, m_hCaster, m_nSkill, 1), 1);
-    const SMONSTERSTATS2* ptDisplay = DataTablesGetMonStats2ByClass(kMonsterClass);
+    const SMONSTERSTATS2* ptDisplay = DataTablesGetMonStats2ByClass(MONSTER_THRALL);
     ASSERT_NE(ptDisplay, nullptr);
     EXPECT_GT(ptDisplay->nInfernoLen, 0) << "the bundled row says when a breath ends";
     EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_FRAME_MARK), 0);

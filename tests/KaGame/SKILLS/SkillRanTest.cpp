@@ -205,7 +205,7 @@ TEST_F(SkillRanFanTest, AGuidedArrowRefusesAPointBeyondItsCounter)
     ASSERT_EQ(vMade.size(), 1u);
     EXPECT_EQ(MissileGetParam(vMade[0]), 2) << "a point, no unit";
     EXPECT_EQ(MissileGetCounter(vMade[0]), -5 * 65536 + 6);
-    EXPECT_EQ(StatsGetUnitStat(vMade[0], 25, 0), 7) << "the damage bonus of calc1";
+    EXPECT_EQ(StatsGetUnitStat(vMade[0], STAT_DAMAGE_PERCENT, 0), 7) << "the damage bonus of calc1";
     MissileFreeAll(m_ptGame);
     PathSetTargetPos(m_hCaster->hPath, m_nX + 33000, m_nY);
     EXPECT_EQ(sSrvDoFunc010(m_ptGame, m_hCaster, m_nSkill, 1), 0);
@@ -234,7 +234,7 @@ TEST_F(SkillRanTest, ChargingBlowsBuildThreeChargesAndRenewThem)
         ASSERT_NE(ptList, nullptr);
         EXPECT_EQ(StatsGetListStat(ptList, kChargeStat, 0), std::min(nBlow, 3)) << "blow " << nBlow;
         EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 100);
-        EXPECT_EQ(StatsGetListStat(ptList, 350, 0), m_nSkill);
+        EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0), m_nSkill);
         EXPECT_NE(StatsGetState(m_hCaster, kChargeState), 0);
     }
     m_ptGame->dwFrame += 10;

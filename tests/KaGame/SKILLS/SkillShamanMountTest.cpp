@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Game.h"
@@ -185,7 +186,7 @@ TEST_F(SkillShamanMountTest, AChangeFollowsTheChainOrLeavesTheClass)
     EXPECT_EQ(UnitGetClass(hShell), kSkulker + 1);
     EXPECT_NE(StatsGetState(hShell, kChanged), 0);
     EXPECT_EQ(Ai(hShell), 15);
-    EXPECT_EQ(StatsGetUnitStat(hShell, 355, 0), kSkulker + 1);
+    EXPECT_EQ(StatsGetUnitStat(hShell, STAT_CHANGED_CLASS, 0), kSkulker + 1);
 }
 
 // The death mark: a marked monster that dies (its lists go with its death)
@@ -194,7 +195,7 @@ TEST_F(SkillShamanMountTest, AMarkedMonsterSpawnsOnlyWhenItDies)
 {
     for (const bool bDies : {true, false})
     {
-        HUNIT hTarget = Make(kMonsterClass, 4, bDies ? 0 : 6);
+        HUNIT hTarget = Make(MONSTER_THRALL, 4, bDies ? 0 : 6);
         SUnitSetAlignment(hTarget, 0, 0);
         Use(1, hTarget);
         EXPECT_EQ(sSrvDoFunc133(m_ptGame, m_hCaster, m_nSkill, 1), 1);
@@ -249,7 +250,7 @@ TEST_F(SkillShamanMountTest, ASpawnAtAKeptSpotNeedsARoom)
 {
     const HSKILL hSkill = Use(1);
     EXPECT_EQ(sSrvStFunc62(m_ptGame, m_hCaster, m_nSkill, 1), 1);
-    SkillsSetValueA(hSkill, kMonsterClass);
+    SkillsSetValueA(hSkill, MONSTER_THRALL);
     SkillsSetValueB(hSkill, 1);
     SkillsSetTargetType(hSkill, m_nX + 100000);
     SkillsSetTargetId(hSkill, static_cast<uint32_t>(m_nY));
@@ -265,7 +266,7 @@ TEST_F(SkillShamanMountTest, ASpawnAtAKeptSpotNeedsARoom)
 // unselectable; other units are refused.
 TEST_F(SkillShamanMountTest, TheRestoringStartLeavesTheMonsterUnselectable)
 {
-    HUNIT hDead = Make(kMonsterClass, 4, 0);
+    HUNIT hDead = Make(MONSTER_THRALL, 4, 0);
     SUnitDmgKillUnit(m_ptGame, hDead, m_hCaster, 0);
     ASSERT_TRUE(SUnitIsDead(hDead));
     EXPECT_EQ(sSrvStFunc61(m_ptGame, hDead, m_nSkill, 1), 1);

@@ -73,7 +73,7 @@ TEST_F(SkillShamanTest, ASecondUseLeavesTheShapeAndTheCooldownRefusesTheNext)
     SSTATLIST* ptList = StatsGetListByState(m_hCaster, kShape);
     ASSERT_NE(ptList, nullptr);
     EXPECT_EQ(StatsGetListStat(ptList, kAuraStat, 0), 20);
-    EXPECT_EQ(StatsGetListStat(ptList, 350, 0), m_nSkill);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0), m_nSkill);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 500);
     EXPECT_EQ(SkillsGetAnimMode(m_hCaster, hSkill), 10);
     EXPECT_EQ(StatsGetState(m_hCaster, STATE_COOLDOWN), 0) << "taking the shape costs no cooldown";
@@ -404,7 +404,8 @@ TEST_F(SkillShamanTest, AMissilesTargetStateNeedsItsCaster)
 // neither marked nor on the players' side.
 TEST_F(SkillShamanTest, AHunterChasesOnlyOrdinaryLivingMonsters)
 {
-    katest::ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    katest::ScopedRow<SMONSTERSTATS> tClass(
+        const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     const HUNIT hFoe = Foe(3, 0);
     EXPECT_TRUE(SkillsTestMonsterTarget(nullptr, hFoe));
     EXPECT_FALSE(SkillsTestMonsterTarget(m_ptGame, nullptr));
@@ -414,7 +415,7 @@ TEST_F(SkillShamanTest, AHunterChasesOnlyOrdinaryLivingMonsters)
         tClass->nBaseId = nBase;
         EXPECT_FALSE(SkillsTestMonsterTarget(m_ptGame, hFoe)) << nBase;
     }
-    tClass->nBaseId = static_cast<int16_t>(kMonsterClass);
+    tClass->nBaseId = static_cast<int16_t>(MONSTER_THRALL);
     StatsSetState(hFoe, STATE_DEATHSPAWN, 1);
     EXPECT_FALSE(SkillsTestMonsterTarget(m_ptGame, hFoe)) << "marked";
     StatsSetState(hFoe, STATE_DEATHSPAWN, 0);

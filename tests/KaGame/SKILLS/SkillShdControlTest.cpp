@@ -167,29 +167,29 @@ TEST_F(SkillShdChannelTest, AControlledMonsterTakesTheCastersLevelAndGetsItBack)
     Skill().nAuraFilter = 0x8003;
     Skill().nPrgCalc[0] = Calc("4");
     m_ptGame->dwFrame = 100;
-    StatsSetUnitStat(m_hCaster, 12, 5, 0);
+    StatsSetUnitStat(m_hCaster, STAT_LEVEL, 5, 0);
     HUNIT hFoe = Foe(3, 0);
-    StatsSetUnitStat(hFoe, 12, 10, 0);
-    StatsSetUnitStat(hFoe, 7, 1000 * kPoint, 0);
-    StatsSetUnitStat(hFoe, 6, 500 * kPoint, 0);
+    StatsSetUnitStat(hFoe, STAT_LEVEL, 10, 0);
+    StatsSetUnitStat(hFoe, STAT_MAX_LIFE, 1000 * kPoint, 0);
+    StatsSetUnitStat(hFoe, STAT_LIFE, 500 * kPoint, 0);
     PathSetTargetPos(m_hCaster->hPath, m_nX + 3, m_nY);
-    ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI; // its AI may be turned
     ASSERT_NE(SkillsCanApplySpecialState(hFoe, 11), 0);
     EXPECT_EQ(sSrvDoFunc051(m_ptGame, m_hCaster, kChannelSkill, 1), 1);
     ASSERT_NE(StatsGetState(hFoe, STATE_DOMINATED), 0);
     EXPECT_EQ(StatsGetAlignment(hFoe), 2);
-    EXPECT_EQ(StatsGetUnitStat(hFoe, 12, 0), 5);
-    EXPECT_EQ(StatsGetUnitStat(hFoe, 7, 0), 500 * kPoint);
-    EXPECT_EQ(StatsGetUnitStat(hFoe, 6, 0), 250 * kPoint);
+    EXPECT_EQ(StatsGetUnitStat(hFoe, STAT_LEVEL, 0), 5);
+    EXPECT_EQ(StatsGetUnitStat(hFoe, STAT_MAX_LIFE, 0), 500 * kPoint);
+    EXPECT_EQ(StatsGetUnitStat(hFoe, STAT_LIFE, 0), 250 * kPoint);
 
-    StatsSetUnitStat(hFoe, 6, 100 * kPoint, 0); // hurt while controlled: a fifth of its life
+    StatsSetUnitStat(hFoe, STAT_LIFE, 100 * kPoint, 0); // hurt while controlled: a fifth of its life
     StatsExpireTimedLists(hFoe, 100 + 50);
     EXPECT_EQ(StatsGetState(hFoe, STATE_DOMINATED), 0);
     EXPECT_EQ(StatsGetAlignment(hFoe), 0);
-    EXPECT_EQ(StatsGetUnitStat(hFoe, 12, 0), 10);
-    EXPECT_EQ(StatsGetUnitStat(hFoe, 7, 0), 1000 * kPoint);
-    EXPECT_EQ(StatsGetUnitStat(hFoe, 6, 0), 200 * kPoint);
+    EXPECT_EQ(StatsGetUnitStat(hFoe, STAT_LEVEL, 0), 10);
+    EXPECT_EQ(StatsGetUnitStat(hFoe, STAT_MAX_LIFE, 0), 1000 * kPoint);
+    EXPECT_EQ(StatsGetUnitStat(hFoe, STAT_LIFE, 0), 200 * kPoint);
 }
 
 // The self states, spreading states and summons of the Shade.
@@ -207,11 +207,11 @@ protected:
         Skill().nAuraLenCalc = Calc("40");
         Skill().nAuraStat[0] = kAuraStat;
         Skill().nAuraStatCalc[0] = Calc("7");
-        Skill().nSummon = kMonsterClass;
+        Skill().nSummon = MONSTER_THRALL;
         Skill().nPetType = 1;
         Skill().nPetMax = Calc("10");
         m_ptGame->dwFrame = 100;
-        StatsSetUnitStat(m_hCaster, 12, 9, 0);
+        StatsSetUnitStat(m_hCaster, STAT_LEVEL, 9, 0);
         Use(1);
         PathSetTargetPos(m_hCaster->hPath, m_nX + 8, m_nY + 3);
     }
@@ -317,11 +317,11 @@ TEST_F(SkillShdSelfTest, SummonsComeOutWhereTheirSlotSays)
             ? vPets[0]
             : vPets[1];
     EXPECT_LE(UnitGetDistanceToPoint(hWalker, m_nX, m_nY), 3);
-    EXPECT_EQ(StatsGetUnitStat(hWalker, 12, 0), 9);
+    EXPECT_EQ(StatsGetUnitStat(hWalker, STAT_LEVEL, 0), 9);
     EXPECT_NE(AIGetCurrentCommand(hWalker), nullptr);
 
     Skill().nParam[0] = 50;
-    ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     for (int32_t i = 0; i < NUM_DIFFICULTIES; ++i)
     {
         tClass->nMinHP[i] = 10; // every fighter of the class starts with the same life
@@ -345,9 +345,9 @@ TEST_F(SkillShdSelfTest, SummonsComeOutWhereTheirSlotSays)
     const HUNIT hFighter = sFighter(3);
     ASSERT_NE(hFirst, nullptr);
     ASSERT_NE(hFighter, nullptr);
-    EXPECT_EQ(StatsGetUnitStat(hFighter, 12, 0), 9);
+    EXPECT_EQ(StatsGetUnitStat(hFighter, STAT_LEVEL, 0), 9);
     EXPECT_EQ(StatsGetUnitStat(hFighter, kAuraStat, 0), 7);
-    EXPECT_EQ(StatsGetMaxLife(hFighter), StatsGetUnitStat(hFighter, 6, 0));
+    EXPECT_EQ(StatsGetMaxLife(hFighter), StatsGetUnitStat(hFighter, STAT_LIFE, 0));
     // M + M x (3 - 1) x 50 % = 2M, where the first-level fighter keeps M.
     EXPECT_EQ(StatsGetMaxLife(hFighter), 2 * StatsGetMaxLife(hFirst));
 }

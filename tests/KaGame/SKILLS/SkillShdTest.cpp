@@ -206,7 +206,7 @@ TEST_F(SkillShdTest, AKickLeavesOnlyTheWieldedWeaponCounting)
     {
         HUNIT hItem = katest::NewItem(m_ptGame->hMemPool, "axe");
         ASSERT_NE(hItem, nullptr);
-        ASSERT_NE(ITEMSIsA(hItem, 45), 0u) << "a weapon";
+        ASSERT_NE(ITEMSIsA(hItem, ITEMTYPE_WEAPON), 0u) << "a weapon";
         ASSERT_TRUE(INVENTORYPlaceItemAtBodyLocation(m_hCaster->ptInventory, hItem, 4 + nHand));
         ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(4 + nHand));
         StatsAttachItemList(m_hCaster, hItem, 1);

@@ -49,7 +49,7 @@ protected:
 TEST_F(SkillTemStrikeTest, ACostlyBlowTakesAShareOfWhatTheTargetCanLose)
 {
     Skill().nCalc[1] = Calc("50");
-    StatsSetUnitStat(m_hCaster, 12, 99, 0); // a kill gives no level and no life
+    StatsSetUnitStat(m_hCaster, STAT_LEVEL, 99, 0); // a kill gives no level and no life
     struct Case
     {
         int32_t nTargetLife;
@@ -92,7 +92,7 @@ TEST_F(SkillTemStrikeTest, APlayersShieldBashAlwaysLands)
     katest::ScopedRow<SITEMSTATS> tRow(DataTablesGetItemStats(UnitGetClass(hShield)));
     tRow->nMinDam = 5;
     tRow->nMaxDam = 5;
-    StatsSetUnitStat(hFoe, 16, 100000, 0); // a defense no roll gets past
+    StatsSetUnitStat(hFoe, STAT_DEFENSE_PERCENT, 100000, 0); // a defense no roll gets past
     for (uint32_t dwSeed = 1; dwSeed <= 20; ++dwSeed)
     {
         Pin(dwSeed);
@@ -108,9 +108,10 @@ TEST_F(SkillTemStrikeTest, AConversionTurnsTheStruckMonsterOrLetsTheBlowLand)
 {
     Skill().nAuraTargetState = STATE_DOMINATED;
     Skill().nAuraLenCalc = Calc("50");
-    katest::ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    katest::ScopedRow<SMONSTERSTATS> tClass(
+        const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
-    StatsSetUnitStat(m_hCaster, 12, 99, 0); // no level to lose
+    StatsSetUnitStat(m_hCaster, STAT_LEVEL, 99, 0); // no level to lose
     for (const int32_t nChance : {0, 100})
     {
         Skill().nCalc[0] = Calc(nChance == 0 ? "0" : "100");

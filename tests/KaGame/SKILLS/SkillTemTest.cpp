@@ -231,7 +231,7 @@ TEST_F(SkillTemTest, OnlyACorpseIsConsumedForLifeAndMana)
     EXPECT_EQ(StatsGetUnitStat(m_hCaster, STAT_LIFE, 0), kFullLife - 10 * kPoint);
 
     ScopedRow<SMONSTERSTATS2> tDisplay(
-        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
+        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)));
     tDisplay->dwFlags |= 1u << MONSTATS2FLAG_CORPSESEL;
     UnitSetMode(hFoe, MONMODE_DEAD);
     ASSERT_NE(SkillsIsSelectableCorpse(hFoe), 0);

@@ -29,7 +29,7 @@ class SkillWarTest : public katest::SkillClassFixture
 protected:
     SkillWarTest()
         : SkillClassFixture(SKILL_SCAVENGE_TONIC),
-          m_tDisplay(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)))
+          m_tDisplay(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)))
     {
         m_tDisplay->dwFlags |= 1u << MONSTATS2FLAG_SOFT | 1u << MONSTATS2FLAG_CORPSESEL;
         Skill().nCalc[0] = Calc("100");
@@ -275,13 +275,13 @@ TEST_F(SkillWarTest, TwoSummonsLevelTheirPetsByCalc2)
     ASSERT_EQ(sSrvDoFunc114(m_ptGame, m_hCaster, SKILL_KESTREL_BOND, 4), 1);
     const HUNIT hHawk = NewMonster();
     ASSERT_NE(hHawk, nullptr);
-    EXPECT_EQ(StatsGetUnitStat(hHawk, 12, 0), 4);
+    EXPECT_EQ(StatsGetUnitStat(hHawk, STAT_LEVEL, 0), 4);
     EXPECT_EQ(hHawk->dwFlags & 0x4, 0u);
-    EXPECT_EQ(StatsGetUnitStat(hHawk, 74, 0), 0);
+    EXPECT_EQ(StatsGetUnitStat(hHawk, STAT_LIFE_REGEN_PER_FRAME, 0), 0);
     ASSERT_EQ(sSrvDoFunc115(m_ptGame, m_hCaster, SKILL_WISP_KEEPER, 3), 1);
     const HUNIT hGuardian = NewMonster();
     ASSERT_NE(hGuardian, nullptr);
-    EXPECT_EQ(StatsGetUnitStat(hGuardian, 12, 0), 5);
+    EXPECT_EQ(StatsGetUnitStat(hGuardian, STAT_LEVEL, 0), 5);
     EXPECT_NE(StatsGetState(hGuardian, STATE_CONJURED), 0);
     EXPECT_NE(m_hCaster->dwFlags & 0x40, 0u);
     EXPECT_EQ(m_tSeenMonsters.size(), nBefore + 2);
@@ -292,7 +292,8 @@ TEST_F(SkillWarTest, TwoSummonsLevelTheirPetsByCalc2)
 TEST_F(SkillWarTest, ATauntTakesAMonsterButNoPlayersPet)
 {
     constexpr int32_t kTaunted = 116;
-    katest::ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    katest::ScopedRow<SMONSTERSTATS> tClass(
+        const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI; // its AI may be turned
     Skill().nAuraTargetState = kTaunted;
     Skill().nAuraStat[0] = kAuraStat;

@@ -38,8 +38,8 @@ class SkillWlkCurseTest : public katest::SkillsFixture
 {
 protected:
     SkillWlkCurseTest()
-        : m_tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
-          m_tDisplay(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)))
+        : m_tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL))),
+          m_tDisplay(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)))
     {
         m_tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
         m_tDisplay->dwModes |= 1u << MONMODE_WALK;
@@ -154,7 +154,7 @@ TEST_F(SkillWlkCurseTest, SomeUnitsRefuseACurse)
     EXPECT_EQ(SkillsCurseUnitCallback(hPlayer, &tCurse), 0) << "a player";
     HUNIT hVictim = Victim();
     EXPECT_EQ(SkillsCurseUnitCallback(hVictim, &tCurse), 1);
-    EXPECT_NE(StatsGetState(hVictim, 23), 0);
+    EXPECT_NE(StatsGetState(hVictim, STATE_DREAD), 0);
 
     SSKILLCURSE tPlain = Curse(hCaster, 0, kPlainState);
     HUNIT hFriend = Victim();
@@ -166,7 +166,7 @@ TEST_F(SkillWlkCurseTest, SomeUnitsRefuseACurse)
     tPlain.nStat[0] = 39;
     tPlain.nValue[0] = -4;
     HUNIT hStrong = Victim();
-    StatsSetUnitStat(hStrong, 39, 100, 0);
+    StatsSetUnitStat(hStrong, STAT_FIRE_RESIST, 100, 0);
     EXPECT_EQ(SkillsCurseUnitCallback(hStrong, &tPlain), 0) << "the reduction softens to 0";
 }
 
@@ -187,7 +187,7 @@ TEST_F(SkillWlkCurseTest, ACurseRegistersItsValidEventPairs)
     tCurse.nValue[1] = 12;
     ASSERT_EQ(SkillsCurseUnitCallback(hVictim, &tCurse), 1);
     EXPECT_EQ(StateHandlers(hVictim, kPlainState), 2);
-    EXPECT_EQ(StatsGetListStat(StatsGetListByState(hVictim, kPlainState), 31, 0), 12);
+    EXPECT_EQ(StatsGetListStat(StatsGetListByState(hVictim, kPlainState), STAT_DEFENSE, 0), 12);
     ASSERT_EQ(SkillsCurseUnitCallback(hVictim, &tCurse), 1);
     EXPECT_EQ(StateHandlers(hVictim, kPlainState), 2) << "a second cast registers them again";
 }
@@ -218,9 +218,9 @@ TEST_F(SkillWlkCurseTest, AnAbsorbPoolTakesDamageUntilItIsSpent)
         StatsSetListState(ptList, kPlainState);
         StatsAttachList(hUnit, ptList, 1);
         StatsSetState(hUnit, kPlainState, 1);
-        StatsSetListStatChecked(ptList, 31, tCase.nPool, 0);
-        StatsSetListStatChecked(ptList, 32, tCase.nFull, 0);
-        StatsSetListStatChecked(ptList, 84, tCase.nShown, 0);
+        StatsSetListStatChecked(ptList, STAT_DEFENSE, tCase.nPool, 0);
+        StatsSetListStatChecked(ptList, STAT_DEFENSE_VS_MISSILES, tCase.nFull, 0);
+        StatsSetListStatChecked(ptList, STAT_ABSORB_POOL_PERCENT, tCase.nShown, 0);
         SDAMAGE tDamage{};
         tDamage.nPhysical = tCase.nDamage;
         EXPECT_EQ(sEventFunc22(m_ptGame, 0, hUnit, nullptr, &tDamage, kSkill, 1), 1);
@@ -231,8 +231,8 @@ TEST_F(SkillWlkCurseTest, AnAbsorbPoolTakesDamageUntilItIsSpent)
             EXPECT_EQ(StatsGetListByState(hUnit, kPlainState), nullptr);
             continue;
         }
-        EXPECT_EQ(StatsGetListStat(ptList, 31, 0), tCase.nPoolAfter);
-        EXPECT_EQ(StatsGetListStat(ptList, 84, 0), tCase.nShownAfter);
+        EXPECT_EQ(StatsGetListStat(ptList, STAT_DEFENSE, 0), tCase.nPoolAfter);
+        EXPECT_EQ(StatsGetListStat(ptList, STAT_ABSORB_POOL_PERCENT, 0), tCase.nShownAfter);
     }
 }
 
@@ -240,7 +240,7 @@ TEST_F(SkillWlkCurseTest, AnAbsorbPoolTakesDamageUntilItIsSpent)
 // below one point of life.
 TEST_F(SkillWlkCurseTest, AnOwnerTakesAShareOfItsPetsDamage)
 {
-    ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     ScopedRow<SSKILLSTATS> tSkill(Row(kSkill));
     tClass->nSkill[0] = kSkill;
     tSkill->nParam[4] = 50;
@@ -274,7 +274,7 @@ TEST_F(SkillWlkCurseTest, ASlowingHitIsCappedByTheVictim)
          {Case{false, 0, 90}, Case{true, 0, 50}, Case{false, 0x4, 50}, Case{false, 0x8, 50}})
     {
         HUNIT hUnit = Player();
-        StatsSetUnitStat(hUnit, 150, 120, 0);
+        StatsSetUnitStat(hUnit, STAT_SLOW_STRENGTH, 120, 0);
         HUNIT hOther = tCase.bPlayer ? Player() : Monster();
         if (!tCase.bPlayer)
         {

@@ -42,8 +42,8 @@ class SkillWlkSummonTest : public katest::SkillsFixture
 {
 protected:
     SkillWlkSummonTest()
-        : m_tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
-          m_tDisplay(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)))
+        : m_tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL))),
+          m_tDisplay(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)))
     {
     }
 
@@ -61,7 +61,7 @@ protected:
     HUNIT Corpse()
     {
         m_tDisplay->dwFlags |= 1u << MONSTATS2FLAG_CORPSESEL;
-        return Place(UNIT_MONSTER, kMonsterClass, 0, MONMODE_DEAD);
+        return Place(UNIT_MONSTER, MONSTER_THRALL, 0, MONMODE_DEAD);
     }
 
     // The living monsters of the class, in the order of the game's lists.

@@ -35,7 +35,6 @@ namespace
 
 using katest::ScopedRow;
 
-constexpr int32_t kGoreColossus = 290;
 constexpr int32_t kGolemPetType = 3;
 // SKILL_COWERING_SIGN: life percent in calc1
 constexpr int32_t kEventStat = 78; // a stat with an item event
@@ -45,8 +44,8 @@ class SkillWlkTest : public katest::SkillsFixture
 {
 protected:
     SkillWlkTest()
-        : m_tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
-          m_tDisplay(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)))
+        : m_tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL))),
+          m_tDisplay(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)))
     {
     }
     static int32_t Stat(HUNIT hUnit, int32_t nStat) { return StatsGetUnitStat(hUnit, nStat, 0); }
@@ -65,7 +64,7 @@ protected:
     {
         m_tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
         m_tDisplay->dwFlags |= 1u << MONSTATS2FLAG_REVIVE | 1u << MONSTATS2FLAG_CORPSESEL;
-        return Place(UNIT_MONSTER, kMonsterClass, 0, MONMODE_DEAD);
+        return Place(UNIT_MONSTER, MONSTER_THRALL, 0, MONMODE_DEAD);
     }
 
     static constexpr int32_t kFullLife = 100000 * 256;
@@ -73,8 +72,8 @@ protected:
     HUNIT Target(int32_t nX, int32_t nY)
     {
         HUNIT hUnit =
-            SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, nX, nY, m_ptGame, CollisionFindRoomAt(Room(), nX, nY),
-                           SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
+            SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, nX, nY, m_ptGame,
+                           CollisionFindRoomAt(Room(), nX, nY), SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
         EXPECT_NE(hUnit, nullptr);
         hUnit->dwFlags |= 0x2 | 0x4 | 0x8;
         SUnitSetAlignment(hUnit, 0, 0);
@@ -181,7 +180,7 @@ TEST_F(SkillWlkTest, TheResistanceBonusSkipsWhatThePetAbsorbs)
     {
         HUNIT hOwner = Player();
         HUNIT hPet = Monster();
-        StatsSetUnitStat(hOwner, 349, 25, 0);
+        StatsSetUnitStat(hOwner, STAT_PET_RESIST_BONUS, 25, 0);
         if (tCase.nAbsorb >= 0)
         {
             StatsSetUnitStat(hPet, tCase.nAbsorb, 10, 0);
@@ -196,7 +195,7 @@ TEST_F(SkillWlkTest, TheResistanceBonusSkipsWhatThePetAbsorbs)
     HUNIT hOwner = Player();
     HUNIT hPet = Monster();
     sSkillsAddPetResistBonus(hOwner, hPet);
-    EXPECT_EQ(Stat(hPet, 45), 0) << "no bonus without stat 349";
+    EXPECT_EQ(Stat(hPet, STAT_POISON_RESIST), 0) << "no bonus without stat 349";
 }
 
 // A gore colossus takes its share of a potion (Param6 of its Skill1) up to its
@@ -205,12 +204,12 @@ TEST_F(SkillWlkTest, TheGoreColossusSharesItsOwnersHealing)
 {
     HUNIT hPlayer = Player();
     EXPECT_EQ(SkillsShareHealingWithPet(m_ptGame, hPlayer, 1000), 1000) << "no golem";
-    HUNIT hGolem = Place(UNIT_MONSTER, kGoreColossus);
+    HUNIT hGolem = Place(UNIT_MONSTER, MONSTER_GORE_COLOSSUS);
     PlayerPetsAddSummon(m_ptGame, hPlayer, hGolem, kGolemPetType, 1);
     StatsSetUnitStat(hGolem, STAT_MAX_LIFE, 100 * kPoint, 0);
     StatsSetUnitStat(hGolem, STAT_LIFE, 10 * kPoint, 0);
     const int32_t nShare =
-        DataTablesGetSkillStats(DataTablesGetMonStats(kGoreColossus)->nSkill[0])->nParam[5];
+        DataTablesGetSkillStats(DataTablesGetMonStats(MONSTER_GORE_COLOSSUS)->nSkill[0])->nParam[5];
     ASSERT_GT(nShare, 0);
     EXPECT_EQ(SkillsShareHealingWithPet(m_ptGame, hPlayer, 100 * kPoint), 100 * kPoint - nShare * kPoint);
     EXPECT_EQ(Stat(hGolem, STAT_LIFE), (10 + nShare) * kPoint);
@@ -233,8 +232,8 @@ TEST_F(SkillWlkTest, APetStatHasOneItemHandlerThatGoesWithIt)
     tSkill->nPassiveStat[0] = kEventStat;
     tSkill->nPassiveCalc[0] = tSkill->nAuraLenCalc;
     HUNIT hOwner = Player();
-    HUNIT hPet = MonSpawnAt(m_ptGame, Room(), Room()->tCoords.nX + 12, Room()->tCoords.nY + 12, kMonsterClass,
-                            MONMODE_NEUTRAL, -1, 0);
+    HUNIT hPet = MonSpawnAt(m_ptGame, Room(), Room()->tCoords.nX + 12, Room()->tCoords.nY + 12,
+                            MONSTER_THRALL, MONMODE_NEUTRAL, -1, 0);
     ASSERT_NE(hPet, nullptr);
     const auto dwKey = static_cast<uint32_t>(StatsMakeKey(kEventStat, 0));
     ASSERT_EQ(SkillsInitPet(m_ptGame, hOwner, hPet, SKILL_COWERING_SIGN, 3, 1), 1);
@@ -329,7 +328,7 @@ TEST_F(SkillWlkTest, ACorpseExplosionHitsByDistanceAndLevel)
         // The corpse's class life at its level (average, in 1/256 points), calc1 percent of it,
         // scaled down by the levels.
         SMONSCALEDSTATS tScaled{};
-        DataTablesGetScaledMonStats(kMonsterClass, 0, 0, tCase.nCorpseLevel, MONSCALED_LIFE, &tScaled);
+        DataTablesGetScaledMonStats(MONSTER_THRALL, 0, 0, tCase.nCorpseLevel, MONSCALED_LIFE, &tScaled);
         const int64_t nShare = static_cast<int64_t>(tScaled.nMinHP + tScaled.nMaxHP) * 128 *
                                SkillsEvalCalc(hCaster, tSkill->nCalc[0], SKILL_PYRE_TOLL, 3) / 100;
         EXPECT_NEAR(nNear, nShare * tCase.nCasterLevel / tCase.nCorpseLevel, 2) << tCase.nCorpseLevel;

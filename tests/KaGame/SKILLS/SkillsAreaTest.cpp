@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitFinds.h"
 #include "KaCommon/UNITS/Units.h"
@@ -64,8 +65,8 @@ protected:
 TEST_F(SkillsAreaTest, TheRadiusIsADistanceAndTheWalkerIsLeftOut)
 {
     HUNIT hCaster = At(UNIT_PLAYER, 0, 0, 0);
-    HUNIT hNear = At(UNIT_MONSTER, kMonsterClass, 3, 4);
-    HUNIT hFar = At(UNIT_MONSTER, kMonsterClass, 4, 4);
+    HUNIT hNear = At(UNIT_MONSTER, MONSTER_THRALL, 3, 4);
+    HUNIT hFar = At(UNIT_MONSTER, MONSTER_THRALL, 4, 4);
     const std::vector<HUNIT> vSeen = Walk(hCaster, 5, kMonstersOnly | 0x1);
     EXPECT_TRUE(Has(vSeen, hNear));
     EXPECT_FALSE(Has(vSeen, hFar));
@@ -94,9 +95,9 @@ TEST_F(SkillsAreaTest, TheRadiusIsADistanceAndTheWalkerIsLeftOut)
 TEST_F(SkillsAreaTest, CorpsesAndTheLivingAreApart)
 {
     HUNIT hCaster = At(UNIT_PLAYER, 0, 0, 0);
-    HUNIT hAlive = At(UNIT_MONSTER, kMonsterClass, 2, 0);
-    HUNIT hDying = At(UNIT_MONSTER, kMonsterClass, 0, 2, 0);
-    HUNIT hDead = At(UNIT_MONSTER, kMonsterClass, -2, 0, 12);
+    HUNIT hAlive = At(UNIT_MONSTER, MONSTER_THRALL, 2, 0);
+    HUNIT hDying = At(UNIT_MONSTER, MONSTER_THRALL, 0, 2, 0);
+    HUNIT hDead = At(UNIT_MONSTER, MONSTER_THRALL, -2, 0, 12);
     struct Case
     {
         HUNIT hUnit;
@@ -122,7 +123,7 @@ TEST_F(SkillsAreaTest, TheRoundRobinPickWrapsAround)
     std::vector<HUNIT> vFoes;
     for (int32_t i = 0; i < 3; ++i)
     {
-        HUNIT hFoe = At(UNIT_MONSTER, kMonsterClass, 2 + 2 * i, 0);
+        HUNIT hFoe = At(UNIT_MONSTER, MONSTER_THRALL, 2 + 2 * i, 0);
         SUnitSetAlignment(hFoe, ALIGNMENT_EVIL, 0);
         hFoe->dwFlags |= 0x4 | 0x8;
         vFoes.push_back(hFoe);
@@ -155,7 +156,7 @@ TEST_F(SkillsAreaTest, EveryUnitOfALargeAreaIsReached)
     std::vector<HUNIT> vFoes;
     for (int32_t i = 0; i < 40; ++i)
     {
-        HUNIT hFoe = At(UNIT_MONSTER, kMonsterClass, -9 + 2 * (i % 10), -8 + 4 * (i / 10) + (i % 2));
+        HUNIT hFoe = At(UNIT_MONSTER, MONSTER_THRALL, -9 + 2 * (i % 10), -8 + 4 * (i / 10) + (i % 2));
         SUnitSetAlignment(hFoe, ALIGNMENT_EVIL, 0);
         hFoe->dwFlags |= 0x4 | 0x8;
         StatsSetUnitStat(hFoe, STAT_LIFE, 1000 * kPoint, 0);
@@ -217,7 +218,7 @@ TEST_F(SkillsAreaTest, ACallbackThatFreesTheNextUnitIsSafe)
     HUNIT hCaster = At(UNIT_PLAYER, 0, 0, 0);
     for (int32_t i = 0; i < 6; ++i)
     {
-        At(UNIT_MONSTER, kMonsterClass, -5 + 2 * i, 2);
+        At(UNIT_MONSTER, MONSTER_THRALL, -5 + 2 * i, 2);
     }
     struct SContext
     {

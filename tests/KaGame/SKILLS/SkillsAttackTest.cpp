@@ -41,7 +41,7 @@ TEST_F(SkillsAttackTest, AttacksNeedATargetOrAnItem)
     katest::ScopedRow<SSKILLSTATS> tRow(Row(kSkill));
     tRow->nAuraTargetState = 29;
     EXPECT_EQ(sSrvDoFunc002(m_ptGame, hPlayer, kSkill, 1), 1);
-    EXPECT_EQ(StatsGetState(hMonster, 29), 0);
+    EXPECT_EQ(StatsGetState(hMonster, STATE_ARMORWARD), 0);
 
     HUNIT hMissile = Missile();
     for (const PTSKILLDOFUNC pfnDo :

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
@@ -25,7 +26,6 @@ constexpr uint8_t kSelect = 60;
 constexpr uint8_t kUseAtSpot = 12;
 constexpr uint8_t kUseAtUnit = 13;
 constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
-constexpr LEVELID kField = 2;
 constexpr int32_t kBeast = 10; // a walking beast the field draws
 constexpr int32_t kPlant = 8;  // the field's rooted plant
 constexpr int32_t kSeed = 41;
@@ -67,7 +67,7 @@ protected:
     {
         FixSeed(kSeed);
         JoinGame("Minds", "Binder", &m_pClient, tCase.bClass);
-        ASSERT_TRUE(WarpTo(kField));
+        ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {

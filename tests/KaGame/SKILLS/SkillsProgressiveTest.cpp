@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -53,7 +54,7 @@ protected:
         const int32_t nY = hRoom->tCoords.nY + 20;
         m_hAttacker =
             SUnitAllocUnit(UNIT_PLAYER, 0, nX, nY, m_ptGame, hRoom, SUNIT_ALLOC_PLACE, PMODE_NEUTRAL, 0);
-        m_hTarget = SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, nX + 1, nY, m_ptGame, hRoom,
+        m_hTarget = SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, nX + 1, nY, m_ptGame, hRoom,
                                    SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
         for (HUNIT hUnit : {m_hAttacker, m_hTarget})
         {
@@ -73,8 +74,8 @@ protected:
         SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_PLAYER, UnitGetId(m_hAttacker));
         StatsSetListState(ptList, kChargeState);
         StatsSetListStat(ptList, kChargeStat, nCharges, 0);
-        StatsSetListStat(ptList, 350, kSkill, 0);
-        StatsSetListStat(ptList, 351, 1, 0);
+        StatsSetListStat(ptList, STAT_STATE_SKILL_ID, kSkill, 0);
+        StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, 1, 0);
         StatsAttachList(m_hAttacker, ptList, 1);
         StatsSetState(m_hAttacker, kChargeState, 1);
     }

@@ -25,7 +25,7 @@ namespace
 
 constexpr uint8_t kMage = 1;
 // SKILL_RING_OF_RIME: a ring of missiles around the caster
-constexpr LEVELID kEdgeLevel = 8;       // a maze level whose rooms start at x = 0
+// The murkwater marsh is a maze level whose rooms start at x = 0.
 constexpr int32_t kRingRadius = 30;     // the ring's points lie this far from its centre
 constexpr int32_t kNearEdge = 12;       // the caster stands this near x = 0
 constexpr uint32_t kStandMask = 0x1C0D; // what stops a player, and missiles
@@ -44,7 +44,8 @@ protected:
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
                 SDRLGLEVEL* ptLevel =
-                    DrlgGetLevel(DungeonGetActDrlg(ptGame->ptAct[DrlgGetActNum(kEdgeLevel)]), kEdgeLevel);
+                    DrlgGetLevel(DungeonGetActDrlg(ptGame->ptAct[DrlgGetActNum(LEVEL_MURKWATER_MARSH)]),
+                                 LEVEL_MURKWATER_MARSH);
                 for (SDRLGROOM* ptRoom = ptLevel != nullptr ? ptLevel->ptRoomFirst : nullptr;
                      ptRoom != nullptr && !bPlaced; ptRoom = ptRoom->ptNextRoom)
                 {
@@ -70,7 +71,7 @@ protected:
                 }
             });
         Step(25);
-        return bPlaced && PlayerLevel() == kEdgeLevel;
+        return bPlaced && PlayerLevel() == LEVEL_MURKWATER_MARSH;
     }
 
     std::unique_ptr<katest::ScriptedClient> m_pClient;
@@ -88,7 +89,7 @@ TEST_F(SkillsRingEdgeHostTest, ARingCastAtTheMapsEdgeGivesEveryMissileAPath)
         ASSERT_TRUE(SpendPoint(nSkill)) << "skill " << nSkill;
     }
     Toughen();
-    ASSERT_TRUE(WarpTo(kEdgeLevel));
+    ASSERT_TRUE(WarpTo(LEVEL_MURKWATER_MARSH));
     ASSERT_TRUE(StandNearTheWestEdge());
     int32_t nX = 0;
     int32_t nY = 0;

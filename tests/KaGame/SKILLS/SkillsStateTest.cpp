@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
@@ -34,7 +35,6 @@ constexpr int32_t kAuraState = 3; // group 3, as 4 and 5
 constexpr int32_t kAuraState2 = 4;
 constexpr int32_t kCurseResist = 109;
 constexpr int32_t kStat = 31; // a plain stat of the bundled table
-constexpr int32_t kNpcClass = 147;
 
 class SkillsStateTest : public katest::SkillsFixture
 {
@@ -226,11 +226,11 @@ TEST_F(SkillsStateTest, SomeTargetsRefuseStates)
     EXPECT_EQ(Apply(hWarded, kCurse, kSkill, 1, 10), nullptr);
     EXPECT_NE(Apply(hWarded, kPlainState, kSkill, 1, 10), nullptr) << "other states still go on";
 
-    HUNIT hNpc = Place(UNIT_MONSTER, kNpcClass);
+    HUNIT hNpc = Place(UNIT_MONSTER, MONSTER_TRINKET_SELLER);
     EXPECT_EQ(Apply(hNpc, kPlainState, kSkill, 1, 10), nullptr);
 
     HUNIT hMonster = Monster();
-    const auto* ptRow2 = DataTablesGetMonStats2ByClass(kMonsterClass);
+    const auto* ptRow2 = DataTablesGetMonStats2ByClass(MONSTER_THRALL);
     ASSERT_NE(ptRow2, nullptr);
     {
         ScopedRow<SMONSTERSTATS2> tRow(const_cast<SMONSTERSTATS2*>(ptRow2));

@@ -38,8 +38,7 @@ constexpr uint8_t kMage = 1;
 constexpr uint8_t kWarlock = 2;
 constexpr uint8_t kShaman = 5;
 constexpr uint8_t kShade = 6;
-constexpr LEVELID kLevel = 9; // its warp room's tile leads into level 10
-constexpr LEVELID kLevelBeside = 10;
+// The saltmere cliffs' warp room has a tile that leads into the hollow lair.
 constexpr int32_t kSeed = 11;
 constexpr uint32_t kPlayerBlock = 0x1C09;
 constexpr int32_t kFewSubtiles = 8;
@@ -81,14 +80,14 @@ protected:
         Step(40);
     }
 
-    // A character of the class joins, stands in kLevel and summons the
+    // A character of the class joins, stands in LEVEL_SALTMERE_CLIFFS and summons the
     // skill at level 1; the pets that came out (none when he did not get there).
     std::vector<uint32_t> JoinAndSummon(const char* szGame, const char* szName, uint8_t bClass,
                                         int32_t nSkill, std::unique_ptr<katest::ScriptedClient>* ppClient)
     {
         FixSeed(kSeed);
         JoinGame(szGame, szName, ppClient, bClass);
-        if (!WarpTo(kLevel))
+        if (!WarpTo(LEVEL_SALTMERE_CLIFFS))
         {
             ADD_FAILURE() << "the summoner did not reach the level";
             return {};
@@ -269,19 +268,19 @@ TEST_F(SkillsSummonHostTest, ASummonFollowsItsWalkingOwnerAndThroughAWarpTile)
         ASSERT_GE(std::max(std::abs(tEnd.nX - tStart.nX), std::abs(tEnd.nY - tStart.nY)), kWalk - 2)
             << "he walked away";
         Step(125);
-        EXPECT_EQ(PetPlace(dwPet).second, kLevel);
+        EXPECT_EQ(PetPlace(dwPet).second, LEVEL_SALTMERE_CLIFFS);
         EXPECT_LE(PetPlace(dwPet).first, rtCase.nNear) << "the pet kept up";
 
-        const uint32_t dwTile = WarpTileIn(kLevel);
+        const uint32_t dwTile = WarpTileIn(LEVEL_SALTMERE_CLIFFS);
         ASSERT_NE(dwTile, 0u);
         ASSERT_TRUE(WalkUpTo(UNIT_TILE, dwTile));
         SendUnitCommand(19, UNIT_TILE, dwTile);
         Step(25);
-        ASSERT_EQ(PlayerLevel(), kLevelBeside);
-        EXPECT_EQ(PetPlace(dwPet).second, kLevelBeside) << "the pet came along";
+        ASSERT_EQ(PlayerLevel(), LEVEL_HOLLOW_LAIR);
+        EXPECT_EQ(PetPlace(dwPet).second, LEVEL_HOLLOW_LAIR) << "the pet came along";
         EXPECT_LE(PetPlace(dwPet).first, kFewSubtiles);
         Step(50);
-        EXPECT_EQ(PetPlace(dwPet).second, kLevelBeside) << "and stays";
+        EXPECT_EQ(PetPlace(dwPet).second, LEVEL_HOLLOW_LAIR) << "and stays";
         EXPECT_LE(PetPlace(dwPet).first, rtCase.nNear);
         pClient->Leave();
         SrvPumpNetwork();
@@ -396,7 +395,7 @@ TEST_F(SkillsSummonHostTest, SummonsGetTheSkillsAndModifierTheirSkillLists)
     FixSeed(kSeed);
     std::unique_ptr<katest::ScriptedClient> pClient;
     JoinGame("Spirits", "Caller", &pClient, kShaman);
-    ASSERT_TRUE(WarpTo(kLevel));
+    ASSERT_TRUE(WarpTo(LEVEL_SALTMERE_CLIFFS));
     constexpr int32_t kSkillLevel = 3;
 
     const SSKILLSTATS* ptSpirit = DataTablesGetSkillStats(SKILL_SAPWOOD_TOTEM);

@@ -21,9 +21,6 @@ namespace SkillsSummonTestLocal
 namespace
 {
 
-constexpr int32_t kRedPortal = 60;
-constexpr int32_t kTown = 1;
-constexpr int32_t kField = 2; // the fixture's level
 constexpr uint16_t kNoPortalCode = 24;
 
 class SkillsSummonTest : public katest::SkillsFixture
@@ -32,7 +29,8 @@ protected:
     SkillsSummonTest()
     {
         SACT* ptAct = m_ptGame->ptAct[0];
-        m_vTown = katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kTown), 2, 1, 8);
+        m_vTown =
+            katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), LEVEL_HEARTHOLD), 2, 1, 8);
     }
 
     // A request to summon the fixture's monster class at a free point of
@@ -42,7 +40,7 @@ protected:
         const HROOM hRoom = Room(0);
         return SSKILLSUMMONREQUEST{SUMMON_AT_POINT | dwFlags,
                                    hOwner,
-                                   kMonsterClass,
+                                   MONSTER_THRALL,
                                    0,
                                    1,
                                    hRoom->tCoords.nX + 20,
@@ -123,10 +121,10 @@ TEST_F(SkillsSummonTest, APortalInTownIsRefusedButTheRedPortalToItsLevel)
         int32_t nClass;
         int32_t nLevel;
         bool bRefused;
-    } tCases[] = {{OBJECT_TOWN_PORTAL, kField, true},
-                  {kRedPortal, kField, true},
+    } tCases[] = {{OBJECT_TOWN_PORTAL, LEVEL_THORNFIELD, true},
+                  {OBJECT_LASTING_PORTAL, LEVEL_THORNFIELD, true},
                   {OBJECT_TOWN_PORTAL, 39, true},
-                  {kRedPortal, 39, false}};
+                  {OBJECT_LASTING_PORTAL, 39, false}};
     for (const auto& tCase : tCases)
     {
         hPlayer->dwFlags &= ~UNITFLAG_EVENTCODE;
@@ -146,16 +144,16 @@ TEST_F(SkillsSummonTest, APortalOpensWithItsPartnerInTheDestination)
     HUNIT hPlayer = Player();
     HUNIT hPortal = nullptr;
     ASSERT_EQ(SkillsCreatePortal(m_ptGame, hPlayer, Room(0), UnitGetPosX(hPlayer) + 6,
-                                 UnitGetPosY(hPlayer) + 6, kTown, &hPortal, OBJECT_TOWN_PORTAL, 0),
+                                 UnitGetPosY(hPlayer) + 6, LEVEL_HEARTHOLD, &hPortal, OBJECT_TOWN_PORTAL, 0),
               1);
     ASSERT_NE(hPortal, nullptr);
-    EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPortal)), kField);
-    EXPECT_EQ(Destination(hPortal), kTown);
+    EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPortal)), LEVEL_THORNFIELD);
+    EXPECT_EQ(Destination(hPortal), LEVEL_HEARTHOLD);
     HUNIT hPartner = SUnitGetOwner(m_ptGame, hPortal);
     ASSERT_NE(hPartner, nullptr);
     EXPECT_EQ(SUnitGetOwner(m_ptGame, hPartner), hPortal);
-    EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPartner)), kTown);
-    EXPECT_EQ(Destination(hPartner), kField);
+    EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPartner)), LEVEL_HEARTHOLD);
+    EXPECT_EQ(Destination(hPartner), LEVEL_THORNFIELD);
     EXPECT_EQ(UnitGetObjectFlags(hPartner) & 0x3, 0x3);
     EXPECT_EQ(UnitGetMode(hPortal), OBJECTMODE_OPERATING);
     EXPECT_EQ(UnitGetMode(hPartner), OBJECTMODE_OPENED);
@@ -183,7 +181,7 @@ TEST_F(SkillsSummonTest, APortalToAnotherActOrWithoutAPartnerLeavesNothing)
     EXPECT_EQ(snLogged, 1U);
     // Callers without an output.
     EXPECT_EQ(SkillsCreatePortal(m_ptGame, nullptr, Room(0), UnitGetPosX(hPlayer) + 6,
-                                 UnitGetPosY(hPlayer) + 6, kTown, nullptr, OBJECT_TOWN_PORTAL, 1),
+                                 UnitGetPosY(hPlayer) + 6, LEVEL_HEARTHOLD, nullptr, OBJECT_TOWN_PORTAL, 1),
               1);
 }
 

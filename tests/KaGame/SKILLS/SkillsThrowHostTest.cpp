@@ -36,9 +36,7 @@ namespace SkillsThrowHostTestLocal
 namespace
 {
 
-constexpr LEVELID kField = 2;
 constexpr int32_t kSeed = 97;
-constexpr int32_t kFoeClass = 10;
 constexpr int32_t kFoeLife = 20000 << 8;
 constexpr int32_t kPlenty = 5000 << 8;
 constexpr std::pair<int32_t, int32_t> kFoeSpots[] = {{5, 0}, {0, 5},  {-5, 0}, {0, -5},
@@ -88,7 +86,7 @@ protected:
     {
         FixSeed(kSeed);
         JoinGame("Throws", "Thrower", &m_pClient, tCase.bClass);
-        ASSERT_TRUE(WarpTo(kField));
+        ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
         for (const auto& [szCode, nBodyLoc] :
              {std::pair{tCase.szRight, INVBODYLOC_RARM}, std::pair{tCase.szLeft, INVBODYLOC_LARM}})
         {
@@ -133,8 +131,8 @@ protected:
             {
                 continue;
             }
-            HUNIT hFoe =
-                QUESTSSpawnMonsterNear(ptGame, nX + nDX, nY + nDY, UnitGetRoom(hPlayer), 0, kFoeClass);
+            HUNIT hFoe = QUESTSSpawnMonsterNear(ptGame, nX + nDX, nY + nDY, UnitGetRoom(hPlayer), 0,
+                                                MONSTER_PACK_LURCHER);
             if (hFoe != nullptr && SkillsIsLineClearToUnit(nX, nY, hFoe, kStopsMissiles))
             {
                 return hFoe;

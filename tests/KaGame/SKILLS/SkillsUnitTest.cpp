@@ -21,7 +21,7 @@ TEST_F(SkillsUnitTest, BaseVelocityAndMeleeReachComeFromTheRows)
     HUNIT hPlayer = Player();
     HUNIT hMonster = Monster();
     EXPECT_EQ(SkillsGetBaseVelocity(hPlayer), sgtDataTables.ptCharStats[hPlayer->nClass].nWalkVelocity * 256);
-    EXPECT_EQ(SkillsGetBaseVelocity(hMonster), DataTablesGetMonStats(kMonsterClass)->nVelocity * 256);
+    EXPECT_EQ(SkillsGetBaseVelocity(hMonster), DataTablesGetMonStats(MONSTER_THRALL)->nVelocity * 256);
     EXPECT_EQ(SkillsGetBaseVelocity(Missile()), 1536);
     EXPECT_EQ(SkillsGetBaseVelocity(nullptr), 1536);
     EXPECT_EQ(SkillsGetMeleeReach(hMonster), UnitGetMeleeRange(hMonster) + 4);
@@ -95,9 +95,9 @@ TEST_F(SkillsUnitTest, AMinionLeavesItsMonsterOwner)
 TEST_F(SkillsUnitTest, ThePermanentVelocityListAndTheCorpseSearch)
 {
     HUNIT hMonster = Monster();
-    const int32_t nBefore = StatsGetUnitStat(hMonster, 68, 0);
+    const int32_t nBefore = StatsGetUnitStat(hMonster, STAT_ATTACK_RATE, 0);
     SkillsAttachStat68List(hMonster, -25);
-    EXPECT_EQ(StatsGetUnitStat(hMonster, 68, 0), nBefore - 25);
+    EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_ATTACK_RATE, 0), nBefore - 25);
     // No corpse near, and none at all below level 1.
     EXPECT_EQ(SkillsFindTargetNear(hMonster, hMonster, kSkill, 1), nullptr);
     EXPECT_EQ(SkillsFindTargetNear(hMonster, hMonster, kSkill, 0), nullptr);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrInternal.h"
@@ -22,7 +23,6 @@ namespace
 
 constexpr uint8_t kUseAtSpot = 12;
 constexpr uint8_t kUseAtUnit = 13;
-constexpr LEVELID kField = 2;
 constexpr int32_t kFieldBeast = 25; // a field monster of the second level's kind
 constexpr int32_t kFrames = 60;
 
@@ -79,7 +79,7 @@ protected:
         {
             ASSERT_TRUE(SpendPoint(nSkill)) << "skill " << nSkill;
         }
-        ASSERT_TRUE(WarpTo(kField));
+        ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {

@@ -11,6 +11,7 @@
 
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -33,10 +34,6 @@ protected:
     // Death tests run in a new copy of the program.
     katest::ThreadsafeDeathTests m_tDeathTests;
 
-    static constexpr int32_t kMonsterClass = 2;
-    static constexpr int32_t kWellClass = 7;
-    static constexpr int32_t kChestClass = 0;
-
     static void SetUpTestSuite() { sm_pTables = std::make_unique<BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
@@ -54,7 +51,7 @@ protected:
     {
         if (!m_oRow2)
         {
-            m_oRow2.emplace(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
+            m_oRow2.emplace(const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL)));
         }
         (*m_oRow2)->nRestore = nRestore;
     }
@@ -84,7 +81,7 @@ protected:
     }
     HUNIT Monster(size_t nRoom = 0, int32_t nMode = MONMODE_NEUTRAL)
     {
-        return Place(UNIT_MONSTER, kMonsterClass, nRoom, nMode);
+        return Place(UNIT_MONSTER, MONSTER_THRALL, nRoom, nMode);
     }
     HUNIT Item(size_t nRoom = 0, const char* szCode = "hax")
     {

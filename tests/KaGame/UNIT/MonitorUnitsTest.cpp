@@ -7,6 +7,7 @@
 #include <string>
 
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -23,7 +24,6 @@ namespace
 
 constexpr int32_t kItemRow = 0;
 constexpr int32_t kMissileRow = 0;
-constexpr int32_t kThrall = 2;
 
 class MonitorUnitsTest : public ::testing::Test
 {
@@ -82,15 +82,15 @@ TEST_F(MonitorUnitsTest, UnitsAreDescribedByTheirKind)
 // class's description; the caller frees them with PaluFreeMemory.
 TEST_F(MonitorUnitsTest, ClassCountsGrowAChainAfterTheHead)
 {
-    Make(UNIT_MONSTER, kThrall);
-    Make(UNIT_MONSTER, kThrall);
-    Make(UNIT_MONSTER, kThrall + 1);
+    Make(UNIT_MONSTER, MONSTER_THRALL);
+    Make(UNIT_MONSTER, MONSTER_THRALL);
+    Make(UNIT_MONSTER, MONSTER_THRALL + 1);
     SCLASSCOUNT tHead{};
-    tHead.nClass = kThrall + 1;
+    tHead.nClass = MONSTER_THRALL + 1;
     FromMonitor([&](uint16_t wGameId) { SrvCountUnitsByClass(wGameId, &tHead, UNITKIND_MONSTER); });
     EXPECT_EQ(tHead.nCount, 1);
     ASSERT_NE(tHead.ptNext, nullptr);
-    EXPECT_EQ(tHead.ptNext->nClass, kThrall);
+    EXPECT_EQ(tHead.ptNext->nClass, MONSTER_THRALL);
     EXPECT_EQ(tHead.ptNext->nCount, 2);
     EXPECT_NE(tHead.ptNext->szDescription[0], '\0');
     EXPECT_EQ(tHead.ptNext->ptNext, nullptr);

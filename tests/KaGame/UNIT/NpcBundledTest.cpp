@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsPrice.h"
 #include "KaGame/PLAYER/PlayerServices.h"
@@ -41,10 +42,10 @@ TEST_F(NpcBundledTest, APlayerInTownBuysSellsAndHires)
     SetGold(hPlayer, 50000);
 
     // The smith stocks its store on the first trade talk.
-    HUNIT hSmith = Npc(kSmith, hPlayer);
+    HUNIT hSmith = Npc(MONSTER_TOWN_SMITH, hPlayer);
     ASSERT_EQ(NpcProcessTalkAction(m_ptGame, hPlayer, 1, UnitGetId(hSmith), 0), 0);
     Answers(m_ptClient);
-    const std::vector<HUNIT> vStock = Items(Entry(kSmith)->ptStore);
+    const std::vector<HUNIT> vStock = Items(Entry(MONSTER_TOWN_SMITH)->ptStore);
     ASSERT_FALSE(vStock.empty());
     HUNIT hWare = nullptr;
     for (HUNIT hItem : vStock)
@@ -57,7 +58,7 @@ TEST_F(NpcBundledTest, APlayerInTownBuysSellsAndHires)
     }
     ASSERT_NE(hWare, nullptr);
     const int32_t nPrice =
-        ITEMSGetTradePrice(hPlayer, hWare, m_ptGame->bDifficulty, nullptr, kSmith, ITEMTRADE_BUY);
+        ITEMSGetTradePrice(hPlayer, hWare, m_ptGame->bDifficulty, nullptr, MONSTER_TOWN_SMITH, ITEMTRADE_BUY);
     ASSERT_GT(nPrice, 0);
     EXPECT_EQ(NpcBuyItem(m_ptGame, hPlayer, UnitGetId(hSmith), UnitGetId(hWare), 0, 0, 0, 0), 0);
     const NpcAnswer tBought = OnlyAnswer();
@@ -76,7 +77,7 @@ TEST_F(NpcBundledTest, APlayerInTownBuysSellsAndHires)
     EXPECT_LT(Gold(hPlayer), 50000);
 
     // The captain offers names from the bundled range and hires one out.
-    HUNIT hCaptain = Npc(kHireSeller, hPlayer);
+    HUNIT hCaptain = Npc(MONSTER_WATCH_CAPTAIN, hPlayer);
     NpcSendHireList(m_ptGame, m_ptClient, hCaptain, 0);
     std::vector<uint16_t> vNames;
     for (const katest::ServerCommand& tCommand : katest::TakeQueuedCommands(m_ptClient, nullptr))
@@ -88,7 +89,7 @@ TEST_F(NpcBundledTest, APlayerInTownBuysSellsAndHires)
     }
     ASSERT_FALSE(vNames.empty());
     const SHIRELINGSTATS* ptRow =
-        DataTablesGetNextHirelingBySeller(m_ptGame->dwExpansion, kHireSeller, 0, nullptr);
+        DataTablesGetNextHirelingBySeller(m_ptGame->dwExpansion, MONSTER_WATCH_CAPTAIN, 0, nullptr);
     ASSERT_NE(ptRow, nullptr);
     for (uint16_t wName : vNames)
     {
@@ -114,12 +115,12 @@ TEST_F(NpcBundledTest, AWeaponBoughtWithEmptyHandsIsEquipped)
     StatsSetUnitStat(hPlayer, STAT_STRENGTH, 500, 0);
     StatsSetUnitStat(hPlayer, STAT_DEXTERITY, 500, 0);
     ASSERT_EQ(INVENTORYGetWieldedWeapon(hPlayer->ptInventory), nullptr);
-    HUNIT hSmith = Npc(kSmith, hPlayer);
+    HUNIT hSmith = Npc(MONSTER_TOWN_SMITH, hPlayer);
     ASSERT_EQ(NpcProcessTalkAction(m_ptGame, hPlayer, 1, UnitGetId(hSmith), 0), 0);
     Answers(m_ptClient);
     HUNIT hWeapon = nullptr;
     int32_t nLoc = 0;
-    for (HUNIT hItem : Items(Entry(kSmith)->ptStore))
+    for (HUNIT hItem : Items(Entry(MONSTER_TOWN_SMITH)->ptStore))
     {
         if (ITEMSIsA(hItem, ITEMTYPE_WEAPON) && ITEMSFindBodyLocation(hPlayer, hItem, &nLoc, 0))
         {
@@ -142,20 +143,21 @@ TEST_F(NpcBundledTest, AWeaponBoughtWithEmptyHandsIsEquipped)
 // change nothing. The purchase, sent as client bytes, costs the price quoted.
 TEST_F(NpcBundledTest, TheSmithsPricesFollowTheQuestsItsRowNames)
 {
-    const SNPCSTATS* ptRow = DataTablesFindNpcStats(kSmith);
+    const SNPCSTATS* ptRow = DataTablesFindNpcStats(MONSTER_TOWN_SMITH);
     ASSERT_NE(ptRow, nullptr);
     ASSERT_NE(ptRow->nQuestFlag[0], 0);
     ASSERT_NE(ptRow->nQuestFlag[1], 0);
     HUNIT hPlayer = Hero(&m_ptClient);
     SetGold(hPlayer, 500000);
-    HUNIT hSmith = Npc(kSmith, hPlayer);
+    HUNIT hSmith = Npc(MONSTER_TOWN_SMITH, hPlayer);
     ASSERT_EQ(NpcProcessTalkAction(m_ptGame, hPlayer, 1, UnitGetId(hSmith), 0), 0);
     Answers(m_ptClient);
     HUNIT hWare = nullptr;
-    for (HUNIT hItem : Items(Entry(kSmith)->ptStore))
+    for (HUNIT hItem : Items(Entry(MONSTER_TOWN_SMITH)->ptStore))
     {
         if (ITEMSGetCode(hItem) != KaCode("aqv ") && ITEMSGetCode(hItem) != KaCode("cqv ") &&
-            ITEMSGetTradePrice(hPlayer, hItem, m_ptGame->bDifficulty, nullptr, kSmith, ITEMTRADE_BUY) > 500)
+            ITEMSGetTradePrice(hPlayer, hItem, m_ptGame->bDifficulty, nullptr, MONSTER_TOWN_SMITH,
+                               ITEMTRADE_BUY) > 500)
         {
             hWare = hItem;
             break;
@@ -169,7 +171,7 @@ TEST_F(NpcBundledTest, TheSmithsPricesFollowTheQuestsItsRowNames)
         for (const int32_t nKind : {ITEMTRADE_BUY, ITEMTRADE_SELL})
         {
             anPrices[nKind == ITEMTRADE_BUY ? 0 : 1] =
-                ITEMSGetTradePrice(hPlayer, hWare, m_ptGame->bDifficulty, hRecord, kSmith, nKind);
+                ITEMSGetTradePrice(hPlayer, hWare, m_ptGame->bDifficulty, hRecord, MONSTER_TOWN_SMITH, nKind);
         }
         return anPrices;
     };

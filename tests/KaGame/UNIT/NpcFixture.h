@@ -10,6 +10,7 @@
 #include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Npcs.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -35,12 +36,8 @@ struct NpcAnswer
 class NpcFixture : public ItemsMoveFixture
 {
 protected:
-    static constexpr int32_t kSmith = 154;   // store and repairs, act 1
-    static constexpr int32_t kGambler = 147; // store and gamble offers
-    static constexpr int32_t kHireSeller = 150;
-    static constexpr int32_t kIdentifier = 244;
-
-    // bPatchRows: mark the classes above as town characters and give them
+    // bPatchRows: mark the town smith, the trinket seller, the watch captain
+    // and the oasis keeper as town characters and give them
     // trade and hireling rows (the bundled rows without it).
     explicit NpcFixture(bool bPatchRows = true)
     {
@@ -48,7 +45,8 @@ protected:
         {
             return;
         }
-        for (int32_t nClass : {kSmith, kGambler, kHireSeller, kIdentifier})
+        for (int32_t nClass :
+             {MONSTER_TOWN_SMITH, MONSTER_TRINKET_SELLER, MONSTER_WATCH_CAPTAIN, MONSTER_OASIS_KEEPER})
         {
             auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(nClass));
             m_vMonRows.push_back(std::make_unique<ScopedRow<SMONSTERSTATS>>(ptRow));
@@ -60,21 +58,21 @@ protected:
         {
             auto* ptRow = const_cast<SNPCSTATS*>(DataTablesFindNpcStats(nRow));
             m_vNpcRows.push_back(std::make_unique<ScopedRow<SNPCSTATS>>(ptRow));
-            ptRow->nNpc = nRow == 0 ? kSmith : kGambler;
+            ptRow->nNpc = nRow == 0 ? MONSTER_TOWN_SMITH : MONSTER_TRINKET_SELLER;
         }
         // The seller's bundled hireling rows hire a plain monster here.
         for (int nBoth : {0, 1})
         {
             for (int nDifficulty : {0, 1, 2})
             {
-                for (const SHIRELINGSTATS* ptRow =
-                         DataTablesGetNextHirelingBySeller(nBoth, kHireSeller, nDifficulty, nullptr);
-                     ptRow != nullptr;
-                     ptRow = DataTablesGetNextHirelingBySeller(nBoth, kHireSeller, nDifficulty, ptRow))
+                for (const SHIRELINGSTATS* ptRow = DataTablesGetNextHirelingBySeller(
+                         nBoth, MONSTER_WATCH_CAPTAIN, nDifficulty, nullptr);
+                     ptRow != nullptr; ptRow = DataTablesGetNextHirelingBySeller(nBoth, MONSTER_WATCH_CAPTAIN,
+                                                                                 nDifficulty, ptRow))
                 {
                     auto* ptEdit = const_cast<SHIRELINGSTATS*>(ptRow);
                     m_vHireRows.push_back(std::make_unique<ScopedRow<SHIRELINGSTATS>>(ptEdit));
-                    ptEdit->nClass = kMonsterClass;
+                    ptEdit->nClass = MONSTER_THRALL;
                 }
             }
         }
@@ -172,7 +170,7 @@ protected:
     static void SetGold(HUNIT hPlayer, int32_t nCarried, int32_t nStash = 0)
     {
         StatsSetUnitStat(hPlayer, STAT_GOLD, nCarried, 0);
-        StatsSetUnitStat(hPlayer, 15, nStash, 0);
+        StatsSetUnitStat(hPlayer, STAT_STASH_GOLD, nStash, 0);
     }
     static int32_t Gold(HUNIT hPlayer) { return StatsGetUnitStat(hPlayer, STAT_GOLD, 0); }
 

@@ -67,7 +67,7 @@ protected:
 
 TEST_F(NpcServiceTest, HiringTheLastNameOnOfferBuildsNewNames)
 {
-    HUNIT hSeller = Npc(kHireSeller, m_hPlayer);
+    HUNIT hSeller = Npc(MONSTER_WATCH_CAPTAIN, m_hPlayer);
     const std::vector<uint16_t> vFirst = AskHireList(hSeller);
     ASSERT_FALSE(vFirst.empty());
     EXPECT_LE(vFirst.size(), static_cast<size_t>(NPC_HIRE_OFFERS));
@@ -110,7 +110,7 @@ TEST_F(NpcServiceTest, HiringTheLastNameOnOfferBuildsNewNames)
 
 TEST_F(NpcServiceTest, TheQuestGateOfTheFirstSellerEndsAtLevelEight)
 {
-    HUNIT hSeller = Npc(kHireSeller, m_hPlayer);
+    HUNIT hSeller = Npc(MONSTER_WATCH_CAPTAIN, m_hPlayer);
     const std::vector<uint16_t> vNames = AskHireList(hSeller);
     ASSERT_FALSE(vNames.empty());
     struct SCASE
@@ -129,7 +129,7 @@ TEST_F(NpcServiceTest, TheQuestGateOfTheFirstSellerEndsAtLevelEight)
 
 TEST_F(NpcServiceTest, AHirelingWithoutAPlaceCostsNothing)
 {
-    HUNIT hSeller = Npc(kHireSeller, m_hPlayer);
+    HUNIT hSeller = Npc(MONSTER_WATCH_CAPTAIN, m_hPlayer);
     const std::vector<uint16_t> vNames = AskHireList(hSeller);
     ASSERT_FALSE(vNames.empty());
     SetGold(m_hPlayer, 50000);
@@ -148,7 +148,7 @@ TEST_F(NpcServiceTest, AHirelingWithoutAPlaceCostsNothing)
 
 TEST_F(NpcServiceTest, RefusedServicesTakeNoGold)
 {
-    HUNIT hSeller = Npc(kHireSeller, m_hPlayer);
+    HUNIT hSeller = Npc(MONSTER_WATCH_CAPTAIN, m_hPlayer);
     const std::vector<uint16_t> vNames = AskHireList(hSeller);
     ASSERT_FALSE(vNames.empty());
     SetGold(m_hPlayer, 50000);
@@ -175,7 +175,7 @@ TEST_F(NpcServiceTest, RefusedServicesTakeNoGold)
     EXPECT_EQ(StatsGetListByState(m_hPlayer, STATE_POISONED), ptPoison);
 
     // Nothing unidentified.
-    HUNIT hIdentifier = Npc(kIdentifier, m_hPlayer);
+    HUNIT hIdentifier = Npc(MONSTER_OASIS_KEEPER, m_hPlayer);
     InGrid(m_hPlayer, "cap");
     NpcIdentifyItems(m_ptGame, m_hPlayer, UnitGetId(hIdentifier));
     EXPECT_EQ(OnlyResult(), NPCRESULT_REFUSED);
@@ -188,7 +188,7 @@ TEST_F(NpcServiceTest, RefusedServicesTakeNoGold)
 
 TEST_F(NpcServiceTest, PaidHealingRestoresLifeAndCuresPoison)
 {
-    HUNIT hSmith = Npc(kSmith, m_hPlayer);
+    HUNIT hSmith = Npc(MONSTER_TOWN_SMITH, m_hPlayer);
     StatsSetUnitStat(m_hPlayer, STAT_MAX_LIFE, 40 * 256, 0);
     StatsSetUnitStat(m_hPlayer, STAT_LIFE, 10 * 256, 0);
     SSTATLIST* ptPoison = StatsAllocList(m_hPlayer->hPool, 0, 0, UNIT_PLAYER, UnitGetId(m_hPlayer));
@@ -200,12 +200,12 @@ TEST_F(NpcServiceTest, PaidHealingRestoresLifeAndCuresPoison)
     EXPECT_EQ(OnlyResult(), NPCRESULT_HEALED);
     EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_LIFE, 0), 40 * 256);
     EXPECT_EQ(StatsGetListByState(m_hPlayer, STATE_POISONED), nullptr);
-    EXPECT_EQ(StatsGetUnitStat(m_hPlayer, 15, 0), 50000 - nCost);
+    EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_STASH_GOLD, 0), 50000 - nCost);
 }
 
 TEST_F(NpcServiceTest, IdentifyingChargesPerItemAndIdentifiesThem)
 {
-    HUNIT hIdentifier = Npc(kIdentifier, m_hPlayer);
+    HUNIT hIdentifier = Npc(MONSTER_OASIS_KEEPER, m_hPlayer);
     HUNIT hCap = InGrid(m_hPlayer, "cap");
     ITEMSSetItemFlag(hCap, ITEMFLAG_IDENTIFIED, 0);
     SetGold(m_hPlayer, 150);
@@ -217,7 +217,7 @@ TEST_F(NpcServiceTest, IdentifyingChargesPerItemAndIdentifiesThem)
 
 TEST_F(NpcServiceTest, AnImprovedItemGoesToTheFloorWhenTheInventoryIsFull)
 {
-    HUNIT hSmith = Npc(kSmith, m_hPlayer);
+    HUNIT hSmith = Npc(MONSTER_TOWN_SMITH, m_hPlayer);
     SetQuestFlag(m_hPlayer, 3, 1);
     FillGrid(m_hPlayer);
     HUNIT hCursor = OnCursor(m_hPlayer, "cap");
@@ -237,7 +237,7 @@ TEST_F(NpcServiceTest, AnImprovedItemGoesToTheFloorWhenTheInventoryIsFull)
 
 TEST_F(NpcServiceTest, TheSmithImprovesOneItemPerQuestReward)
 {
-    HUNIT hSmith = Npc(kSmith, m_hPlayer);
+    HUNIT hSmith = Npc(MONSTER_TOWN_SMITH, m_hPlayer);
     SetQuestFlag(m_hPlayer, 3, 1);
     const auto fnRares = [&]
     {
@@ -325,10 +325,10 @@ TEST_F(NpcPropertyTest, RandomCommandsKeepGoldItemsAndAnswersSound)
 {
     SCLIENT* aptClients[2] = {};
     HUNIT ahPlayers[2] = {Hero(&aptClients[0]), Hero(&aptClients[1], 1)};
-    Template(kSmith, {{{3, 5, 0, 0}, KaCode("cap "), 0}, {{1, 2, 0, 0}, KaCode("qui "), 0}},
+    Template(MONSTER_TOWN_SMITH, {{{3, 5, 0, 0}, KaCode("cap "), 0}, {{1, 2, 0, 0}, KaCode("qui "), 0}},
              {KaCode("hp1 "), KaCode("tsc ")});
-    const HUNIT ahNpcs[] = {Npc(kSmith, nullptr), Npc(kGambler, nullptr), Npc(kHireSeller, nullptr),
-                            Npc(kIdentifier, nullptr)};
+    const HUNIT ahNpcs[] = {Npc(MONSTER_TOWN_SMITH, nullptr), Npc(MONSTER_TRINKET_SELLER, nullptr),
+                            Npc(MONSTER_WATCH_CAPTAIN, nullptr), Npc(MONSTER_OASIS_KEEPER, nullptr)};
     uint32_t dwState = 20261215;
     const auto fnRandom = [&](uint32_t dwRange)
     {
@@ -366,7 +366,7 @@ TEST_F(NpcPropertyTest, RandomCommandsKeepGoldItemsAndAnswersSound)
             NpcProcessTalkAction(m_ptGame, hPlayer, 1 + static_cast<int32_t>(fnRandom(3)), dwNpc, 0);
         }
         const int32_t nCarried = Gold(hPlayer);
-        const int32_t nStash = StatsGetUnitStat(hPlayer, 15, 0);
+        const int32_t nStash = StatsGetUnitStat(hPlayer, STAT_STASH_GOLD, 0);
         const uint32_t dwCommand = fnRandom(8);
         SINVENTORY* ptStore = Entry(UnitGetClass(hNpc))->ptStore;
         switch (dwCommand)
@@ -408,7 +408,7 @@ TEST_F(NpcPropertyTest, RandomCommandsKeepGoldItemsAndAnswersSound)
             break;
         case 5:
         {
-            const SNPCHIRENAME* ptNames = Entry(kHireSeller)->ptHireNames;
+            const SNPCHIRENAME* ptNames = Entry(MONSTER_WATCH_CAPTAIN)->ptHireNames;
             const int32_t nName = ptNames != nullptr && fnRandom(3) != 0
                                       ? ptNames[fnRandom(4)].wNameId
                                       : static_cast<int32_t>(fnRandom(0x10000));
@@ -429,15 +429,15 @@ TEST_F(NpcPropertyTest, RandomCommandsKeepGoldItemsAndAnswersSound)
         {
             ASSERT_GE(Gold(hEach), 0);
             ASSERT_LE(Gold(hEach), UnitGetInventoryGoldLimit(hEach));
-            ASSERT_GE(StatsGetUnitStat(hEach, 15, 0), 0);
-            ASSERT_LE(StatsGetUnitStat(hEach, 15, 0), UnitGetStashGoldLimit(hEach));
+            ASSERT_GE(StatsGetUnitStat(hEach, STAT_STASH_GOLD, 0), 0);
+            ASSERT_LE(StatsGetUnitStat(hEach, STAT_STASH_GOLD, 0), UnitGetStashGoldLimit(hEach));
         }
         // A refusal, or no answer, takes and gives nothing.
         const bool bDone = !vAnswers.empty() && (vAnswers[0].bResult <= NPCRESULT_HEALED);
         if (!bDone)
         {
             ASSERT_EQ(Gold(hPlayer), nCarried) << nStep << " command " << dwCommand;
-            ASSERT_EQ(StatsGetUnitStat(hPlayer, 15, 0), nStash) << nStep;
+            ASSERT_EQ(StatsGetUnitStat(hPlayer, STAT_STASH_GOLD, 0), nStash) << nStep;
         }
         else
         {

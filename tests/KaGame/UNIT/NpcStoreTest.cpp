@@ -2,6 +2,7 @@
 // answered with one transaction packet.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsPrice.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/GAME/SCmdWire.h"
@@ -20,8 +21,8 @@ protected:
     {
         NpcFixture::SetUp();
         m_hPlayer = Hero(&m_ptClient);
-        m_hSmith = Npc(kSmith, m_hPlayer);
-        Template(kSmith, {{{2, 2, 0, 0}, KaCode("cap "), 0}, {{1, 1, 0, 0}, KaCode("ne1 "), 0}},
+        m_hSmith = Npc(MONSTER_TOWN_SMITH, m_hPlayer);
+        Template(MONSTER_TOWN_SMITH, {{{2, 2, 0, 0}, KaCode("cap "), 0}, {{1, 1, 0, 0}, KaCode("ne1 "), 0}},
                  {KaCode("hp1 "), KaCode("tsc ")});
     }
 
@@ -33,7 +34,7 @@ protected:
         return nKind == 2 ? ProxyGetPlayerStore(m_ptGame, m_hPlayer, hNpc)
                           : Entry(UnitGetClass(hNpc))->ptStore;
     }
-    int32_t Price(HUNIT hItem, int32_t nKind, int32_t nClass = kSmith)
+    int32_t Price(HUNIT hItem, int32_t nKind, int32_t nClass = MONSTER_TOWN_SMITH)
     {
         return ITEMSGetTradePrice(m_hPlayer, hItem, m_ptGame->bDifficulty, nullptr, nClass, nKind);
     }
@@ -70,8 +71,8 @@ TEST_F(NpcStoreTest, EveryBuyModeButGamblingPaysTheStorePrice)
 {
     for (uint32_t dwMode : {0u, 1u, 3u})
     {
-        ProxyResetStore(m_ptGame, Entry(kSmith), m_hSmith);
-        Entry(kSmith)->bRefreshDue = 0;
+        ProxyResetStore(m_ptGame, Entry(MONSTER_TOWN_SMITH), m_hSmith);
+        Entry(MONSTER_TOWN_SMITH)->bRefreshDue = 0;
         HUNIT hCap = FindCode(OpenStore(m_hSmith), "cap ");
         ASSERT_NE(hCap, nullptr) << dwMode;
         const int32_t nStorePrice = Price(hCap, ITEMTRADE_BUY);
@@ -93,7 +94,7 @@ TEST_F(NpcStoreTest, EveryBuyModeButGamblingPaysTheStorePrice)
 
 TEST_F(NpcStoreTest, AGambleOfferCostsTheGamblePriceAndStartsWithARingAndAnAmulet)
 {
-    HUNIT hGambler = Npc(kGambler, m_hPlayer);
+    HUNIT hGambler = Npc(MONSTER_TRINKET_SELLER, m_hPlayer);
     SINVENTORY* ptOffers = OpenStore(hGambler, 2);
     const std::vector<HUNIT> vOffers = Items(ptOffers);
     ASSERT_GE(vOffers.size(), 2u);
@@ -106,7 +107,7 @@ TEST_F(NpcStoreTest, AGambleOfferCostsTheGamblePriceAndStartsWithARingAndAnAmule
         EXPECT_LT(ITEMSGetVersion(hOffer), 100);
         EXPECT_EQ(ITEMSCheckItemFlag(hOffer, ITEMFLAG_IDENTIFIED, __LINE__, __FILE__), 0u);
     }
-    const int32_t nPrice = Price(vOffers[0], ITEMTRADE_GAMBLE, kGambler);
+    const int32_t nPrice = Price(vOffers[0], ITEMTRADE_GAMBLE, MONSTER_TRINKET_SELLER);
     SetGold(m_hPlayer, nPrice + 7);
     EXPECT_EQ(NpcBuyItem(m_ptGame, m_hPlayer, UnitGetId(hGambler), UnitGetId(vOffers[0]), 0, 2, 0, 0), 0);
     EXPECT_EQ(Gold(m_hPlayer), 7);
@@ -143,7 +144,7 @@ TEST_F(NpcStoreTest, RefusalsAnswerOnceAndTakeNoGold)
     SINVENTORY* ptStore = OpenStore(m_hSmith);
     HUNIT hCap = FindCode(ptStore, "cap ");
     ASSERT_NE(hCap, nullptr);
-    HUNIT hOther = Npc(kGambler, nullptr);
+    HUNIT hOther = Npc(MONSTER_TRINKET_SELLER, nullptr);
     struct SCASE
     {
         const char* szName;
@@ -265,7 +266,7 @@ TEST_F(NpcStoreTest, SellingIntoAFullPurseIsClampedToTheLimit)
     EXPECT_EQ(GoldOnTheFloor(), nPrice - 1) << "what the purse cannot hold lies beside the player";
     EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, tSell.dwItemId), nullptr);
     // The smith keeps a copy to sell again.
-    EXPECT_NE(FindCode(Entry(kSmith)->ptStore, "cap "), nullptr);
+    EXPECT_NE(FindCode(Entry(MONSTER_TOWN_SMITH)->ptStore, "cap "), nullptr);
     const std::vector<NpcAnswer> vAnswers = Answers(m_ptClient);
     ASSERT_EQ(vAnswers.size(), 1u);
     EXPECT_EQ(vAnswers[0].bResult, NPCRESULT_SOLD);
@@ -302,14 +303,14 @@ TEST_F(NpcStoreTest, ARefusedSaleLeavesNoCopyInTheStore)
         SetGold(m_hPlayer, 1000);
         Answers(m_ptClient);
         const size_t nItems = AllItems().size();
-        const size_t nStore = Items(Entry(kSmith)->ptStore).size();
+        const size_t nStore = Items(Entry(MONSTER_TOWN_SMITH)->ptStore).size();
         const int32_t nMode = UnitGetMode(tCase.hItem);
         EXPECT_EQ(SendSell(tCase.hItem), 1);
         const std::vector<NpcAnswer> vAnswers = Answers(m_ptClient);
         ASSERT_EQ(vAnswers.size(), 1u);
         EXPECT_EQ(vAnswers[0].bResult, NPCRESULT_REFUSED);
         EXPECT_EQ(AllItems().size(), nItems) << "no item was made or lost";
-        EXPECT_EQ(Items(Entry(kSmith)->ptStore).size(), nStore);
+        EXPECT_EQ(Items(Entry(MONSTER_TOWN_SMITH)->ptStore).size(), nStore);
         EXPECT_EQ(UnitGetMode(tCase.hItem), nMode);
         EXPECT_TRUE(ITEMSIsInInventory(m_hPlayer, tCase.hItem, nullptr));
         EXPECT_EQ(Gold(m_hPlayer), 1000);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/Proxy.h"
@@ -20,13 +21,11 @@ namespace
 class ProxyTest : public katest::InactiveFixture
 {
 protected:
-    static constexpr int32_t kVendorA = 177;
-    static constexpr int32_t kVendorB = 178;
     static constexpr int32_t kNonVendor = 175;
 
     ProxyTest()
     {
-        for (int32_t nClass : {kNonVendor, kVendorA, kVendorB})
+        for (int32_t nClass : {kNonVendor, MONSTER_APOTHECARY, MONSTER_CARAVAN_SMITH})
         {
             auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(nClass));
             m_vRows.push_back(std::make_unique<katest::ScopedRow<SMONSTERSTATS>>(ptRow));
@@ -80,23 +79,24 @@ TEST_F(ProxyTest, TheTableHoldsEveryNpcRowInOrderWithItsVendorData)
     EXPECT_EQ(vClasses, vExpected);
     EXPECT_NE(std::find(vClasses.begin(), vClasses.end(), kNonVendor), vClasses.end());
     EXPECT_EQ(Entry(kNonVendor)->bVendor, 0);
-    EXPECT_EQ(Entry(kVendorA)->bVendor, 1);
-    EXPECT_EQ(Entry(kVendorA)->bAct, 1);
-    EXPECT_EQ(Entry(kVendorA)->bExtra, 1);
-    EXPECT_EQ(Entry(kVendorB)->abTemplateFlags[0], 1);
-    EXPECT_NE(ProxyGetNpcData(m_ptGame, kVendorA), nullptr);
+    EXPECT_EQ(Entry(MONSTER_APOTHECARY)->bVendor, 1);
+    EXPECT_EQ(Entry(MONSTER_APOTHECARY)->bAct, 1);
+    EXPECT_EQ(Entry(MONSTER_APOTHECARY)->bExtra, 1);
+    EXPECT_EQ(Entry(MONSTER_CARAVAN_SMITH)->abTemplateFlags[0], 1);
+    EXPECT_NE(ProxyGetNpcData(m_ptGame, MONSTER_APOTHECARY), nullptr);
     EXPECT_EQ(ProxyFindEntry(m_ptGame, 999, nullptr), nullptr);
     EXPECT_DEATH(ProxyFindEntry(m_ptGame, 0, nullptr), "mc != 0");
 }
 
 TEST_F(ProxyTest, TheLastPlayerLeavingTheTownResetsItsVendorsExceptOneDealingWithAPlayer)
 {
-    SNPCPROXY* ptA = Stocked(kVendorA);
-    SNPCPROXY* ptB = Stocked(kVendorB);
+    SNPCPROXY* ptA = Stocked(MONSTER_APOTHECARY);
+    SNPCPROXY* ptB = Stocked(MONSTER_CARAVAN_SMITH);
     // Vendor B's unit stands in the world with a player dealing with it.
-    HUNIT hNpc = Place(UNIT_MONSTER, kVendorB);
+    HUNIT hNpc = Place(UNIT_MONSTER, MONSTER_CARAVAN_SMITH);
     ptB->dwNpcUnitId = UnitGetId(hNpc);
-    const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kVendorB))->dwFlags |= 1u << MONSTATSFLAG_INTERACT;
+    const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_CARAVAN_SMITH))->dwFlags |=
+        1u << MONSTATSFLAG_INTERACT;
     HUNIT hPlayer = Place(UNIT_PLAYER, 0);
     SMONSTERINTERACT** pptList = hNpc->uTypeData.ptMonsterData->pptInteractList;
     MonsterAINpcInteractStart(m_ptGame, hPlayer, hNpc, pptList, 0);
@@ -112,7 +112,7 @@ TEST_F(ProxyTest, TheLastPlayerLeavingTheTownResetsItsVendorsExceptOneDealingWit
 
 TEST_F(ProxyTest, TheTimedRefreshFollowsTheUnsignedTickDifference)
 {
-    SNPCPROXY* ptA = Stocked(kVendorA);
+    SNPCPROXY* ptA = Stocked(MONSTER_APOTHECARY);
     struct SCASE
     {
         uint32_t dwAgo;
@@ -132,31 +132,31 @@ TEST_F(ProxyTest, TheTimedRefreshFollowsTheUnsignedTickDifference)
 
 TEST_F(ProxyTest, ALevelUpAsksOneRefreshOfEveryActiveStockedVendor)
 {
-    Stocked(kVendorA);
-    Entry(kVendorB)->bActive = 1;
+    Stocked(MONSTER_APOTHECARY);
+    Entry(MONSTER_CARAVAN_SMITH)->bActive = 1;
     Stocked(kNonVendor);
     ProxyQueueStoreRefresh(m_ptGame, 12);
-    EXPECT_EQ(Count(Entry(kVendorA)->ptPending), 1);
-    EXPECT_EQ(Count(Entry(kVendorB)->ptPending), 0);
+    EXPECT_EQ(Count(Entry(MONSTER_APOTHECARY)->ptPending), 1);
+    EXPECT_EQ(Count(Entry(MONSTER_CARAVAN_SMITH)->ptPending), 0);
     EXPECT_EQ(Count(Entry(kNonVendor)->ptPending), 0);
 }
 
 TEST_F(ProxyTest, QueuedItemsAndPlayerRecordsGoWithTheStore)
 {
-    HUNIT hNpc = Place(UNIT_MONSTER, kVendorA);
+    HUNIT hNpc = Place(UNIT_MONSTER, MONSTER_APOTHECARY);
     HUNIT hPlayer = Place(UNIT_PLAYER, 0);
     HUNIT hItem = Item();
     const uint32_t dwItem = UnitGetId(hItem);
     ProxyQueueItemFree(hNpc, m_ptGame, hItem, 0);
     EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, dwItem), hItem);
-    SNPCPLAYERRECORD* ptRecord = ProxyGetPlayerRecord(m_ptGame, Entry(kVendorA), hPlayer);
-    EXPECT_EQ(ProxyGetPlayerRecord(m_ptGame, Entry(kVendorA), hPlayer), ptRecord);
-    ProxyResetStore(m_ptGame, Entry(kVendorA), hNpc);
+    SNPCPLAYERRECORD* ptRecord = ProxyGetPlayerRecord(m_ptGame, Entry(MONSTER_APOTHECARY), hPlayer);
+    EXPECT_EQ(ProxyGetPlayerRecord(m_ptGame, Entry(MONSTER_APOTHECARY), hPlayer), ptRecord);
+    ProxyResetStore(m_ptGame, Entry(MONSTER_APOTHECARY), hNpc);
     EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, dwItem), nullptr);
-    EXPECT_EQ(hNpc->ptInventory, Entry(kVendorA)->ptStore);
+    EXPECT_EQ(hNpc->ptInventory, Entry(MONSTER_APOTHECARY)->ptStore);
     hNpc->ptInventory = nullptr;
     ProxyRemovePlayerStores(m_ptGame, hPlayer, hNpc);
-    EXPECT_EQ(Entry(kVendorA)->ptPlayerRecords, nullptr);
+    EXPECT_EQ(Entry(MONSTER_APOTHECARY)->ptPlayerRecords, nullptr);
 }
 
 } // namespace

@@ -26,13 +26,12 @@
 namespace
 {
 
-constexpr int32_t kWildLevel = 2;
 constexpr int32_t kPoint = 256;
 
 class SUnitDmgTest : public katest::ServerUnitFixture
 {
 protected:
-    explicit SUnitDmgTest(int32_t nLevel = kWildLevel)
+    explicit SUnitDmgTest(int32_t nLevel = LEVEL_THORNFIELD)
         : ServerUnitFixture(3, 1, nLevel),
           m_tHirelingRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_GUARD_HIRELING)))
     {
@@ -43,7 +42,7 @@ protected:
     katest::ScopedRow<SMONSTERSTATS> m_tHirelingRow;
 
     // A monster of the monsters' side with life, and a player with life.
-    HUNIT Foe(int32_t nClass = kMonsterClass, int32_t nLife = 1000)
+    HUNIT Foe(int32_t nClass = MONSTER_THRALL, int32_t nLife = 1000)
     {
         HUNIT hUnit = Place(UNIT_MONSTER, nClass);
         SUnitSetAlignment(hUnit, ALIGNMENT_EVIL, 0);
@@ -427,8 +426,8 @@ TEST_F(SUnitDmgTest, LifeEndsAtZeroBelowOnePointAndKills)
 TEST_F(SUnitDmgTest, LifeStealByDifficultyDivisorAndTheMonstersDrainByte)
 {
     HUNIT hHero = Hero();
-    HUNIT hFoe = Foe(kMonsterClass, 5000);
-    katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    HUNIT hFoe = Foe(MONSTER_THRALL, 5000);
+    katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     m_ptGame->bDifficulty = 1;
     const int32_t nDivisor = DataTablesGetDifficultyLevel(1)->nLifeStealDivisor;
     ASSERT_EQ(nDivisor, 2);
@@ -473,7 +472,7 @@ TEST_F(SUnitDmgTest, TimedStates)
     tWeak.nPoisonLength = 300;
     sHit(hFoe, tStrong);
     sHit(hFoe, tWeak);
-    EXPECT_EQ(StatsGetListStat(StatsGetListByState(hFoe, STATE_POISONED), 74, 0), -50);
+    EXPECT_EQ(StatsGetListStat(StatsGetListByState(hFoe, STATE_POISONED), STAT_LIFE_REGEN_PER_FRAME, 0), -50);
     EXPECT_EQ(Frames(hFoe, 2), 100);
 
     SDAMAGE tFreeze{};
@@ -538,7 +537,7 @@ TEST_F(SUnitDmgTest, QueuedHitsLandAtTheAttackFrameOrAreDropped)
 
     // One out of reach is freed without landing.
     SUnitDmgQueueHit(m_ptGame, hHero, hFoe, &tDamage, 128);
-    HUNIT hFar = Place(UNIT_MONSTER, kMonsterClass, 2);
+    HUNIT hFar = Place(UNIT_MONSTER, MONSTER_THRALL, 2);
     SUnitSetAlignment(hFar, ALIGNMENT_EVIL, 0);
     SetLife(hFar, 1000);
     SUnitDmgQueueHit(m_ptGame, hHero, hFar, &tDamage, 128);
@@ -708,7 +707,7 @@ protected:
         for (int nUnit = 0; nUnit < 8; ++nUnit)
         {
             HUNIT hUnit = nUnit % 3 == 0 ? Hero(300)
-                                         : Foe(nUnit % 3 == 1 ? kMonsterClass : MONSTER_GUARD_HIRELING, 300);
+                                         : Foe(nUnit % 3 == 1 ? MONSTER_THRALL : MONSTER_GUARD_HIRELING, 300);
             SeedSet(&hUnit->tSeed, SeedNextRandom(&tSeed), 1);
             Set(hUnit, 21, 5);
             Set(hUnit, 22, 20);
@@ -752,7 +751,7 @@ protected:
                         EXPECT_LE(Stat(hUnit, nStat), std::max(nMax, 100 * kPoint));
                     }
                 }
-                EXPECT_GE(Stat(hUnit, 10), 0);
+                EXPECT_GE(Stat(hUnit, STAT_STAMINA), 0);
             }
         }
         for (HUNIT hUnit : vUnits)
@@ -807,7 +806,7 @@ TEST_F(SUnitDmgTownTest, APlayersHitOnAMonsterInTownDoesNothing)
     EXPECT_EQ(tDamage.wResultFlags & HITFLAG_KILL, 0);
     EXPECT_EQ(Stat(hFoe, STAT_LIFE), 1000 * kPoint);
 
-    katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     tRow->dwFlags |= 1u << MONSTATSFLAG_INTOWN;
     tDamage.nTotal = 10 * kPoint;
     SUnitDmgResolveHit(m_ptGame, hFoe, hHero, 0, &tDamage);

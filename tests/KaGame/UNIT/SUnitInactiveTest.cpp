@@ -161,7 +161,7 @@ TEST_F(InactiveTest, ARestoredMonsterKeepsItsIdLifeOwnerAndNeutralList)
 // its AI record owns again (and frees with it).
 TEST_F(InactiveTest, AStoredTownCharacterKeepsItsHomeAndScript)
 {
-    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     katest::ScopedRow<SMONSTERSTATS> tRow(ptRow);
     ptRow->dwFlags |= 1u << MONSTATSFLAG_NPC;
     SetRestore(2);
@@ -259,12 +259,12 @@ TEST_F(InactiveTest, AnItemWithSocketedItemsComesBackWhole)
 
 TEST_F(InactiveTest, AWellRegainsOneChargeAfterOneInterval)
 {
-    SOBJECTDATA* ptRow = ObjectRow(kWellClass);
+    SOBJECTDATA* ptRow = ObjectRow(OBJECT_WELL);
     ptRow->nSubClass = OBJECT_SUBCLASS_WELL;
     ptRow->nParm[0] = 100;
     ptRow->nParm[2] = 2;
     ptRow->nRestore = 1;
-    HUNIT hWell = Place(UNIT_OBJECT, kWellClass);
+    HUNIT hWell = Place(UNIT_OBJECT, OBJECT_WELL);
     hWell->dwFlags |= UNITFLAG_PRESETB;
     UnitSetObjectFlags(hWell, 1);
     Release();
@@ -325,13 +325,13 @@ TEST_F(InactiveSquareTest, AStoredDeadMonsterIsFoundOnlyAtItsRoomsOrigin)
     Release(3);
     ASSERT_EQ(StoredMonsters(3), 1);
     const SCOORDS& tOrigin = Room(3)->tCoords;
-    EXPECT_TRUE(SUnitInactiveHasDeadMonster(m_ptGame, Room(0), tOrigin.nX, tOrigin.nY, kMonsterClass));
-    EXPECT_FALSE(SUnitInactiveHasDeadMonster(m_ptGame, Room(0), tOrigin.nX + 1, tOrigin.nY, kMonsterClass));
-    EXPECT_FALSE(SUnitInactiveHasDeadMonster(m_ptGame, Room(0), tOrigin.nX, tOrigin.nY, kMonsterClass + 1));
+    EXPECT_TRUE(SUnitInactiveHasDeadMonster(m_ptGame, Room(0), tOrigin.nX, tOrigin.nY, MONSTER_THRALL));
+    EXPECT_FALSE(SUnitInactiveHasDeadMonster(m_ptGame, Room(0), tOrigin.nX + 1, tOrigin.nY, MONSTER_THRALL));
+    EXPECT_FALSE(SUnitInactiveHasDeadMonster(m_ptGame, Room(0), tOrigin.nX, tOrigin.nY, MONSTER_THRALL + 1));
     // An active dead monster answers anywhere in its room.
     HUNIT hDead = Monster(2, MONMODE_DEAD);
     EXPECT_TRUE(SUnitInactiveHasDeadMonster(m_ptGame, Room(3), UnitGetPosX(hDead), UnitGetPosY(hDead),
-                                            kMonsterClass));
+                                            MONSTER_THRALL));
 }
 
 TEST_F(InactiveTest, RemovingAClassTakesOneRecord)
@@ -343,9 +343,9 @@ TEST_F(InactiveTest, RemovingAClassTakesOneRecord)
     }
     Release();
     ASSERT_EQ(StoredMonsters(), 3);
-    SUnitInactiveRemoveClass(m_ptGame, UNIT_MONSTER, kMonsterClass, 0);
+    SUnitInactiveRemoveClass(m_ptGame, UNIT_MONSTER, MONSTER_THRALL, 0);
     EXPECT_EQ(StoredMonsters(), 2);
-    SUnitInactiveRemoveClass(m_ptGame, UNIT_MONSTER, kMonsterClass + 1, 0);
+    SUnitInactiveRemoveClass(m_ptGame, UNIT_MONSTER, MONSTER_THRALL + 1, 0);
     EXPECT_EQ(StoredMonsters(), 2);
 }
 
@@ -425,11 +425,11 @@ TEST_F(InactiveTest, AMonsterOnAListWithoutPlayersComesBackOnTheSameList)
 TEST_F(InactiveTest, AFaultyRecordIsReportedAndDroppedAndTheRoomStillComesBack)
 {
     SetRestore(2);
-    SOBJECTDATA* ptRow = ObjectRow(kChestClass);
+    SOBJECTDATA* ptRow = ObjectRow(OBJECT_WOODEN_CHEST);
     ptRow->nRestore = 1;
     Monster();
     Monster();
-    HUNIT hChest = Place(UNIT_OBJECT, kChestClass);
+    HUNIT hChest = Place(UNIT_OBJECT, OBJECT_WOODEN_CHEST);
     hChest->dwFlags |= UNITFLAG_PRESETB;
     Release();
     ASSERT_EQ(StoredMonsters(), 2);
@@ -459,13 +459,13 @@ TEST_F(InactiveTest, StoringAMonsterStillOnAPlayersListEndsTheProcess)
 TEST_F(InactiveTest, ARoomReleasedAndRestoredAHundredTimesLeavesThePoolWhereItStarted)
 {
     SetRestore(2);
-    SOBJECTDATA* ptRow = ObjectRow(kChestClass);
+    SOBJECTDATA* ptRow = ObjectRow(OBJECT_WOODEN_CHEST);
     ptRow->nRestore = 1;
     for (int i = 0; i < 5; ++i)
     {
         Monster();
         Item();
-        Place(UNIT_OBJECT, kChestClass)->dwFlags |= UNITFLAG_PRESETB;
+        Place(UNIT_OBJECT, OBJECT_WOODEN_CHEST)->dwFlags |= UNITFLAG_PRESETB;
     }
     // The first round trip settles the records' own blocks.
     Release();
@@ -506,7 +506,7 @@ protected:
 TEST_F(InactiveWalkTest, RandomWalksKeepIdsUniqueAndThePoolBounded)
 {
     SetRestore(2);
-    SOBJECTDATA* ptRow = ObjectRow(kChestClass);
+    SOBJECTDATA* ptRow = ObjectRow(OBJECT_WOODEN_CHEST);
     ptRow->nRestore = 1;
     std::set<uint32_t> tMonsterIds;
     for (size_t nRoom = 0; nRoom < m_vRooms.size(); ++nRoom)
@@ -515,7 +515,7 @@ TEST_F(InactiveWalkTest, RandomWalksKeepIdsUniqueAndThePoolBounded)
         {
             tMonsterIds.insert(UnitGetId(Monster(nRoom)));
             Item(nRoom);
-            Place(UNIT_OBJECT, kChestClass, nRoom)->dwFlags |= UNITFLAG_PRESETB;
+            Place(UNIT_OBJECT, OBJECT_WOODEN_CHEST, nRoom)->dwFlags |= UNITFLAG_PRESETB;
         }
     }
     const auto fnReleaseAll = [&](std::vector<bool>& vActive)

@@ -336,8 +336,7 @@ TEST_F(SUnitModeTest, TheDeadAreNullMarkedOrInTheirDeathModes)
 class SUnitModeWildTest : public SUnitModeTest
 {
 protected:
-    static constexpr int32_t kWildLevel = 2;
-    SUnitModeWildTest() : SUnitModeTest(kWildLevel) {}
+    SUnitModeWildTest() : SUnitModeTest(LEVEL_THORNFIELD) {}
 };
 
 // A killing blow on an uninterruptable monster waits for the state to end.
@@ -386,7 +385,7 @@ TEST_F(SUnitModeTest, AThinkForAnUninterruptableMonsterEndsTheStateAndTheAiEvent
 
 TEST_F(SUnitModeTest, AFrozenMonsterThinksAgainAfterItsDelay)
 {
-    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     ASSERT_NE(ptRow, nullptr);
     const katest::ScopedRow<SMONSTERSTATS> tRow(ptRow);
     struct SCASE

@@ -12,6 +12,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -339,8 +340,8 @@ TEST_F(SUnitMoveTest, AFreedUnitLeavesEveryPathThatFollowedIt)
         int32_t nMode;
     };
     const SCASE tCases[] = {
-        {"monster", UNIT_MONSTER, kMonsterClass, MONMODE_NEUTRAL},
-        {"corpse", UNIT_MONSTER, kMonsterClass, MONMODE_DEAD},
+        {"monster", UNIT_MONSTER, MONSTER_THRALL, MONMODE_NEUTRAL},
+        {"corpse", UNIT_MONSTER, MONSTER_THRALL, MONMODE_DEAD},
         {"ground item", UNIT_ITEM, kItemClass, 3},
         {"missile", UNIT_MISSILE, kMissileClass, 1},
         {"player", UNIT_PLAYER, 0, PMODE_NEUTRAL},
@@ -365,8 +366,8 @@ TEST_F(SUnitMoveTest, AFreedUnitLeavesEveryPathThatFollowedIt)
 
 TEST_F(SUnitMoveTest, LinkedPortalsKnowEachOtherAndThePartnersRoom)
 {
-    HUNIT hFirst = Place(UNIT_OBJECT, 1, 0, 0);
-    HUNIT hSecond = Place(UNIT_OBJECT, 1, 5, 0);
+    HUNIT hFirst = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, 0, 0);
+    HUNIT hSecond = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, 5, 0);
     ASSERT_NE(hFirst->uTypeData.ptObjectData, nullptr);
     SUnitLinkUnitPair(hFirst, hSecond);
     const SOBJECTUNITDATA* ptFirst = hFirst->uTypeData.ptObjectData;

@@ -107,7 +107,7 @@ private:
 
 TEST_F(SUnitMsgTest, AUnitWithoutStatesGetsTheHeaderAndTheEndByte)
 {
-    HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     SUnitMsgSendAllStates(hMonster, &m_tClient);
     const std::vector<ServerCommand> vSent = Sent();
     ASSERT_EQ(vSent.size(), 1u);
@@ -133,7 +133,7 @@ TEST_F(SUnitMsgTest, StatEntriesOfAllStatesAreClampedToTheirSendBits)
     };
     for (const auto& tCase : tCases)
     {
-        HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+        HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
         AddStateWithStat(hMonster, STATE_SENT, tCase.nStat, tCase.nValue);
         SUnitMsgSendAllStates(hMonster, &m_tClient);
         const std::vector<ServerCommand> vSent = Sent();
@@ -153,7 +153,7 @@ TEST_F(SUnitMsgTest, StatEntriesOfAllStatesAreClampedToTheirSendBits)
 
 TEST_F(SUnitMsgTest, AStateWhoseStatsAreNotSentCarriesOnlyTheEndOfItsStats)
 {
-    HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     AddStateWithStat(hMonster, STATE_SENT, STAT_UNSENT, 40);
     SUnitMsgSendAllStates(hMonster, &m_tClient);
     std::vector<ServerCommand> vSent = Sent();
@@ -177,14 +177,14 @@ TEST_F(SUnitMsgTest, AStateWhoseStatsAreNotSentCarriesOnlyTheEndOfItsStats)
 // Changed states: with stats 0xA8, without 0xA7, gone again 0xA9.
 TEST_F(SUnitMsgTest, ChangedStatesGoAsAddWithStatsAddOrRemove)
 {
-    HUNIT hWithStats = Unit(UNIT_MONSTER, 0);
+    HUNIT hWithStats = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     AddStateWithStat(hWithStats, STATE_SENT, STAT_UNSIGNED, 7);
-    HUNIT hPlain = Unit(UNIT_MONSTER, 0);
+    HUNIT hPlain = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     StatsSetState(hPlain, STATE_SENT, 1);
-    HUNIT hGone = Unit(UNIT_MONSTER, 0);
+    HUNIT hGone = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     StatsSetState(hGone, STATE_SENT, 1);
     StatsSetState(hGone, STATE_SENT, 0);
-    HUNIT hUnchanged = Unit(UNIT_MONSTER, 0);
+    HUNIT hUnchanged = Unit(UNIT_MONSTER, MONSTER_KESTREL);
 
     for (HUNIT hUnit : {hWithStats, hPlain, hGone, hUnchanged})
     {
@@ -217,7 +217,7 @@ TEST_F(SUnitMsgTest, OnlyOverlayValuesOfExistingRowsAreSent)
     } tCases[] = {{0, true}, {nRows - 1, true}, {nRows, false}, {nRows + 1, false}, {-1, false}};
     for (const auto& tCase : tCases)
     {
-        HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+        HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
         SSTATLIST* ptList = StatsAllocList(m_hPool, STATLIST_OVERLAY, 0, UNIT_MONSTER, UnitGetId(hMonster));
         StatsSetListStat(ptList, STAT_OVERLAY_ID, tCase.nValue, 0);
         StatsAttachList(hMonster, ptList, 1);
@@ -229,14 +229,14 @@ TEST_F(SUnitMsgTest, OnlyOverlayValuesOfExistingRowsAreSent)
             EXPECT_EQ(vSent[0][0], SCMD_UNITOVERLAY);
         }
     }
-    SUnitMsgSendOverlay(Unit(UNIT_MONSTER, 0), &m_tClient);
+    SUnitMsgSendOverlay(Unit(UNIT_MONSTER, MONSTER_KESTREL), &m_tClient);
     EXPECT_TRUE(Sent().empty());
 }
 
 // The queue goes out in the order posted, to every client, until freed.
 TEST_F(SUnitMsgTest, QueuedMessagesGoOutInOrderToEveryClientUntilFreed)
 {
-    HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     SUnitMsgQueueA4(hMonster, 0x1234);
     SUnitMsgQueueStat(hMonster, STAT_LEVEL, 9);
     SUnitMsgQueueSkillMsg(hMonster, nullptr, 1, 2, 3, 4, 5);
@@ -268,19 +268,19 @@ TEST_F(SUnitMsgTest, AStatAbove254CannotBeQueued)
     // Run in a fresh process: tests before it leave state that a forked
     // child inherits.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     EXPECT_DEATH(SUnitMsgQueueStat(hMonster, 255, 1), "wStat < \\(\\(BYTE\\) - 1\\)");
 }
 
 // 0xAB goes only to clients whose player is hostile to the unit.
 TEST_F(SUnitMsgTest, StateBytesGoOnlyToHostileClients)
 {
-    HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     SUnitMsgQueueState(hMonster, 3);
     SUnitMsgQueueState(hMonster, 4);
     HUNIT hOtherPlayer = Unit(UNIT_PLAYER, 0);
     SUnitMsgQueueState(hOtherPlayer, 5);
-    HUNIT hQuiet = Unit(UNIT_MONSTER, 0);
+    HUNIT hQuiet = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     hQuiet->dwFlags |= UNITMSG_FLAG_NOSTATEBYTE;
     SUnitMsgQueueState(hQuiet, 6);
 
@@ -307,7 +307,7 @@ TEST_F(SUnitMsgTest, StateBytesGoOnlyToHostileClients)
 
 TEST_F(SUnitMsgTest, TheEventCodeGoesToEveryClientOrOnlyToItsReceiver)
 {
-    HUNIT hMonster = Unit(UNIT_MONSTER, 0);
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_KESTREL);
     hMonster->wEventCode = 0x0102;
     SUnitSendQueuedCode(hMonster, &m_tClient);
     std::vector<ServerCommand> vSent = Sent();
@@ -336,7 +336,7 @@ TEST_F(SUnitMsgTest, ObjectsCarryTheirFlagsAndTheirValueByte)
         SOBJECTUNITDATA tData{};
         tData.ptObjectData = &tRow;
         tData.bAttributes = 0x2A;
-        HUNIT hObject = Unit(UNIT_OBJECT, 1);
+        HUNIT hObject = Unit(UNIT_OBJECT, OBJECT_OAK_DOOR);
         hObject->uTypeData.ptObjectData = &tData;
         hObject->nMode = OBJECTMODE_OPENED;
         UnitSetObjectFlags(hObject, 0x05);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Stats/Stats.h"
@@ -282,7 +283,7 @@ TEST_F(SUnitRelationTest, SmallRecordsOfAUnit)
     UnitSetHitBy(hFiend, hHero);
     EXPECT_EQ(SUnitGetListedUnit(m_ptGame, hFiend), hHero);
 
-    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     const katest::ScopedRow<SMONSTERSTATS> tRow(ptRow);
     tRow->nColdEffect[0] = static_cast<uint8_t>(-30);
     tRow->nColdEffect[2] = 12;

@@ -31,7 +31,6 @@ namespace SUnitTestLocal
 namespace
 {
 
-constexpr int32_t kThrall = 2;     // an enabled monster, two subtiles wide
 constexpr int32_t kReserved = 26;  // a monster row that is not enabled
 constexpr int32_t kDoor = 1;       // an objects row whose mode 0 has collision, 1 x 3
 constexpr int32_t kItemRow = 0;    // an items row
@@ -73,7 +72,7 @@ protected:
     }
     HUNIT Monster(int32_t nMode = MONMODE_NEUTRAL, uint32_t dwFlags = kPlace, uint32_t dwId = 0)
     {
-        return Make(UNIT_MONSTER, kThrall, nMode, dwFlags, dwId);
+        return Make(UNIT_MONSTER, MONSTER_THRALL, nMode, dwFlags, dwId);
     }
 
     bool AllListsEmpty() const
@@ -151,7 +150,7 @@ TEST_F(ServerUnitsTest, DeadMonstersLoseTheirCollisionUnlessTheirRowKeepsIt)
         {false, MONMODE_DEAD, true},     {false, MONMODE_DEATH, true},   {true, MONMODE_DEAD, false},
         {false, MONMODE_NEUTRAL, false}, {true, MONMODE_NEUTRAL, false},
     };
-    auto* ptRow = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kThrall));
+    auto* ptRow = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL));
     ASSERT_NE(ptRow, nullptr);
     for (const SCASE& tCase : tCases)
     {
@@ -168,7 +167,7 @@ TEST_F(ServerUnitsTest, DeadMonstersLoseTheirCollisionUnlessTheirRowKeepsIt)
 
 TEST_F(ServerUnitsTest, ARestoredDeadMonsterAlwaysLosesItsCollision)
 {
-    auto* ptRow = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kThrall));
+    auto* ptRow = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL));
     const katest::ScopedRow<SMONSTERSTATS2> tRow(ptRow);
     tRow->dwFlags |= 1u << MONSTATS2FLAG_DEADCOL;
     const HUNIT hUnit = Monster(MONMODE_DEAD);
@@ -306,7 +305,7 @@ TEST_F(ServerUnitsTest, PresetUnitsComeNonMonstersFirstAndObject573IsRefused)
 {
     katest::LogCapture tLog;
     SPRESETUNIT tPresets[] = {
-        {UNIT_MONSTER, kThrall, 1, 2, 3, 0, nullptr, nullptr},
+        {UNIT_MONSTER, MONSTER_THRALL, 1, 2, 3, 0, nullptr, nullptr},
         {UNIT_OBJECT, PRESET_OBJECT_INVALID, 0, 1, 1, 0, nullptr, nullptr},
         {UNIT_OBJECT, kDoor, 0, 4, 4, PRESETUNIT_FLAG_SKIP, nullptr, nullptr},
         {UNIT_OBJECT, kDoor, 0, 6, 6, 0, nullptr, nullptr},

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
@@ -44,7 +45,6 @@ protected:
     // Death tests run in a new copy of the program.
     katest::ThreadsafeDeathTests m_tDeathTests;
 
-    static constexpr int32_t kMonsterClass = 2; // an enabled monster, two subtiles wide
     static constexpr int32_t kMissileClass = 0;
 
     static void SetUpTestSuite() { sm_pTables = std::make_unique<BundledTables>(); }
@@ -79,7 +79,7 @@ protected:
         return hUnit;
     }
     HUNIT Player(size_t nRoom = 0) { return Place(UNIT_PLAYER, 0, nRoom); }
-    HUNIT Monster(size_t nRoom = 0) { return Place(UNIT_MONSTER, kMonsterClass, nRoom); }
+    HUNIT Monster(size_t nRoom = 0) { return Place(UNIT_MONSTER, MONSTER_THRALL, nRoom); }
     HUNIT Missile(size_t nRoom = 0) { return Place(UNIT_MISSILE, kMissileClass, nRoom); }
 
     // Every unit of the game of a unit-list kind (UNITKIND_*), and every
