@@ -344,6 +344,7 @@ constexpr int32_t OBJECT_RUBBLE_015 = 15;
 constexpr int32_t OBJECT_RUBBLE_016 = 16;
 constexpr int32_t OBJECT_RING_STONE_1 = 17;
 constexpr int32_t OBJECT_RING_STONE_2 = 18;
+constexpr int32_t OBJECT_RING_STONE_5 = 21;
 constexpr int32_t OBJECT_WARDEN_TOME = 23;
 constexpr int32_t OBJECT_GUARDED_CHEST = 24;
 constexpr int32_t OBJECT_SCOUT_SPOT = 25;

@@ -179,18 +179,19 @@ constexpr std::array<PFNTRAP, 10> sgObjectTrapHandlers = {
 };
 constexpr int32_t sgnObjectTrapHandlers = static_cast<int32_t>(sgObjectTrapHandlers.size());
 
-// Early levels fire fire-bolts instead of their own trap.
+// Trap kinds 1, 3 and 4 fire a fire-bolt before the second act's town (kind 3
+// not in the lower vaults), kind 8 from the third act's town on.
 bool sFiresFireBolt(int32_t nType, int32_t nLevel)
 {
     switch (nType)
     {
     case 8:
-        return nLevel >= 75;
+        return nLevel >= LEVEL_MOSSPORT;
     case 3:
-        return nLevel < 40 && nLevel != 25;
+        return nLevel < LEVEL_SANDREACH && nLevel != LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2;
     case 1:
     case 4:
-        return nLevel < 40;
+        return nLevel < LEVEL_SANDREACH;
     default:
         return false;
     }
@@ -260,23 +261,7 @@ int32_t sExplode(SOBJECTPARAM* ptParam)
 
 int32_t ObjTrapResolveType(int32_t nType, int32_t nLevel)
 {
-    bool bFireBolt = false;
-    switch (nType)
-    {
-    case 8:
-        bFireBolt = nLevel >= 75;
-        break;
-    case 3:
-        bFireBolt = nLevel < 40 && nLevel != 25;
-        break;
-    case 1:
-    case 4:
-        bFireBolt = nLevel < 40;
-        break;
-    default:
-        break;
-    }
-    return bFireBolt ? TRAP_FIREBOLT : nType;
+    return sFiresFireBolt(nType, nLevel) ? TRAP_FIREBOLT : nType;
 }
 
 void ObjEvalTrapDamage(SGAMEDATA* ptGame, HUNIT hObject, HUNIT hEnemy, int32_t nKind)

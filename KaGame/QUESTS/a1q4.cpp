@@ -343,14 +343,14 @@ void A1Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const HUNIT hPlayer = pqParam->hPlayer;
     const int32_t nOld = pqParam->nArg1;
     const int32_t nNew = pqParam->nArg2;
-    if (nNew == sgcPortalLevel && !ptData->bTownNpcSpawned && !ptData->bNpcFreed && pQuest->bState >= 6)
+    if (nNew == LEVEL_LANTERN_HALL && !ptData->bTownNpcSpawned && !ptData->bNpcFreed && pQuest->bState >= 6)
     {
         QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
         pQuest->bNotice = 0;
         QUESTSSetStatus(pQuest, 4, hPlayer, nullptr, 0);
         A1Q4SetProgressFlags(pQuest);
     }
-    if (nOld == sgcTown && hPlayer != nullptr)
+    if (nOld == LEVEL_HEARTHOLD && hPlayer != nullptr)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         QUESTSListRemoveGuid(&ptData->tSawRescue, UnitGetId(hPlayer));
@@ -359,7 +359,8 @@ void A1Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         }
     }
-    if (nNew == sgcTown && ptData->bTownSpotKnown && ptData->bTownNpcWanted && !ptData->bTownNpcSpawned)
+    if (nNew == LEVEL_HEARTHOLD && ptData->bTownSpotKnown && ptData->bTownNpcWanted &&
+        !ptData->bTownNpcSpawned)
     {
         const HUNIT hSpot = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->nTownSpotObjectId);
         if (hSpot != nullptr)
@@ -367,8 +368,8 @@ void A1Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             A1Q4SpawnTownNpc(pQuest, UnitGetRoom(hSpot), ptData->tTownSpot.nX, ptData->tTownSpot.nY);
         }
     }
-    if (nNew == sgcNextTown && hPlayer != nullptr && QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_STONES) &&
-        !ptData->bNpcFreed && pQuest->bState <= 5)
+    if (nNew == LEVEL_SANDREACH && hPlayer != nullptr &&
+        QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_STONES) && !ptData->bNpcFreed && pQuest->bState <= 5)
     {
         A1Q4EndCaptivePart(pQuest, hPlayer);
         ptData->nScrollObjectMode = OBJECTMODE_OPERATING;
@@ -474,7 +475,7 @@ void A1Q4MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsUnitLevel(hPlayer) == sgcCubeLevel)
+                            if (QuestsUnitLevel(hPlayer) == LEVEL_EMBER_CELLAR)
                             {
                                 QuestsSetFlag(ptGame, hPlayer, QUESTINDEX_A1_STONES,
                                               QUESTFLAG_A1_STONES_CUBE_DONE);
@@ -583,7 +584,7 @@ void A1Q4MakeStoneOrder(SQUESTINFO* pQuest)
     SA1Q4DATA* ptData = A1Q4GetData(pQuest);
     std::fill(std::begin(ptData->awStoneOrder), std::end(ptData->awStoneOrder), 0);
     ptData->wStonesDone = 0;
-    for (int32_t nClass = sgcFirstStone; nClass <= sgcLastStone; ++nClass)
+    for (int32_t nClass = OBJECT_RING_STONE_1; nClass <= OBJECT_RING_STONE_5; ++nClass)
     {
         for (;;)
         {

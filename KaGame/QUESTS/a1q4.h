@@ -8,12 +8,6 @@
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
 
-constexpr int32_t sgcTown = 1;
-constexpr int32_t sgcPortalLevel = 38;
-constexpr int32_t sgcCubeLevel = 39;
-constexpr int32_t sgcNextTown = 40;
-constexpr int32_t sgcFirstStone = 17;
-constexpr int32_t sgcLastStone = 21;
 constexpr int32_t sgcStones = 5;
 constexpr uint32_t sgcScroll = KaCode("bks ");
 constexpr uint32_t sgcBook = KaCode("bkd ");

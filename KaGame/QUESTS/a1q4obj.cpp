@@ -31,8 +31,8 @@ uint8_t A1Q4StonePortalTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
     {
         SUNITPOINT tPoint{};
         UnitGetCoords(hStone, &tPoint);
-        if (SkillsCreatePortal(ptGame, hStone, UnitGetRoom(hStone), tPoint.nX, tPoint.nY + 4, sgcPortalLevel,
-                               nullptr, OBJECT_LASTING_PORTAL, 1) == 0)
+        if (SkillsCreatePortal(ptGame, hStone, UnitGetRoom(hStone), tPoint.nX, tPoint.nY + 4,
+                               LEVEL_LANTERN_HALL, nullptr, OBJECT_LASTING_PORTAL, 1) == 0)
         {
             return 0;
         }
@@ -46,7 +46,7 @@ uint8_t A1Q4StonePortalTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
 // room or a near room.
 HUNIT sLastStone(HUNIT hStone)
 {
-    if (UnitGetClass(hStone) == sgcLastStone)
+    if (UnitGetClass(hStone) == OBJECT_RING_STONE_5)
     {
         return hStone;
     }
@@ -61,7 +61,7 @@ HUNIT sLastStone(HUNIT hStone)
         for (HUNIT hUnit = phNear[i] != nullptr ? phNear[i]->ptUnitFirst : nullptr; hUnit != nullptr;
              hUnit = hUnit->ptRoomNext)
         {
-            if (UnitGetType(hUnit) == UNIT_OBJECT && UnitGetClass(hUnit) == sgcLastStone)
+            if (UnitGetType(hUnit) == UNIT_OBJECT && UnitGetClass(hUnit) == OBJECT_RING_STONE_5)
             {
                 return hUnit;
             }
@@ -276,7 +276,7 @@ void A1Q4InitStone(SOBJECTINITPARAM* ptParam)
     if (!pQuest->bInGame || ptData->bResetStones)
     {
         ptData->bResetStones = 0;
-        if (UnitGetClass(hStone) == sgcFirstStone && !ptData->bStonePortalMade)
+        if (UnitGetClass(hStone) == OBJECT_RING_STONE_1 && !ptData->bStonePortalMade)
         {
             ptData->nStone17Id = UnitGetId(hStone);
             if (!ptData->bPortalTimer)
@@ -420,15 +420,15 @@ void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hCage)
         QuestsForEachPlayer(ptGame,
                             [&](HUNIT hPlayer)
                             {
-                                if (hInLevel == nullptr && QuestsUnitLevel(hPlayer) == sgcPortalLevel)
+                                if (hInLevel == nullptr && QuestsUnitLevel(hPlayer) == LEVEL_LANTERN_HALL)
                                 {
                                     hInLevel = hPlayer;
                                 }
                             });
         if (hInLevel != nullptr && !ptData->bCagePortalMade)
         {
-            SkillsCreatePortal(ptGame, hInLevel, hCageRoom, tCage.nX + 6, tCage.nY + 6, sgcTown, nullptr,
-                               OBJECT_TOWN_PORTAL, 0);
+            SkillsCreatePortal(ptGame, hInLevel, hCageRoom, tCage.nX + 6, tCage.nY + 6, LEVEL_HEARTHOLD,
+                               nullptr, OBJECT_TOWN_PORTAL, 0);
             ptData->bCagePortalMade = 1;
         }
         if (!ptData->bTownNpcSpawned)
@@ -439,7 +439,7 @@ void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hCage)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (QuestsUnitLevel(hPlayer) == sgcPortalLevel &&
+                            if (QuestsUnitLevel(hPlayer) == LEVEL_LANTERN_HALL &&
                                 QuestsIsOpenFor(ptGame, hPlayer, QUESTINDEX_A1_STONES))
                             {
                                 A1Q4CreditWithParty(ptGame, hPlayer);
@@ -470,7 +470,7 @@ void A1Q4ExitObjectStep(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
         UnitSetMode(hObject, OBJECTMODE_OPENED);
         break;
     case OBJECTMODE_OPENED:
-        if (QuestsUnitLevel(hObject) == sgcTown)
+        if (QuestsUnitLevel(hObject) == LEVEL_HEARTHOLD)
         {
             if (++ptData->nExitTicks > 5)
             {
@@ -557,7 +557,7 @@ void A1Q4UseBook(SGAMEDATA* ptGame, HUNIT hPlayer)
     std::array<uint16_t, sgcStones> wOrder{};
     for (int32_t i = 0; i < sgcStones; ++i)
     {
-        const int32_t nOrder = ptData->awStoneOrder[i] - sgcFirstStone;
+        const int32_t nOrder = ptData->awStoneOrder[i] - OBJECT_RING_STONE_1;
         PALU_ASSERT_TEXT(nOrder >= 0 && nOrder < 5, "Cmd.wOrder[idx]<5");
         wOrder[static_cast<size_t>(i)] = static_cast<uint16_t>(nOrder);
     }
@@ -575,14 +575,15 @@ BOOL A1Q4OpenCubePortal(SGAMEDATA* ptGame, HUNIT hPlayer)
                    QUESTFLAG_COMPLETED);
     if (!QUESTSGameRecordGetFlag(ptGame, QUESTINDEX_A1_STONES, QUESTFLAG_A1_STONES_GAME_CUBE_PORTAL) &&
         !sFlag(ptGame, hPlayer, QUESTFLAG_A1_STONES_CUBE_DONE) && bGate &&
-        QuestsUnitLevel(hPlayer) == sgcTown)
+        QuestsUnitLevel(hPlayer) == LEVEL_HEARTHOLD)
     {
         SUNITPOINT tPoint{};
         UnitGetCoords(hPlayer, &tPoint);
         HROOM hRoom = nullptr;
         QUESTSFindFreeSpot(UnitGetRoom(hPlayer), &tPoint, 3, 0x400, &hRoom);
-        if (hRoom != nullptr && SkillsCreatePortal(ptGame, hPlayer, hRoom, tPoint.nX, tPoint.nY, sgcCubeLevel,
-                                                   nullptr, OBJECT_LASTING_PORTAL, 0) != 0)
+        if (hRoom != nullptr &&
+            SkillsCreatePortal(ptGame, hPlayer, hRoom, tPoint.nX, tPoint.nY, LEVEL_EMBER_CELLAR, nullptr,
+                               OBJECT_LASTING_PORTAL, 0) != 0)
         {
             QUESTSGameRecordSetFlag(ptGame, QUESTINDEX_A1_STONES, QUESTFLAG_A1_STONES_GAME_CUBE_PORTAL);
             return 1;
