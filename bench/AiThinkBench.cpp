@@ -175,7 +175,11 @@ BENCHMARK(BM_AiShareOfAFrame)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 // The bundled classes that fight, each on its own row of the built-in chart
 // (plain melee, skirmishers, chargers, retreaters, stationary plants).
-const std::vector<int32_t> sgcFightingClasses = {3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15, 19, 409, 410};
+const std::vector<int32_t> sgcFightingClasses = {
+    MONSTER_SHADE_THRALL,    MONSTER_MUD_COLOSSUS, MONSTER_INGOT_COLOSSUS, MONSTER_SCRAP_COLOSSUS,
+    MONSTER_CINDER_COLOSSUS, MONSTER_ROOTLING,     MONSTER_BARK_SPRITE,    MONSTER_PACK_LURCHER,
+    MONSTER_CAVE_URSID,      MONSTER_THORN_SPRITE, MONSTER_DUSK_DOUBLE,    MONSTER_ECHO_WISP,
+    MONSTER_BOG_RUNNER,      MONSTER_BOG_SPRINTER};
 
 // Whole frames as above, with the bundled classes on their own rows.
 void BM_FrameOf200MonstersOnTheirRows(benchmark::State& tState)

@@ -47,12 +47,11 @@ BENCHMARK(BM_DispatchWrongSize);
 
 constexpr int32_t sgcWalkers = 8;
 constexpr int32_t sgcWalkLength = 10;
-constexpr int32_t sgcFieldLevel = 2;
 
 void BM_EightWalkingPlayersFrame(benchmark::State& tState)
 {
     const katest::BundledTables tTables;
-    katest::UnitGame tGame(3, 1, 8, sgcFieldLevel);
+    katest::UnitGame tGame(3, 1, 8, LEVEL_THORNFIELD);
     SGAMEDATA* ptGame = tGame.Game();
     struct SWalker
     {

@@ -31,12 +31,11 @@ struct SWorn
 constexpr SWorn sgcBody[] = {{"cap", 1}, {"amu", 2}, {"qui", 3}, {"hax", 4}, {"buc", 5},
                              {"rin", 6}, {"rin", 7}, {"lbl", 8}, {"lbt", 9}, {"lgl", 10}};
 constexpr int32_t sgcBeltPotions = 8;
-constexpr int32_t sgcFieldLevel = 2;
 
 class CorpseScene
 {
 public:
-    CorpseScene() : m_tGame(3, 1, 8, sgcFieldLevel)
+    CorpseScene() : m_tGame(3, 1, 8, LEVEL_THORNFIELD)
     {
         m_ptGame = m_tGame.Game();
         const HROOM hRoom = m_tGame.Rooms()[1];

@@ -17,7 +17,6 @@
 namespace
 {
 
-constexpr int32_t kThrall = 2;
 constexpr int32_t kMissile = 0;
 constexpr uint32_t kFindFlags = 0x3;         // players and monsters
 constexpr int32_t kDeepLife = 8000000 * 256; // no hit of the run ends it
@@ -51,7 +50,7 @@ HUNIT sHero(katest::UnitGame& tGame)
 
 HUNIT sMonster(katest::UnitGame& tGame, int32_t nDX, int32_t nDY)
 {
-    HUNIT hMonster = sPlace(tGame, UNIT_MONSTER, kThrall, nDX, nDY);
+    HUNIT hMonster = sPlace(tGame, UNIT_MONSTER, MONSTER_THRALL, nDX, nDY);
     SUnitSetAlignment(hMonster, ALIGNMENT_EVIL, 0);
     StatsSetUnitStat(hMonster, STAT_LEVEL, 20, 0);
     StatsSetUnitStat(hMonster, STAT_FIRE_RESIST, 20, 0);

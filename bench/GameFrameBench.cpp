@@ -114,14 +114,12 @@ void BM_FrameOfAGameWith8Players(benchmark::State& tState)
 }
 BENCHMARK(BM_FrameOfAGameWith8Players)->Unit(benchmark::kMicrosecond);
 
-constexpr int32_t kThrall = 2;
-
 HUNIT sPlaceMonster(katest::UnitGame& tGame, int32_t nIndex)
 {
     const std::vector<HROOM>& vRooms = tGame.Rooms();
     const HROOM hRoom = vRooms[static_cast<size_t>(nIndex) % vRooms.size()];
     const int32_t nSpot = nIndex / static_cast<int32_t>(vRooms.size());
-    return SUnitAllocUnit(UNIT_MONSTER, kThrall, hRoom->tCoords.nX + 4 + 4 * (nSpot % 8),
+    return SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 4 + 4 * (nSpot % 8),
                           hRoom->tCoords.nY + 4 + 4 * (nSpot / 8), tGame.Game(), hRoom, SUNIT_ALLOC_PLACE,
                           MONMODE_NEUTRAL, 0);
 }

@@ -17,8 +17,6 @@
 namespace
 {
 
-constexpr int32_t kThrall = 2;
-
 // Items are made in batches of 64; freeing them is not timed.
 void sCreate(benchmark::State& tState, int32_t nQuality)
 {
@@ -73,8 +71,9 @@ void BM_BossDropSixItems(benchmark::State& tState)
     SGAMEDATA* ptGame = tGame.Game();
     ptGame->dwExpansion = 1;
     const HROOM hRoom = tGame.Rooms()[4];
-    HUNIT hMonster = SUnitAllocUnit(UNIT_MONSTER, kThrall, hRoom->tCoords.nX + 20, hRoom->tCoords.nY + 20,
-                                    ptGame, hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
+    HUNIT hMonster =
+        SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + 20, hRoom->tCoords.nY + 20, ptGame,
+                       hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
     const STREASURECLASSEX* ptLord = DataTablesGetTreasureClassByName("Lord Drops");
     HUNIT ahItems[6] = {};
     for (auto _ : tState)

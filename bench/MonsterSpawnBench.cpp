@@ -19,7 +19,7 @@
 namespace
 {
 
-constexpr int32_t kClasses[] = {2, 3, 4};
+constexpr int32_t kClasses[] = {MONSTER_THRALL, MONSTER_SHADE_THRALL, MONSTER_MUD_COLOSSUS};
 
 void BM_PopulateEveryRoomOf20x20(benchmark::State& tState)
 {

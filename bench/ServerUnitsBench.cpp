@@ -13,7 +13,6 @@
 namespace
 {
 
-constexpr int32_t kThrall = 2;
 constexpr int kMonsters = 10000;
 
 // One monster in each room in turn, at a spot of the room's 40 x 40 subtiles.
@@ -24,8 +23,9 @@ void sCreateMonsters(katest::UnitGame& tGame)
     {
         const HROOM hRoom = vRooms[static_cast<size_t>(nMonster) % vRooms.size()];
         const int32_t nSpot = nMonster / static_cast<int32_t>(vRooms.size());
-        SUnitAllocUnit(UNIT_MONSTER, kThrall, hRoom->tCoords.nX + nSpot % 40, hRoom->tCoords.nY + nSpot / 40,
-                       tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
+        SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + nSpot % 40,
+                       hRoom->tCoords.nY + nSpot / 40, tGame.Game(), hRoom, SUNIT_ALLOC_PLACE,
+                       MONMODE_NEUTRAL, 0);
     }
 }
 

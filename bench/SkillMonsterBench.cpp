@@ -32,7 +32,10 @@ constexpr int32_t kHuge = 1000000 * 256;
 // Skills that leave the world as it was (no spawns, no deaths): double blow,
 // leap, flurry, repeating blow, dash, self heal, random curse, heal an ally,
 // direct hit, rally, change or curse.
-constexpr std::array<int32_t, 11> kSkills = {156, 157, 160, 162, 165, 171, 179, 180, 185, 187, 206};
+constexpr std::array<int32_t, 11> kSkills = {
+    SKILL_CREATURE_REND_156,   SKILL_CREATURE_LUNGE_157, SKILL_CREATURE_MAW_160,    SKILL_CREATURE_FANG_162,
+    SKILL_CREATURE_CHARGE_165, SKILL_CREATURE_SLAM_171,  SKILL_CREATURE_SHRIEK_179, SKILL_CREATURE_MAW_180,
+    SKILL_CREATURE_CHARGE_185, SKILL_CREATURE_ROAR_187,  SKILL_CREATURE_BITE_206};
 
 struct SWorld
 {

@@ -17,7 +17,6 @@ namespace
 {
 
 constexpr int kRows = 200;
-constexpr int kReadStat = 32; // plain stat held by every item
 constexpr int kItems = 12;
 constexpr int kStatsPerItem = 8;
 
@@ -72,9 +71,9 @@ struct SWEARER
             {
                 StatsSetUnitStat(hItem, 20 + nStat * 3 + nItem % 3, 10 + nStat, 0);
             }
-            StatsSetUnitStat(hItem, kReadStat, nItem + 1, 0);
+            StatsSetUnitStat(hItem, STAT_DEFENSE_VS_MISSILES, nItem + 1, 0);
             SSTATLIST* ptProperties = StatsAllocList(hPool, 0x40, 0, UNIT_ITEM, 0);
-            StatsSetListStat(ptProperties, kReadStat, 100, 0);
+            StatsSetListStat(ptProperties, STAT_DEFENSE_VS_MISSILES, 100, 0);
             StatsSetListStat(ptProperties, STAT_MAX_LIFE, 5, 0);
             StatsAttachList(hItem, ptProperties, 1);
             StatsAttachItemList(hPlayer, hItem, 1);
@@ -91,9 +90,9 @@ void BM_StatsGetUnitStatTwelveItems(benchmark::State& tState)
     SWEARER tWearer;
     for (auto _ : tState)
     {
-        benchmark::DoNotOptimize(StatsGetUnitStat(tWearer.hPlayer, kReadStat, 0));
+        benchmark::DoNotOptimize(StatsGetUnitStat(tWearer.hPlayer, STAT_DEFENSE_VS_MISSILES, 0));
     }
-    tState.counters["value"] = StatsGetUnitStat(tWearer.hPlayer, kReadStat, 0);
+    tState.counters["value"] = StatsGetUnitStat(tWearer.hPlayer, STAT_DEFENSE_VS_MISSILES, 0);
     tState.counters["full entries"] = StatsGetUnitFullStatCount(tWearer.hPlayer);
 }
 BENCHMARK(BM_StatsGetUnitStatTwelveItems);

@@ -21,12 +21,11 @@
 namespace
 {
 
-constexpr int32_t kThrall = 2;
 constexpr int kClientsPerRoom = 4;
 
 HUNIT sMonster(katest::UnitGame& tGame, HROOM hRoom, int32_t nDX, int32_t nDY)
 {
-    return SUnitAllocUnit(UNIT_MONSTER, kThrall, hRoom->tCoords.nX + nDX, hRoom->tCoords.nY + nDY,
+    return SUnitAllocUnit(UNIT_MONSTER, MONSTER_THRALL, hRoom->tCoords.nX + nDX, hRoom->tCoords.nY + nDY,
                           tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, MONMODE_NEUTRAL, 0);
 }
 

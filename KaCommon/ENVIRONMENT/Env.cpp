@@ -117,16 +117,16 @@ void sEnvUpdateIntensity(SENVIRONMENT* ptEnv, LEVELID eLevelId, int32_t nAct)
         int32_t nTarget = 16;
         switch (eLevelId)
         {
-        case 103:
+        case LEVEL_ASHEN_GATE:
             nTarget = 128;
             break;
-        case 104:
+        case LEVEL_CINDER_PLAINS:
             nTarget = 64;
             break;
-        case 105:
+        case LEVEL_SLAG_VALLEY:
             nTarget = 56;
             break;
-        case 106:
+        case LEVEL_RIVER_OF_ASH:
             nTarget = 48;
             break;
         default:

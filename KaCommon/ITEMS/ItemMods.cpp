@@ -1059,7 +1059,8 @@ int32_t sStatModDamage(const SITEMMODTARGET& tTarget, const SPROPERTY* ptPropert
 
 int32_t sStatModResists(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProperty, bool bMax, bool bNegate)
 {
-    constexpr std::array<int32_t, 4> anResists = {39, 41, 43, 45};
+    constexpr std::array<int32_t, 4> anResists = {STAT_FIRE_RESIST, STAT_LIGHTNING_RESIST, STAT_COLD_RESIST,
+                                                  STAT_POISON_RESIST};
     int32_t nAnswer = 0;
     for (const int32_t nStat : anResists)
     {

@@ -31,8 +31,6 @@ constexpr uint32_t sgcCmdWorn = 0x8;
 constexpr uint32_t sgcCmdBelt = 0x2000;
 constexpr uint32_t sgcItemFlagChanged = 0x1;
 constexpr uint32_t sgcUnitFlagSelectable = 0x2;
-constexpr int32_t sgcTypeWeapon = 45;
-constexpr int32_t sgcTypeClaw = 67;
 constexpr int32_t sgcClassTwoWeapons = 4;
 constexpr int32_t sgcClassTwoClaws = 6;
 
@@ -100,8 +98,8 @@ bool sFitsBeside(HUNIT hUnit, HUNIT hItem, HUNIT hOther)
     {
         return false;
     }
-    const bool bItemWeapon = ITEMSIsA(hItem, sgcTypeWeapon) != 0;
-    const bool bOtherWeapon = ITEMSIsA(hOther, sgcTypeWeapon) != 0;
+    const bool bItemWeapon = ITEMSIsA(hItem, ITEMTYPE_WEAPON) != 0;
+    const bool bOtherWeapon = ITEMSIsA(hOther, ITEMTYPE_WEAPON) != 0;
     if (bItemWeapon && bOtherWeapon)
     {
         if (UnitGetType(hUnit) == UNIT_MONSTER)
@@ -110,8 +108,8 @@ bool sFitsBeside(HUNIT hUnit, HUNIT hItem, HUNIT hOther)
         }
         const int32_t nClass = UnitGetClass(hUnit);
         return nClass == sgcClassTwoWeapons ||
-               (nClass == sgcClassTwoClaws && ITEMSIsA(hItem, sgcTypeClaw) != 0 &&
-                ITEMSIsA(hOther, sgcTypeClaw) != 0);
+               (nClass == sgcClassTwoClaws && ITEMSIsA(hItem, ITEMTYPE_CLAW) != 0 &&
+                ITEMSIsA(hOther, ITEMTYPE_CLAW) != 0);
     }
     return bItemWeapon != bOtherWeapon;
 }

@@ -166,29 +166,29 @@ void sMonUniqueInitResistances(HUNIT hMonster, int32_t nModifier, BOOL bBoss)
     switch (nModifier)
     {
     case 8:
-        tSteps = {{{43, 40}, {39, 40}, {41, 40}}}, nSteps = 3;
+        tSteps = {{{STAT_COLD_RESIST, 40}, {STAT_FIRE_RESIST, 40}, {STAT_LIGHTNING_RESIST, 40}}}, nSteps = 3;
         break;
     case 27:
-        tSteps = {{{43, 20}, {39, 20}, {41, 20}}}, nSteps = 3;
+        tSteps = {{{STAT_COLD_RESIST, 20}, {STAT_FIRE_RESIST, 20}, {STAT_LIGHTNING_RESIST, 20}}}, nSteps = 3;
         break;
     case 9:
-        tSteps[0] = {39, 75};
+        tSteps[0] = {STAT_FIRE_RESIST, 75};
         break;
     case 17:
-        tSteps[0] = {41, 75};
+        tSteps[0] = {STAT_LIGHTNING_RESIST, 75};
         break;
     case 18:
-        tSteps[0] = {43, 75};
+        tSteps[0] = {STAT_COLD_RESIST, 75};
         break;
     case 23:
-        tSteps[0] = {45, 75};
+        tSteps[0] = {STAT_POISON_RESIST, 75};
         break;
     case 25:
-        tSteps[0] = {37, 20};
+        tSteps[0] = {STAT_MAGIC_RESIST, 20};
         break;
     case 28:
         sSet(hMonster, STAT_DEFENSE, static_cast<int64_t>(sGet(hMonster, STAT_DEFENSE)) * 2);
-        tSteps[0] = {36, 75};
+        tSteps[0] = {STAT_DAMAGE_RESIST_PERCENT, 75};
         break;
     default:
         return;
@@ -220,19 +220,21 @@ void sElementDamage(HUNIT hMonster, int32_t nModifier, BOOL bBoss)
     switch (nModifier)
     {
     case 9:
-        nMinStat = 48, nMaxStat = 49;
+        nMinStat = STAT_FIRE_MIN_DAMAGE, nMaxStat = STAT_FIRE_MAX_DAMAGE;
         break;
     case 17:
-        nMinStat = 50, nMaxStat = 51;
+        nMinStat = STAT_LIGHTNING_MIN_DAMAGE, nMaxStat = STAT_LIGHTNING_MAX_DAMAGE;
         break;
     case 18:
-        nMinStat = 54, nMaxStat = 55, nLengthStat = 56, llLength = 5 * llLevel + 100;
+        nMinStat = STAT_COLD_MIN_DAMAGE, nMaxStat = STAT_COLD_MAX_DAMAGE, nLengthStat = STAT_COLD_LENGTH,
+        llLength = 5 * llLevel + 100;
         break;
     case 23:
-        nMinStat = 57, nMaxStat = 58, nLengthStat = 59, llLength = 2 * (5 * llLevel + 150);
+        nMinStat = STAT_POISON_MIN_DAMAGE, nMaxStat = STAT_POISON_MAX_DAMAGE,
+        nLengthStat = STAT_POISON_LENGTH, llLength = 2 * (5 * llLevel + 150);
         break;
     case 25:
-        nMinStat = 62, nMaxStat = 63;
+        nMinStat = STAT_MANA_DRAIN_MIN, nMaxStat = STAT_MANA_DRAIN_MAX;
         break;
     default:
         return;
@@ -280,14 +282,14 @@ struct SAURAROW
 
 // Sorted by minimum level: the first n rows are the eligible ones.
 constexpr std::array<SAURAROW, 8> sgMonUniqueAuraTable = {{
-    {0, 0, 1, 4, 98},
-    {0, 0, 1, 2, 102},
-    {0, 0, 1, 1, 108},
-    {0, 0, 1, 2, 114},
-    {0, 0, 1, 4, 123},
-    {0, 0, 1, 4, 122},
-    {20, 0, 1, 4, 118},
-    {75, 0, 1, 4, 103},
+    {0, 0, 1, 4, SKILL_SHIELD_RAM},
+    {0, 0, 1, 2, SKILL_BANNER_OF_RIME},
+    {0, 0, 1, 1, SKILL_AEGIS_VOW},
+    {0, 0, 1, 2, SKILL_CANDLE_WRATH},
+    {0, 0, 1, 4, SKILL_QUIET_VOW},
+    {0, 0, 1, 4, SKILL_BANNER_OF_THUNDER},
+    {20, 0, 1, 4, SKILL_MORNING_GAVEL},
+    {75, 0, 1, 4, SKILL_HEADLONG_RUSH},
 }};
 
 void sMonUniqueInitAura(HUNIT hMonster, int32_t, BOOL bBoss)
@@ -341,13 +343,13 @@ void sMonUniqueInitChampionType36(HUNIT hMonster, int32_t nModifier, BOOL bBoss)
         return;
     }
     sDataOf(hMonster).wFlags |= 0x40;
-    sSet(hMonster, 36, 80);
+    sSet(hMonster, STAT_DAMAGE_RESIST_PERCENT, 80);
     sChampionType(hMonster, nModifier);
     const int32_t nDifficulty = sDifficulty(hMonster);
     const int64_t llD = hMonster->ptGame != nullptr ? MonUniqueGetLevelDamage(hMonster->ptGame, hMonster) : 0;
-    sAdd(hMonster, 54, llD * MonUniqueGetConstant(22 + nDifficulty) / 100);
-    sAdd(hMonster, 55, llD * MonUniqueGetConstant(25 + nDifficulty) / 100);
-    sAdd(hMonster, 56, 150);
+    sAdd(hMonster, STAT_COLD_MIN_DAMAGE, llD * MonUniqueGetConstant(22 + nDifficulty) / 100);
+    sAdd(hMonster, STAT_COLD_MAX_DAMAGE, llD * MonUniqueGetConstant(25 + nDifficulty) / 100);
+    sAdd(hMonster, STAT_COLD_LENGTH, 150);
 }
 
 void sMonUniqueInitChampionType37(HUNIT hMonster, int32_t nModifier, BOOL bBoss)

@@ -53,7 +53,9 @@ constexpr int32_t sgcMaxDifficulty = 2;
 constexpr int32_t sgcBonusCap = 8;
 
 // Resistances in the order of the row's resistance columns.
-constexpr int32_t sgcResistStats[NUM_MONSTER_RESISTANCES] = {36, 37, 39, 41, 43, 45};
+constexpr int32_t sgcResistStats[NUM_MONSTER_RESISTANCES] = {
+    STAT_DAMAGE_RESIST_PERCENT, STAT_MAGIC_RESIST, STAT_FIRE_RESIST,
+    STAT_LIGHTNING_RESIST,      STAT_COLD_RESIST,  STAT_POISON_RESIST};
 
 // Unit flags set here.
 constexpr uint32_t UNITFLAG_MONSTER_NEW = 0x2 | 0x8;

@@ -49,7 +49,7 @@ constexpr int32_t sgcArrivalEvent = 12;
 constexpr uint32_t sgcArrivalListFlags = 2;
 constexpr int32_t sgcWaypointFunction = 23;
 constexpr int32_t sgcTownKind = 13;
-constexpr std::array<LEVELID, 2> sgcTownKindLevels = {46, 74};
+constexpr std::array<LEVELID, 2> sgcTownKindLevels = {LEVEL_MIRAGE_SEA, LEVEL_HOLLOW_THRONE};
 constexpr uint32_t sgcFlag2LoadRoom = 0x10000;
 
 void sRefuse(HUNIT hPlayer)
@@ -595,12 +595,12 @@ int32_t ObjOperateFunc34(SOBJECTPARAM* ptParam)
     if (eLevel == LEVEL_HOLLOW_THRONE)
     {
         LevelWarpPlayer(ptParam->ptGame, ptParam->hPlayer, LEVEL_SANDWORM_BURROW, 0);
-        A2Q4LevelWarpUsed(ptParam->ptGame, 74);
+        A2Q4LevelWarpUsed(ptParam->ptGame, LEVEL_HOLLOW_THRONE);
     }
     else if (eLevel == LEVEL_SANDWORM_BURROW)
     {
         LevelWarpPlayer(ptParam->ptGame, ptParam->hPlayer, LEVEL_HOLLOW_THRONE, 11);
-        A2Q4LevelWarpUsed(ptParam->ptGame, 54);
+        A2Q4LevelWarpUsed(ptParam->ptGame, LEVEL_SANDWORM_BURROW);
     }
     return 1;
 }

@@ -137,12 +137,12 @@ void sObjTrapFunc05(SOBJECTPARAM* ptParam)
     HROOM hRoom = UnitGetRoom(hObject);
     const int32_t nX = UnitGetPosX(hObject);
     const int32_t nY = UnitGetPosY(hObject);
-    sTrapObject(ptParam->ptGame, hRoom, 162, nX, nY);
+    sTrapObject(ptParam->ptGame, hRoom, OBJECT_RUBBLE_162, nX, nY);
     SCOORDS tCoords{};
     DungeonGetRoomCoords(hRoom, &tCoords);
     if (nX + 1 >= tCoords.nX && nX + 1 < tCoords.nX + tCoords.nSizeGameX)
     {
-        sTrapObject(ptParam->ptGame, hRoom, 160, nX + 1, nY);
+        sTrapObject(ptParam->ptGame, hRoom, OBJECT_RUBBLE_160, nX + 1, nY);
     }
 }
 

@@ -108,7 +108,6 @@ constexpr std::array<SYSERROR, SAVECODE_COUNT> sgcnSaveErrorToSysError = {
     SYSERROR_LADDERGAME,           // SAVECODE_LADDERGAME
 };
 
-constexpr int32_t SAVE_CORPSE_MODE = 17;
 constexpr uint32_t SAVE_CORPSE_CLEAR_FLAGS = 0x4 | 0x10;
 constexpr uint32_t SAVE_CORPSE_ITEM_UNITFLAGS = 0x2;
 constexpr uint32_t SAVE_CORPSE_ITEM_UNITFLAGS2 = 0x2000000;
@@ -762,12 +761,12 @@ int32_t sReadSkills(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient, SSAVERE
 HUNIT sCreateCorpse(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient, int32_t nX, int32_t nY)
 {
     HUNIT hCorpse = SUnitAllocUnit(UNIT_PLAYER, UnitGetClass(hPlayer), nX, nY, ptGame, nullptr,
-                                   SUNIT_ALLOC_PLACE, SAVE_CORPSE_MODE, 0);
+                                   SUNIT_ALLOC_PLACE, PMODE_DEAD, 0);
     if (hCorpse == nullptr)
     {
         return nullptr;
     }
-    hCorpse->nMode = SAVE_CORPSE_MODE;
+    hCorpse->nMode = PMODE_DEAD;
     EventRemoveUnitEvents(ptGame, hCorpse, PLAYER_EVENT_REGENERATE, 0);
     EventRemoveUnitEvents(ptGame, hCorpse, PLAYER_EVENT_PARTY, 0);
     hCorpse->dwFlags &= ~SAVE_CORPSE_CLEAR_FLAGS;
@@ -853,7 +852,7 @@ int32_t sReadMercItems(SGAMEDATA* ptGame, HUNIT hMerc, SSAVEREADER* ptReader)
     if (hMerc != nullptr)
     {
         ITEMSRefreshItemEffects(ptGame, hMerc, 0, 0);
-        if (UnitGetMode(hMerc) != SAVE_HIRELING_DEAD_MODE)
+        if (UnitGetMode(hMerc) != MONMODE_DEAD)
         {
             StatsSetUnitStat(hMerc, STAT_LIFE, StatsGetMaxLife(hMerc), 0);
         }

@@ -114,9 +114,9 @@ HUNIT PlrLoadHireling(SGAMEDATA* ptGame, HUNIT hPlayer, const SSAVEDHIRELING& tS
     {
         PlayerPetsOnPetDeath(ptGame, hPlayer, hHireling);
         hHireling->dwFlags |= sgcDeadHirelingFlag;
-        if (UnitGetMode(hHireling) != SAVE_HIRELING_DEAD_MODE)
+        if (UnitGetMode(hHireling) != MONMODE_DEAD)
         {
-            UnitSetMode(hHireling, SAVE_HIRELING_DEAD_MODE);
+            UnitSetMode(hHireling, MONMODE_DEAD);
         }
         MonsterCancelEvents(ptGame, hHireling);
     }

@@ -86,7 +86,6 @@ constexpr int32_t OLD_MERC_HEAD = 18;
 constexpr uint16_t OLD_MERC_ANY_ID = 0xFFFF;
 constexpr int32_t OLD_HOTKEY_RECORD = 6;
 constexpr int32_t OLD_TRAILING_HOTKEYS = 8;
-constexpr int32_t OLD_CORPSE_MODE = 17;
 constexpr uint32_t OLD_CORPSE_CLEAR_FLAGS = 0x4 | 0x10;
 constexpr int32_t OLD_FULL_PERCENT = 100;
 constexpr uint16_t OLD_WAYPOINT_ACCEPTED[] = {0x102, 0x101, 0};
@@ -505,12 +504,12 @@ BOOL sReadList(SGAMEDATA* ptGame, HUNIT hOwner, SOLDREADER* ptReader, BOOL bCorp
 HUNIT sCreateCorpse(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient)
 {
     HUNIT hCorpse = SUnitAllocUnit(UNIT_PLAYER, UnitGetClass(hPlayer), 0, 0, ptGame, nullptr,
-                                   SUNIT_ALLOC_PLACE, OLD_CORPSE_MODE, 0);
+                                   SUNIT_ALLOC_PLACE, PMODE_DEAD, 0);
     if (hCorpse == nullptr)
     {
         return nullptr;
     }
-    hCorpse->nMode = OLD_CORPSE_MODE;
+    hCorpse->nMode = PMODE_DEAD;
     EventRemoveUnitEvents(ptGame, hCorpse, PLAYER_EVENT_REGENERATE, 0);
     EventRemoveUnitEvents(ptGame, hCorpse, PLAYER_EVENT_PARTY, 0);
     hCorpse->dwFlags &= ~OLD_CORPSE_CLEAR_FLAGS;

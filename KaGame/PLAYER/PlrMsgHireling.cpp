@@ -53,13 +53,8 @@ constexpr uint32_t sgcItemFlagRefused = 0x100;
 constexpr int32_t sgcRegenEvent = 3;
 
 // Items the hireling drinks rather than wears.
-constexpr std::array<int32_t, 3> sgcUsedTypes = {76, 81, 80};
-
-constexpr int32_t sgcTypeSpear = 33;
-constexpr int32_t sgcTypePolearm = 34;
-constexpr int32_t sgcTypeSword = 30;
-constexpr int32_t sgcTypeAxe = 28;
-constexpr int32_t sgcTypeWarbandHelm = 71;
+constexpr std::array<int32_t, 3> sgcUsedTypes = {ITEMTYPE_HEALING_POTION, ITEMTYPE_THAWING_POTION,
+                                                 ITEMTYPE_RESTORING_DRAUGHT};
 
 bool sIsA(HUNIT hItem, int32_t nType)
 {
@@ -80,13 +75,13 @@ bool sClassAllows(int32_t nClass, HUNIT hItem)
     case MONSTER_BOW_HIRELING:
         return sIsA(hItem, ITEMTYPE_BOW);
     case MONSTER_SPEAR_HIRELING:
-        return sIsA(hItem, sgcTypeSpear) || sIsA(hItem, sgcTypePolearm);
+        return sIsA(hItem, ITEMTYPE_SPEAR) || sIsA(hItem, ITEMTYPE_POLEARM);
     case MONSTER_SHIELD_HIRELING:
-        return sIsA(hItem, ITEMTYPE_SHIELD) || (sIsA(hItem, sgcTypeSword) && !bTwoHanded);
+        return sIsA(hItem, ITEMTYPE_SHIELD) || (sIsA(hItem, ITEMTYPE_SWORD) && !bTwoHanded);
     case MONSTER_GUARD_HIRELING:
-        return (sIsA(hItem, sgcTypeAxe) && !bTwoHanded) || sIsA(hItem, sgcTypeWarbandHelm);
+        return (sIsA(hItem, ITEMTYPE_AXE) && !bTwoHanded) || sIsA(hItem, ITEMTYPE_WARBAND_HELM);
     case MONSTER_WARDEN_HIRELING:
-        return sIsA(hItem, sgcTypeSword) || sIsA(hItem, sgcTypeWarbandHelm);
+        return sIsA(hItem, ITEMTYPE_SWORD) || sIsA(hItem, ITEMTYPE_WARBAND_HELM);
     default:
         return false;
     }

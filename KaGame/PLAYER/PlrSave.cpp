@@ -114,7 +114,7 @@ void sWriteMercHeader(SGAMEDATA* ptGame, HUNIT hPlayer, uint8_t* pHeader)
     {
         return;
     }
-    const BOOL bDead = UnitGetMode(hMerc) == SAVE_HIRELING_DEAD_MODE;
+    const BOOL bDead = UnitGetMode(hMerc) == MONMODE_DEAD;
     PlrSavePut(pHeader, SAVE_MERCFLAGS_FIELD, bDead ? SAVE_MERC_DEAD : 0);
     PlrSavePut(pHeader, SAVE_MERCSEED_FIELD, ptRecord->dwSeed);
     const uint32_t dwNameIndex =

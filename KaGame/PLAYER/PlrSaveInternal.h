@@ -119,9 +119,8 @@ constexpr int32_t SAVE_STAT_ID_BITS = 9;
 constexpr uint16_t SAVE_SKILLS_MARKER = 0x6669;
 constexpr uint16_t SAVE_ITEMS_MARKER = 0x4D4A;
 constexpr uint16_t SAVE_MERCITEMS_MARKER = 0x666A;
-// The hireling's saved flags (dead) and the mode of a dead hireling.
+// The hireling's saved flags (dead).
 constexpr uint32_t SAVE_MERC_DEAD = 0x10000;
-constexpr int32_t SAVE_HIRELING_DEAD_MODE = 12;
 constexpr uint16_t SAVE_GOLEM_MARKER = 0x666B;
 constexpr int32_t SAVE_CORPSE_BYTES = 12;
 // Corpses read back from one save. The form that writes one corpse holds

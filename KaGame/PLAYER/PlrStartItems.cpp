@@ -28,7 +28,6 @@ namespace
 constexpr int32_t ITEM_MODE_CURSOR = 4;
 constexpr int32_t ITEM_QUALITY_NORMAL = 2;
 // Arrows: a full quiver when equipped, a partial one in the pack.
-constexpr int32_t ITEM_TYPE_ARROWS = 5;
 constexpr int32_t ARROWS_EQUIPPED = 250;
 constexpr int32_t ARROWS_IN_GRID = 100;
 
@@ -93,7 +92,7 @@ void sPlaceStartItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, const SCHARS
     {
         bPlaced = ITEMSCursorToBody(ptGame, hPlayer, dwItemId, ITEMSGetBodyLocation(hItem), 1, &nCheat) ||
                   sPlayerPutItemInGrid(hItem, hPlayer, ptGame, 1);
-        if (ITEMSIsA(hItem, ITEM_TYPE_ARROWS))
+        if (ITEMSIsA(hItem, ITEMTYPE_ARROWS))
         {
             StatsSetUnitStat(hItem, STAT_QUANTITY, ARROWS_EQUIPPED, 0);
         }
@@ -105,7 +104,7 @@ void sPlaceStartItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, const SCHARS
     else
     {
         bPlaced = sPlayerPutItemInGrid(hItem, hPlayer, ptGame, 1);
-        if (ITEMSIsA(hItem, ITEM_TYPE_ARROWS))
+        if (ITEMSIsA(hItem, ITEMTYPE_ARROWS))
         {
             StatsSetUnitStat(hItem, STAT_QUANTITY, ARROWS_IN_GRID, 0);
         }

@@ -54,7 +54,8 @@ constexpr uint32_t sgcQuestUnitFlags = 0x01000000 | 0x02000000;
 constexpr uint32_t sgcUnitFlagDead = 0x1;
 constexpr uint8_t sgcNoticeFreed = 16;
 // The reward stats: four resistances, 10 per difficulty with the item used.
-constexpr std::array<int32_t, 4> sgcRewardStats = {39, 41, 43, 45};
+constexpr std::array<int32_t, 4> sgcRewardStats = {STAT_FIRE_RESIST, STAT_LIGHTNING_RESIST, STAT_COLD_RESIST,
+                                                   STAT_POISON_RESIST};
 constexpr int32_t sgcRewardPerRecord = 10;
 
 struct SA5Q3POINT

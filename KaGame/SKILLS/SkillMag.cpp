@@ -73,7 +73,8 @@ constexpr uint32_t sgcItemDropped = 0x1000;
 constexpr int32_t sgcRoomEventRedrop = 0;
 constexpr uint8_t sgcNoPage = 0xFF;
 constexpr int32_t sgcAbsorbScale = 16;
-constexpr std::array<int32_t, 5> sgcPickUpTypes = {4, 38, 56, 9, 41};
+constexpr std::array<int32_t, 5> sgcPickUpTypes = {ITEMTYPE_GOLD, ITEMTYPE_THROWING_POTION,
+                                                   ITEMTYPE_MEDIUM_CHARM, ITEMTYPE_ELIXIR, ITEMTYPE_CUBE};
 constexpr std::array<std::array<int32_t, 2>, 3> sgcTripleOffsets = {{{-1, -1}, {0, 0}, {1, -1}}};
 
 int32_t sSaturate(int64_t nValue)

@@ -422,7 +422,8 @@ int32_t sSrvDoFunc112(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t nLevel)
     default:
     {
         const int32_t nValue = SkillsCalcParam56(nLevel, nCurse);
-        constexpr std::array<int32_t, 5> sgcResists = {37, 39, 41, 43, 45};
+        constexpr std::array<int32_t, 5> sgcResists = {
+            STAT_MAGIC_RESIST, STAT_FIRE_RESIST, STAT_LIGHTNING_RESIST, STAT_COLD_RESIST, STAT_POISON_RESIST};
         for (size_t n = 0; n < sgcResists.size(); ++n)
         {
             tCurse.nStat[n] = sgcResists[n];

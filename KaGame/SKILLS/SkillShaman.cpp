@@ -169,7 +169,7 @@ constexpr int64_t sgcPoolWide = 1048576;
 // the square of tries stays inside the coordinates.
 constexpr int32_t sgcMaxPointRadius = 4096;
 // The element types an absorb pool takes from, in order.
-constexpr std::array<int32_t, 3> sgcPoolElements = {1, 4, 2};
+constexpr std::array<int32_t, 3> sgcPoolElements = {ELEMTYPE_FIRE, ELEMTYPE_COLD, ELEMTYPE_LIGHTNING};
 
 int32_t sFrameAfter(const SGAMEDATA* ptGame, int64_t nFrames)
 {
@@ -875,9 +875,9 @@ int32_t sEventFunc25(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT, SDAMAGE* ptDamage,
     {
         for (const int32_t nType : sgcPoolElements)
         {
-            int32_t* pnPart = nType == 1   ? &ptDamage->nFire
-                              : nType == 4 ? &ptDamage->nCold
-                                           : &ptDamage->nLightning;
+            int32_t* pnPart = nType == ELEMTYPE_FIRE   ? &ptDamage->nFire
+                              : nType == ELEMTYPE_COLD ? &ptDamage->nCold
+                                                       : &ptDamage->nLightning;
             const int64_t nTaken = std::clamp<int64_t>(*pnPart, 0, nLeft);
             *pnPart = SkillsMonstSaturate(*pnPart - nTaken);
             nLeft -= nTaken;

@@ -62,9 +62,12 @@ constexpr std::array<uint32_t, 4> sgcUpgradePotions = {KaCode("hp4 "), KaCode("m
                                                        KaCode("mp5 ")};
 constexpr uint32_t sgcBolts = KaCode("cqv ");
 constexpr uint32_t sgcArrows = KaCode("aqv ");
-constexpr std::array<int32_t, 5> sgcRepairers = {154, 178, 253, 257, 511};
-constexpr std::array<int32_t, 4> sgcHireSellers = {150, 198, 252, 515};
-constexpr std::array<int32_t, 3> sgcNoStore = {150, 198, 515};
+constexpr std::array<int32_t, 5> sgcRepairers = {
+    MONSTER_TOWN_SMITH, MONSTER_CARAVAN_SMITH, MONSTER_HARBOR_SMITH, MONSTER_FORGE_KEEPER, MONSTER_RUNESMITH};
+constexpr std::array<int32_t, 4> sgcHireSellers = {MONSTER_WATCH_CAPTAIN, MONSTER_SELLSWORD_CAPTAIN,
+                                                   MONSTER_DOCK_MASTER, MONSTER_SHIELD_MARSHAL};
+constexpr std::array<int32_t, 3> sgcNoStore = {MONSTER_WATCH_CAPTAIN, MONSTER_SELLSWORD_CAPTAIN,
+                                               MONSTER_SHIELD_MARSHAL};
 
 template <size_t N> bool sIn(const std::array<int32_t, N>& tList, int32_t nValue)
 {

@@ -111,8 +111,10 @@ constexpr std::array<SNPCVENDOR, NUM_VENDORS> sgcVendors = {{
 
 // Class 514 builds the last template when the templates are made.
 
-constexpr std::array<int32_t, 4> sgcLeaveTowns = {1, 40, 75, 103};
-constexpr std::array<int32_t, 5> sgcTowns = {1, 40, 75, 103, 109};
+constexpr std::array<int32_t, 4> sgcLeaveTowns = {LEVEL_HEARTHOLD, LEVEL_SANDREACH, LEVEL_MOSSPORT,
+                                                  LEVEL_ASHEN_GATE};
+constexpr std::array<int32_t, 5> sgcTowns = {LEVEL_HEARTHOLD, LEVEL_SANDREACH, LEVEL_MOSSPORT,
+                                             LEVEL_ASHEN_GATE, LEVEL_FROSTHOLD};
 
 struct STEMPLATE
 {

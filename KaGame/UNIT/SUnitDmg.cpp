@@ -766,8 +766,8 @@ void SUnitDmgRollAttackDamage(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget,
         nPart = sApplyScale(nValue, bScale);
     }
     sRollDrains(hAttacker, ptDamage, bScale);
-    ptDamage->nPoison =
-        sRollPerFrame(hAttacker, ptDamage->nPoison, 57, 58, STAT_POISON_MASTERY_PERCENT, bScale);
+    ptDamage->nPoison = sRollPerFrame(hAttacker, ptDamage->nPoison, STAT_POISON_MIN_DAMAGE,
+                                      STAT_POISON_MAX_DAMAGE, STAT_POISON_MASTERY_PERCENT, bScale);
     if (ptDamage->nPoison != 0)
     {
         const int32_t nOverride = Stat(hAttacker, STAT_POISON_LENGTH_OVERRIDE);

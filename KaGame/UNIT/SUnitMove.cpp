@@ -38,7 +38,9 @@ constexpr int32_t sgcItemModeInBelt = 2;
 // The mode code the client is told when a player walks out of a warp.
 constexpr uint8_t sgcWarpWalkMessage = 1;
 // Levels whose entry a quest may close.
-constexpr std::array<int32_t, 5> sgcQuestGatedLevels = {73, 100, 118, 128, 132};
+constexpr std::array<int32_t, 5> sgcQuestGatedLevels = {LEVEL_CROWNLESS_CRYPT_5, LEVEL_RUST_POOLS,
+                                                        LEVEL_SUMMIT_PATH, LEVEL_RIMESTONE_CELLAR,
+                                                        LEVEL_SHROUDED_HALL};
 
 // The room's clients: count and array (an empty list for no room).
 struct SCLIENTLIST

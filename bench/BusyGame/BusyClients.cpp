@@ -34,7 +34,6 @@ constexpr int32_t BUSY_ENGAGE_DISTANCE = 12;
 constexpr int32_t BUSY_WANDER = 8;
 // Arrows fly at the nearest monster this near their player.
 constexpr int32_t BUSY_HUNT_DISTANCE = 40;
-constexpr int32_t BUSY_ARROW = 0; // the arrow row of the missile table
 constexpr int BUSY_ARROWS_PER_GAME = 240;
 constexpr int BUSY_ARROWS_PER_FRAME = 24;
 // Monsters that refill the field stand this near a player's spot (subtiles
@@ -100,7 +99,7 @@ bool sIsAlive(HUNIT hUnit)
 
 bool sInField(HUNIT hUnit)
 {
-    return UnitGetRoom(hUnit) != nullptr && DungeonGetRoomLevelId(UnitGetRoom(hUnit)) == BUSY_FIELD_LEVEL;
+    return UnitGetRoom(hUnit) != nullptr && DungeonGetRoomLevelId(UnitGetRoom(hUnit)) == LEVEL_THORNFIELD;
 }
 
 // A hostile monster of the field, alive: what the players fight.
@@ -515,7 +514,7 @@ void sAimArrows(SGAMEDATA* ptGame, SBUSYGAME& tGame)
         tParam.dwFlags = MISSILEPARAM_TARGETPOS;
         tParam.hOwner = hPlayer;
         tParam.hSource = hPlayer;
-        tParam.nMissile = BUSY_ARROW;
+        tParam.nMissile = MISSILE_ARROW;
         tParam.nTargetX =
             hMonster != nullptr ? UnitGetPosX(hMonster) : UnitGetPosX(hPlayer) + sRandom(tGame, 20);
         tParam.nTargetY = hMonster != nullptr ? UnitGetPosY(hMonster) : UnitGetPosY(hPlayer) + 20;
@@ -541,7 +540,7 @@ bool sSpawnMonster(SGAMEDATA* ptGame, SBUSYGAME& tGame)
         const int32_t nX = UnitGetPosX(hPlayer) + sRandom(tGame, BUSY_CROWD);
         const int32_t nY = UnitGetPosY(hPlayer) + sRandom(tGame, BUSY_CROWD);
         const HROOM hRoom = CollisionFindRoomAt(UnitGetRoom(hPlayer), nX, nY);
-        if (hRoom != nullptr && DungeonGetRoomLevelId(hRoom) == BUSY_FIELD_LEVEL &&
+        if (hRoom != nullptr && DungeonGetRoomLevelId(hRoom) == LEVEL_THORNFIELD &&
             MonSpawnAt(ptGame, hRoom, nX, nY, nClass, MONMODE_NEUTRAL, 4, wFlags) != nullptr)
         {
             ++tGame.nNextClass;
@@ -610,7 +609,7 @@ std::string BusyPlacePlayers(SGAMEDATA* ptGame, SBUSYGAME& tGame, EBusyScene eSc
         }
         if (eScene != EBusyScene::Town)
         {
-            LevelWarpPlayer(ptGame, hPlayer, BUSY_FIELD_LEVEL, 0);
+            LevelWarpPlayer(ptGame, hPlayer, LEVEL_THORNFIELD, 0);
         }
         tPlayer.nSpotX = UnitGetPosX(hPlayer);
         tPlayer.nSpotY = UnitGetPosY(hPlayer);
@@ -745,7 +744,7 @@ void BusyServerPart(SGAMEDATA* ptGame, SBUSYGAME& tGame)
             tPlayer.bReturning = false;
             if (HUNIT hPlayer = sPlayerOf(ptGame, tPlayer))
             {
-                LevelWarpPlayer(ptGame, hPlayer, BUSY_FIELD_LEVEL, 0);
+                LevelWarpPlayer(ptGame, hPlayer, LEVEL_THORNFIELD, 0);
             }
         }
     }

@@ -25,7 +25,6 @@ enum class EBusyScene
 
 constexpr int BUSY_PLAYERS = 8;
 constexpr int BUSY_CLASSES = 7;
-constexpr int32_t BUSY_FIELD_LEVEL = 2;
 
 // What a game's clients met, counted as they saw it.
 struct SBUSYCOUNTS

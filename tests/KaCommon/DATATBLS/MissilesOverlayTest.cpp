@@ -17,11 +17,7 @@ namespace
 constexpr int kEmberRing = 0;  // InitRadius 3, Radius 0
 constexpr int kFrostShell = 1; // InitRadius 2, Radius 5
 constexpr int kHexMark = 2;    // no light
-constexpr int kArrow = 0;      // Vel 10, VelLev 3
-constexpr int kEmberBurst = 1;
-constexpr int kEmberBolt = 2;
-constexpr int kVenomCloud = 3;
-constexpr int kSpiritLance = 4;
+// MISSILE_ARROW: Vel 10, VelLev 3
 
 class BundledMissilesTest : public ::testing::Test
 {
@@ -88,8 +84,12 @@ TEST_F(BundledMissilesTest, VelocityGrowsPerEightLevels)
         int nLevel;
         int32_t nVelocity;
     } atCases[] = {
-        {kArrow, 0, 10}, {kArrow, 5, 11}, {kArrow, 8, 13},
-        {kArrow, -8, 7}, {-1, 5, 0},      {sgtDataTables.nMissileStats, 5, 0},
+        {MISSILE_ARROW, 0, 10},
+        {MISSILE_ARROW, 5, 11},
+        {MISSILE_ARROW, 8, 13},
+        {MISSILE_ARROW, -8, 7},
+        {-1, 5, 0},
+        {sgtDataTables.nMissileStats, 5, 0},
     };
     for (const auto& tCase : atCases)
     {
@@ -100,23 +100,23 @@ TEST_F(BundledMissilesTest, VelocityGrowsPerEightLevels)
 
 TEST_F(BundledMissilesTest, LookupsAndFormulaCellsAreResolved)
 {
-    const SMISSILESTATS* ptBolt = DataTablesGetMissileStats(kEmberBolt);
+    const SMISSILESTATS* ptBolt = DataTablesGetMissileStats(MISSILE_EMBER_BOLT);
     ASSERT_NE(ptBolt, nullptr);
-    EXPECT_EQ(ptBolt->nExplosionMissile, kEmberBurst);
-    EXPECT_EQ(ptBolt->nHitSubMissile[0], kEmberBurst);
+    EXPECT_EQ(ptBolt->nExplosionMissile, MISSILE_EMBER_BURST);
+    EXPECT_EQ(ptBolt->nHitSubMissile[0], MISSILE_EMBER_BURST);
     EXPECT_EQ(ptBolt->nHitSubMissile[1], -1);
     // A skill name resolves to its row; an empty name cell holds -1.
     EXPECT_EQ(ptBolt->nSkill, SKILL_CINDER_SHOT);
-    EXPECT_EQ(DataTablesGetMissileStats(kArrow)->nSkill, -1);
+    EXPECT_EQ(DataTablesGetMissileStats(MISSILE_ARROW)->nSkill, -1);
     EXPECT_EQ(ptBolt->nEType, 1);
-    EXPECT_EQ(DataTablesGetMissileStats(kEmberBurst)->nProgOverlay, kEmberRing);
+    EXPECT_EQ(DataTablesGetMissileStats(MISSILE_EMBER_BURST)->nProgOverlay, kEmberRing);
     // An empty formula cell holds -1; a compiled one a position in the code.
-    EXPECT_EQ(DataTablesGetMissileStats(kArrow)->nDmgSymPerCalc, -1);
-    EXPECT_GE(DataTablesGetMissileStats(kSpiritLance)->nDmgSymPerCalc, 0);
+    EXPECT_EQ(DataTablesGetMissileStats(MISSILE_ARROW)->nDmgSymPerCalc, -1);
+    EXPECT_GE(DataTablesGetMissileStats(MISSILE_SPIRIT_LANCE)->nDmgSymPerCalc, 0);
     EXPECT_GT(sgtDataTables.nMissilesCodeSize, 0);
     // Flag columns set their bits of the flags word, and only those.
-    EXPECT_EQ(DataTablesGetMissileStats(kArrow)->dwFlags, uint32_t{MISSILEFLAG_LASTCOLLIDE});
-    EXPECT_EQ(DataTablesGetMissileStats(kEmberBurst)->dwFlags,
+    EXPECT_EQ(DataTablesGetMissileStats(MISSILE_ARROW)->dwFlags, uint32_t{MISSILEFLAG_LASTCOLLIDE});
+    EXPECT_EQ(DataTablesGetMissileStats(MISSILE_EMBER_BURST)->dwFlags,
               uint32_t{MISSILEFLAG_EXPLOSION | MISSILEFLAG_APPLYMASTERY});
 }
 
@@ -133,7 +133,7 @@ TEST(MissileFormulaReference, NamesResolveOnlyAsArgumentsOfTheirFunction)
         int nValue;
         int bIsRow;
     } atCases[] = {
-        {"venom_cloud", 1, MISSFUNC_MISS, kVenomCloud, 1},
+        {"venom_cloud", 1, MISSFUNC_MISS, MISSILE_VENOM_CLOUD, 1},
         {"lvl", 1, MISSFUNC_MISS, nLevelCode, 0},
         {"lvl", 0, -1, nLevelCode, 0},
         {"Kindled Nock", 1, MISSFUNC_SKILL, SKILL_KINDLED_NOCK, 1},

@@ -36,9 +36,6 @@ constexpr std::array<SMEMBER, 5> kMembers = {{
     {"hbt", 12, INVBODYLOC_FEET},
     {"lbl", 13, INVBODYLOC_BELT},
 }};
-constexpr int32_t kVitality = 3;
-constexpr int32_t kEnergy = 1;
-constexpr int32_t kMagicFind = 80;
 
 class ItemsSetsTest : public katest::UnitRulesTest
 {
@@ -122,11 +119,11 @@ TEST_F(ItemsSetsTest, WearerBonusesGrowWithTheMembersWorn)
         SSTATLIST* ptList = SetList();
         ASSERT_NE(ptList, nullptr);
         EXPECT_EQ(StatsGetListStat(ptList, STAT_STRENGTH, 0), tCase.nStrength);
-        EXPECT_EQ(StatsGetListStat(ptList, kVitality, 0), tCase.nVitality);
-        EXPECT_EQ(StatsGetListStat(ptList, kEnergy, 0), tCase.nVitality);
+        EXPECT_EQ(StatsGetListStat(ptList, STAT_VITALITY, 0), tCase.nVitality);
+        EXPECT_EQ(StatsGetListStat(ptList, STAT_ENERGY, 0), tCase.nVitality);
         EXPECT_EQ(StatsGetListStat(ptList, STAT_MAX_LIFE, 0), tCase.nMaxLife);
         EXPECT_EQ(StatsGetListStat(ptList, STAT_ALL_SKILL_LEVELS, 0), tCase.nAllSkills);
-        EXPECT_EQ(StatsGetListStat(ptList, kMagicFind, 0), tCase.nAllSkills * 25);
+        EXPECT_EQ(StatsGetListStat(ptList, STAT_MAGIC_FIND_PERCENT, 0), tCase.nAllSkills * 25);
         // The bonus for five partial members never comes: the fifth completes the set.
         EXPECT_EQ(StatsGetListStat(ptList, STAT_FIRE_RESIST, 0), 0);
         EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_STRENGTH, 0), tCase.nStrength);

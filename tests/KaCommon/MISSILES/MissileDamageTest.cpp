@@ -32,11 +32,11 @@ namespace
 {
 
 // Rows of our bundled missiles table.
-constexpr int kArrow = 0;       // SrcDamage 128, Range 60 + 2 per level
-constexpr int kEmberBurst = 1;  // fire 2..6 (bands 1..6), ApplyMastery, HitShift 8
-constexpr int kVenomCloud = 3;  // poison 12..24 shifted by 4, ELen 50 + 5 / 3 / 1, SrcMissDmg 32
-constexpr int kSpiritLance = 4; // Holy 6, SrcDamage 255, percent miss('arrow'.par1) * 5
-constexpr int kStoneShard = 5;  // 4 + bands 2..6, percent lvl * 10, HitShift 8
+// MISSILE_ARROW: SrcDamage 128, Range 60 + 2 per level
+// MISSILE_EMBER_BURST: fire 2..6 (bands 1..6), ApplyMastery, HitShift 8
+// MISSILE_VENOM_CLOUD: poison 12..24 shifted by 4, ELen 50 + 5 / 3 / 1, SrcMissDmg 32
+// MISSILE_SPIRIT_LANCE: Holy 6, SrcDamage 255, percent miss('arrow'.par1) * 5
+// MISSILE_STONE_SHARD: 4 + bands 2..6, percent lvl * 10, HitShift 8
 
 class MissileDamageTest : public ::testing::Test
 {
@@ -127,15 +127,15 @@ protected:
 TEST_F(MissileDamageTest, NoOwnerOrNoRowLeavesAZeroRecord)
 {
     const HUNIT hOwner = Unit(UNIT_PLAYER);
-    EXPECT_TRUE(IsZero(Damage(nullptr, nullptr, Missile(kArrow))));
+    EXPECT_TRUE(IsZero(Damage(nullptr, nullptr, Missile(MISSILE_ARROW))));
     EXPECT_TRUE(IsZero(Damage(hOwner, nullptr, Missile(999))));
     EXPECT_TRUE(IsZero(Damage(hOwner, nullptr, Unit(UNIT_MONSTER))));
     EXPECT_TRUE(IsZero(Damage(hOwner, nullptr, nullptr)));
     // A missile-skill row whose missile names no skill has no damage source.
     // The lance as a row whose damage comes from the skill of its missile.
-    const katest::ScopedRow<SMISSILESTATS> tLance(Row(kSpiritLance));
+    const katest::ScopedRow<SMISSILESTATS> tLance(Row(MISSILE_SPIRIT_LANCE));
     tLance->dwFlags |= MISSILEFLAG_MISSILESKILL;
-    EXPECT_TRUE(IsZero(Damage(hOwner, nullptr, Missile(kSpiritLance))));
+    EXPECT_TRUE(IsZero(Damage(hOwner, nullptr, Missile(MISSILE_SPIRIT_LANCE))));
 }
 
 TEST_F(MissileDamageTest, WeaponShareIsHalvedForTwoHandedWeapons)
@@ -151,7 +151,7 @@ TEST_F(MissileDamageTest, WeaponShareIsHalvedForTwoHandedWeapons)
         {"tsw", 640, 1280},    // two-handed: stats 23 / 24 at half the share
     };
     // A row that carries half the weapon, and half that again in two hands.
-    const katest::ScopedRow<SMISSILESTATS> tArrow(Row(kArrow));
+    const katest::ScopedRow<SMISSILESTATS> tArrow(Row(MISSILE_ARROW));
     tArrow->nSrcDamage = 64;
     tArrow->dwFlags |= MISSILEFLAG_HALF2HSRC;
     for (const auto& tCase : atCases)
@@ -161,7 +161,7 @@ TEST_F(MissileDamageTest, WeaponShareIsHalvedForTwoHandedWeapons)
         StatsSetUnitStat(hOwner, STAT_MAX_DAMAGE, 20, 0);
         StatsSetUnitStat(hOwner, STAT_TWOHAND_MIN_DAMAGE, 10, 0);
         StatsSetUnitStat(hOwner, STAT_TWOHAND_MAX_DAMAGE, 20, 0);
-        const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, Missile(kArrow));
+        const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, Missile(MISSILE_ARROW));
         const char* szName = tCase.szWeapon != nullptr ? tCase.szWeapon : "none";
         EXPECT_EQ(tDamage.nWords[MDW_MIN], tCase.nMin) << szName;
         EXPECT_EQ(tDamage.nWords[MDW_MAX], tCase.nMax) << szName;
@@ -188,7 +188,7 @@ TEST_F(MissileDamageTest, DamagePercentIsNeverBelowMinusNinety)
         StatsSetUnitStat(hOwner, STAT_DAMAGE_PERCENT, tCase.nOwnerPercent, 0);
         StatsSetUnitStat(hOwner, STAT_MIN_DAMAGE_PERCENT, tCase.nMinPercent, 0);
         StatsSetUnitStat(hOwner, STAT_MAX_DAMAGE_PERCENT, tCase.nMaxPercent, 0);
-        const HUNIT hMissile = Missile(kArrow);
+        const HUNIT hMissile = Missile(MISSILE_ARROW);
         StatsSetUnitStat(hMissile, STAT_DAMAGE_PERCENT, tCase.nMissilePercent, 0);
         EXPECT_EQ(Damage(hOwner, nullptr, hMissile).nWords[MDW_PERCENT], tCase.nWord) << tCase.nOwnerPercent;
     }
@@ -198,7 +198,7 @@ TEST_F(MissileDamageTest, ElementalDamageGrowsByMasteryAndGoesToItsType)
 {
     const HUNIT hOwner = Unit(UNIT_PLAYER);
     StatsSetUnitStat(hOwner, STAT_FIRE_MASTERY_PERCENT, 50, 0);
-    const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, Missile(kEmberBurst));
+    const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, Missile(MISSILE_EMBER_BURST));
     EXPECT_EQ(tDamage.nWords[MDW_FIRE_MIN], 768); // 2 << 8, plus half
     EXPECT_EQ(tDamage.nWords[MDW_FIRE_MAX], 2304);
     EXPECT_EQ(tDamage.nWords[MDW_TYPE5_MIN], 0);
@@ -212,13 +212,13 @@ TEST_F(MissileDamageTest, MissileShareComesFromTheSource)
     StatsSetUnitStat(hSource, STAT_MIN_DAMAGE, 40, 0);
     StatsSetUnitStat(hSource, STAT_MAX_DAMAGE, 80, 0);
     StatsSetUnitStat(hSource, STAT_POISON_MIN_DAMAGE, 400, 0);
-    const SMISSILEDAMAGE tDamage = Damage(hOwner, hSource, Missile(kVenomCloud));
+    const SMISSILEDAMAGE tDamage = Damage(hOwner, hSource, Missile(MISSILE_VENOM_CLOUD));
     EXPECT_EQ(tDamage.nWords[MDW_MIN], 10); // 32 x 40 / 128
     EXPECT_EQ(tDamage.nWords[MDW_MAX], 20);
     EXPECT_EQ(tDamage.nWords[MDW_TYPE5_MIN], ((12 << 4) + 400) * 32 / 128);
     EXPECT_EQ(tDamage.nWords[MDW_TYPE5_LEN], 50);
     // Without a source the share is not taken.
-    EXPECT_EQ(Damage(hOwner, nullptr, Missile(kVenomCloud)).nWords[MDW_MIN], 0);
+    EXPECT_EQ(Damage(hOwner, nullptr, Missile(MISSILE_VENOM_CLOUD)).nWords[MDW_MIN], 0);
 }
 
 TEST_F(MissileDamageTest, MissileSkillRowsTakeTheMissilesSkill)
@@ -226,9 +226,9 @@ TEST_F(MissileDamageTest, MissileSkillRowsTakeTheMissilesSkill)
     const HUNIT hOwner = Unit(UNIT_PLAYER);
     StatsSetUnitStat(hOwner, STAT_MIN_DAMAGE, 10, 0);
     // The lance as a row whose damage comes from the skill of its missile.
-    const katest::ScopedRow<SMISSILESTATS> tLance(Row(kSpiritLance));
+    const katest::ScopedRow<SMISSILESTATS> tLance(Row(MISSILE_SPIRIT_LANCE));
     tLance->dwFlags |= MISSILEFLAG_MISSILESKILL;
-    const HUNIT hMissile = Missile(kSpiritLance);
+    const HUNIT hMissile = Missile(MISSILE_SPIRIT_LANCE);
     MissileSetSkill(hMissile, SKILL_KINDLED_NOCK);
     const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, hMissile);
     // Holy 6 marks two kinds; SrcDamage 255 carries no weapon share.
@@ -395,7 +395,7 @@ TEST_F(MissileDamageTest, ItemTypeBonusesReachAnArrow)
         {
             StatsSetUnitStat(hOwner, tCase.nStat, tCase.nValue, tCase.nItemType);
         }
-        const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, Missile(kArrow));
+        const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, Missile(MISSILE_ARROW));
         EXPECT_EQ(tDamage.nWords[MDW_PERCENT], tCase.nPercent) << tCase.szWhat;
         EXPECT_EQ((tDamage.nWords[MDW_FLAGS] & MISSILEDMG_SPECIAL) != 0, tCase.bSpecial) << tCase.szWhat;
     }
@@ -425,7 +425,7 @@ TEST_F(MissileDamageTest, BothHandsGripReadsTheTwoHandedDamage)
         StatsSetUnitStat(hOwner, STAT_TWOHAND_MIN_DAMAGE, 30, 0);
         StatsSetUnitStat(hOwner, STAT_TWOHAND_MAX_DAMAGE, 40, 0);
         // The arrow carries the whole weapon damage, in 1/256 points.
-        const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, Missile(kArrow));
+        const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, Missile(MISSILE_ARROW));
         EXPECT_EQ(tDamage.nWords[MDW_MIN], (tCase.bBothHands ? 30 : 10) << 8)
             << tCase.szWeapon << " class " << tCase.nClass;
         EXPECT_EQ(tDamage.nWords[MDW_MAX], (tCase.bBothHands ? 40 : 20) << 8)
@@ -436,15 +436,15 @@ TEST_F(MissileDamageTest, BothHandsGripReadsTheTwoHandedDamage)
 TEST_F(MissileDamageTest, DamageByLevelAndItsDefaults)
 {
     // stone_shard: 4 + 7 x 2 + 2 x 3 = 24 at level 10, plus 100 %, shifted by 8.
-    EXPECT_EQ(MissileGetMinDamage(nullptr, nullptr, kStoneShard, 10), 48 << 8);
-    EXPECT_EQ(MissileGetMinDamage(nullptr, nullptr, kStoneShard, 1), 4 << 8);
-    EXPECT_EQ(MissileGetMaxDamage(nullptr, nullptr, kStoneShard, 2), (8 + 3) * 120 / 100 << 8);
+    EXPECT_EQ(MissileGetMinDamage(nullptr, nullptr, MISSILE_STONE_SHARD, 10), 48 << 8);
+    EXPECT_EQ(MissileGetMinDamage(nullptr, nullptr, MISSILE_STONE_SHARD, 1), 4 << 8);
+    EXPECT_EQ(MissileGetMaxDamage(nullptr, nullptr, MISSILE_STONE_SHARD, 2), (8 + 3) * 120 / 100 << 8);
     EXPECT_EQ(MissileGetMinDamage(nullptr, nullptr, 999, 10), 0);
     // A missing level is the missile's level, not its skill; a missing class the missile's.
-    const HUNIT hMissile = Missile(kStoneShard, 10);
+    const HUNIT hMissile = Missile(MISSILE_STONE_SHARD, 10);
     MissileSetSkill(hMissile, 3);
     EXPECT_EQ(MissileGetMinDamage(hMissile, nullptr, -1, 0), 48 << 8);
-    EXPECT_EQ(MissileGetMinDamage(Unit(UNIT_MONSTER), nullptr, kStoneShard, 10), 0);
+    EXPECT_EQ(MissileGetMinDamage(Unit(UNIT_MONSTER), nullptr, MISSILE_STONE_SHARD, 10), 0);
 }
 
 TEST_F(MissileDamageTest, ElementalLengthHasThreeBands)
@@ -455,15 +455,21 @@ TEST_F(MissileDamageTest, ElementalLengthHasThreeBands)
         int32_t nLevel;
         int32_t nLength;
     } atCases[] = {
-        {kVenomCloud, 0, 50},   {kVenomCloud, 1, 50},  {kVenomCloud, 8, 85}, {kVenomCloud, 9, 50 + 35 + 3},
-        {kVenomCloud, 17, 110}, {kVenomCloud, -3, 50}, {999, 9, 0},          {-1, 9, 0},
+        {MISSILE_VENOM_CLOUD, 0, 50},
+        {MISSILE_VENOM_CLOUD, 1, 50},
+        {MISSILE_VENOM_CLOUD, 8, 85},
+        {MISSILE_VENOM_CLOUD, 9, 50 + 35 + 3},
+        {MISSILE_VENOM_CLOUD, 17, 110},
+        {MISSILE_VENOM_CLOUD, -3, 50},
+        {999, 9, 0},
+        {-1, 9, 0},
     };
     for (const auto& tCase : atCases)
     {
         EXPECT_EQ(MissileGetElemLength(nullptr, tCase.nMissile, tCase.nLevel), tCase.nLength)
             << tCase.nMissile << " level " << tCase.nLevel;
     }
-    EXPECT_EQ(MissileGetElemType(kVenomCloud), 5);
+    EXPECT_EQ(MissileGetElemType(MISSILE_VENOM_CLOUD), 5);
     EXPECT_EQ(MissileGetElemType(999), 0);
 }
 
@@ -476,18 +482,18 @@ TEST_F(MissileDamageTest, CalcCodes)
         int32_t nLevel;
         int32_t nValue;
     } atCases[] = {
-        {kArrow, 18, 7, 7},        // the level, whatever the parameter columns hold
-        {kArrow, 256 + 18, 7, 7},  // codes are taken modulo 256
-        {kArrow, 28, 5, 70},       // Range + level x LevRange
-        {kVenomCloud, 0, 1, 4},    // Param1
-        {kVenomCloud, 16, 1, 3},   // dParam1
-        {kVenomCloud, 29, 3, 8},   // Param1 + (level - 1) x Param2
-        {kVenomCloud, 30, 3, 2},   // diminishing from 4 toward 2 stops at 2
-        {kVenomCloud, 31, 3, 70},  // Param3 + 2 x Param4
-        {kVenomCloud, 21, 9, 88},  // the elemental length
-        {kStoneShard, 24, 10, 48}, // minimum damage >> 8
-        {kStoneShard, 26, 10, 48 << 8},
-        {kVenomCloud, 99, 1, 0},
+        {MISSILE_ARROW, 18, 7, 7},         // the level, whatever the parameter columns hold
+        {MISSILE_ARROW, 256 + 18, 7, 7},   // codes are taken modulo 256
+        {MISSILE_ARROW, 28, 5, 70},        // Range + level x LevRange
+        {MISSILE_VENOM_CLOUD, 0, 1, 4},    // Param1
+        {MISSILE_VENOM_CLOUD, 16, 1, 3},   // dParam1
+        {MISSILE_VENOM_CLOUD, 29, 3, 8},   // Param1 + (level - 1) x Param2
+        {MISSILE_VENOM_CLOUD, 30, 3, 2},   // diminishing from 4 toward 2 stops at 2
+        {MISSILE_VENOM_CLOUD, 31, 3, 70},  // Param3 + 2 x Param4
+        {MISSILE_VENOM_CLOUD, 21, 9, 88},  // the elemental length
+        {MISSILE_STONE_SHARD, 24, 10, 48}, // minimum damage >> 8
+        {MISSILE_STONE_SHARD, 26, 10, 48 << 8},
+        {MISSILE_VENOM_CLOUD, 99, 1, 0},
         {-1, 18, 7, 0},
         {999, 18, 7, 0},
     };
@@ -497,25 +503,25 @@ TEST_F(MissileDamageTest, CalcCodes)
                   tCase.nValue)
             << tCase.nMissile << " code " << tCase.nCode;
     }
-    EXPECT_EQ(MissileGetCalcParam(Unit(UNIT_PLAYER), nullptr, 18, kArrow, 7), 0);
+    EXPECT_EQ(MissileGetCalcParam(Unit(UNIT_PLAYER), nullptr, 18, MISSILE_ARROW, 7), 0);
 }
 
 TEST_F(MissileDamageTest, FormulasEvaluateTheirFunctions)
 {
     // miss('arrow'.par1) * 5: the fifth function of the missile formulas.
-    const int32_t nLance = DataTablesGetMissileStats(kSpiritLance)->nDmgSymPerCalc;
-    EXPECT_EQ(MissileEvalCalc(nullptr, nullptr, nLance, kSpiritLance, 1), 20);
+    const int32_t nLance = DataTablesGetMissileStats(MISSILE_SPIRIT_LANCE)->nDmgSymPerCalc;
+    EXPECT_EQ(MissileEvalCalc(nullptr, nullptr, nLance, MISSILE_SPIRIT_LANCE, 1), 20);
     // min(par1, par2) + rand(1, 3) of venom_cloud, drawn from the missile's seed.
-    const int32_t nVenom = DataTablesGetMissileStats(kVenomCloud)->nDmgCalc1;
-    const HUNIT hMissile = Missile(kVenomCloud);
+    const int32_t nVenom = DataTablesGetMissileStats(MISSILE_VENOM_CLOUD)->nDmgCalc1;
+    const HUNIT hMissile = Missile(MISSILE_VENOM_CLOUD);
     for (int nDraw = 0; nDraw < 20; ++nDraw)
     {
         const int32_t nValue = MissileEvalCalc(hMissile, nullptr, nVenom, -1, -1);
         EXPECT_GE(nValue, 3);
         EXPECT_LE(nValue, 5);
     }
-    EXPECT_EQ(MissileEvalCalc(nullptr, nullptr, -1, kVenomCloud, 1), 0);
-    EXPECT_EQ(MissileEvalCalc(Unit(UNIT_ITEM), nullptr, nVenom, kVenomCloud, 1), 0);
+    EXPECT_EQ(MissileEvalCalc(nullptr, nullptr, -1, MISSILE_VENOM_CLOUD, 1), 0);
+    EXPECT_EQ(MissileEvalCalc(Unit(UNIT_ITEM), nullptr, nVenom, MISSILE_VENOM_CLOUD, 1), 0);
 }
 
 TEST(MissileAddPercent, LargeValuesDoNotOverflow)
@@ -549,7 +555,7 @@ TEST_F(MissileDamageTest, TheRecordIsWrittenOntoTheMissile)
     const HUNIT hOwner = Unit(UNIT_PLAYER);
     StatsSetUnitStat(hOwner, STAT_MONSTER_TYPE_DAMAGE_PERCENT, 25, 3);
     StatsSetUnitStat(hOwner, STAT_MONSTER_TYPE_DAMAGE_PERCENT, 40, 9);
-    const HUNIT hMissile = Missile(kArrow);
+    const HUNIT hMissile = Missile(MISSILE_ARROW);
     MissileCalcElemDamage(hOwner, hMissile, &tDamage, 6);
     const struct
     {

@@ -47,10 +47,6 @@ constexpr int32_t kScorchHound = 33;
 constexpr int32_t kArrow = 0;
 constexpr int32_t kEmberBolt = 2;
 constexpr int32_t kVenomCloud = 3;
-constexpr int32_t kSpiritLance = 4;
-constexpr int32_t kStoneShard = 5;
-constexpr int32_t kInfernoBreath = 21;
-constexpr int32_t kEmberWall = 25;
 
 struct SCASE
 {
@@ -202,16 +198,16 @@ TEST_F(AiHillsHostTest, EachHoundCastsItsSkillsMissile)
         // A strike, then its missile.
         {182, kScorchHound, 0, kNear, kEmberBolt},
         // A wall across the aim.
-        {170, kScorchHound, 1, kFar, kEmberWall},
+        {170, kScorchHound, 1, kFar, MISSILE_EMBER_WALL_SEGMENT},
         // Its special arrows, or the skill's own.
         {183, kBarbHound, 0, kNear, kArrow},
         // The missile of its place in its class chain (the first).
-        {186, kBarbHound, 1, kFar, kSpiritLance},
+        {186, kBarbHound, 1, kFar, MISSILE_SPIRIT_LANCE},
         // The missiles of its body's component variants (the first).
-        {191, kSlateHound, 0, kNear, kStoneShard},
+        {191, kSlateHound, 0, kNear, MISSILE_STONE_SHARD},
         {193, kSporeHound, 0, kNear, kVenomCloud},
         // A flame breath.
-        {192, kSlateHound, 1, kFar, kInfernoBreath},
+        {192, kSlateHound, 1, kFar, MISSILE_KILN_BREATH},
     };
     for (const SCASE& tCase : acCases)
     {

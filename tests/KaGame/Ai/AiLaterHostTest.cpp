@@ -35,11 +35,11 @@ constexpr int32_t kFrames = 300;
 constexpr int32_t kLongestMode = 100; // frames; a mode without its animation lasts 2048
 constexpr int32_t kStarts = 2;        // a second start: the first action ended and the think went on
 constexpr int32_t kSeed = 8712;
-constexpr int32_t kCreeper = 8;             // a plant: the prey stays where it is put
-constexpr int32_t kSummonDoFunc = 15;       // a fighter with a limited life span
-constexpr int32_t kPostReach = 2;           // a character at its post stays this near
-constexpr int32_t kStoneShard = 5;          // the missile of the turning, the short shot and the volleys
-constexpr int32_t kThunderBolt = 11;        // the missile of the hulk's ring
+constexpr int32_t kCreeper = 8;       // a plant: the prey stays where it is put
+constexpr int32_t kSummonDoFunc = 15; // a fighter with a limited life span
+constexpr int32_t kPostReach = 2;     // a character at its post stays this near
+// MISSILE_STONE_SHARD: the missile of the turning, the short shot and the volleys
+// MISSILE_THUNDER_BOLT: the missile of the hulk's ring
 constexpr int32_t kOutOfReach = 8;          // a caster this far off casts rather than strikes
 constexpr uint32_t kCalledFlag = 0x4000000; // a monster a skill called: it gives no experience
 constexpr int32_t kWalkerRoomFirst = 1131;  // level 86's quest rooms
@@ -191,14 +191,14 @@ protected:
 TEST_F(AiLaterHostTest, EachLaterRowClassActsWhereAGamePutsItAndNeverHangs)
 {
     const SCASE acCases[] = {
-        {.pszRow = "artillery", .nAi = 126, .nClass = 441, .nMissile = kStoneShard},
+        {.pszRow = "artillery", .nAi = 126, .nClass = 441, .nMissile = MISSILE_STONE_SHARD},
         {"roamer", 127, 397},
         {.pszRow = "simple caster",
          .nAi = 130,
          .nClass = 398,
-         .nMissile = kStoneShard,
+         .nMissile = MISSILE_STONE_SHARD,
          .nDistance = kOutOfReach},
-        {.pszRow = "support caster", .nAi = 128, .nClass = 455, .nMissile = kThunderBolt},
+        {.pszRow = "support caster", .nAi = 128, .nClass = 455, .nMissile = MISSILE_THUNDER_BOLT},
         {"stalker", 136, 453},
         // The hunter strikes a player in its reach and hunts monsters only
         // when none is: it is spawned out of the player's reach.
@@ -208,7 +208,7 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsWhereAGamePutsItAndNeverHangs)
          .eAction = MONMODE_SKILL2,
          .nPrey = kCreeper,
          .nDistance = kOutOfReach},
-        {.pszRow = "plain skill", .nAi = 141, .nClass = 454, .nMissile = kStoneShard},
+        {.pszRow = "plain skill", .nAi = 141, .nClass = 454, .nMissile = MISSILE_STONE_SHARD},
         // The well calls a lurcher of its level in its sequence, and is spent
         // after a few.
         {.pszRow = "spawner",

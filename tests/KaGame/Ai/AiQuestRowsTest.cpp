@@ -147,8 +147,6 @@ TEST_F(AiQuestRowsTest, TheExitSeekerVanishesAtTheExitAndWalksToItFromAfar)
 class AiQuestRowsActTest : public katest::Act5Fixture
 {
 protected:
-    static constexpr int32_t kJailer = 434;
-
     AiQuestRowsActTest()
         : Act5Fixture({LEVEL_FROSTHOLD, LEVEL_WHITECAP_HEIGHTS, LEVEL_SUMMIT_HALLS}),
           m_tCaptiveRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_STOCKADE_CAPTIVE))),
@@ -171,7 +169,8 @@ protected:
         const int32_t nY = hRoom->tCoords.nY + hRoom->tCoords.nSizeGameY / 2;
         SOBJECTINITPARAM tInit = InitRequest(PlaceAt(UNIT_OBJECT, 1, RoomOf(LEVEL_WHITECAP_HEIGHTS), nX, nY));
         A5Q2ObjInitFunc62(&tInit);
-        const HUNIT hJailer = PlaceAt(UNIT_MONSTER, kJailer, RoomOf(LEVEL_WHITECAP_HEIGHTS), nX, nY + 1);
+        const HUNIT hJailer =
+            PlaceAt(UNIT_MONSTER, MONSTER_STOCKADE_JAILER, RoomOf(LEVEL_WHITECAP_HEIGHTS), nX, nY + 1);
         EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hJailer, QUESTID_A5_CAPTIVES));
         UnitSetMode(hJailer, MONMODE_DEAD);
         QUESTSMonsterKilled(m_ptGame, hJailer, hPlayer);

@@ -17,7 +17,6 @@ namespace
 {
 
 constexpr int32_t kRitualKin = 118;
-constexpr int32_t kRiderBase = 492;
 constexpr uint32_t kFindable = 0x2 | 0x4 | 0x8;
 
 class AiRitualTest : public katest::AiRowFixture
@@ -153,7 +152,7 @@ TEST_F(AiRitualTest, RitualsLeaveOneBonusListPerPlayer)
 TEST_F(AiRitualTest, MountsClaimOnlyFreeRiders)
 {
     HUNIT hPlayer = PlayerAt(24, 60);
-    m_tRow->nBaseId = kRiderBase;
+    m_tRow->nBaseId = MONSTER_BONE_RIDER;
     HUNIT hRider = MonsterAt(14, 60);
     SUnitSetAlignment(hRider, 0, 0);
     AISetParam(hRider, 1, -1);

@@ -92,7 +92,6 @@ constexpr uint32_t FIRST_CLIENT = 61;
 constexpr uint32_t FRAME_MS = 40;
 constexpr size_t UPLOAD_CHUNK = 200;
 constexpr int32_t PLAYER_CLASSES = 7;
-constexpr int32_t WAYPOINT_CLASS = 400;
 constexpr uint8_t SAVE_CHUNK_COMMAND = 0xB2;
 constexpr size_t SAVE_CHUNK_HEAD = 7;
 // Frames a join may take before it counts as refused.
@@ -710,7 +709,7 @@ void GameSoakTest::Act(SGAMEDATA* ptGame, SSLOT* ptSlot)
     {
         // The waypoint: run to it, open it, travel.
         HUNIT hWaypoint =
-            fnNearest(UNIT_OBJECT, 400, [](HUNIT hUnit) { return UnitGetClass(hUnit) == WAYPOINT_CLASS; });
+            fnNearest(UNIT_OBJECT, 400, [](HUNIT hUnit) { return UnitGetClass(hUnit) == OBJECT_WAYPOINT; });
         if (hWaypoint == nullptr)
         {
             ptSlot->nWaypointPlan = 0;

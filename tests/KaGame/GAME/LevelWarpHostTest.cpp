@@ -64,7 +64,6 @@ TEST_F(LevelWarpHostTest, AWaypointIgnoresAnArrivalAtItsPointInAnotherLevel)
     constexpr LEVELID kField = 3;
     constexpr LEVELID kFarTown = 109;
     constexpr int32_t kTownKind = 13;
-    constexpr int32_t kWaypointClass = 400;
     FixSeed(136);
     std::unique_ptr<katest::ScriptedClient> pClient;
     JoinGame("Waypoints", "Traveller", &pClient);
@@ -84,7 +83,7 @@ TEST_F(LevelWarpHostTest, AWaypointIgnoresAnArrivalAtItsPointInAnotherLevel)
     uint32_t dwWaypoint = 0;
     for (int nFrame = 0; nFrame < 25 && dwWaypoint == 0; ++nFrame)
     {
-        dwWaypoint = FindUnit(UNIT_OBJECT, kWaypointClass, kFarTown);
+        dwWaypoint = FindUnit(UNIT_OBJECT, OBJECT_WAYPOINT, kFarTown);
         if (dwWaypoint == 0)
         {
             Step(1);
@@ -187,14 +186,12 @@ TEST_F(BundledWarpHostTest, AGuardedTileIsPassedOnlyThroughItsObjectButLeadsBack
 // its room's warp into level 95.
 TEST_F(BundledWarpHostTest, TheLeverOpensTheSealedWarpOnToTheLevelBeside)
 {
-    constexpr int32_t kSealedWarp = 353;
-    constexpr int32_t kLever = 367;
     FixSeed(15);
     std::unique_ptr<katest::ScriptedClient> pClient;
     JoinGame("Seal", "Opener", &pClient);
     ASSERT_TRUE(WarpTo(LEVEL_COUNCIL_HALL));
-    const uint32_t dwWarp = FindUnit(UNIT_OBJECT, kSealedWarp, LEVEL_COUNCIL_HALL);
-    const uint32_t dwLever = FindUnit(UNIT_OBJECT, kLever, LEVEL_COUNCIL_HALL);
+    const uint32_t dwWarp = FindUnit(UNIT_OBJECT, OBJECT_A3_SEALED_WARP, LEVEL_COUNCIL_HALL);
+    const uint32_t dwLever = FindUnit(UNIT_OBJECT, OBJECT_A3_SEAL_LEVER, LEVEL_COUNCIL_HALL);
     ASSERT_NE(dwWarp, 0u) << "the sealed warp stands in the room he arrived in";
     ASSERT_NE(dwLever, 0u);
     const auto Operate = [&](uint32_t dwObject)
@@ -299,7 +296,6 @@ protected:
 // other. A refused player stays where he stood and walks on.
 TEST_F(WarpRefusalHostTest, AWaypointTripIntoACrowdedArrivalIsRefused)
 {
-    constexpr int32_t kWaypointClass = 400;
     struct SCASE
     {
         int32_t nSeed;
@@ -318,7 +314,7 @@ TEST_F(WarpRefusalHostTest, AWaypointTripIntoACrowdedArrivalIsRefused)
                 ASSERT_TRUE(WaypointGetFromLevel(LEVEL_WEBBED_COPSE, &wWaypoint));
                 WaypointSet(UnitGetPlayerInfo(hPlayer)->ptWaypointHistory[ptGame->bDifficulty], wWaypoint);
             });
-        const uint32_t dwWaypoint = FindUnit(UNIT_OBJECT, kWaypointClass, LEVEL_HEARTHOLD);
+        const uint32_t dwWaypoint = FindUnit(UNIT_OBJECT, OBJECT_WAYPOINT, LEVEL_HEARTHOLD);
         ASSERT_NE(dwWaypoint, 0u);
         ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwWaypoint));
         SendUnitCommand(19, UNIT_OBJECT, dwWaypoint);

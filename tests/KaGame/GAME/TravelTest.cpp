@@ -48,7 +48,6 @@ constexpr LEVELID BESIDE_TOWN = 2;
 // A level of the first act with a waypoint, not beside the town.
 constexpr LEVELID WAYPOINT_LEVEL = 3;
 constexpr LEVELID UNKNOWN_WAYPOINT_LEVEL = 5;
-constexpr int32_t WAYPOINT_CLASS = 400;
 constexpr int32_t SUBTILES = 5;
 constexpr uint32_t PLAYER_BLOCK = 0x1C09;
 // How far ahead along the route each walk command aims.
@@ -201,7 +200,7 @@ protected:
         for (uint32_t dwId = 0; dwId < 4096 && dwFound == 0 && ptGame != nullptr; ++dwId)
         {
             HUNIT hObject = SUnitFindUnit(ptGame, UNIT_OBJECT, dwId);
-            if (hObject != nullptr && UnitGetClass(hObject) == WAYPOINT_CLASS &&
+            if (hObject != nullptr && UnitGetClass(hObject) == OBJECT_WAYPOINT &&
                 UnitGetRoom(hObject) != nullptr && DungeonGetRoomLevelId(UnitGetRoom(hObject)) == TOWN)
             {
                 dwFound = dwId;

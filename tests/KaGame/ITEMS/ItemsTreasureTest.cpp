@@ -21,9 +21,6 @@ namespace
 
 using katest::ItemIndex;
 
-constexpr int32_t kMagicFind = 80;
-constexpr int32_t kPlayerCap = 100;
-
 // A class of our own over item entries of the given codes and weights.
 struct OwnClass
 {
@@ -147,9 +144,9 @@ TEST_F(ItemsTreasureTest, NoDropWeightAndPlayerCount)
         Player(2);
     }
     HUNIT hMonster = Monster();
-    StatsSetUnitStat(hMonster, kPlayerCap, 8, 0);
+    StatsSetUnitStat(hMonster, STAT_PLAYER_COUNT, 8, 0);
     EXPECT_EQ(ITEMSDropPlayerCount(m_ptGame, hMonster, hKiller), 4);
-    StatsSetUnitStat(hMonster, kPlayerCap, 2, 0);
+    StatsSetUnitStat(hMonster, STAT_PLAYER_COUNT, 2, 0);
     EXPECT_EQ(ITEMSDropPlayerCount(m_ptGame, hMonster, hKiller), 2);
 }
 
@@ -164,7 +161,7 @@ TEST_F(ItemsTreasureTest, MagicFindFactorAndFloor)
     }
     SetExpansion(true);
     HUNIT hKiller = Player();
-    StatsSetUnitStat(hKiller, kMagicFind, -100, 0);
+    StatsSetUnitStat(hKiller, STAT_MAGIC_FIND_PERCENT, -100, 0);
     // Plain item entries: no unique or set entry and no always-magic type
     // forces a quality.
     OwnClass tPlain(1, {{"lsd", 1}, {"chn", 1}, {"cap", 1}});
@@ -202,7 +199,6 @@ TEST_F(ItemsTreasureTest, DropWithoutArrayStopsAtSixAndClassicThrowingFallsBack)
 TEST_F(ItemsTreasureTest, GoldMultipliersAreWideAndAPileIsClamped)
 {
     SetExpansion(true);
-    constexpr int32_t kGoldFind = 79;
     OwnClass tGold(1, {{"gld", 1}});
     tGold.vEntries[0].nIndexEx = 1280; // five times the rolled amount
     struct Case
@@ -216,7 +212,7 @@ TEST_F(ItemsTreasureTest, GoldMultipliersAreWideAndAPileIsClamped)
          {Case{0, 50, 295}, Case{100, 100, 590}, Case{2000000000, 1000000050, 2000000000}})
     {
         HUNIT hKiller = Player();
-        StatsSetUnitStat(hKiller, kGoldFind, tCase.nGoldFind, 0);
+        StatsSetUnitStat(hKiller, STAT_GOLD_FIND_PERCENT, tCase.nGoldFind, 0);
         HUNIT hMonster = Monster();
         StatsSetUnitStat(hMonster, STAT_LEVEL, 10, 0);
         for (int32_t nDrop = 0; nDrop < 20; ++nDrop)
@@ -239,7 +235,7 @@ TEST_F(ItemsTreasureTest, OneSeedGivesTheSameDropTwice)
     ASSERT_NE(ptLord, nullptr);
     HUNIT hMonster = Monster();
     HUNIT hKiller = Player();
-    StatsSetUnitStat(hKiller, kMagicFind, 150, 0);
+    StatsSetUnitStat(hKiller, STAT_MAGIC_FIND_PERCENT, 150, 0);
     SeedInit(&hMonster->tSeed, 4242);
     SeedInit(&m_ptGame->tGameSeed, 777);
     const SSEED tUnitSeed = hMonster->tSeed;

@@ -25,12 +25,12 @@ namespace
 constexpr uint8_t kSelect = 60;
 constexpr uint8_t kUseAtUnit = 13;
 constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
-constexpr uint8_t kThruster = 0;     // the class whose thrust knocks back
-constexpr int32_t kThrust = 25;      // its knockback thrust, sure to knock back
-constexpr int32_t kFenThrall = 571;  // a humanoid the first field level places
-constexpr int32_t kFenBruin = 575;   // a beast it places
-constexpr int32_t kMoorMudman = 579; // a golem a later field level places
-constexpr int32_t kSinkDelver = 752; // a burrower whose row picks its second attack when in reach
+constexpr uint8_t kThruster = 0; // the class whose thrust knocks back
+// SKILL_SHOVE_THRUST: its knockback thrust, sure to knock back
+// MONSTER_FEN_THRALL: a humanoid the first field level places
+// MONSTER_FEN_BRUIN: a beast it places
+// MONSTER_MOOR_MUDMAN: a golem a later field level places
+// MONSTER_SINK_DELVER: a burrower whose row picks its second attack when in reach
 
 class MonsterModesHostTest : public katest::SkillsLearnHostFixture
 {
@@ -91,7 +91,7 @@ protected:
 // back (not merely hit) and comes out of it standing.
 TEST_F(MonsterModesHostTest, APlayersThrustKnocksFieldMonstersBack)
 {
-    for (const int32_t nClass : {kFenThrall, kFenBruin, kMoorMudman})
+    for (const int32_t nClass : {MONSTER_FEN_THRALL, MONSTER_FEN_BRUIN, MONSTER_MOOR_MUDMAN})
     {
         SCOPED_TRACE(nClass);
         FixSeed(47);
@@ -99,7 +99,7 @@ TEST_F(MonsterModesHostTest, APlayersThrustKnocksFieldMonstersBack)
         for (const int32_t nSkill : LearningOrder(kThruster))
         {
             ASSERT_TRUE(SpendPoint(nSkill)) << "skill " << nSkill;
-            if (nSkill == kThrust)
+            if (nSkill == SKILL_SHOVE_THRUST)
             {
                 break;
             }
@@ -107,7 +107,7 @@ TEST_F(MonsterModesHostTest, APlayersThrustKnocksFieldMonstersBack)
         ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
         const uint32_t dwMonster = PlaceBeside(nClass, 2);
         std::vector<uint8_t> vSelect(9, kSelect);
-        SCmdPutDword(vSelect.data(), 1, static_cast<uint32_t>(kThrust));
+        SCmdPutDword(vSelect.data(), 1, static_cast<uint32_t>(SKILL_SHOVE_THRUST));
         SCmdPutDword(vSelect.data(), 5, kNoOwner);
         SendGame(vSelect);
         Step(1);
@@ -146,7 +146,7 @@ TEST_F(MonsterModesHostTest, APlacedRowThatPicksTheSecondAttackPlaysIt)
         FixSeed(nSeed);
         Play(0);
         ASSERT_TRUE(WarpTo(LEVEL_THORNFIELD));
-        const uint32_t dwMonster = PlaceBeside(kSinkDelver, 2);
+        const uint32_t dwMonster = PlaceBeside(MONSTER_SINK_DELVER, 2);
         bSecond = false;
         for (int nFrame = 0; nFrame < 1500 && !bEnded; ++nFrame)
         {

@@ -27,11 +27,9 @@ namespace MonsterRootedHostTestLocal
 namespace
 {
 
-constexpr int32_t kRootling = 8;
 constexpr uint8_t kLeftSkillAtUnit = 6;
 constexpr uint8_t kRightSkillAtUnit = 13;
 constexpr uint8_t kSelectSkill = 60;
-constexpr int32_t kHurl = 2;
 constexpr int32_t kSeed = 23;
 constexpr int32_t kFrames = 80;
 constexpr int32_t kRetry = 10;
@@ -53,7 +51,7 @@ struct SSTRIKECASE
 
 const SSTRIKECASE sgcStrikes[] = {
     {"a blow", CHARCLASS_WARRIOR, -1, kLeftSkillAtUnit},
-    {"a hurled javelin", CHARCLASS_RANGER, kHurl, kRightSkillAtUnit},
+    {"a hurled javelin", CHARCLASS_RANGER, SKILL_HURL, kRightSkillAtUnit},
 };
 
 class MonsterRootedHostTest : public katest::QuestHostFixture
@@ -74,7 +72,7 @@ protected:
                     HUNIT hRootling =
                         SkillsIsLineClear(nX, nY, nX + nDX, nY + nDY, UnitGetRoom(hPlayer), kStopsMissiles)
                             ? QUESTSSpawnMonsterNear(ptGame, nX + nDX, nY + nDY, UnitGetRoom(hPlayer), 0,
-                                                     kRootling)
+                                                     MONSTER_ROOTLING)
                             : nullptr;
                     if (hRootling != nullptr && !SkillsIsLineClearToUnit(nX, nY, hRootling, kStopsMissiles))
                     {

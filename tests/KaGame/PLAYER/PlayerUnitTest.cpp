@@ -30,9 +30,6 @@ using katest::PlayerFixture;
 using katest::UnitEvent;
 
 constexpr int32_t kPoint = 256;
-constexpr int32_t kLifeRegen = 74;
-constexpr int32_t kManaRegen = 26;
-constexpr int32_t kStaminaRegenPercent = 28;
 
 class PlayerUnitTest : public PlayerFixture
 {
@@ -46,7 +43,7 @@ protected:
             StatsAllocList(m_ptGame->hMemPool, 2, static_cast<int32_t>(m_ptGame->dwFrame) + 100, UNIT_PLAYER,
                            UnitGetId(hPlayer));
         StatsSetListState(ptList, nState);
-        StatsSetListStat(ptList, kLifeRegen, nLifeRegen, 0);
+        StatsSetListStat(ptList, STAT_LIFE_REGEN_PER_FRAME, nLifeRegen, 0);
         StatsAttachList(hPlayer, ptList, 1);
         StatsSetState(hPlayer, nState, 1);
         return ptList;
@@ -124,7 +121,7 @@ TEST_F(PlayerUnitTest, RegenerationTable)
         hPlayer->nMode = tCase.nMode;
         Set(hPlayer, STAT_MAX_STAMINA, kMaxStamina);
         Set(hPlayer, STAT_STAMINA, tCase.nStamina);
-        Set(hPlayer, kStaminaRegenPercent, tCase.nSurplus);
+        Set(hPlayer, STAT_STAMINA_REGEN_PERCENT, tCase.nSurplus);
         Tick(hPlayer);
         EXPECT_EQ(Stat(hPlayer, STAT_STAMINA), tCase.nStaminaAfter);
     }
@@ -135,7 +132,7 @@ TEST_F(PlayerUnitTest, NegativeLifeRegenerationStopsAtOnePoint)
     HUNIT hPlayer = Player();
     Set(hPlayer, STAT_MAX_LIFE, 100 * kPoint);
     Set(hPlayer, STAT_LIFE, kPoint + 300);
-    Set(hPlayer, kLifeRegen, -200);
+    Set(hPlayer, STAT_LIFE_REGEN_PER_FRAME, -200);
     Tick(hPlayer);
     EXPECT_EQ(Stat(hPlayer, STAT_LIFE), kPoint + 100);
     for (int nTick = 0; nTick < 3; ++nTick)
@@ -151,18 +148,18 @@ TEST_F(PlayerUnitTest, FullLifeFreesTheHealingListAtTheNextTick)
     Set(hPlayer, STAT_MAX_LIFE, 100 * kPoint);
     Set(hPlayer, STAT_LIFE, 100 * kPoint - 10);
     AttachStateList(hPlayer, STATE_HEALING, 50);
-    ASSERT_EQ(Stat(hPlayer, kLifeRegen), 50);
+    ASSERT_EQ(Stat(hPlayer, STAT_LIFE_REGEN_PER_FRAME), 50);
     Tick(hPlayer);
     EXPECT_EQ(Stat(hPlayer, STAT_LIFE), 100 * kPoint);
     EXPECT_EQ(StatsGetListByState(hPlayer, STATE_HEALING), nullptr);
-    EXPECT_EQ(Stat(hPlayer, kLifeRegen), 0);
+    EXPECT_EQ(Stat(hPlayer, STAT_LIFE_REGEN_PER_FRAME), 0);
 }
 
 TEST_F(PlayerUnitTest, LifePercentGoesToClientsOnlyPastFourPoints)
 {
     HUNIT hPlayer = Player();
     Set(hPlayer, STAT_MAX_LIFE, 128 * kPoint);
-    Set(hPlayer, kLifeRegen, 1);
+    Set(hPlayer, STAT_LIFE_REGEN_PER_FRAME, 1);
     Set(hPlayer, 352, 128);
     Set(hPlayer, STAT_LIFE, 124 * kPoint);
     Tick(hPlayer);
@@ -187,10 +184,10 @@ TEST_F(PlayerUnitTest, PositiveMaximumManaGainsAtLeastOneStepPerFrameUnlessState
     const int32_t nMana = Stat(hPlayer, STAT_MANA);
     Tick(hPlayer);
     EXPECT_EQ(Stat(hPlayer, STAT_MANA), nMana);
-    Set(hPlayer, kManaRegen, 7);
+    Set(hPlayer, STAT_MANA_REGEN_PER_FRAME, 7);
     Tick(hPlayer);
     EXPECT_EQ(Stat(hPlayer, STAT_MANA), nMana + 7);
-    Set(hPlayer, kManaRegen, -2 * nMana);
+    Set(hPlayer, STAT_MANA_REGEN_PER_FRAME, -2 * nMana);
     Tick(hPlayer);
     EXPECT_EQ(Stat(hPlayer, STAT_MANA), 0);
 }
@@ -200,7 +197,7 @@ TEST_F(PlayerUnitTest, DeadPlayersDoNotRegenerate)
     HUNIT hPlayer = Player();
     Set(hPlayer, STAT_MAX_LIFE, 100 * kPoint);
     Set(hPlayer, STAT_LIFE, 0);
-    Set(hPlayer, kLifeRegen, 100);
+    Set(hPlayer, STAT_LIFE_REGEN_PER_FRAME, 100);
     hPlayer->nMode = PMODE_DEAD;
     Tick(hPlayer);
     EXPECT_EQ(Stat(hPlayer, STAT_LIFE), 0);

@@ -20,9 +20,6 @@
 namespace
 {
 
-constexpr int32_t kStash = 15;
-constexpr int32_t kGoldLost = 175;
-
 enum class Killer
 {
     None,
@@ -46,7 +43,7 @@ protected:
         HUNIT hPlayer = PlayerWithClient(&m_ptClient);
         StatsSetUnitStat(hPlayer, STAT_LEVEL, nLevel, 0);
         StatsSetUnitStat(hPlayer, STAT_GOLD, nCarried, 0);
-        StatsSetUnitStat(hPlayer, kStash, nStash, 0);
+        StatsSetUnitStat(hPlayer, STAT_STASH_GOLD, nStash, 0);
         return hPlayer;
     }
 
@@ -134,9 +131,9 @@ TEST_F(PlrDeathPenaltyTest, GoldLossByKillerAndGameType)
         const Piles tBefore = GoldPiles(hVictim);
         PlayerDeathGoldLoss(m_ptGame, hVictim, MakeKiller(c.eKiller));
         const Piles tAfter = GoldPiles(hVictim);
-        EXPECT_EQ(StatsGetUnitStat(hVictim, kGoldLost, 0), c.nLoss);
+        EXPECT_EQ(StatsGetUnitStat(hVictim, STAT_LAST_DEATH_GOLD_LOSS, 0), c.nLoss);
         EXPECT_EQ(StatsGetUnitStat(hVictim, STAT_GOLD, 0), c.nCarriedAfter);
-        EXPECT_EQ(StatsGetUnitStat(hVictim, kStash, 0), c.nStashAfter);
+        EXPECT_EQ(StatsGetUnitStat(hVictim, STAT_STASH_GOLD, 0), c.nStashAfter);
         EXPECT_EQ(tAfter.nGold - tBefore.nGold, c.nPile);
         EXPECT_EQ(tAfter.nCount - tBefore.nCount, c.nPile > 0 ? 1 : 0);
         if (c.nPile > 0)
@@ -154,7 +151,7 @@ TEST_F(PlrDeathPenaltyTest, APileThatCannotBePlacedStaysWithThePlayer)
     PlayerDeathGoldLoss(m_ptGame, hVictim, MakeKiller(Killer::Monster));
     EXPECT_EQ(GoldPiles(hVictim).nCount, 0);
     EXPECT_EQ(StatsGetUnitStat(hVictim, STAT_GOLD, 0), 4500);
-    EXPECT_EQ(StatsGetUnitStat(hVictim, kGoldLost, 0), 500);
+    EXPECT_EQ(StatsGetUnitStat(hVictim, STAT_LAST_DEATH_GOLD_LOSS, 0), 500);
 
     HUNIT hOther = Victim(10, 5000, 0);
     Strand(hOther);
@@ -234,7 +231,7 @@ TEST_F(PlrDeathPenaltyTest, GuardedSetterAndDroppingGold)
     };
     for (const Case& c :
          {Case{STAT_GOLD, nLimit, nLimit}, Case{STAT_GOLD, nLimit + 1, 0}, Case{STAT_GOLD, -5, 0},
-          Case{kStash, nStashLimit, nStashLimit}, Case{kStash, nStashLimit + 1, 0}})
+          Case{STAT_STASH_GOLD, nStashLimit, nStashLimit}, Case{STAT_STASH_GOLD, nStashLimit + 1, 0}})
     {
         PlayerSetGoldStat(hPlayer, c.nStat, c.nValue);
         EXPECT_EQ(StatsGetUnitStat(hPlayer, c.nStat, 0), c.nStored) << c.nStat << " " << c.nValue;
@@ -279,9 +276,9 @@ TEST_F(PlrDeathPenaltyTest, NoGoldAppearsOrVanishesBeyondTheLoss)
         const int64_t nPilesBefore = GoldPiles(hVictim).nGold;
         PlayerDeathGoldLoss(m_ptGame, hVictim, MakeKiller(eKiller));
         const bool bPlayerKill = eKiller == Killer::Player || eKiller == Killer::PlayerPet;
-        const int64_t nLost = bPlayerKill ? 0 : StatsGetUnitStat(hVictim, kGoldLost, 0);
+        const int64_t nLost = bPlayerKill ? 0 : StatsGetUnitStat(hVictim, STAT_LAST_DEATH_GOLD_LOSS, 0);
         const int64_t nAfter = int64_t{StatsGetUnitStat(hVictim, STAT_GOLD, 0)} +
-                               StatsGetUnitStat(hVictim, kStash, 0) + GoldPiles(hVictim).nGold -
+                               StatsGetUnitStat(hVictim, STAT_STASH_GOLD, 0) + GoldPiles(hVictim).nGold -
                                nPilesBefore + nLost;
         ASSERT_EQ(nAfter, int64_t{nCarried} + nStash);
         ASSERT_LE(StatsGetUnitStat(hVictim, STAT_GOLD, 0), nLimit);

@@ -104,7 +104,7 @@ TEST_F(PlrLoadHirelingTest, ALiveOrDeadHirelingAndItsItemsRoundTrip)
         ASSERT_EQ(Read(vFirst, &hLoaded), 0);
         HUNIT hLoadedMerc = Hireling(hLoaded);
         ASSERT_NE(hLoadedMerc, nullptr);
-        EXPECT_EQ(UnitGetMode(hLoadedMerc) == SAVE_HIRELING_DEAD_MODE, tCase.bDead);
+        EXPECT_EQ(UnitGetMode(hLoadedMerc) == MONMODE_DEAD, tCase.bDead);
         EXPECT_EQ(StatsGetUnitStat(hLoadedMerc, STAT_LEVEL, 0), tCase.nLevel);
         EXPECT_EQ(INVENTORYGetItemCount(hLoadedMerc->ptInventory), 1);
         if (!tCase.bDead)
@@ -191,7 +191,7 @@ TEST_F(PlrLoadHirelingTest, OlderSavesMakeTheirHireling)
     ASSERT_EQ(ReadOld(fnBlock(kId, SAVE_MERC_DEAD), &hPlayer), 0);
     hMerc = Hireling(hPlayer);
     ASSERT_NE(hMerc, nullptr);
-    EXPECT_EQ(UnitGetMode(hMerc), SAVE_HIRELING_DEAD_MODE);
+    EXPECT_EQ(UnitGetMode(hMerc), MONMODE_DEAD);
     EXPECT_GE(static_cast<uint32_t>(StatsGetUnitStat(hMerc, STAT_EXPERIENCE, 0)), 72600u);
     EXPECT_GT(StatsGetUnitStat(hMerc, STAT_LEVEL, 0), 1);
 }

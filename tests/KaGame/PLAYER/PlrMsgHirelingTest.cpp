@@ -268,8 +268,6 @@ TEST_F(PlrMsgHirelingTest, APotionTheHirelingDoesNotUseStaysOnTheCursor)
 {
     // A healing potion is drunk (its timed healing on the hireling) and used
     // up; one that gives nothing (no gain in its row) stays in hand.
-    constexpr int32_t kHealing = 100;
-    constexpr int32_t kLifeRegen = 74;
     for (const bool bGain : {true, false})
     {
         katest::ScopedRow<SITEMSTATS> tRow(katest::ItemRow("hp1"));
@@ -284,9 +282,9 @@ TEST_F(PlrMsgHirelingTest, APotionTheHirelingDoesNotUseStaysOnTheCursor)
         EXPECT_EQ(Send(hPlayer), 0);
         EXPECT_EQ(Cursor(hPlayer), bGain ? nullptr : hPotion) << bGain;
         EXPECT_EQ(Exists(dwPotionId), !bGain);
-        EXPECT_EQ(StatsGetState(hHireling, kHealing) != 0, bGain);
+        EXPECT_EQ(StatsGetState(hHireling, STATE_HEALING) != 0, bGain);
         // A monster's life gain is doubled: 45 points x 2 over 175 frames.
-        EXPECT_EQ(StatsGetUnitStat(hHireling, kLifeRegen, 0), bGain ? 45 * 256 * 2 / 175 : 0);
+        EXPECT_EQ(StatsGetUnitStat(hHireling, STAT_LIFE_REGEN_PER_FRAME, 0), bGain ? 45 * 256 * 2 / 175 : 0);
     }
 }
 

@@ -289,7 +289,6 @@ TEST_F(PlrMsgItemsTest, APotionMovesFromTheGridToTheBelt)
 // command bytes: use in the grid (32), then use on an item (39).
 TEST_F(PlrMsgItemsTest, AClientDrinksAPotionAndReadsAScroll)
 {
-    constexpr int32_t kHealing = 100;
     HUNIT hPlayer = Hero();
     HUNIT hPotion = Stored(hPlayer, "hp2");
     const uint32_t dwPotion = UnitGetId(hPotion);
@@ -302,7 +301,7 @@ TEST_F(PlrMsgItemsTest, AClientDrinksAPotionAndReadsAScroll)
     };
     EXPECT_EQ(fnUse(dwPotion), 0);
     EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, dwPotion), nullptr);
-    EXPECT_NE(StatsGetState(hPlayer, kHealing), 0);
+    EXPECT_NE(StatsGetState(hPlayer, STATE_HEALING), 0);
     EXPECT_GT(StatsGetUnitStat(hPlayer, STAT_LIFE_REGEN_PER_FRAME, 0), 0);
 
     HUNIT hScroll = Stored(hPlayer, "isc");

@@ -28,7 +28,6 @@ namespace PlrMsgStateTestLocal
 namespace
 {
 
-constexpr int32_t kSkillPoints = 5;
 // SKILL_NEEDLE_DRAW: a skill of class 0 without a prerequisite
 
 std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> tBytes)
@@ -100,7 +99,7 @@ TEST_F(PlrMsgStateTest, SkillPointsOutsideTheTableOrTheClassAreRefused)
     EXPECT_EQ(Send(Bytes({59, 0xFF, 0xFF})), 2);
     EXPECT_EQ(SentIds(m_ptClient), std::vector<uint8_t>{0x21});
     StatsSetUnitStat(m_hPlayer, STAT_LEVEL, 50, 0);
-    StatsSetUnitStat(m_hPlayer, kSkillPoints, 3, 0);
+    StatsSetUnitStat(m_hPlayer, STAT_UNSPENT_SKILL_POINTS, 3, 0);
     // A skill of no class, one of another class (97 belongs to class 3) and
     // one whose prerequisite (6) the player lacks are malformed; at `maxlvl`
     // the client hears the refusal. No point is taken.
@@ -117,7 +116,7 @@ TEST_F(PlrMsgStateTest, SkillPointsOutsideTheTableOrTheClassAreRefused)
                        __FILE__, __LINE__);
         EXPECT_EQ(Send(Bytes({59, static_cast<uint8_t>(tCase.nSkill), 0})), tCase.nAnswer) << tCase.nSkill;
         EXPECT_EQ(SentIds(m_ptClient), tCase.vSent) << tCase.nSkill;
-        EXPECT_EQ(StatsGetUnitBaseStat(m_hPlayer, kSkillPoints, 0), 3) << tCase.nSkill;
+        EXPECT_EQ(StatsGetUnitBaseStat(m_hPlayer, STAT_UNSPENT_SKILL_POINTS, 0), 3) << tCase.nSkill;
     }
     // A skill of another class that an item grants is created all the same.
     SkillsGiveSkill(m_hPlayer, 97, 2, 0);
@@ -129,13 +128,13 @@ TEST_F(PlrMsgStateTest, SkillPointsOutsideTheTableOrTheClassAreRefused)
 TEST_F(PlrMsgStateTest, ASkillPointRaisesAClassSkillAndTellsTheClient)
 {
     StatsSetUnitStat(m_hPlayer, STAT_LEVEL, 50, 0);
-    StatsSetUnitStat(m_hPlayer, kSkillPoints, 1, 0);
+    StatsSetUnitStat(m_hPlayer, STAT_UNSPENT_SKILL_POINTS, 1, 0);
     SentIds(m_ptClient);
     EXPECT_EQ(Send(Bytes({59, SKILL_NEEDLE_DRAW, 0})), 0);
     HSKILL hSkill = SkillsGetSkillById(m_hPlayer, SKILL_NEEDLE_DRAW);
     ASSERT_NE(hSkill, nullptr);
     EXPECT_EQ(SkillsGetLevel(m_hPlayer, hSkill, 0), 1);
-    EXPECT_EQ(StatsGetUnitBaseStat(m_hPlayer, kSkillPoints, 0), 0);
+    EXPECT_EQ(StatsGetUnitBaseStat(m_hPlayer, STAT_UNSPENT_SKILL_POINTS, 0), 0);
     EXPECT_EQ(SentIds(m_ptClient), std::vector<uint8_t>{0x21});
     // No point left: refused, the level kept.
     EXPECT_EQ(Send(Bytes({59, SKILL_NEEDLE_DRAW, 0})), 2);

@@ -37,8 +37,6 @@ namespace PlrStartTestLocal
 namespace
 {
 
-constexpr int32_t kSkillPoints = 5;
-constexpr int32_t kLevelExperience = 30;
 constexpr uint8_t kPartyMemberInfo = 0x75;
 
 uint32_t Code(const char* szCode)
@@ -146,13 +144,13 @@ TEST_F(PlrStartTest, StartStatsByStartLevelIndex)
         ASSERT_EQ(DataTablesGetLevelFromExperience(0, dwExperience), nLevel);
         EXPECT_EQ(static_cast<uint32_t>(Stat(hPlayer, STAT_EXPERIENCE)), dwExperience);
         EXPECT_EQ(Stat(hPlayer, STAT_LEVEL), nLevel);
-        EXPECT_EQ(static_cast<uint32_t>(Stat(hPlayer, kLevelExperience)),
+        EXPECT_EQ(static_cast<uint32_t>(Stat(hPlayer, STAT_LEVEL_EXPERIENCE)),
                   DataTablesGetExperienceForLevel(0, nLevel));
         EXPECT_EQ(Stat(hPlayer, STAT_STRENGTH), tRow.nStr);
         EXPECT_EQ(Stat(hPlayer, STAT_ENERGY), tRow.nInt);
         EXPECT_EQ(Stat(hPlayer, STAT_UNSPENT_STAT_POINTS),
                   static_cast<int8_t>(tRow.nStatPerLevel) * (nLevel - 1));
-        EXPECT_EQ(Stat(hPlayer, kSkillPoints), nLevel - 1);
+        EXPECT_EQ(Stat(hPlayer, STAT_UNSPENT_SKILL_POINTS), nLevel - 1);
         const int32_t nLife = (tRow.nHpAdd + tRow.nVit) * 256 + tRow.nLifePerLevel * (nLevel - 1) * 64;
         EXPECT_EQ(Stat(hPlayer, STAT_MAX_LIFE), nLife);
         EXPECT_EQ(Stat(hPlayer, STAT_LIFE), nLife);
@@ -204,10 +202,10 @@ TEST_F(PlrStartTest, LevelUpHandsOutPointsPoolsAndTellsEveryone)
         const int32_t nMaxStamina = Stat(hPlayer, STAT_MAX_STAMINA);
         GainLevels(m_ptGame, hPlayer, 4);
         EXPECT_EQ(Stat(hPlayer, STAT_LEVEL), 4);
-        EXPECT_EQ(static_cast<uint32_t>(Stat(hPlayer, kLevelExperience)),
+        EXPECT_EQ(static_cast<uint32_t>(Stat(hPlayer, STAT_LEVEL_EXPERIENCE)),
                   DataTablesGetExperienceForLevel(0, 4));
         EXPECT_EQ(Stat(hPlayer, STAT_UNSPENT_STAT_POINTS), 15);
-        EXPECT_EQ(Stat(hPlayer, kSkillPoints), 3);
+        EXPECT_EQ(Stat(hPlayer, STAT_UNSPENT_SKILL_POINTS), 3);
         EXPECT_EQ(Stat(hPlayer, STAT_MAX_LIFE), nMaxLife + 8 * 3 * 64);
         EXPECT_EQ(Stat(hPlayer, STAT_LIFE), bDead ? 0 : nMaxLife + 8 * 3 * 64);
         EXPECT_EQ(Stat(hPlayer, STAT_MAX_MANA), nMaxMana + 6 * 3 * 64);
@@ -236,7 +234,7 @@ TEST_F(PlrStartTest, LevelUpWithoutClassRowKeepsOnlyTheLevel)
     GainLevels(m_ptGame, hPlayer, 3);
     EXPECT_EQ(Stat(hPlayer, STAT_LEVEL), 3);
     EXPECT_EQ(Stat(hPlayer, STAT_UNSPENT_STAT_POINTS), 0);
-    EXPECT_EQ(Stat(hPlayer, kSkillPoints), 0);
+    EXPECT_EQ(Stat(hPlayer, STAT_UNSPENT_SKILL_POINTS), 0);
     EXPECT_EQ(Stat(hPlayer, STAT_MAX_LIFE), nMaxLife);
 }
 

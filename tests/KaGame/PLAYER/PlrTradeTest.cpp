@@ -39,7 +39,6 @@ namespace
 
 constexpr uint8_t kTradeAction = 0x77;
 constexpr uint8_t kNotice = 0x5A;
-constexpr int32_t kStashGold = 15;
 constexpr uint8_t kMainPage = 0;
 constexpr uint8_t kMirrorPage = 1;
 constexpr uint8_t kTradePage = 2;
@@ -667,10 +666,10 @@ TEST_F(PlrStashTest, DepositsAndWithdrawalsKeepToBothLimits)
     for (const Case& tCase : tCases)
     {
         StatsSetUnitStat(m_hA, STAT_GOLD, tCase.nCarried, 0);
-        StatsSetUnitStat(m_hA, kStashGold, tCase.nStash, 0);
+        StatsSetUnitStat(m_hA, STAT_STASH_GOLD, tCase.nStash, 0);
         EXPECT_EQ(PlayerTradeCommand(m_ptGame, m_hA, tCase.nCommand, tCase.dwValue), 0) << tCase.szCase;
         EXPECT_EQ(Gold(m_hA), tCase.nCarriedAfter) << tCase.szCase;
-        EXPECT_EQ(StatsGetUnitStat(m_hA, kStashGold, 0), tCase.nStashAfter) << tCase.szCase;
+        EXPECT_EQ(StatsGetUnitStat(m_hA, STAT_STASH_GOLD, 0), tCase.nStashAfter) << tCase.szCase;
     }
     EXPECT_EQ(PlayerTradeCommand(m_ptGame, m_hA, TRADECMD_STASH_CLOSE, 0), 0);
     EXPECT_FALSE(PlayerIsBusy(m_hA));

@@ -36,7 +36,6 @@ namespace
 {
 
 constexpr int32_t kRanger = 0;
-constexpr int32_t kArrow = 0;
 constexpr uint8_t kRightSkillOnUnit = 13;
 
 class PlrVolleyTest : public katest::ServerUnitFixture
@@ -145,7 +144,7 @@ protected:
         {
             for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
             {
-                if (UnitGetClass(ptUnit) == kArrow)
+                if (UnitGetClass(ptUnit) == MISSILE_ARROW)
                 {
                     tIds.insert(UnitGetId(ptUnit));
                 }

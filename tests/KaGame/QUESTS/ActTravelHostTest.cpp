@@ -21,7 +21,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 23;
-constexpr int32_t kWaypointClass = 400;
 
 class ActTravelHostTest : public katest::QuestHostFixture
 {
@@ -89,7 +88,7 @@ TEST_F(ActTravelHostTest, AClientTravelsFromTheFirstActToTheFifth)
             ASSERT_TRUE(WaypointGetFromLevel(103, &wWaypoint));
             WaypointSet(UnitGetPlayerInfo(hPlayer)->ptWaypointHistory[ptGame->bDifficulty], wWaypoint);
         });
-    const uint32_t dwWaypoint = FindUnit(UNIT_OBJECT, kWaypointClass, LEVEL_MOSSPORT);
+    const uint32_t dwWaypoint = FindUnit(UNIT_OBJECT, OBJECT_WAYPOINT, LEVEL_MOSSPORT);
     ASSERT_NE(dwWaypoint, 0u) << "the act-3 town places its waypoint";
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwWaypoint));
     SendUnitCommand(19, UNIT_OBJECT, dwWaypoint);

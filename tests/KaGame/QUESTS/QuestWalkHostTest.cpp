@@ -74,14 +74,13 @@ protected:
 TEST_F(QuestWalkHostTest, QuestEightFromThePhysicianToTheLinkedMonsterAndBack)
 {
     constexpr int32_t kIndex = 9;
-    constexpr int32_t kPhysician = 176;
     EnterNew("Walk two", 4242);
     uint32_t dwNpc = 0;
     ASSERT_TRUE(TalkTo(MONSTER_VILLAGE_ELDER, LEVEL_HEARTHOLD, &dwNpc));
     SetFlag(6, 0); // the first act is behind him
     ASSERT_TRUE(TravelWith(dwNpc, LEVEL_SANDREACH));
 
-    ASSERT_TRUE(TalkTo(kPhysician, LEVEL_SANDREACH, &dwNpc));
+    ASSERT_TRUE(TalkTo(MONSTER_FIELD_PHYSICIAN, LEVEL_SANDREACH, &dwNpc));
     Say(dwNpc, 304);
     EXPECT_EQ(QuestState(8), 2);
     EXPECT_TRUE(Flag(kIndex, 2));
@@ -106,7 +105,7 @@ TEST_F(QuestWalkHostTest, QuestEightFromThePhysicianToTheLinkedMonsterAndBack)
         { EXPECT_NE(ITEMSFindPlayerItemByCode(ptGame, hPlayer, KaCode("ass ")), nullptr) << "picked up"; });
 
     ASSERT_TRUE(WarpTo(LEVEL_SANDREACH));
-    ASSERT_TRUE(TalkTo(kPhysician, LEVEL_SANDREACH, &dwNpc));
+    ASSERT_TRUE(TalkTo(MONSTER_FIELD_PHYSICIAN, LEVEL_SANDREACH, &dwNpc));
     Say(dwNpc, 334);
     EXPECT_TRUE(Flag(kIndex, 0));
     EXPECT_FALSE(Flag(kIndex, 1));
@@ -121,7 +120,6 @@ TEST_F(QuestWalkHostTest, QuestEightFromThePhysicianToTheLinkedMonsterAndBack)
 TEST_F(QuestWalkHostTest, QuestTwentyTwoFromTheGateKeeperToTheSkillPoints)
 {
     constexpr int32_t kIndex = 25;
-    constexpr int32_t kKeeper = 367;
     constexpr int32_t kLinkedClass = 256;
     EnterNew("Walk four", 4401);
     ASSERT_TRUE(WarpTo(LEVEL_ASHEN_GATE));
@@ -134,7 +132,7 @@ TEST_F(QuestWalkHostTest, QuestTwentyTwoFromTheGateKeeperToTheSkillPoints)
     };
     const int32_t nPoints = fnPoints();
     uint32_t dwNpc = 0;
-    ASSERT_TRUE(TalkTo(kKeeper, LEVEL_ASHEN_GATE, &dwNpc));
+    ASSERT_TRUE(TalkTo(MONSTER_GATE_KEEPER, LEVEL_ASHEN_GATE, &dwNpc));
     Say(dwNpc, 670);
     EXPECT_EQ(QuestState(22), 2);
 
@@ -154,7 +152,7 @@ TEST_F(QuestWalkHostTest, QuestTwentyTwoFromTheGateKeeperToTheSkillPoints)
     EXPECT_TRUE(Flag(kIndex, 5));
 
     ASSERT_TRUE(WarpTo(LEVEL_ASHEN_GATE));
-    ASSERT_TRUE(TalkTo(kKeeper, LEVEL_ASHEN_GATE, &dwNpc));
+    ASSERT_TRUE(TalkTo(MONSTER_GATE_KEEPER, LEVEL_ASHEN_GATE, &dwNpc));
     Say(dwNpc, 676);
     EXPECT_TRUE(Flag(kIndex, 0));
     EXPECT_EQ(fnPoints(), nPoints + 2);

@@ -32,7 +32,6 @@ protected:
 
     static constexpr int32_t kDeathEvent = 7;
     static constexpr int32_t kObjectEndOperate = 1;
-    static constexpr int32_t kStairsClass = 386;
 
     // A monster that unit finds accept, as placed monsters are.
     HUNIT Hostile(size_t nRoom = 0, int32_t nClass = MONSTER_THRALL)
@@ -152,7 +151,7 @@ TEST_F(QuestsFXTest, TheStairsMissileAimsAtTheStairsNearTheGate)
     QuestsFXStairsMissile(m_ptGame, hGate);
     EXPECT_TRUE(Missiles().empty()) << "no stairs near the gate";
 
-    const HUNIT hStairs = Place(UNIT_OBJECT, kStairsClass, 1, 0);
+    const HUNIT hStairs = Place(UNIT_OBJECT, OBJECT_HIDDEN_STAIRS, 1, 0);
     ASSERT_NE(hStairs, nullptr);
     QuestsFXStairsMissile(m_ptGame, hGate);
     const std::vector<HUNIT> vMissiles = Missiles();
@@ -171,7 +170,7 @@ TEST_F(QuestsFXTest, TheStairsMissileAimsAtTheStairsNearTheGate)
 TEST_F(QuestsFXTest, TheStairsMissileOpensTheStairsWhereItEnds)
 {
     const HUNIT hGate = Monster();
-    const HUNIT hStairs = Place(UNIT_OBJECT, kStairsClass, 1, 0);
+    const HUNIT hStairs = Place(UNIT_OBJECT, OBJECT_HIDDEN_STAIRS, 1, 0);
     ASSERT_NE(hStairs, nullptr);
     QuestsFXStairsMissile(m_ptGame, hGate);
     ASSERT_EQ(Missiles().size(), 1u);
@@ -191,11 +190,11 @@ TEST_F(QuestsFXTest, TheStairsMissileOpensTheStairsWhereItEnds)
 TEST_F(QuestsFXTest, StairsThatGetNoMissileOpenByThemselves)
 {
     constexpr int32_t kOtherObject = 1;
-    const HUNIT hStairs = Place(UNIT_OBJECT, kStairsClass, 1, 0);
+    const HUNIT hStairs = Place(UNIT_OBJECT, OBJECT_HIDDEN_STAIRS, 1, 0);
     const HUNIT hSource = Place(UNIT_OBJECT, kOtherObject, 0, 0);
     ASSERT_NE(hStairs, nullptr);
     ASSERT_NE(hSource, nullptr);
-    const SOBJECTDATA* ptRow = DataTablesGetObjectData(kStairsClass);
+    const SOBJECTDATA* ptRow = DataTablesGetObjectData(OBJECT_HIDDEN_STAIRS);
     ASSERT_NE(ptRow, nullptr);
     QuestsFXStairsMissile(m_ptGame, hSource);
     EXPECT_TRUE(Missiles().empty());

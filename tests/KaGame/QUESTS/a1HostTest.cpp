@@ -21,7 +21,6 @@ namespace A1HostTestLocal
 namespace
 {
 
-constexpr int32_t kAnvilClass = 22;
 // Level 38's quest room (lvlprest 1099 to 1102) and the cage's spot in its map.
 constexpr int32_t kCageRoomFirst = 1099;
 constexpr int32_t kCageRoomLast = 1102;
@@ -53,7 +52,7 @@ TEST_F(A1HostTest, AClientTakesQuestOneAndBringsTheHammerBack)
     // Quest 3: the town's anvil, as the town map places it, opened by a
     // player of character level 8.
     WithGame([&](SGAMEDATA*, HUNIT hPlayer) { StatsSetUnitStat(hPlayer, STAT_LEVEL, 8, 0); });
-    const uint32_t dwAnvil = FindUnit(UNIT_OBJECT, kAnvilClass);
+    const uint32_t dwAnvil = FindUnit(UNIT_OBJECT, OBJECT_HAMMER_ANVIL);
     ASSERT_NE(dwAnvil, 0u) << "the town places the anvil";
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwAnvil));
     SendUnitCommand(19, UNIT_OBJECT, dwAnvil);

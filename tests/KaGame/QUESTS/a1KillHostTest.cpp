@@ -29,7 +29,6 @@ namespace
 constexpr uint8_t kLeftSkillOnUnit = 6;
 constexpr uint16_t kQuest1Offer = 64;
 constexpr uint16_t kQuest1Reward = 76;
-constexpr int32_t kSkillPoints = 5;
 constexpr int32_t kTracker = 150;
 constexpr uint16_t kQuest2Offer = 81;
 constexpr uint16_t kQuest2Reward = 92;
@@ -411,7 +410,8 @@ TEST_F(A1KillHostTest, ANewCharacterClearsLevel8AndTakesTheReward)
     JoinGame("Clearing", "Clearer", &pClient);
     Toughen();
     int32_t nPoints = 0;
-    WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nPoints = StatsGetUnitBaseStat(hPlayer, kSkillPoints, 0); });
+    WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+             { nPoints = StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0); });
 
     uint32_t dwHerbwife = 0;
     ASSERT_TRUE(TalkTo(MONSTER_HERBWIFE, LEVEL_HEARTHOLD, &dwHerbwife));
@@ -432,7 +432,7 @@ TEST_F(A1KillHostTest, ANewCharacterClearsLevel8AndTakesTheReward)
     EXPECT_FALSE(Flag(1, 1));
     EXPECT_EQ(QuestState(1), 5);
     WithGame([&](SGAMEDATA*, HUNIT hPlayer)
-             { EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, kSkillPoints, 0), nPoints + 1); });
+             { EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0), nPoints + 1); });
 
     pClient->Leave();
     SrvPumpNetwork();

@@ -21,8 +21,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 24;
-constexpr int32_t kPhysician = 176;
-constexpr int32_t kElder = 155;
 constexpr int kItemTable = 3; // the game's unit lists: items
 constexpr int32_t kSeed = 4242;
 
@@ -94,11 +92,12 @@ TEST_F(A2HostTest, AClientTakesQuestEightFromTheTalkToTheReward)
     Enter(wGameId, "Seeker");
     ASSERT_EQ(PlayerLevel(), 1);
     uint32_t dwNpc = 0;
-    ASSERT_TRUE(TalkTo(kElder, LEVEL_HEARTHOLD, &dwNpc));
+    ASSERT_TRUE(TalkTo(MONSTER_VILLAGE_ELDER, LEVEL_HEARTHOLD, &dwNpc));
     SetFlag(6, 0);
     ASSERT_TRUE(TravelWith(dwNpc, LEVEL_SANDREACH));
 
-    ASSERT_TRUE(TalkTo(kPhysician, LEVEL_SANDREACH, &dwNpc)) << "the act-2 town places the field physician";
+    ASSERT_TRUE(TalkTo(MONSTER_FIELD_PHYSICIAN, LEVEL_SANDREACH, &dwNpc))
+        << "the act-2 town places the field physician";
     SendWord(dwNpc, 304);
     EndTalk(dwNpc);
     EXPECT_EQ(QuestState(8), 2);
@@ -119,13 +118,13 @@ TEST_F(A2HostTest, AClientTakesQuestEightFromTheTalkToTheReward)
     EXPECT_TRUE(Flag(QUESTINDEX_A2_BOOK, 1));
     EXPECT_EQ(Books(), 1);
 
-    ASSERT_TRUE(TalkTo(kPhysician, LEVEL_SANDREACH, &dwNpc));
+    ASSERT_TRUE(TalkTo(MONSTER_FIELD_PHYSICIAN, LEVEL_SANDREACH, &dwNpc));
     SendWord(dwNpc, 334);
     EndTalk(dwNpc);
     EXPECT_TRUE(Flag(QUESTINDEX_A2_BOOK, 0));
     EXPECT_FALSE(Flag(QUESTINDEX_A2_BOOK, 1));
     EXPECT_EQ(QuestState(8), 5);
-    ASSERT_TRUE(TalkTo(kPhysician, LEVEL_SANDREACH, &dwNpc));
+    ASSERT_TRUE(TalkTo(MONSTER_FIELD_PHYSICIAN, LEVEL_SANDREACH, &dwNpc));
     SendWord(dwNpc, 334);
     EndTalk(dwNpc);
     EXPECT_EQ(Books(), 1) << "nothing more";
@@ -140,7 +139,7 @@ TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
     const uint16_t wGameId = m_tHost.CreateGame("Tombs");
     Enter(wGameId, "Seeker");
     uint32_t dwNpc = 0;
-    ASSERT_TRUE(TalkTo(kElder, LEVEL_HEARTHOLD, &dwNpc));
+    ASSERT_TRUE(TalkTo(MONSTER_VILLAGE_ELDER, LEVEL_HEARTHOLD, &dwNpc));
     SetFlag(6, 0);
     ASSERT_TRUE(TravelWith(dwNpc, LEVEL_SANDREACH));
 

@@ -18,9 +18,6 @@ namespace A2q0TestLocal
 namespace
 {
 
-constexpr int32_t kGuide = 201;
-constexpr int32_t kKeeper = 244;
-
 using A2Q0Test = katest::Act2Fixture;
 
 using Texts = std::vector<uint16_t>;
@@ -75,7 +72,7 @@ TEST_F(A2Q0Test, EachCharacterGreetsOnceWithItsFavouredClassVariant)
 
 TEST_F(A2Q0Test, TheGuideTalksAndMarksUntilHisWord)
 {
-    const HUNIT hGuide = Act2Npc(kGuide);
+    const HUNIT hGuide = Act2Npc(MONSTER_CARAVAN_GUIDE);
     const HUNIT hPlayer = Act2Player();
     EXPECT_TRUE(Marked(hPlayer, hGuide));
     EXPECT_EQ(Offered(hPlayer, hGuide), Texts{253});
@@ -107,7 +104,7 @@ TEST_F(A2Q0Test, AFirstPlayerWhoTalkedToTheGuideCountsForTheGame)
 
 TEST_F(A2Q0Test, TheKeeperSpeaksOncePerGameToRescueWitnesses)
 {
-    const HUNIT hKeeper = Act2Npc(kKeeper);
+    const HUNIT hKeeper = Act2Npc(MONSTER_OASIS_KEEPER);
     const HUNIT hWitness = Act2Player();
     const HUNIT hStranger = Act2Player();
     SetFlag(hWitness, 4, 14);
@@ -130,7 +127,7 @@ TEST_F(A2Q0Test, TheKeeperSpeaksOncePerGameToRescueWitnesses)
 
 TEST_F(A2Q0Test, TheKeeperSpeaksWithoutTheRescueQuestOrItsData)
 {
-    const HUNIT hKeeper = Act2Npc(kKeeper);
+    const HUNIT hKeeper = Act2Npc(MONSTER_OASIS_KEEPER);
     const HUNIT hWitness = Act2Player();
     SetFlag(hWitness, 4, 14);
     SQUESTINFO* pRescue = Quest(QUESTID_A1_STONES);

@@ -16,7 +16,6 @@ namespace A2q1TestLocal
 namespace
 {
 
-constexpr int32_t kPhysician = 176;
 constexpr uint32_t kBook = KaCode("ass ");
 
 class A2Q1Test : public katest::Act2Fixture
@@ -50,7 +49,7 @@ protected:
 TEST_F(A2Q1Test, FromTheTalkToTheRewardWithOneBookPerEarningPlayer)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A2_BOOK);
-    const HUNIT hNpc = Act2Npc(kPhysician);
+    const HUNIT hNpc = Act2Npc(MONSTER_FIELD_PHYSICIAN);
     // Three players stand where the monster will die (one of them already
     // holds a book), the fourth in town.
     const HUNIT hFirst = Act2Player(0, LEVEL_DRAINS_LEVEL_2);
@@ -111,7 +110,7 @@ TEST_F(A2Q1Test, FromTheTalkToTheRewardWithOneBookPerEarningPlayer)
 TEST_F(A2Q1Test, AKillOutsideTheSetAndARewardWordWithoutItsFlagChangeNothing)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A2_BOOK);
-    const HUNIT hNpc = Act2Npc(kPhysician);
+    const HUNIT hNpc = Act2Npc(MONSTER_FIELD_PHYSICIAN);
     const HUNIT hPlayer = Act2Player(0, LEVEL_DRAINS_LEVEL_2);
     pQuest->bInGame = 0;
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hPlayer);
@@ -197,7 +196,7 @@ TEST_F(A2Q1Test, TheFirstPlayersRecordSetsTheGame)
 
 TEST_F(A2Q1Test, AClosedQuestWithTheRewardDuePassesTheRewardOn)
 {
-    const HUNIT hNpc = Act2Npc(kPhysician);
+    const HUNIT hNpc = Act2Npc(MONSTER_FIELD_PHYSICIAN);
     const HUNIT hPlayer = FirstPlayer({1, 15});
     StartGame(hPlayer);
     const SQUESTINFO* pQuest = Quest(QUESTID_A2_BOOK);

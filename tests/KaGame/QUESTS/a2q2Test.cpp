@@ -20,8 +20,6 @@ namespace A2q2TestLocal
 namespace
 {
 
-constexpr int32_t kKeeper = 244;
-
 using Texts = std::vector<uint16_t>;
 
 // The item code of a three-letter name.
@@ -122,7 +120,7 @@ TEST_F(A2Q2Test, EachPlayersStatusFollowsHisItemsAndFlags)
 
 TEST_F(A2Q2Test, TheKeeperTalksOfEachItemOnceUntilItIsDropped)
 {
-    const HUNIT hNpc = Act2Npc(kKeeper);
+    const HUNIT hNpc = Act2Npc(MONSTER_OASIS_KEEPER);
     const HUNIT hPlayer = Act2Player();
     EXPECT_FALSE(Marked(hPlayer, hNpc));
     EXPECT_EQ(Offered(hPlayer, hNpc), Texts{}) << "nothing carried, nothing talked";

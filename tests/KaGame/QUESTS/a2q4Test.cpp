@@ -25,9 +25,7 @@ namespace
 {
 
 constexpr int32_t kMarkerClass = 8; // a row without collision
-constexpr int32_t kPassageClass = 318;
 constexpr int32_t kMage = 201;
-constexpr int32_t kGuide = 331;
 
 class A2Q4Test : public katest::Act2Fixture
 {
@@ -113,7 +111,7 @@ TEST_F(A2Q4Test, FromTheStaffToTheEndObjectAndItsPortal)
     }
     const HUNIT hPassageMarker = Object(OBJECT_PASSAGE_MARKER, LEVEL_GLASS_FLATS);
     QUESTSObjectHook(m_ptGame, hPassageMarker);
-    const std::vector<HUNIT> vPassages = Units(UNIT_OBJECT, kPassageClass);
+    const std::vector<HUNIT> vPassages = Units(UNIT_OBJECT, OBJECT_PASSAGE);
     ASSERT_EQ(vPassages.size(), 1u);
     EXPECT_EQ(UnitGetMode(vPassages[0]), OBJECTMODE_NEUTRAL);
 
@@ -197,7 +195,7 @@ TEST_F(A2Q4Test, ThePassageIsMadeOnceAndOneRowLowerWhenItsSpotFails)
     const HUNIT hMarker = Object(OBJECT_PASSAGE_MARKER, LEVEL_GLASS_FLATS, 20, 0);
     QUESTSObjectHook(m_ptGame, hMarker);
     QUESTSObjectHook(m_ptGame, hMarker);
-    const std::vector<HUNIT> vPassages = Units(UNIT_OBJECT, kPassageClass);
+    const std::vector<HUNIT> vPassages = Units(UNIT_OBJECT, OBJECT_PASSAGE);
     ASSERT_EQ(vPassages.size(), 1u) << "once per game";
     EXPECT_EQ(UnitGetPosX(vPassages[0]), UnitGetPosX(hMarker) - 2);
     EXPECT_EQ(UnitGetPosY(vPassages[0]), UnitGetPosY(hMarker));
@@ -241,8 +239,9 @@ TEST_F(A2Q4Test, TheLateMarkerBringsTheGuideAndTheMageOnce)
     Init(QUESTSObjInitFunc19, hMarker);
     Init(QUESTSObjInitFunc19, hMarker);
     EXPECT_EQ(Units(UNIT_MONSTER, kMage).size(), 1u) << "placed once";
-    ASSERT_EQ(Units(UNIT_MONSTER, kGuide).size(), 1u) << "the second set-up finds the post taken";
-    EXPECT_EQ(UnitGetPosX(Units(UNIT_MONSTER, kGuide)[0]), UnitGetPosX(hMarker) + 1);
+    ASSERT_EQ(Units(UNIT_MONSTER, MONSTER_PASSAGE_GUIDE).size(), 1u)
+        << "the second set-up finds the post taken";
+    EXPECT_EQ(UnitGetPosX(Units(UNIT_MONSTER, MONSTER_PASSAGE_GUIDE)[0]), UnitGetPosX(hMarker) + 1);
     SUNITPOINT tPoint{};
     EXPECT_FALSE(A2Q4GetNpcPoint(m_ptGame, &tPoint));
     EXPECT_FALSE(A2Q4NpcStayHome(m_ptGame)) << "the passage is closed";

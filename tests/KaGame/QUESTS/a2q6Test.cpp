@@ -27,7 +27,6 @@ namespace
 {
 
 constexpr int32_t kMarkerClass = 1;
-constexpr int32_t kWayClass = 100;
 constexpr uint8_t kNoticeCommand = 0x89;
 
 class A2Q6Test : public katest::Act2Fixture
@@ -153,13 +152,13 @@ TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
     EXPECT_TRUE(A2Q6IsWayMade(m_ptGame));
     EXPECT_FALSE(Blocked(hPlayer)) << "the entry is free for everyone";
     EXPECT_EQ(UnitGetMode(hChamber), OBJECTMODE_OPERATING) << "the chamber plays its opening";
-    const std::vector<HUNIT> vWays = Objects(kWayClass);
+    const std::vector<HUNIT> vWays = Objects(OBJECT_CHAMBER_WAY);
     ASSERT_EQ(vWays.size(), 1u);
     EXPECT_EQ(UnitGetMode(vWays[0]), OBJECTMODE_OPERATING);
     EXPECT_EQ(UnitGetPosX(vWays[0]), UnitGetPosX(hMarker) - 13);
     EXPECT_EQ(UnitGetPosY(vWays[0]), UnitGetPosY(hMarker) + 3);
     RunTimers(3);
-    EXPECT_EQ(Objects(kWayClass).size(), 1u) << "the timer ended with the way";
+    EXPECT_EQ(Objects(OBJECT_CHAMBER_WAY).size(), 1u) << "the timer ended with the way";
     EXPECT_EQ(Head()->pTimers, nullptr);
 }
 
@@ -325,7 +324,7 @@ TEST_F(A2Q6Test, AFirstPlayerWhoPlacedTheStaffFindsTheWayOpen)
     EXPECT_EQ(UnitGetMode(hMarker), OBJECTMODE_OPENED);
     RunTimers(2);
     EXPECT_TRUE(A2Q6IsWayMade(m_ptGame));
-    const std::vector<HUNIT> vWays = Objects(kWayClass);
+    const std::vector<HUNIT> vWays = Objects(OBJECT_CHAMBER_WAY);
     ASSERT_EQ(vWays.size(), 1u);
     EXPECT_EQ(UnitGetMode(vWays[0]), OBJECTMODE_OPENED) << "shown open at once";
     EXPECT_FALSE(Blocked(hPlayer));

@@ -20,7 +20,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 27;
-constexpr int32_t kTeller = 254;
 // Level 86's quest room (lvlprest 1131 to 1134) and the chest's spot in it.
 constexpr int32_t kRoomFirst = 1131;
 constexpr int32_t kRoomLast = 1134;
@@ -79,14 +78,15 @@ TEST_F(A3HostTest, AClientBringsTheBookFromItsChestToTheFortuneTeller)
     ASSERT_TRUE(WarpTo(LEVEL_MOSSPORT)) << "arrived in the act's town";
     const int32_t nBefore = RewardStat();
     uint32_t dwTeller = 0;
-    ASSERT_TRUE(TalkTo(kTeller, LEVEL_MOSSPORT, &dwTeller)) << "the act-3 town places the fortune teller";
+    ASSERT_TRUE(TalkTo(MONSTER_FORTUNE_TELLER, LEVEL_MOSSPORT, &dwTeller))
+        << "the act-3 town places the fortune teller";
     Say(dwTeller, 564);
     EXPECT_FALSE(CarriesBook()) << "handed in";
     EXPECT_TRUE(Flag(QUESTINDEX_A3_BOOK, 0));
     EXPECT_TRUE(Flag(QUESTINDEX_A3_BOOK, 13));
     EXPECT_EQ(QuestState(15), 5);
     EXPECT_EQ(RewardStat(), nBefore + 5);
-    ASSERT_TRUE(TalkTo(kTeller, LEVEL_MOSSPORT, &dwTeller));
+    ASSERT_TRUE(TalkTo(MONSTER_FORTUNE_TELLER, LEVEL_MOSSPORT, &dwTeller));
     Say(dwTeller, 564);
     EXPECT_EQ(RewardStat(), nBefore + 5) << "once";
     EXPECT_TRUE(NextGameCarries("Reader", QUESTINDEX_A3_BOOK, 0)) << "the save carries the quest done";

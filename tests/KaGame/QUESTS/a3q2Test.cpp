@@ -17,7 +17,6 @@ namespace A3q2TestLocal
 namespace
 {
 
-constexpr int32_t kCaptain = 245;
 constexpr uint32_t kEye = KaCode("qey ");
 constexpr uint32_t kHeart = KaCode("qhr ");
 constexpr uint32_t kBrain = KaCode("qbr ");
@@ -76,7 +75,7 @@ TEST_F(A3Q2Test, TheCarriedPartsGiveTheStatus)
 TEST_F(A3Q2Test, TheCaptainTalksAboutEachItemOnce)
 {
     SQUESTINFO* pQuest = Quest(QUESTID_A3_ITEMS);
-    const HUNIT hCaptain = Act3Npc(kCaptain);
+    const HUNIT hCaptain = Act3Npc(MONSTER_HARBOR_CAPTAIN);
     const HUNIT hPlayer = Act3Player(LEVEL_WEBBED_COPSE);
     Say(hPlayer, hCaptain, 458); // the act's greeting heard
     ChangeLevel(hPlayer, LEVEL_QUAY_ROAD, LEVEL_WEBBED_COPSE);

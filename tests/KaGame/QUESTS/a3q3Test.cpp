@@ -17,7 +17,6 @@ namespace A3q3TestLocal
 namespace
 {
 
-constexpr int32_t kBossPoint = 350;
 constexpr uint32_t kDagger = KaCode("g33 ");
 constexpr uint32_t kRing = KaCode("rin ");
 
@@ -29,7 +28,8 @@ protected:
     HUNIT BossPoint()
     {
         const size_t nRoom = RoomOf(LEVEL_SALLOW_FEN) + 1;
-        const HUNIT hPoint = PlaceAt(UNIT_OBJECT, kBossPoint, nRoom, CentreOf(nRoom).nX, CentreOf(nRoom).nY);
+        const HUNIT hPoint =
+            PlaceAt(UNIT_OBJECT, OBJECT_A3_BOSS_POINT, nRoom, CentreOf(nRoom).nX, CentreOf(nRoom).nY);
         InitObject(A3Q3ObjInitFunc25, hPoint);
         return hPoint;
     }

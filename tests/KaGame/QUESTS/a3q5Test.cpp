@@ -16,7 +16,6 @@ namespace
 {
 
 constexpr int32_t kGateSide = 101;
-constexpr int32_t kGuardian = 366;
 constexpr uint32_t kFlail = KaCode("qf1 ");
 constexpr uint32_t kRestored = KaCode("qf2 ");
 
@@ -90,11 +89,11 @@ TEST_F(A3Q5Test, TheGateOpensLevel100OnItsSecondUseWithTheRestoredFlail)
     const HUNIT hSpot =
         PlaceAt(UNIT_OBJECT, OBJECT_A3_GUARDIAN_SPOT, nRoom, CentreOf(nRoom).nX, CentreOf(nRoom).nY);
     InitObject(A3Q5ObjInitFunc60, hSpot);
-    ASSERT_EQ(Monsters(kGuardian).size(), 1u);
-    const HUNIT hGuardian = Monsters(kGuardian)[0];
+    ASSERT_EQ(Monsters(MONSTER_GATE_GUARDIAN).size(), 1u);
+    const HUNIT hGuardian = Monsters(MONSTER_GATE_GUARDIAN)[0];
     EXPECT_NE(hGuardian->dwFlags & UNIT_MASK_SPAWNNOITEM, 0u);
     InitObject(A3Q5ObjInitFunc60, hSpot);
-    EXPECT_EQ(Monsters(kGuardian).size(), 1u) << "one guardian per game";
+    EXPECT_EQ(Monsters(MONSTER_GATE_GUARDIAN).size(), 1u) << "one guardian per game";
 
     const HUNIT hGate = Act3Object(OBJECT_A3_GATE, LEVEL_SILKSPINNER_HOLLOW);
     Operate(A3Q5ObjOperateFunc53, hGate, hPlayer);

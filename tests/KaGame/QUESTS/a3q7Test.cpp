@@ -18,8 +18,6 @@ namespace A3q7TestLocal
 namespace
 {
 
-constexpr int32_t kWalker = 368;
-
 class A3Q7Test : public katest::Act3Fixture
 {
 protected:
@@ -32,7 +30,7 @@ protected:
         const SUNITPOINT tCentre = CentreOf(nRoom);
         const HUNIT hSpot = PlaceAt(UNIT_OBJECT, 373, nRoom, tCentre.nX - 4, tCentre.nY);
         InitObject(A3Q7ObjInitFunc43, hSpot);
-        const std::vector<HUNIT> vWalkers = Monsters(kWalker);
+        const std::vector<HUNIT> vWalkers = Monsters(MONSTER_HARBOR_WALKER);
         EXPECT_EQ(vWalkers.size(), 1u);
         return vWalkers.empty() ? nullptr : vWalkers[0];
     }
@@ -83,7 +81,12 @@ TEST_F(A3Q7Test, TheWalkerWalksInTwoStagesAndReportsHisArrivalOnce)
     ASSERT_TRUE(A3Q7GetNpcPoint(m_ptGame, hWalker, &tPoint));
     ASSERT_GT(AIGetDistanceToPoint(hWalker, tPoint.nX, tPoint.nY), 1);
     SAICONTROL* ptAi = SUnitGetAiControl(hWalker);
-    SAIPARMS tParms{ptAi, hPlayer, 25, 0, DataTablesGetMonStats(kWalker), MonsterGetStats2Row(kWalker)};
+    SAIPARMS tParms{ptAi,
+                    hPlayer,
+                    25,
+                    0,
+                    DataTablesGetMonStats(MONSTER_HARBOR_WALKER),
+                    MonsterGetStats2Row(MONSTER_HARBOR_WALKER)};
     AIQuestWalkerNpcThink(m_ptGame, hWalker, &tParms);
     EXPECT_NE(UnitGetMode(hWalker), MONMODE_WALK) << "the target is too far";
     EXPECT_EQ(EventGetUnitEventFrame(hWalker, UNIT_EVENT_AI), static_cast<int32_t>(m_ptGame->dwFrame) + 40);
@@ -109,7 +112,7 @@ TEST_F(A3Q7Test, TheRingHoldsEightMarkersOnAnEvenDrawAndSevenOnAnOddOne)
     for (const bool bOdd : {false, true})
     {
         RemakeQuests();
-        for (const HUNIT hOld : Monsters(kWalker))
+        for (const HUNIT hOld : Monsters(MONSTER_HARBOR_WALKER))
         {
             SUnitFreeUnit(m_ptGame, hOld);
         }
@@ -134,7 +137,7 @@ TEST_F(A3Q7Test, AFirstPlayerWhoHadTheArrivalKeepsTheWalkerAway)
     const size_t nRoom = RoomOf(LEVEL_SALLOW_FEN);
     const HUNIT hSpot = PlaceAt(UNIT_OBJECT, 373, nRoom, CentreOf(nRoom).nX - 4, CentreOf(nRoom).nY);
     InitObject(A3Q7ObjInitFunc43, hSpot);
-    EXPECT_TRUE(Monsters(kWalker).empty());
+    EXPECT_TRUE(Monsters(MONSTER_HARBOR_WALKER).empty());
 }
 
 } // namespace

@@ -20,8 +20,6 @@ namespace
 {
 
 constexpr uint32_t CLIENT = 26;
-constexpr int32_t kKeeper = 367;
-constexpr int32_t kSpirit = 406;
 constexpr int32_t kLinkedClass = 256;
 constexpr int32_t kSeed = 4401;
 
@@ -48,7 +46,8 @@ TEST_F(A4HostTest, AClientTakesQuestTwentyTwoFromTheTalkToTheSkillPoints)
     const int32_t nPointsBefore = SkillPoints();
 
     uint32_t dwNpc = 0;
-    ASSERT_TRUE(TalkTo(kKeeper, LEVEL_ASHEN_GATE, &dwNpc)) << "the act-4 town places the gate keeper";
+    ASSERT_TRUE(TalkTo(MONSTER_GATE_KEEPER, LEVEL_ASHEN_GATE, &dwNpc))
+        << "the act-4 town places the gate keeper";
     Say(dwNpc, 670);
     EXPECT_EQ(QuestState(22), 2);
     // The quests hear of a trip out of town (the player stays in town, where
@@ -70,15 +69,16 @@ TEST_F(A4HostTest, AClientTakesQuestTwentyTwoFromTheTalkToTheSkillPoints)
     EXPECT_EQ(QuestState(22), 4);
     EXPECT_TRUE(Flag(QUESTINDEX_A4_CAPTAIN, 1));
     Step(100);
-    ASSERT_TRUE(TalkTo(kSpirit, LEVEL_ASHEN_GATE, &dwNpc)) << "the spirit appeared where the monster died";
+    ASSERT_TRUE(TalkTo(MONSTER_FREED_SPIRIT, LEVEL_ASHEN_GATE, &dwNpc))
+        << "the spirit appeared where the monster died";
     Say(dwNpc, 675);
     EXPECT_TRUE(Flag(QUESTINDEX_A4_CAPTAIN, 5));
 
-    ASSERT_TRUE(TalkTo(kKeeper, LEVEL_ASHEN_GATE, &dwNpc));
+    ASSERT_TRUE(TalkTo(MONSTER_GATE_KEEPER, LEVEL_ASHEN_GATE, &dwNpc));
     Say(dwNpc, 676);
     EXPECT_TRUE(Flag(QUESTINDEX_A4_CAPTAIN, 0));
     EXPECT_EQ(SkillPoints(), nPointsBefore + 2);
-    ASSERT_TRUE(TalkTo(kKeeper, LEVEL_ASHEN_GATE, &dwNpc));
+    ASSERT_TRUE(TalkTo(MONSTER_GATE_KEEPER, LEVEL_ASHEN_GATE, &dwNpc));
     Say(dwNpc, 676);
     EXPECT_EQ(SkillPoints(), nPointsBefore + 2) << "once";
     Leave();

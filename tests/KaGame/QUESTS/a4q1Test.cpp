@@ -20,8 +20,6 @@ namespace
 {
 
 constexpr int32_t kCaptain = 367;
-constexpr int32_t kSpirit = 406;
-constexpr int32_t kSkillPoints = 5;
 
 bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
 {
@@ -74,14 +72,14 @@ TEST_F(A4Q1Test, FromTheTalkToTwoSkillPointsForEachPlayerWhoTookPart)
     EXPECT_TRUE(Flag(hAway, QUESTINDEX_A4_CAPTAIN, 14));
 
     RunTimers(3);
-    EXPECT_TRUE(Monsters(kSpirit).empty());
+    EXPECT_TRUE(Monsters(MONSTER_FREED_SPIRIT).empty());
     RunTimers(1);
-    ASSERT_EQ(Monsters(kSpirit).size(), 1u) << "the spirit comes at the timer's run";
-    const HUNIT hSpirit = Monsters(kSpirit).front();
+    ASSERT_EQ(Monsters(MONSTER_FREED_SPIRIT).size(), 1u) << "the spirit comes at the timer's run";
+    const HUNIT hSpirit = Monsters(MONSTER_FREED_SPIRIT).front();
     EXPECT_LE(std::abs(UnitGetPosX(hSpirit) - nDeathX) + std::abs(UnitGetPosY(hSpirit) - nDeathY), 10);
     EXPECT_EQ(pQuest->bStatus, 3);
     RunTimers(8);
-    EXPECT_EQ(Monsters(kSpirit).size(), 1u) << "the timer ran once";
+    EXPECT_EQ(Monsters(MONSTER_FREED_SPIRIT).size(), 1u) << "the timer ran once";
 
     EXPECT_TRUE(Marked(hFirst, hSpirit));
     EXPECT_TRUE(Has(Offered(hFirst, hSpirit), 675));
@@ -91,7 +89,7 @@ TEST_F(A4Q1Test, FromTheTalkToTwoSkillPointsForEachPlayerWhoTookPart)
 
     EXPECT_TRUE(Has(Offered(hFirst, hCaptain), 676));
     Say(hFirst, hCaptain, 676);
-    EXPECT_EQ(StatsGetUnitBaseStat(hFirst, kSkillPoints, 0), 2);
+    EXPECT_EQ(StatsGetUnitBaseStat(hFirst, STAT_UNSPENT_SKILL_POINTS, 0), 2);
     EXPECT_TRUE(Flag(hFirst, QUESTINDEX_A4_CAPTAIN, 0));
     EXPECT_FALSE(Flag(hFirst, QUESTINDEX_A4_CAPTAIN, 1));
     EXPECT_EQ(pQuest->bState, 5);
@@ -102,15 +100,15 @@ TEST_F(A4Q1Test, FromTheTalkToTwoSkillPointsForEachPlayerWhoTookPart)
     // The word again gives nothing; a second player later gets his points
     // without the chain or the broadcast again.
     Say(hFirst, hCaptain, 676);
-    EXPECT_EQ(StatsGetUnitBaseStat(hFirst, kSkillPoints, 0), 2);
+    EXPECT_EQ(StatsGetUnitBaseStat(hFirst, STAT_UNSPENT_SKILL_POINTS, 0), 2);
     Quest(QUESTID_A4_STONE)->bState = 0;
     pQuest->bStatus = 4;
     Say(hSecond, hCaptain, 676);
-    EXPECT_EQ(StatsGetUnitBaseStat(hSecond, kSkillPoints, 0), 2);
+    EXPECT_EQ(StatsGetUnitBaseStat(hSecond, STAT_UNSPENT_SKILL_POINTS, 0), 2);
     EXPECT_TRUE(Flag(hSecond, QUESTINDEX_A4_CAPTAIN, 0));
     EXPECT_EQ(Quest(QUESTID_A4_STONE)->bState, 0);
     EXPECT_EQ(pQuest->bStatus, 4);
-    EXPECT_EQ(StatsGetUnitBaseStat(hAway, kSkillPoints, 0), 0);
+    EXPECT_EQ(StatsGetUnitBaseStat(hAway, STAT_UNSPENT_SKILL_POINTS, 0), 0);
 }
 
 TEST_F(A4Q1Test, AKillOutsideTheSetArmsTheTimerButGrantsNothing)
@@ -124,7 +122,7 @@ TEST_F(A4Q1Test, AKillOutsideTheSetArmsTheTimerButGrantsNothing)
     EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A4_CAPTAIN, 13));
     EXPECT_FALSE(Flag(hPlayer, QUESTINDEX_A4_CAPTAIN, 14));
     RunTimers(5);
-    EXPECT_TRUE(Monsters(kSpirit).empty());
+    EXPECT_TRUE(Monsters(MONSTER_FREED_SPIRIT).empty());
     // Only the first linked death counts.
     pQuest->bInGame = 1;
     QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hPlayer);
@@ -144,7 +142,7 @@ TEST_F(A4Q1Test, APlayerWithoutARoomIsPassedOverByTheCredit)
 
 TEST_F(A4Q1Test, TheSpiritLeavesOnlyWhenToldAndNoPlayerStandsWithinFour)
 {
-    const HUNIT hSpirit = Act4Npc(kSpirit, LEVEL_CINDER_PLAINS);
+    const HUNIT hSpirit = Act4Npc(MONSTER_FREED_SPIRIT, LEVEL_CINDER_PLAINS);
     const HUNIT hPlayer = Act4Player(LEVEL_CINDER_PLAINS);
     MoveTo(hPlayer, UnitGetPosX(hSpirit) + 30, UnitGetPosY(hSpirit));
     EXPECT_FALSE(A4Q1CanNpcLeave(m_ptGame, hSpirit)) << "not told yet";
@@ -171,7 +169,7 @@ TEST_F(A4Q1Test, TheSpiritLeavesOnlyWhenToldAndNoPlayerStandsWithinFour)
 // dies in place at its think and the players are told once.
 TEST_F(A4Q1Test, TheToldSpiritLeavesAtItsThinkOnceAlone)
 {
-    const HUNIT hSpirit = Act4Npc(kSpirit, LEVEL_CINDER_PLAINS);
+    const HUNIT hSpirit = Act4Npc(MONSTER_FREED_SPIRIT, LEVEL_CINDER_PLAINS);
     const HUNIT hPlayer = Act4Player(LEVEL_CINDER_PLAINS);
     Say(hPlayer, hSpirit, 675);
     SetFlag(hPlayer, QUESTINDEX_A4_CAPTAIN, 13);

@@ -22,7 +22,6 @@ namespace A5q2TestLocal
 namespace
 {
 
-constexpr int32_t kJailer = 434;
 constexpr int32_t kExitClass = 189;
 
 class A5Q2Test : public katest::Act5Fixture
@@ -74,7 +73,7 @@ protected:
         const size_t nRoom = tAt.nX < Room(RoomOf(LEVEL_WHITECAP_HEIGHTS) + 1)->tCoords.nX
                                  ? RoomOf(LEVEL_WHITECAP_HEIGHTS)
                                  : RoomOf(LEVEL_WHITECAP_HEIGHTS) + 1;
-        const HUNIT hJailer = PlaceAt(UNIT_MONSTER, kJailer, nRoom, tAt.nX, tAt.nY + 1);
+        const HUNIT hJailer = PlaceAt(UNIT_MONSTER, MONSTER_STOCKADE_JAILER, nRoom, tAt.nX, tAt.nY + 1);
         EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hJailer, QUESTID_A5_CAPTIVES));
         UnitSetMode(hJailer, MONMODE_DEAD);
         QUESTSMonsterKilled(m_ptGame, hJailer, hKiller);

@@ -22,7 +22,6 @@ namespace A5q3TestLocal
 namespace
 {
 
-constexpr int32_t kPeddler = 514;
 constexpr uint32_t kThaw = KaCode("ice ");
 constexpr std::array<int32_t, 4> kRewardStats = {39, 41, 43, 45};
 
@@ -73,8 +72,8 @@ TEST_F(A5Q3Test, ThePrisonFreesThePrisonerAfterTwoRunsAndTheTownMoves)
     const HUNIT hPeddlerSpot = Place(UNIT_OBJECT, OBJECT_OAK_DOOR, RoomOf(LEVEL_FROSTHOLD));
     SOBJECTINITPARAM tSpot = InitRequest(hPeddlerSpot);
     A5Q3ObjInitFunc68(&tSpot);
-    ASSERT_EQ(Monsters(kPeddler).size(), 1u);
-    const HUNIT hPeddler = Monsters(kPeddler).front();
+    ASSERT_EQ(Monsters(MONSTER_PEDDLER).size(), 1u);
+    const HUNIT hPeddler = Monsters(MONSTER_PEDDLER).front();
     const HUNIT hPlayer = Act5Player(LEVEL_FROST_CAVES);
     const HUNIT hOther = Act5Player(LEVEL_FROSTHOLD);
     ChangeLevel(hPlayer, LEVEL_ICEFLOE_ROAD, LEVEL_FROST_CAVES);

@@ -173,11 +173,10 @@ TEST_F(SkillItemEventTest, ACastWithNoFreeSpotFailsAndPutsTheAimBack)
 
 TEST_F(SkillItemEventTest, KnockbackAlwaysOnSmallNeverOnLargeAboveAQuarter)
 {
-    constexpr int32_t kKnockback = 81;
     auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(MONSTER_THRALL));
     ASSERT_NE(ptDisplay, nullptr);
     katest::ScopedRow<SMONSTERSTATS2> tDisplay(ptDisplay);
-    HUNIT hUnit = Wearer(kKnockback, 1);
+    HUNIT hUnit = Wearer(STAT_KNOCKBACK, 1);
     HUNIT hMonster = Monster();
     for (const int32_t nFlag : {MONSTATS2FLAG_SMALL, MONSTATS2FLAG_LARGE})
     {
@@ -189,7 +188,7 @@ TEST_F(SkillItemEventTest, KnockbackAlwaysOnSmallNeverOnLargeAboveAQuarter)
             SSEED tSeed = hUnit->tSeed;
             const uint32_t dwDraw = SeedRandomRange(&tSeed, 128);
             SDAMAGE tDamage{};
-            Fire(7, kStrike, hUnit, hMonster, &tDamage, kKnockback);
+            Fire(7, kStrike, hUnit, hMonster, &tDamage, STAT_KNOCKBACK);
             const bool bKnocked = (tDamage.wResultFlags & HITFLAG_KNOCKBACK) != 0;
             nKnocked += bKnocked ? 1 : 0;
             if (nFlag == MONSTATS2FLAG_SMALL)
@@ -203,13 +202,11 @@ TEST_F(SkillItemEventTest, KnockbackAlwaysOnSmallNeverOnLargeAboveAQuarter)
         }
         EXPECT_GT(nKnocked, 0);
     }
-    EXPECT_EQ(Fire(7, kStrike, hUnit, hMonster, nullptr, kKnockback), 0) << "no damage record";
+    EXPECT_EQ(Fire(7, kStrike, hUnit, hMonster, nullptr, STAT_KNOCKBACK), 0) << "no damage record";
 }
 
 TEST_F(SkillItemEventTest, SlowsAreCappedByTheTargetsStrength)
 {
-    constexpr int32_t kSlowTarget = 132;
-    constexpr int32_t kSlowed = 24;
     struct Case
     {
         uint16_t wFlags;
@@ -218,7 +215,7 @@ TEST_F(SkillItemEventTest, SlowsAreCappedByTheTargetsStrength)
     };
     auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL));
     katest::ScopedRow<SMONSTERSTATS> tRow(ptRow);
-    HUNIT hUnit = Wearer(kSlowTarget, 100);
+    HUNIT hUnit = Wearer(STAT_SLOW_TARGET_PERCENT, 100);
     for (const Case& c : {Case{0, false, 90}, Case{MONFLAG_SUPERUNIQUE, false, 75},
                           Case{MONFLAG_CHAMPION, false, 50}, Case{0, true, 50}})
     {
@@ -226,22 +223,20 @@ TEST_F(SkillItemEventTest, SlowsAreCappedByTheTargetsStrength)
             c.bBoss ? ptRow->dwFlags | 1u << MONSTATSFLAG_BOSS : ptRow->dwFlags & ~(1u << MONSTATSFLAG_BOSS);
         HUNIT hMonster = Monster();
         MonsterChangeFlags(hMonster, c.wFlags, 1);
-        EXPECT_EQ(Fire(19, kStrike, hUnit, hMonster, nullptr, kSlowTarget), 1);
+        EXPECT_EQ(Fire(19, kStrike, hUnit, hMonster, nullptr, STAT_SLOW_TARGET_PERCENT), 1);
         for (const int32_t nStat : {67, 68, 69})
         {
-            EXPECT_EQ(ListStat(hMonster, kSlowed, nStat), -c.nCap)
+            EXPECT_EQ(ListStat(hMonster, STATE_SLOWED, nStat), -c.nCap)
                 << c.wFlags << " " << c.bBoss << " " << nStat;
         }
     }
     HUNIT hPlayer = Player();
-    Fire(19, kStrike, hUnit, hPlayer, nullptr, kSlowTarget);
-    EXPECT_EQ(ListStat(hPlayer, kSlowed, 67), -50);
+    Fire(19, kStrike, hUnit, hPlayer, nullptr, STAT_SLOW_TARGET_PERCENT);
+    EXPECT_EQ(ListStat(hPlayer, STATE_SLOWED, 67), -50);
 }
 
 TEST_F(SkillItemEventTest, BleedingFollowsTheLevelTable)
 {
-    constexpr int32_t kOpenWounds = 114;
-    constexpr int32_t kBleeding = 62;
     struct Case
     {
         int32_t nLevel;
@@ -250,28 +245,27 @@ TEST_F(SkillItemEventTest, BleedingFollowsTheLevelTable)
     for (const Case& c :
          {Case{1, 0}, Case{15, 126}, Case{30, 396}, Case{45, 801}, Case{60, 1341}, Case{61, 1386}})
     {
-        HUNIT hUnit = Wearer(kOpenWounds, 100);
+        HUNIT hUnit = Wearer(STAT_OPEN_WOUNDS_CHANCE, 100);
         StatsSetUnitStat(hUnit, STAT_LEVEL, c.nLevel, 0);
         HUNIT hMonster = Monster();
         HUNIT hPlayer = Player();
-        EXPECT_EQ(Fire(15, kStrike, hUnit, hMonster, nullptr, kOpenWounds), 1);
-        EXPECT_EQ(ListStat(hMonster, kBleeding, 74), -(c.nTable + 40)) << c.nLevel;
+        EXPECT_EQ(Fire(15, kStrike, hUnit, hMonster, nullptr, STAT_OPEN_WOUNDS_CHANCE), 1);
+        EXPECT_EQ(ListStat(hMonster, STATE_BLEEDING, 74), -(c.nTable + 40)) << c.nLevel;
         // Players bleed a quarter, an eighth on the damage-dealt event.
-        Fire(15, kStrike, hUnit, hPlayer, nullptr, kOpenWounds);
-        EXPECT_EQ(ListStat(hPlayer, kBleeding, 74), -((c.nTable + 40) / 4)) << c.nLevel;
+        Fire(15, kStrike, hUnit, hPlayer, nullptr, STAT_OPEN_WOUNDS_CHANCE);
+        EXPECT_EQ(ListStat(hPlayer, STATE_BLEEDING, 74), -((c.nTable + 40) / 4)) << c.nLevel;
         HUNIT hStruck = Player();
-        Fire(15, kDealt, hUnit, hStruck, nullptr, kOpenWounds);
-        EXPECT_EQ(ListStat(hStruck, kBleeding, 74), -((c.nTable + 40) / 8)) << c.nLevel;
+        Fire(15, kDealt, hUnit, hStruck, nullptr, STAT_OPEN_WOUNDS_CHANCE);
+        EXPECT_EQ(ListStat(hStruck, STATE_BLEEDING, 74), -((c.nTable + 40) / 8)) << c.nLevel;
     }
     // Nothing without the stat.
-    EXPECT_EQ(Fire(15, kStrike, Player(), Monster(), nullptr, kOpenWounds), 0);
+    EXPECT_EQ(Fire(15, kStrike, Player(), Monster(), nullptr, STAT_OPEN_WOUNDS_CHANCE), 0);
 }
 
 // The item curse's level grows as the draw falls below the chance, within
 // 1..20; a weak wearer curses only on the lowest draw.
 TEST_F(SkillItemEventTest, AnItemCurseIsLevelledByTheDraw)
 {
-    constexpr int32_t kCurseOnHit = 86;
     const int32_t nState = Row(SKILL_COWERING_SIGN)->nAuraTargetState;
     ASSERT_GT(nState, 0);
     // A monster class whose AI a curse may switch, able to walk.
@@ -285,7 +279,7 @@ TEST_F(SkillItemEventTest, AnItemCurseIsLevelledByTheDraw)
     {
         // (99 + 4 x 50 - 90 + 6) x 5 is far above 99; (1 + 4 - 90 + 6) x 5 far
         // below 1.
-        HUNIT hUnit = Wearer(kCurseOnHit, nWearerLevel == 99 ? 50 : 1);
+        HUNIT hUnit = Wearer(STAT_CURSE_ON_HIT, nWearerLevel == 99 ? 50 : 1);
         StatsSetUnitStat(hUnit, STAT_LEVEL, nWearerLevel, 0);
         for (int i = 0; i < 40; ++i)
         {
@@ -297,7 +291,7 @@ TEST_F(SkillItemEventTest, AnItemCurseIsLevelledByTheDraw)
             const int32_t nDraw = static_cast<int32_t>(SeedRandomRange(&tSeed, 100));
             // Chance 99 for the strong wearer, 1 for the weak one.
             const int32_t nChance = nWearerLevel == 99 ? 99 : 1;
-            Fire(9, kStrike, hUnit, hMonster, nullptr, kCurseOnHit);
+            Fire(9, kStrike, hUnit, hMonster, nullptr, STAT_CURSE_ON_HIT);
             SSTATLIST* ptList = StatsGetListByState(hMonster, nState);
             ASSERT_EQ(ptList != nullptr, nDraw < nChance) << nWearerLevel << " " << nDraw;
             if (ptList != nullptr)
@@ -317,7 +311,6 @@ TEST_F(SkillItemEventTest, AnItemCurseIsLevelledByTheDraw)
 // damage-dealt event, less the other's damage resistance.
 TEST_F(SkillItemEventTest, ACrushingBlowTakesAShareOfTheLife)
 {
-    constexpr int32_t kCrushingBlow = 128;
     struct Case
     {
         bool bPlayer;
@@ -332,7 +325,7 @@ TEST_F(SkillItemEventTest, ACrushingBlowTakesAShareOfTheLife)
                           Case{true, 0, 1, kStrike, 0, 100}, Case{false, 0, 1, kDealt, 0, 125},
                           Case{false, 0, 1, kStrike, 50, 125}, Case{false, 0, 1, kStrike, 300, 0}})
     {
-        HUNIT hUnit = Wearer(kCrushingBlow, 100);
+        HUNIT hUnit = Wearer(STAT_CRUSHING_BLOW_CHANCE, 100);
         HUNIT hOther = c.bPlayer ? Player() : Monster();
         if (!c.bPlayer)
         {
@@ -343,7 +336,7 @@ TEST_F(SkillItemEventTest, ACrushingBlowTakesAShareOfTheLife)
         StatsSetUnitStat(hOther, STAT_MAX_LIFE, 1000 * kPoint, 0);
         StatsSetUnitStat(hOther, STAT_LIFE, 1000 * kPoint, 0);
         SDAMAGE tDamage{};
-        EXPECT_EQ(Fire(16, c.nKind, hUnit, hOther, &tDamage, kCrushingBlow), 1);
+        EXPECT_EQ(Fire(16, c.nKind, hUnit, hOther, &tDamage, STAT_CRUSHING_BLOW_CHANCE), 1);
         EXPECT_EQ(StatsGetUnitStat(hOther, STAT_LIFE, 0), (1000 - c.nLoss) * kPoint)
             << c.bPlayer << " " << c.wFlags << " " << c.nPlayers << " " << c.nKind << " " << c.nResist;
         EXPECT_EQ(tDamage.wResultFlags & HITFLAG_KILL, 0);
@@ -353,30 +346,27 @@ TEST_F(SkillItemEventTest, ACrushingBlowTakesAShareOfTheLife)
 // A cast on a strike that got through goes at the other; a tag marks it.
 TEST_F(SkillItemEventTest, ACastOnStrikeAndATag)
 {
-    constexpr int32_t kCastOnStrike = 198;
-    constexpr int32_t kMarkTarget = 135;
     const int32_t nParam = kSkill << sgtDataTables.nStatParamBits | 1;
-    HUNIT hUnit = Wearer(kCastOnStrike, 100, nParam);
+    HUNIT hUnit = Wearer(STAT_CAST_ON_STRIKE_CHANCE, 100, nParam);
     SetMana(hUnit, 0);
     HUNIT hMonster = Monster();
     SDAMAGE tDamage{};
-    EXPECT_EQ(Fire(21, kStrike, hUnit, hMonster, &tDamage, kCastOnStrike, nParam), 0) << "no hit got through";
+    EXPECT_EQ(Fire(21, kStrike, hUnit, hMonster, &tDamage, STAT_CAST_ON_STRIKE_CHANCE, nParam), 0)
+        << "no hit got through";
     const int32_t nMissiles = MissileCount();
     tDamage.wResultFlags = HITFLAG_GETHIT;
-    EXPECT_EQ(Fire(21, kStrike, hUnit, hMonster, &tDamage, kCastOnStrike, nParam), 1);
+    EXPECT_EQ(Fire(21, kStrike, hUnit, hMonster, &tDamage, STAT_CAST_ON_STRIKE_CHANCE, nParam), 1);
     EXPECT_EQ(MissileCount(), nMissiles + 1);
 
-    StatsSetUnitStat(hUnit, kMarkTarget, 1, 0);
-    EXPECT_EQ(Fire(29, kStrike, hUnit, hMonster, &tDamage, kMarkTarget), 1);
+    StatsSetUnitStat(hUnit, STAT_MARK_TARGET, 1, 0);
+    EXPECT_EQ(Fire(29, kStrike, hUnit, hMonster, &tDamage, STAT_MARK_TARGET), 1);
     EXPECT_NE(StatsGetState(hMonster, STATE_TAGGED), 0);
 }
 
 TEST_F(SkillItemEventTest, ManaAndLifeGainsStopAtTheMaximum)
 {
-    constexpr int32_t kManaLeech = 112;
-    constexpr int32_t kHealAfterKill = 133;
-    HUNIT hUnit = Wearer(kManaLeech, 50);
-    StatsSetUnitStat(hUnit, kHealAfterKill, 7, 0);
+    HUNIT hUnit = Wearer(STAT_MANA_LEECH_ON_DAMAGE, 50);
+    StatsSetUnitStat(hUnit, STAT_HEAL_AFTER_KILL, 7, 0);
     StatsSetUnitStat(hUnit, STAT_MAX_MANA, 100 * kPoint, 0);
     StatsSetUnitStat(hUnit, STAT_MANA, 10 * kPoint, 0);
     StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 100 * kPoint, 0);
@@ -384,24 +374,23 @@ TEST_F(SkillItemEventTest, ManaAndLifeGainsStopAtTheMaximum)
     HUNIT hMonster = Monster();
     SDAMAGE tDamage{};
     tDamage.nTotal = 40 * kPoint;
-    EXPECT_EQ(Fire(13, kStrike, hUnit, hMonster, &tDamage, kManaLeech), 1);
+    EXPECT_EQ(Fire(13, kStrike, hUnit, hMonster, &tDamage, STAT_MANA_LEECH_ON_DAMAGE), 1);
     EXPECT_EQ(Mana(hUnit), 30 * kPoint);
     tDamage.nTotal = 1 << 30; // the product needs more than 32 bits
-    Fire(13, kStrike, hUnit, hMonster, &tDamage, kManaLeech);
+    Fire(13, kStrike, hUnit, hMonster, &tDamage, STAT_MANA_LEECH_ON_DAMAGE);
     EXPECT_EQ(Mana(hUnit), 100 * kPoint);
-    Fire(28, 10, hUnit, hMonster, nullptr, kHealAfterKill);
+    Fire(28, 10, hUnit, hMonster, nullptr, STAT_HEAL_AFTER_KILL);
     EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE, 0), 100 * kPoint);
 }
 
 TEST_F(SkillItemEventTest, ManyHitsOfTheRaiseLeaveOneHandlerAndOnePet)
 {
-    constexpr int32_t kReanimate = 136;
     constexpr int32_t kCorpseEvent = 13;
-    HUNIT hUnit = Wearer(kReanimate, 100, MONSTER_THRALL);
+    HUNIT hUnit = Wearer(STAT_REANIMATE_CHANCE, 100, MONSTER_THRALL);
     HUNIT hMonster = Monster();
     for (int i = 0; i < 3; ++i)
     {
-        Fire(31, kStrike, hUnit, hMonster, nullptr, kReanimate, MONSTER_THRALL);
+        Fire(31, kStrike, hUnit, hMonster, nullptr, STAT_REANIMATE_CHANCE, MONSTER_THRALL);
     }
     EXPECT_EQ(Handlers(hMonster, kCorpseEvent), 1);
     // The monster dies and rises once as the player's pet.
@@ -412,16 +401,15 @@ TEST_F(SkillItemEventTest, ManyHitsOfTheRaiseLeaveOneHandlerAndOnePet)
     ASSERT_EQ(vPets.size(), 1U);
     EXPECT_EQ(UnitGetClass(vPets[0]), MONSTER_THRALL);
     // The corpse is used up: another hit's handler raises nothing.
-    Fire(31, kStrike, hUnit, hMonster, nullptr, kReanimate, MONSTER_THRALL);
+    Fire(31, kStrike, hUnit, hMonster, nullptr, STAT_REANIMATE_CHANCE, MONSTER_THRALL);
     SUnitEventFire(m_ptGame, kCorpseEvent, hMonster, nullptr, nullptr);
     EXPECT_EQ(Pets(hUnit, hMonster).size(), 1U);
 }
 
 TEST_F(SkillItemEventTest, AnItemStatChangedThreeTimesLeavesOneHandler)
 {
-    constexpr int32_t kKnockback = 81;
     HUNIT hUnit = Player();
-    const int32_t nKey = kKnockback << 16;
+    const int32_t nKey = STAT_KNOCKBACK << 16;
     for (const int32_t nValue : {1, 2, 3})
     {
         ITEMSStatChangedCallback(m_ptGame, hUnit, nullptr, nKey, nValue - 1, nValue);

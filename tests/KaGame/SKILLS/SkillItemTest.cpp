@@ -337,16 +337,12 @@ TEST_F(SkillItemTest, TimedPotionsKeepOneEndTimer)
 
 TEST_F(SkillItemTest, TimedStatesCuresAndStamina)
 {
-    constexpr int32_t kFrozen = 1;
-    constexpr int32_t kChilled = 11;
-    constexpr int32_t kThawing = 73;
-    constexpr int32_t kStaminaBoost = 71;
     HUNIT hPlayer = Hero();
-    StatsSetState(hPlayer, kFrozen, 1);
+    StatsSetState(hPlayer, STATE_FROZEN, 1);
     EXPECT_EQ(Use(hPlayer, InGrid(hPlayer, "wms")), 1);
-    EXPECT_EQ(StatsGetState(hPlayer, kFrozen), 0);
-    EXPECT_EQ(StatsGetState(hPlayer, kChilled), 0);
-    SSTATLIST* ptThaw = StatsGetListByState(hPlayer, kThawing);
+    EXPECT_EQ(StatsGetState(hPlayer, STATE_FROZEN), 0);
+    EXPECT_EQ(StatsGetState(hPlayer, STATE_CHILLED), 0);
+    SSTATLIST* ptThaw = StatsGetListByState(hPlayer, STATE_THAWING);
     ASSERT_NE(ptThaw, nullptr);
     EXPECT_EQ(StatsGetListExpireFrame(ptThaw), static_cast<int32_t>(m_ptGame->dwFrame) + 750);
     EXPECT_EQ(StatsGetListStat(ptThaw, STAT_COLD_RESIST, 0), 50);
@@ -356,13 +352,13 @@ TEST_F(SkillItemTest, TimedStatesCuresAndStamina)
     Set(hPlayer, STAT_STAMINA, 3 * kPoint);
     EXPECT_EQ(Use(hPlayer, InGrid(hPlayer, "vps")), 1);
     EXPECT_EQ(Stat(hPlayer, STAT_STAMINA), 100 * kPoint);
-    SSTATLIST* ptBoost = StatsGetListByState(hPlayer, kStaminaBoost);
+    SSTATLIST* ptBoost = StatsGetListByState(hPlayer, STATE_STAMINA_POTION);
     ASSERT_NE(ptBoost, nullptr);
     EXPECT_EQ(StatsGetListStat(ptBoost, STAT_STAMINA_REGEN_PERCENT, 0), 50);
     // With 40 frames left a second one makes one list of 750 + 40 frames.
     m_ptGame->dwFrame += 710;
     EXPECT_EQ(Use(hPlayer, InGrid(hPlayer, "vps")), 1);
-    EXPECT_EQ(StatsGetListByState(hPlayer, kStaminaBoost), ptBoost);
+    EXPECT_EQ(StatsGetListByState(hPlayer, STATE_STAMINA_POTION), ptBoost);
     EXPECT_EQ(StatsGetListExpireFrame(ptBoost), static_cast<int32_t>(m_ptGame->dwFrame) + 790);
 
     // Without a length or a state a timed row does nothing.

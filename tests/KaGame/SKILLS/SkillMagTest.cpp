@@ -389,8 +389,6 @@ TEST_F(SkillMagMonsterTest, ATripleSummonStandsAroundThePoint)
 namespace
 {
 
-constexpr int32_t kWallMissile = 25; // ember_wall_segment
-
 template <int32_t nLevel> class SkillMagWallAt : public katest::SkillClassFixture
 {
 protected:
@@ -409,7 +407,7 @@ using SkillMagTownWallTest = SkillMagWallAt<LEVEL_HEARTHOLD>;
 TEST_F(SkillMagFieldWallTest, AWallStandsAtThePointInTheField)
 {
     EXPECT_EQ(Cast(), 1);
-    EXPECT_GE(MissilesOf(kWallMissile).size(), 2u);
+    EXPECT_GE(MissilesOf(MISSILE_EMBER_WALL_SEGMENT).size(), 2u);
 }
 
 TEST_F(SkillMagTownWallTest, AWallAimedInTownMakesNothing)

@@ -26,13 +26,7 @@ namespace
 {
 
 constexpr int32_t kFullLife = 100000 * 256;
-constexpr int32_t kCinderHound = 24;
-constexpr int32_t kQuillHound = 25;
-constexpr int32_t kBreathMissile = 21; // kiln_breath
-constexpr int32_t kSweepMissile = 22;  // claw_sweep
-constexpr int32_t kRingMissile = 23;   // square_ring_bolt
 constexpr int32_t kVolleyMissile = 24; // wandering_bolt
-constexpr int32_t kEmberWisp = 21;
 constexpr uint32_t kSeed = 0x5EED;
 
 class SkillMonstFieldTest : public katest::AiFixture
@@ -68,8 +62,10 @@ TEST_F(SkillMonstFieldTest, TheFieldHoundsFireTheirMissileSkills)
     const SLEVELDATA* ptLevel = DataTablesGetLevelData(LEVEL_THORNFIELD);
     ASSERT_NE(ptLevel, nullptr);
     const std::vector<int16_t> vPlaced(ptLevel->nMon, ptLevel->nMon + ptLevel->nMonCount);
-    for (const Case& tCase : {Case{kCinderHound, 2, kSweepMissile}, Case{kCinderHound, 10, kBreathMissile},
-                              Case{kQuillHound, 3, kRingMissile}, Case{kQuillHound, 14, kVolleyMissile}})
+    for (const Case& tCase : {Case{MONSTER_CINDER_HOUND, 2, MISSILE_CLAW_SWEEP},
+                              Case{MONSTER_CINDER_HOUND, 10, MISSILE_KILN_BREATH},
+                              Case{MONSTER_QUILL_HOUND, 3, MISSILE_SQUARE_RING_BOLT},
+                              Case{MONSTER_QUILL_HOUND, 14, kVolleyMissile}})
     {
         SCOPED_TRACE(testing::Message() << "class " << tCase.nClass << " at " << tCase.nDistance);
         EXPECT_NE(std::find(vPlaced.begin(), vPlaced.end(), tCase.nClass), vPlaced.end());
@@ -127,7 +123,7 @@ TEST_F(SkillTripleSummonTest, ABundledCastCallsThreeWisps)
     ASSERT_GE(Skill().nPetType, 0);
     ASSERT_LT(Skill().nPetType, sgtDataTables.nPetTypeStats);
     const int32_t nFirst = Skill().nSummon;
-    EXPECT_EQ(nFirst, kEmberWisp);
+    EXPECT_EQ(nFirst, MONSTER_EMBER_WISP);
     Use(2);
     const int32_t nX = m_nX + 10;
     const int32_t nY = m_nY + 4;

@@ -16,8 +16,7 @@ namespace SkillRanTestLocal
 namespace
 {
 
-constexpr int32_t kArrow = 0;
-constexpr int32_t kChargeState = 88; // a pgsv state
+// STATE_CHARGE_GATHER: a pgsv state
 constexpr int32_t kChargeStat = 333;
 constexpr uint32_t kDataFlag = 0x2; // the missile flag of request flag 0x10000
 
@@ -26,14 +25,14 @@ class SkillRanTest : public katest::SkillClassFixture
 protected:
     explicit SkillRanTest(int32_t eCaster = UNIT_MONSTER) : SkillClassFixture(SKILL_BRAMBLE_HAIL, eCaster)
     {
-        Skill().nSrvMissileA = kArrow;
-        Skill().nSrvMissileB = kArrow;
+        Skill().nSrvMissileA = MISSILE_ARROW;
+        Skill().nSrvMissileB = MISSILE_ARROW;
         Skill().nAuraRangeCalc = Calc("12");
         m_ptGame->dwFrame = 1000;
     }
     std::vector<HUNIT> Sorted() const
     {
-        std::vector<HUNIT> vUnits = MissilesOf(kArrow);
+        std::vector<HUNIT> vUnits = MissilesOf(MISSILE_ARROW);
         std::sort(vUnits.begin(), vUnits.end(), [](HUNIT a, HUNIT b) { return UnitGetId(a) < UnitGetId(b); });
         return vUnits;
     }
@@ -216,7 +215,7 @@ TEST_F(SkillRanFanTest, AGuidedArrowRefusesAPointBeyondItsCounter)
 // three, and each landed one renews the expiry.
 TEST_F(SkillRanTest, ChargingBlowsBuildThreeChargesAndRenewThem)
 {
-    Skill().nAuraState = kChargeState;
+    Skill().nAuraState = STATE_CHARGE_GATHER;
     Skill().nAuraStat[0] = kChargeStat;
     Skill().nAuraLenCalc = Calc("100");
     const HUNIT hFoe = Foe(1, 0);
@@ -224,23 +223,23 @@ TEST_F(SkillRanTest, ChargingBlowsBuildThreeChargesAndRenewThem)
     const int32_t nToHit = SkillsGetToHit(m_hCaster, m_nSkill, 1);
     SeedForHit(hFoe, nToHit, false);
     EXPECT_EQ(sSrvDoFunc034(m_ptGame, m_hCaster, m_nSkill, 1), 1);
-    EXPECT_EQ(StatsGetListByState(m_hCaster, kChargeState), nullptr) << "a miss makes no charge";
+    EXPECT_EQ(StatsGetListByState(m_hCaster, STATE_CHARGE_GATHER), nullptr) << "a miss makes no charge";
     for (int32_t nBlow = 1; nBlow <= 4; ++nBlow)
     {
         m_ptGame->dwFrame += 10;
         SeedForHit(hFoe, nToHit, true);
         EXPECT_EQ(sSrvDoFunc034(m_ptGame, m_hCaster, m_nSkill, 1), 1);
-        SSTATLIST* ptList = StatsGetListByState(m_hCaster, kChargeState);
+        SSTATLIST* ptList = StatsGetListByState(m_hCaster, STATE_CHARGE_GATHER);
         ASSERT_NE(ptList, nullptr);
         EXPECT_EQ(StatsGetListStat(ptList, kChargeStat, 0), std::min(nBlow, 3)) << "blow " << nBlow;
         EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 100);
         EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0), m_nSkill);
-        EXPECT_NE(StatsGetState(m_hCaster, kChargeState), 0);
+        EXPECT_NE(StatsGetState(m_hCaster, STATE_CHARGE_GATHER), 0);
     }
     m_ptGame->dwFrame += 10;
     SeedForHit(hFoe, nToHit, false);
     sSrvDoFunc034(m_ptGame, m_hCaster, m_nSkill, 1);
-    EXPECT_EQ(StatsGetListExpireFrame(StatsGetListByState(m_hCaster, kChargeState)),
+    EXPECT_EQ(StatsGetListExpireFrame(StatsGetListByState(m_hCaster, STATE_CHARGE_GATHER)),
               static_cast<int32_t>(m_ptGame->dwFrame) - 10 + 100)
         << "a miss does not extend";
 }

@@ -26,10 +26,9 @@ namespace
 
 constexpr int32_t kMountSkill = 205;  // DO129, aura state "mounted"
 constexpr int32_t kChangeSkill = 206; // DO131
-constexpr int32_t kRider = 492;
 constexpr int32_t kMount = 435;
-constexpr int32_t kHusk = 453;    // the changing kind: 453, 454, 455
-constexpr int32_t kSkulker = 396; // the chain 396 .. 400
+// MONSTER_SHIFTING_HUSK: the changing kind: 453, 454, 455
+// MONSTER_DUNE_SKULKER: the chain 396 .. 400
 constexpr int32_t kRiding = 143;
 constexpr int32_t kChanged = 142;
 constexpr int32_t kDeathMark = 110;
@@ -72,7 +71,7 @@ protected:
     // A rider mounted on a new mount next to it.
     std::pair<HUNIT, HUNIT> Mounted()
     {
-        HUNIT hRider = Make(kRider, 0, 4);
+        HUNIT hRider = Make(MONSTER_BONE_RIDER, 0, 4);
         HUNIT hMount = Make(kMount, 4, 4);
         Aim(hRider, kMountSkill, hMount);
         EXPECT_EQ(sSrvDoFunc129(m_ptGame, hRider, kMountSkill, 1), 1);
@@ -87,9 +86,11 @@ protected:
 TEST_F(SkillShamanMountTest, TheClassChainWalkStartsAtTheBase)
 {
     for (const auto& [nClass, nSteps, nReached] :
-         {std::tuple{kHusk + 2, 0, kHusk}, std::tuple{kHusk, 1, kHusk + 1}, std::tuple{kHusk, 2, kHusk + 2},
-          std::tuple{kSkulker, 4, kSkulker + 4}, std::tuple{kMount, 1, -1}, std::tuple{-3, 1, -1},
-          std::tuple{100000, 0, -1}})
+         {std::tuple{MONSTER_SHIFTING_HUSK + 2, 0, MONSTER_SHIFTING_HUSK},
+          std::tuple{MONSTER_SHIFTING_HUSK, 1, MONSTER_SHIFTING_HUSK + 1},
+          std::tuple{MONSTER_SHIFTING_HUSK, 2, MONSTER_SHIFTING_HUSK + 2},
+          std::tuple{MONSTER_DUNE_SKULKER, 4, MONSTER_DUNE_SKULKER + 4}, std::tuple{kMount, 1, -1},
+          std::tuple{-3, 1, -1}, std::tuple{100000, 0, -1}})
     {
         EXPECT_EQ(sSkillsWalkClassChain(nClass, nSteps), nReached) << nClass << " " << nSteps;
     }
@@ -116,7 +117,7 @@ TEST_F(SkillShamanMountTest, ARiderMountsLeavesAndRefusesAnOwnedMount)
     EXPECT_TRUE(Events(hRider, {5}).empty());
     EXPECT_EQ(hMount->dwFlags2 & UNITFLAG2_HASOWNER, 0u);
 
-    HUNIT hOther = Make(kRider, -4, 4);
+    HUNIT hOther = Make(MONSTER_BONE_RIDER, -4, 4);
     UnitSetOwner(hMount, hOther);
     const int32_t nX = UnitGetPosX(hRider);
     Aim(hRider, kMountSkill, hMount);
@@ -165,28 +166,28 @@ TEST_F(SkillShamanMountTest, AChangeFollowsTheChainOrLeavesTheClass)
     const int32_t nCurse = Skill().nAuraTargetState;
     ASSERT_GE(nCurse, 0);
     Skill().nCalc[0] = Calc("100");
-    HUNIT hHusk = Make(kHusk + 1, 4, 0);
+    HUNIT hHusk = Make(MONSTER_SHIFTING_HUSK + 1, 4, 0);
     SUnitSetAlignment(hHusk, 0, 0);
     Use(1, hHusk);
     EXPECT_EQ(sSrvDoFunc131(m_ptGame, m_hCaster, m_nSkill, 1), 1);
-    EXPECT_EQ(UnitGetClass(hHusk), kHusk + 1);
+    EXPECT_EQ(UnitGetClass(hHusk), MONSTER_SHIFTING_HUSK + 1);
     EXPECT_NE(StatsGetState(hHusk, nCurse), 0) << "the state instead";
 
     Skill().nCalc[0] = Calc("0");
     Skill().nSummon = kMount;
-    HUNIT hShell = Make(kHusk + 1, -4, 0);
+    HUNIT hShell = Make(MONSTER_SHIFTING_HUSK + 1, -4, 0);
     Use(1, hShell);
     EXPECT_EQ(sSrvDoFunc131(m_ptGame, m_hCaster, m_nSkill, 1), 1);
-    EXPECT_EQ(UnitGetClass(hShell), kHusk + 1) << "a broken link changes nothing";
+    EXPECT_EQ(UnitGetClass(hShell), MONSTER_SHIFTING_HUSK + 1) << "a broken link changes nothing";
     EXPECT_EQ(StatsGetState(hShell, kChanged), 0);
 
-    Skill().nSummon = kSkulker;
+    Skill().nSummon = MONSTER_DUNE_SKULKER;
     Use(1, hShell);
     EXPECT_EQ(sSrvDoFunc131(m_ptGame, m_hCaster, m_nSkill, 1), 1);
-    EXPECT_EQ(UnitGetClass(hShell), kSkulker + 1);
+    EXPECT_EQ(UnitGetClass(hShell), MONSTER_DUNE_SKULKER + 1);
     EXPECT_NE(StatsGetState(hShell, kChanged), 0);
     EXPECT_EQ(Ai(hShell), 15);
-    EXPECT_EQ(StatsGetUnitStat(hShell, STAT_CHANGED_CLASS, 0), kSkulker + 1);
+    EXPECT_EQ(StatsGetUnitStat(hShell, STAT_CHANGED_CLASS, 0), MONSTER_DUNE_SKULKER + 1);
 }
 
 // The death mark: a marked monster that dies (its lists go with its death)

@@ -29,7 +29,6 @@ namespace
 {
 
 // SKILL_HOUND_SHAPE: a row the tests fill
-constexpr int32_t kShape = 20;        // shape_hound
 constexpr int32_t kStackState = 103;  // rising_fury
 constexpr int32_t kTargetState = 117; // pinned
 constexpr int32_t kRepeatState = 125; // spare125
@@ -38,7 +37,6 @@ constexpr int32_t kStacks = 169;
 constexpr int32_t kAuraStat = 27;  // damage_percent
 constexpr int32_t kPoolLeft = 233; // spare stats
 constexpr int32_t kPoolSize = 234;
-constexpr int32_t kShownPercent = 84;
 // SKILL_LEFT_AND_RIGHT: calc1 is lvl * 10
 constexpr int32_t kMissile = 6; // scatter_bolt
 constexpr int32_t kStateTick = 5;
@@ -52,7 +50,7 @@ protected:
         {
             nCalc = -1;
         }
-        Skill().nAuraState = kShape;
+        Skill().nAuraState = STATE_SHAPE_HOUND;
         Skill().nAuraTargetState = -1;
         Skill().nAuraLenCalc = Calc("500");
         Skill().nAuraStat[0] = kAuraStat;
@@ -70,7 +68,7 @@ TEST_F(SkillShamanTest, ASecondUseLeavesTheShapeAndTheCooldownRefusesTheNext)
     StatsSetUnitStat(m_hCaster, STAT_MANA, 1000 * 256, 0);
     EXPECT_EQ(SkillsSrvStart(m_ptGame, m_hCaster, m_nSkill, 2, 0), 1);
     EXPECT_EQ(sSrvDoFunc116(m_ptGame, m_hCaster, m_nSkill, 2), 1);
-    SSTATLIST* ptList = StatsGetListByState(m_hCaster, kShape);
+    SSTATLIST* ptList = StatsGetListByState(m_hCaster, STATE_SHAPE_HOUND);
     ASSERT_NE(ptList, nullptr);
     EXPECT_EQ(StatsGetListStat(ptList, kAuraStat, 0), 20);
     EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0), m_nSkill);
@@ -79,8 +77,8 @@ TEST_F(SkillShamanTest, ASecondUseLeavesTheShapeAndTheCooldownRefusesTheNext)
     EXPECT_EQ(StatsGetState(m_hCaster, STATE_COOLDOWN), 0) << "taking the shape costs no cooldown";
 
     EXPECT_EQ(sSrvDoFunc116(m_ptGame, m_hCaster, m_nSkill, 2), 0);
-    EXPECT_EQ(StatsGetListByState(m_hCaster, kShape), nullptr);
-    EXPECT_EQ(StatsGetState(m_hCaster, kShape), 0);
+    EXPECT_EQ(StatsGetListByState(m_hCaster, STATE_SHAPE_HOUND), nullptr);
+    EXPECT_EQ(StatsGetState(m_hCaster, STATE_SHAPE_HOUND), 0);
     EXPECT_NE(StatsGetState(m_hCaster, STATE_COOLDOWN), 0);
     EXPECT_EQ(SkillsSrvStart(m_ptGame, m_hCaster, m_nSkill, 2, 0), 0) << "the cooldown runs";
     StatsFreeList(StatsGetListByState(m_hCaster, STATE_COOLDOWN));
@@ -99,7 +97,7 @@ TEST_F(SkillShamanTest, TheStrikeInShapeFollowsTheStartsRoll)
     {
         const HSKILL hSkill = Use(1, hFoe);
         EXPECT_EQ(sSrvStFunc57(m_ptGame, m_hCaster, m_nSkill, 1), 0) << "not in the shape";
-        StatsSetState(m_hCaster, kShape, 1);
+        StatsSetState(m_hCaster, STATE_SHAPE_HOUND, 1);
         SeedForHit(hFoe, SkillsGetToHit(m_hCaster, m_nSkill, 1), bLand);
         EXPECT_EQ(sSrvStFunc57(m_ptGame, m_hCaster, m_nSkill, 1), bLand ? 1 : 0);
         EXPECT_EQ(SkillsGetValueA(hSkill), bLand ? 1 : 0);
@@ -113,7 +111,7 @@ TEST_F(SkillShamanTest, TheStrikeInShapeFollowsTheStartsRoll)
             StatsFreeList(ptList);
         }
         EXPECT_EQ(SUnitDmgFindQueuedHit(m_hCaster, hFoe), nullptr) << "every hit is dealt";
-        StatsSetState(m_hCaster, kShape, 0);
+        StatsSetState(m_hCaster, STATE_SHAPE_HOUND, 0);
     }
 }
 
@@ -351,7 +349,7 @@ TEST_F(SkillShamanTest, AnAbsorbPoolTakesItsElementsUntilItIsGone)
         StatsSetState(m_hCaster, kPoolState, 1);
         StatsSetListStat(ptList, kPoolLeft, nLeft, 0);
         StatsSetListStat(ptList, kPoolSize, nSize, 0);
-        StatsSetListStat(ptList, kShownPercent, 100, 0);
+        StatsSetListStat(ptList, STAT_ABSORB_POOL_PERCENT, 100, 0);
         return ptList;
     };
     const auto sHit = [&](int32_t nFire, int32_t nCold, int32_t nLightning)
@@ -375,10 +373,10 @@ TEST_F(SkillShamanTest, AnAbsorbPoolTakesItsElementsUntilItIsGone)
     SSTATLIST* ptList = sPool(1000, 1000);
     sHit(40, 0, 0);
     EXPECT_EQ(StatsGetListStat(ptList, kPoolLeft, 0), 960);
-    EXPECT_EQ(StatsGetListStat(ptList, kShownPercent, 0), 100) << "96 differs by 4 only";
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_ABSORB_POOL_PERCENT, 0), 100) << "96 differs by 4 only";
     sHit(10, 0, 0);
     EXPECT_EQ(StatsGetListStat(ptList, kPoolLeft, 0), 950);
-    EXPECT_EQ(StatsGetListStat(ptList, kShownPercent, 0), 95);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_ABSORB_POOL_PERCENT, 0), 95);
     StatsFreeList(ptList);
 }
 

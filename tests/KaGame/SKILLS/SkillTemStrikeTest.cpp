@@ -22,14 +22,12 @@ namespace SkillTemStrikeTestLocal
 namespace
 {
 
-constexpr int32_t kLife = 6;
-
 class SkillTemStrikeTest : public katest::SkillClassFixture
 {
 protected:
     SkillTemStrikeTest() : SkillClassFixture(SKILL_ASHEN_EDGE) { m_ptGame->dwFrame = 100; }
 
-    int32_t Life(HUNIT hUnit) const { return StatsGetUnitStat(hUnit, kLife, 0); }
+    int32_t Life(HUNIT hUnit) const { return StatsGetUnitStat(hUnit, STAT_LIFE, 0); }
 
     // A buckler in the caster's left hand.
     HUNIT GiveShield()
@@ -60,9 +58,9 @@ TEST_F(SkillTemStrikeTest, ACostlyBlowTakesAShareOfWhatTheTargetCanLose)
          {Case{10 * kPoint, 100 * kPoint, 5 * kPoint}, Case{1000 * kPoint, 100 * kPoint, 50 * kPoint}})
     {
         const HUNIT hFoe = Foe(1, 0);
-        StatsSetUnitStat(hFoe, kLife, tCase.nTargetLife, 0);
+        StatsSetUnitStat(hFoe, STAT_LIFE, tCase.nTargetLife, 0);
         Use(1, hFoe);
-        StatsSetUnitStat(m_hCaster, kLife, kFullLife, 0);
+        StatsSetUnitStat(m_hCaster, STAT_LIFE, kFullLife, 0);
         EXPECT_EQ(sSrvDoFunc064(m_ptGame, m_hCaster, m_nSkill, 1), 1) << "no queued blow: nothing to pay";
         EXPECT_EQ(Life(m_hCaster), kFullLife);
         SDAMAGE tDamage{};

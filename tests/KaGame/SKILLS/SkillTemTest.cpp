@@ -19,7 +19,6 @@ namespace katest
 namespace
 {
 
-constexpr int32_t kStateBannerOx = 3;
 constexpr int32_t kStatDamagePercent = 27;
 constexpr uint32_t kFilterFoes = 0x8003;
 
@@ -28,8 +27,8 @@ class SkillTemTest : public SkillClassFixture
 protected:
     SkillTemTest() : SkillClassFixture(SKILL_BANNER_OF_THE_OX)
     {
-        Skill().nAuraState = kStateBannerOx;
-        Skill().nAuraTargetState = kStateBannerOx;
+        Skill().nAuraState = STATE_BANNER_OX;
+        Skill().nAuraTargetState = STATE_BANNER_OX;
         Skill().nAuraStat[0] = kStatDamagePercent;
         Skill().nAuraStatCalc[0] = Calc("10");
         for (int32_t i = 1; i < 6; ++i)
@@ -90,12 +89,12 @@ TEST_F(SkillTemTest, ATickPaysOnlyWhenItReachesSomething)
         EXPECT_EQ(Tick(), 1);
         EXPECT_EQ(StatsGetState(m_hCaster, STATE_AURAACTIVE) != 0, tCase.bPaid) << tCase.szValue;
         EXPECT_EQ(Mana(m_hCaster), (tCase.nMana - (tCase.bPaid ? 2 : 0)) * kPoint) << tCase.szValue;
-        EXPECT_NE(StatsGetState(m_hCaster, kStateBannerOx), 0);
-        EXPECT_EQ(StatsGetListStat(StatsGetListByState(m_hCaster, kStateBannerOx), kStatDamagePercent, 0),
+        EXPECT_NE(StatsGetState(m_hCaster, STATE_BANNER_OX), 0);
+        EXPECT_EQ(StatsGetListStat(StatsGetListByState(m_hCaster, STATE_BANNER_OX), kStatDamagePercent, 0),
                   tCase.nOnSelf);
         if (hFoe != nullptr)
         {
-            EXPECT_NE(StatsGetState(hFoe, kStateBannerOx), 0);
+            EXPECT_NE(StatsGetState(hFoe, STATE_BANNER_OX), 0);
             SUnitFreeUnit(m_ptGame, hFoe);
         }
     }
@@ -106,8 +105,8 @@ TEST_F(SkillTemTest, TheStatesLastUntilOneFrameAfterTheNextTick)
     HUNIT hFoe = Foe(3, 0);
     Tick();
     const int32_t nNext = SkillsGetPeriodFrame(m_ptGame, m_hCaster, &Skill(), SKILL_BANNER_OF_THE_OX, 1);
-    EXPECT_EQ(Left(m_hCaster, kStateBannerOx), nNext - static_cast<int32_t>(m_ptGame->dwFrame) + 1);
-    EXPECT_EQ(Left(hFoe, kStateBannerOx), Left(m_hCaster, kStateBannerOx));
+    EXPECT_EQ(Left(m_hCaster, STATE_BANNER_OX), nNext - static_cast<int32_t>(m_ptGame->dwFrame) + 1);
+    EXPECT_EQ(Left(hFoe, STATE_BANNER_OX), Left(m_hCaster, STATE_BANNER_OX));
 }
 
 TEST_F(SkillTemTest, ShorteningScalesPoisonAndCurableCursesOnly)
@@ -167,9 +166,10 @@ TEST_F(SkillTemTest, ASlowingValueStopsAtTheMonstersFloor)
     Skill().nAuraStat[0] = STAT_VELOCITY_PERCENT;
     Skill().nAuraStatCalc[0] = Calc("-95");
     Tick();
-    EXPECT_EQ(StatsGetListStat(StatsGetListByState(hFoe, kStateBannerOx), STAT_VELOCITY_PERCENT, 0),
+    EXPECT_EQ(StatsGetListStat(StatsGetListByState(hFoe, STATE_BANNER_OX), STAT_VELOCITY_PERCENT, 0),
               std::max(-95, nFloor));
-    EXPECT_EQ(StatsGetListStat(StatsGetListByState(m_hCaster, kStateBannerOx), STAT_VELOCITY_PERCENT, 0), -50)
+    EXPECT_EQ(StatsGetListStat(StatsGetListByState(m_hCaster, STATE_BANNER_OX), STAT_VELOCITY_PERCENT, 0),
+              -50)
         << "-50 for a unit that is no monster";
 }
 
@@ -186,7 +186,7 @@ TEST_F(SkillTemTest, AUnitAroundBearsTheTargetEventAsLongAsItsState)
         int32_t nCount = 0;
         for (SUNITEVENT* ptEvent = hUnit->ptUnitEvents; ptEvent != nullptr; ptEvent = ptEvent->ptNext)
         {
-            nCount += ptEvent->dwOwnerKind == kStateHandlers && ptEvent->dwOwnerId == kStateBannerOx &&
+            nCount += ptEvent->dwOwnerKind == kStateHandlers && ptEvent->dwOwnerId == STATE_BANNER_OX &&
                               ptEvent->bKind == kStruck && ptEvent->dwValueA == SKILL_BANNER_OF_THE_OX
                           ? 1
                           : 0;
@@ -197,17 +197,17 @@ TEST_F(SkillTemTest, AUnitAroundBearsTheTargetEventAsLongAsItsState)
     Tick();
     EXPECT_EQ(Handlers(hFoe), 1) << "once, however many ticks renew the state";
     EXPECT_EQ(Handlers(m_hCaster), 0) << "the caster's own reactions are its aura events";
-    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, kStateBannerOx, SKILL_BANNER_OF_THE_OX)
+    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, STATE_BANNER_OX, SKILL_BANNER_OF_THE_OX)
                   ->dwValueB,
               1u);
     sSrvDoFunc065(m_ptGame, m_hCaster, SKILL_BANNER_OF_THE_OX, 2);
     EXPECT_EQ(Handlers(hFoe), 1);
-    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, kStateBannerOx, SKILL_BANNER_OF_THE_OX)
+    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, STATE_BANNER_OX, SKILL_BANNER_OF_THE_OX)
                   ->dwValueB,
               2u)
         << "the handler follows the aura's level";
 
-    SSTATLIST* ptList = StatsGetListByState(hFoe, kStateBannerOx);
+    SSTATLIST* ptList = StatsGetListByState(hFoe, STATE_BANNER_OX);
     ASSERT_NE(ptList, nullptr);
     StatsDetachList(hFoe, ptList);
     StatsFreeList(ptList);

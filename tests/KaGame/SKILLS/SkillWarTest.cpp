@@ -291,11 +291,10 @@ TEST_F(SkillWarTest, TwoSummonsLevelTheirPetsByCalc2)
 // never taunted.
 TEST_F(SkillWarTest, ATauntTakesAMonsterButNoPlayersPet)
 {
-    constexpr int32_t kTaunted = 116;
     katest::ScopedRow<SMONSTERSTATS> tClass(
         const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(MONSTER_THRALL)));
     tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI; // its AI may be turned
-    Skill().nAuraTargetState = kTaunted;
+    Skill().nAuraTargetState = STATE_TAUNTED;
     Skill().nAuraStat[0] = kAuraStat;
     Skill().nAuraStatCalc[0] = Calc("-5");
     Skill().nAuraLenCalc = Calc("100");
@@ -303,12 +302,12 @@ TEST_F(SkillWarTest, ATauntTakesAMonsterButNoPlayersPet)
     AISetOwner(m_ptGame, hPet, UnitGetId(m_hCaster), UNIT_PLAYER, 0, 0);
     Use(1, hPet);
     EXPECT_EQ(sSrvDoFunc071(m_ptGame, m_hCaster, m_nSkill, 1), 0) << "only a player's pet around";
-    EXPECT_EQ(StatsGetState(hPet, kTaunted), 0);
+    EXPECT_EQ(StatsGetState(hPet, STATE_TAUNTED), 0);
     const HUNIT hFoe = Foe(-3, 0);
     EXPECT_EQ(sSrvDoFunc071(m_ptGame, m_hCaster, m_nSkill, 1), 1) << "the nearest other monster";
-    EXPECT_NE(StatsGetState(hFoe, kTaunted), 0);
+    EXPECT_NE(StatsGetState(hFoe, STATE_TAUNTED), 0);
     EXPECT_EQ(SUnitGetPathTarget(m_ptGame, m_hCaster), hFoe);
-    EXPECT_EQ(StatsGetState(hPet, kTaunted), 0);
+    EXPECT_EQ(StatsGetState(hPet, STATE_TAUNTED), 0);
 }
 
 } // namespace

@@ -33,7 +33,7 @@ using katest::ScopedRow;
 
 // SKILL_GRAVE_CALL: DO31, class 363
 // SKILL_MUD_HULK: DO56, pet type golem, at most one
-constexpr int32_t kVeinHulk = 331; // DO56, the same pet type
+// SKILL_VEIN_HULK: DO56, the same pet type
 // SKILL_ANVIL_HULK: DO57, the item golem
 constexpr int32_t kGolemPetType = 3;
 constexpr uint32_t kSummonedFlag = 0x80000000u;
@@ -98,7 +98,7 @@ TEST_F(SkillWlkSummonTest, AGolemIsLevelledOwnedAndKeptAlone)
     HUNIT hCaster = Caster(20);
     ASSERT_EQ(PetMax(hCaster, SKILL_MUD_HULK, 5), 1);
     std::vector<HUNIT> vGolems;
-    for (const int32_t nSkill : {SKILL_MUD_HULK, SKILL_MUD_HULK, kVeinHulk})
+    for (const int32_t nSkill : {SKILL_MUD_HULK, SKILL_MUD_HULK, SKILL_VEIN_HULK})
     {
         SCOPED_TRACE(nSkill);
         const int32_t nClass = Row(nSkill)->nSummon;

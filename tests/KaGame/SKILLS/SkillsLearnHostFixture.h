@@ -24,7 +24,6 @@ protected:
     static constexpr uint8_t kSpendPoint = 59;
     static constexpr int32_t kLevel = 30;
     static constexpr int32_t kPoints = 60;
-    static constexpr int32_t kUnspentSkillPoints = 5;
     static constexpr int32_t kStrong = 100; // strength and dexterity past every skill's need
 
     // The class's skills in table order, each placed after its prerequisites
@@ -79,7 +78,7 @@ protected:
                 StatsSetUnitStat(
                     hPlayer, STAT_EXPERIENCE,
                     static_cast<int32_t>(DataTablesGetExperienceForLevel(UnitGetClass(hPlayer), kLevel)), 0);
-                StatsSetUnitStat(hPlayer, kUnspentSkillPoints, kPoints, 0);
+                StatsSetUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, kPoints, 0);
                 if (bStrong)
                 {
                     StatsSetUnitStat(hPlayer, STAT_STRENGTH, kStrong, 0);

@@ -22,7 +22,7 @@ namespace
 
 using katest::ScopedRow;
 
-constexpr int32_t kChargeState = 88; // a pgsv state
+// STATE_CHARGE_GATHER: a pgsv state
 constexpr int32_t kChargeStat = 31;
 constexpr int32_t kFirstSlot = 187;
 
@@ -32,7 +32,7 @@ protected:
     SkillsProgressiveTest() : m_tRow(Row(kSkill))
     {
         SetFlag(&*m_tRow, SKILLFLAG_PROGRESSIVE, true);
-        m_tRow->nAuraState = kChargeState;
+        m_tRow->nAuraState = STATE_CHARGE_GATHER;
         m_tRow->nAuraStat[0] = kChargeStat;
         m_tRow->nSrvMissileA = 1;
         m_tRow->nSrvMissileB = 2;
@@ -72,12 +72,12 @@ protected:
     void Charge(int32_t nCharges)
     {
         SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_PLAYER, UnitGetId(m_hAttacker));
-        StatsSetListState(ptList, kChargeState);
+        StatsSetListState(ptList, STATE_CHARGE_GATHER);
         StatsSetListStat(ptList, kChargeStat, nCharges, 0);
         StatsSetListStat(ptList, STAT_STATE_SKILL_ID, kSkill, 0);
         StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, 1, 0);
         StatsAttachList(m_hAttacker, ptList, 1);
-        StatsSetState(m_hAttacker, kChargeState, 1);
+        StatsSetState(m_hAttacker, STATE_CHARGE_GATHER, 1);
     }
     void Release()
     {
@@ -122,8 +122,8 @@ TEST_F(SkillsProgressiveTest, AReleaseRunsTheReachedCountOnly)
     Release();
     EXPECT_EQ(sm_vSeen, (std::vector<SSeen>{{3, 3}}));
     EXPECT_EQ(sm_nNested, 0) << "no release from inside an effect";
-    EXPECT_EQ(StatsGetState(m_hAttacker, kChargeState), 0);
-    EXPECT_EQ(StatsGetListByState(m_hAttacker, kChargeState), nullptr);
+    EXPECT_EQ(StatsGetState(m_hAttacker, STATE_CHARGE_GATHER), 0);
+    EXPECT_EQ(StatsGetListByState(m_hAttacker, STATE_CHARGE_GATHER), nullptr);
     EXPECT_EQ(m_hAttacker->tSeed.dwLow, tSeed.dwLow);
     EXPECT_EQ(m_hAttacker->tSeed.dwHigh, tSeed.dwHigh);
     EXPECT_NE(m_hAttacker->dwFlags & 0x40, 0u);
@@ -148,7 +148,7 @@ TEST_F(SkillsProgressiveTest, AReleaseNeedsALandedHitOnATargetInReach)
     UnitSetTargetUnit(m_hAttacker, nullptr);
     Release();
     EXPECT_TRUE(sm_vSeen.empty());
-    EXPECT_NE(StatsGetListByState(m_hAttacker, kChargeState), nullptr);
+    EXPECT_NE(StatsGetListByState(m_hAttacker, STATE_CHARGE_GATHER), nullptr);
     EXPECT_EQ(SkillsGetProgressiveMissile(m_hAttacker, kSkill), 2);
     EXPECT_EQ(SkillsGetProgressiveMissile(m_hAttacker, 100000), -1);
 }
@@ -176,7 +176,7 @@ TEST_F(SkillsProgressiveTest, ChargesAddDamageByKind)
         SDAMAGE tMissed{};
         SkillsAddProgressiveDamage(m_hAttacker, &tMissed);
         EXPECT_EQ(tMissed.nLifeDrain, 0);
-        StatsDetachList(m_hAttacker, StatsGetListByState(m_hAttacker, kChargeState));
+        StatsDetachList(m_hAttacker, StatsGetListByState(m_hAttacker, STATE_CHARGE_GATHER));
     }
     for (const uint8_t nKind : {3, 4})
     {
@@ -188,7 +188,7 @@ TEST_F(SkillsProgressiveTest, ChargesAddDamageByKind)
         SkillsAddProgressiveDamage(m_hAttacker, &tHit);
         EXPECT_NE(tHit.wResultFlags & 0x4000, 0) << int(nKind);
         EXPECT_GT(tHit.nFire, 0) << int(nKind);
-        StatsDetachList(m_hAttacker, StatsGetListByState(m_hAttacker, kChargeState));
+        StatsDetachList(m_hAttacker, StatsGetListByState(m_hAttacker, STATE_CHARGE_GATHER));
     }
 }
 

@@ -20,7 +20,6 @@ using katest::ScopedRow;
 using katest::TestCharts;
 using katest::UnitEvent;
 
-constexpr int32_t kSkillPoints = 5;
 // SKILL_BANNER_OF_THE_OX: an aura of the bundled table
 // SKILL_NEEDLE_DRAW: a class skill without an aura
 constexpr int32_t kPeriodic = 8;   // the unit event kind of the right skill's ticks
@@ -81,20 +80,20 @@ TEST_F(SkillsSelectTest, ASkillPointOfAnEmptyCostFormulaCostsOne)
     HUNIT hPlayer = Player();
     EXPECT_FALSE(SkillsSpendSkillPoint(hPlayer, SKILL_NEEDLE_DRAW));
     EXPECT_EQ(SkillsGetSkillById(hPlayer, SKILL_NEEDLE_DRAW), nullptr);
-    StatsSetUnitStat(hPlayer, kSkillPoints, 1, 0);
+    StatsSetUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 1, 0);
     EXPECT_TRUE(SkillsSpendSkillPoint(hPlayer, SKILL_NEEDLE_DRAW));
     HSKILL hSkill = SkillsGetSkillById(hPlayer, SKILL_NEEDLE_DRAW);
     ASSERT_NE(hSkill, nullptr);
     EXPECT_EQ(SkillsGetLevel(hPlayer, hSkill, 0), 1);
-    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, kSkillPoints, 0), 0);
+    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0), 0);
     // The bundled cost formula of the same skill: one point a level too.
     tRow->nSkPoints = Row(SKILL_NEEDLE_DRAW + 1)->nSkPoints;
     ASSERT_NE(tRow->nSkPoints, -1);
-    StatsSetUnitStat(hPlayer, kSkillPoints, 2, 0);
+    StatsSetUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 2, 0);
     EXPECT_TRUE(SkillsSpendSkillPoint(hPlayer, SKILL_NEEDLE_DRAW));
-    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, kSkillPoints, 0), 1);
+    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0), 1);
     EXPECT_FALSE(SkillsSpendSkillPoint(hPlayer, 9999));
-    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, kSkillPoints, 0), 1);
+    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0), 1);
 }
 
 TEST_F(SkillsSelectTest, SkillFiveAndSkillsWithoutALevelAreNeverSelected)

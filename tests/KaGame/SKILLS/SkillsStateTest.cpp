@@ -33,7 +33,6 @@ constexpr int32_t kCurseWard = 57;
 constexpr int32_t kStayDeath = 7; // stays on a dead unit
 constexpr int32_t kAuraState = 3; // group 3, as 4 and 5
 constexpr int32_t kAuraState2 = 4;
-constexpr int32_t kCurseResist = 109;
 constexpr int32_t kStat = 31; // a plain stat of the bundled table
 
 class SkillsStateTest : public katest::SkillsFixture
@@ -196,7 +195,7 @@ TEST_F(SkillsStateTest, CurseResistanceShortensOrRefuses)
     {
         SCOPED_TRACE(::testing::Message() << tCase.nResist << " on " << tCase.nDuration);
         HUNIT hTarget = Monster();
-        StatsSetUnitStat(hTarget, kCurseResist, tCase.nResist, 0);
+        StatsSetUnitStat(hTarget, STAT_CURSE_RESIST_PERCENT, tCase.nResist, 0);
         SSKILLSTATEREQUEST tRequest{};
         tRequest.hTarget = hTarget;
         tRequest.nSkill = kSkill;

@@ -48,9 +48,6 @@ constexpr int32_t kStandStill = 1000;
 constexpr uint8_t kSelectSkill = 60;
 constexpr uint8_t kRightSkillOnUnit = 13;
 constexpr int kMissileTable = 4; // the game's unit lists: missiles
-constexpr int32_t kHurl = 2;
-constexpr int32_t kOffhandHurl = 4;
-constexpr int32_t kLeftAndRight = 140;
 
 struct STHROWCASE
 {
@@ -63,10 +60,11 @@ struct STHROWCASE
 };
 
 const STHROWCASE sgcCases[] = {
-    {"javelin hurled", CHARCLASS_RANGER, kHurl, nullptr, nullptr, INVBODYLOC_RARM},
-    {"blasting flask from the other hand", CHARCLASS_WARRIOR, kOffhandHurl, nullptr, "gpm", INVBODYLOC_LARM},
-    {"choking flask hurled", CHARCLASS_WARRIOR, kHurl, "opm", nullptr, INVBODYLOC_RARM},
-    {"throwing axe flung", CHARCLASS_WARRIOR, kLeftAndRight, "tax", nullptr, INVBODYLOC_RARM},
+    {"javelin hurled", CHARCLASS_RANGER, SKILL_HURL, nullptr, nullptr, INVBODYLOC_RARM},
+    {"blasting flask from the other hand", CHARCLASS_WARRIOR, SKILL_OFFHAND_HURL, nullptr, "gpm",
+     INVBODYLOC_LARM},
+    {"choking flask hurled", CHARCLASS_WARRIOR, SKILL_HURL, "opm", nullptr, INVBODYLOC_RARM},
+    {"throwing axe flung", CHARCLASS_WARRIOR, SKILL_LEFT_AND_RIGHT, "tax", nullptr, INVBODYLOC_RARM},
 };
 
 class SkillsThrowHostTest : public katest::QuestHostFixture

@@ -589,29 +589,29 @@ TEST_F(SUnitDmgTest, ALandedBlowReturnsTheDefendersShareOnce)
 
 TEST_F(SUnitDmgTest, AHitEndsTheStatesThatEndOnAHit)
 {
-    constexpr int32_t kCloaked = 49; // `remhit`
+    // STATE_CLOAKED: `remhit`
     constexpr int32_t kOther = 2;
-    ASSERT_NE(DataTablesTestStateFlag(kCloaked, STATEFLAG_REMHIT), 0);
+    ASSERT_NE(DataTablesTestStateFlag(STATE_CLOAKED, STATEFLAG_REMHIT), 0);
     ASSERT_EQ(DataTablesTestStateFlag(kOther, STATEFLAG_REMHIT), 0);
     HUNIT hHero = Hero();
     HUNIT hFoe = Foe();
     SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 2, 0, UNIT_MONSTER, UnitGetId(hFoe));
-    StatsSetListState(ptList, kCloaked);
+    StatsSetListState(ptList, STATE_CLOAKED);
     StatsAttachList(hFoe, ptList, 1);
-    StatsSetState(hFoe, kCloaked, 1);
+    StatsSetState(hFoe, STATE_CLOAKED, 1);
     StatsSetState(hFoe, kOther, 1);
 
     SDAMAGE tNone{};
     tNone.wResultFlags = HITFLAG_HIT;
     SUnitDmgResolveHit(m_ptGame, hHero, hFoe, 1, &tNone);
-    EXPECT_NE(StatsGetState(hFoe, kCloaked), 0) << "a hit that takes no life";
+    EXPECT_NE(StatsGetState(hFoe, STATE_CLOAKED), 0) << "a hit that takes no life";
 
     SDAMAGE tDamage{};
     tDamage.wResultFlags = HITFLAG_HIT;
     tDamage.nPhysical = 5 * kPoint;
     SUnitDmgResolveHit(m_ptGame, hHero, hFoe, 1, &tDamage);
-    EXPECT_EQ(StatsGetState(hFoe, kCloaked), 0);
-    EXPECT_EQ(StatsGetListByState(hFoe, kCloaked), nullptr);
+    EXPECT_EQ(StatsGetState(hFoe, STATE_CLOAKED), 0);
+    EXPECT_EQ(StatsGetListByState(hFoe, STATE_CLOAKED), nullptr);
     EXPECT_NE(StatsGetState(hFoe, kOther), 0);
 }
 

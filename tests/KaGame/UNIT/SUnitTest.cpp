@@ -31,8 +31,8 @@ namespace SUnitTestLocal
 namespace
 {
 
-constexpr int32_t kReserved = 26;  // a monster row that is not enabled
-constexpr int32_t kDoor = 1;       // an objects row whose mode 0 has collision, 1 x 3
+constexpr int32_t kReserved = 26; // a monster row that is not enabled
+// OBJECT_OAK_DOOR: an objects row whose mode 0 has collision, 1 x 3
 constexpr int32_t kItemRow = 0;    // an items row
 constexpr int32_t kMissileRow = 0; // a missiles row
 constexpr uint32_t kPlace = SUNIT_ALLOC_PLACE;
@@ -118,7 +118,7 @@ TEST_F(ServerUnitsTest, IdsSkipMinusOneWrapToOneAndPassOverIdsInUse)
     EXPECT_EQ(m_ptGame->dwNextUnitId[UNIT_MONSTER], 1u);
     EXPECT_EQ(Monster()->dwUnitId, 3u);
     // Each type counts on its own.
-    EXPECT_EQ(Make(UNIT_OBJECT, kDoor, 0)->dwUnitId, 1u);
+    EXPECT_EQ(Make(UNIT_OBJECT, OBJECT_OAK_DOOR, 0)->dwUnitId, 1u);
 }
 
 TEST_F(ServerUnitsTest, DuplicateIdIsFatal)
@@ -188,9 +188,12 @@ TEST_F(ServerUnitsTest, ARestoredDeadMonsterAlwaysLosesItsCollision)
 
 TEST_F(ServerUnitsTest, UnitsOfEveryTypeAreFoundByTypeAndId)
 {
-    const HUNIT hUnits[] = {Make(UNIT_PLAYER, 0),         Monster(),
-                            Make(UNIT_OBJECT, kDoor, 0),  Make(UNIT_MISSILE, kMissileRow),
-                            Make(UNIT_ITEM, kItemRow, 3), Make(UNIT_TILE, 0, 0)};
+    const HUNIT hUnits[] = {Make(UNIT_PLAYER, 0),
+                            Monster(),
+                            Make(UNIT_OBJECT, OBJECT_OAK_DOOR, 0),
+                            Make(UNIT_MISSILE, kMissileRow),
+                            Make(UNIT_ITEM, kItemRow, 3),
+                            Make(UNIT_TILE, 0, 0)};
     for (const HUNIT hUnit : hUnits)
     {
         ASSERT_NE(hUnit, nullptr);
@@ -221,9 +224,12 @@ TEST_F(ServerUnitsTest, EveryUnitFreedLeavesTheRoomAndThePoolClean)
     WarmEventWheel();
     const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
     const HUNIT hItem = Make(UNIT_ITEM, kItemRow, 3);
-    std::vector<HUNIT> vUnits = {
-        Make(UNIT_PLAYER, 0), Monster(), Make(UNIT_OBJECT, kDoor, 0), Make(UNIT_MISSILE, kMissileRow), hItem,
-        Make(UNIT_TILE, 0, 0)};
+    std::vector<HUNIT> vUnits = {Make(UNIT_PLAYER, 0),
+                                 Monster(),
+                                 Make(UNIT_OBJECT, OBJECT_OAK_DOOR, 0),
+                                 Make(UNIT_MISSILE, kMissileRow),
+                                 hItem,
+                                 Make(UNIT_TILE, 0, 0)};
     // Two socketed items, made without a place: they go with the item.
     SINVENTORY* ptSockets = INVENTORYAlloc(m_ptGame->hMemPool, hItem);
     for (int nSocket = 0; nSocket < 2; ++nSocket)
@@ -307,8 +313,8 @@ TEST_F(ServerUnitsTest, PresetUnitsComeNonMonstersFirstAndObject573IsRefused)
     SPRESETUNIT tPresets[] = {
         {UNIT_MONSTER, MONSTER_THRALL, 1, 2, 3, 0, nullptr, nullptr},
         {UNIT_OBJECT, PRESET_OBJECT_INVALID, 0, 1, 1, 0, nullptr, nullptr},
-        {UNIT_OBJECT, kDoor, 0, 4, 4, PRESETUNIT_FLAG_SKIP, nullptr, nullptr},
-        {UNIT_OBJECT, kDoor, 0, 6, 6, 0, nullptr, nullptr},
+        {UNIT_OBJECT, OBJECT_OAK_DOOR, 0, 4, 4, PRESETUNIT_FLAG_SKIP, nullptr, nullptr},
+        {UNIT_OBJECT, OBJECT_OAK_DOOR, 0, 6, 6, 0, nullptr, nullptr},
         {UNIT_ITEM, kItemRow, 3, 7, 7, 0, nullptr, nullptr},
     };
     for (size_t nEntry = 0; nEntry + 1 < std::size(tPresets); ++nEntry)
@@ -361,13 +367,13 @@ TEST_F(ServerUnitsTest, TheFrameResetsChangeMarkersAndEmptiesChangedLists)
 
 TEST_F(ServerUnitsTest, InfoDescribesTheUnit)
 {
-    const HUNIT hUnit = Make(UNIT_OBJECT, kDoor, 0);
+    const HUNIT hUnit = Make(UNIT_OBJECT, OBJECT_OAK_DOOR, 0);
     UnitSetOwnerTypeAndId(hUnit, UNIT_PLAYER, 12);
     SUNITINFO tInfo{};
     tInfo.dwReserved = 0xABCD;
     SUnitGetInfo(hUnit, &tInfo);
     EXPECT_EQ(tInfo.eType, UNIT_OBJECT);
-    EXPECT_EQ(tInfo.nClass, kDoor);
+    EXPECT_EQ(tInfo.nClass, OBJECT_OAK_DOOR);
     EXPECT_EQ(tInfo.dwUnitId, hUnit->dwUnitId);
     EXPECT_EQ(tInfo.nX, X());
     EXPECT_EQ(tInfo.nY, Y());
