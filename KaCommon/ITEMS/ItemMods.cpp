@@ -964,6 +964,9 @@ int32_t sStatModByTime(const SITEMMODTARGET& tTarget, const SPROPERTY* ptPropert
 
 int32_t sStatModClass(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProperty, int32_t nStat, bool bNegate)
 {
+    // The property chart's class-skill ids, kept from an older stat layout and
+    // not the stat rows of today: each adds to the class skill levels with its
+    // place in this list as the class.
     constexpr std::array<int32_t, 7> anClassStats = {83, 84, 85, 86, 87, 179, 180};
     const auto itClass = std::find(anClassStats.begin(), anClassStats.end(), nStat);
     if (itClass == anClassStats.end())
