@@ -54,9 +54,6 @@ constexpr int32_t sDesertPieces44b[] = {411};
 constexpr int32_t sDesertPieces46[] = {401, 402, 406, 407, 403};
 constexpr int32_t sDesertPieces46b[] = {392, 393};
 
-constexpr int32_t sgcCornerToTown = 363; // a town link in direction 3
-constexpr int32_t sgcCornerOther = 362;
-constexpr int32_t sgcSubstBase = 364;
 constexpr int32_t sgcMarkedCells = 5;
 
 void sPlaceList(SDRLGLEVEL* ptDrlgLevel, const SDESERTPLACE* ptPlaces, size_t nPlaces)
@@ -87,7 +84,7 @@ void sDesertSubstitutions(SDRLGLEVEL* ptDrlgLevel)
 {
     for (const int32_t nKind : {2, 1, 3})
     {
-        OutdoorApplyGridSubst(ptDrlgLevel, nKind, sgcSubstBase);
+        OutdoorApplyGridSubst(ptDrlgLevel, nKind, PRESET_DESERT_WALL_BORDER_0);
     }
 }
 
@@ -128,16 +125,16 @@ BOOL sDesertPlaceExit(SDRLGLEVEL* ptDrlgLevel)
     {
     case 41:
     case 42:
-        nPreset = 388;
+        nPreset = PRESET_DESERT_EXIT_0;
         break;
     case 43:
-        nPreset = 390;
+        nPreset = PRESET_DESERT_EXIT_2;
         break;
     case 44:
-        nPreset = 412;
+        nPreset = PRESET_DESERT_EXIT_3;
         break;
     case 45:
-        nPreset = 389;
+        nPreset = PRESET_DESERT_EXIT_1;
         break;
     default:
         break;
@@ -166,11 +163,12 @@ void sDesertPlaceTownCorner(SDRLGLEVEL* ptDrlgLevel)
         }
         if (ptLink->nDir == 3)
         {
-            OutdoorPlacePreset(ptDrlgLevel, 0, ptOutdoor->nHeight - 1, sgcCornerToTown, -1, 0);
+            // The town link in direction 3.
+            OutdoorPlacePreset(ptDrlgLevel, 0, ptOutdoor->nHeight - 1, PRESET_DESERT_CORNER_1, -1, 0);
         }
         else
         {
-            OutdoorPlacePreset(ptDrlgLevel, ptOutdoor->nWidth - 1, 0, sgcCornerOther, -1, 0);
+            OutdoorPlacePreset(ptDrlgLevel, ptOutdoor->nWidth - 1, 0, PRESET_DESERT_CORNER_0, -1, 0);
         }
         return;
     }
