@@ -1125,6 +1125,7 @@ constexpr int32_t OBJECTMODE_SPECIAL5 = 7;
 // (by exits, by direction, edges) stay numbers in the map generator.
 // ---------------------------------------------------------------------------
 // Outdoor levels.
+constexpr int32_t PRESET_HEARTHOLD = 1;
 constexpr int32_t PRESET_WILD_TOWN_SIDE = 2;
 constexpr int32_t PRESET_WILD_TOWN_CORNER = 3;
 constexpr int32_t PRESET_FENCE_BORDER_0 = 4;
@@ -1229,3 +1230,28 @@ constexpr int32_t PRESETBASE_ACT_5_TOWER = 1058;
 // Not a base of rooms by exits: the rows after it (to + 15) whose map files
 // the act-5 lava maze cycles through as it realises them.
 constexpr int32_t PRESETCYCLE_ACT_5_LAVA = 1052;
+
+// A Def no row of the table has: a region of it would get the rows of
+// objects that the town and river regions get.
+constexpr int32_t PRESETNOROW_WITH_OBJECT_ROWS = 300;
+
+// ---------------------------------------------------------------------------
+// Units the maps place that are no rows: object classes from the first past
+// the objects table on (a choice made when the game makes the unit), and
+// monster places past the monster places table (counted from the monster
+// classes and super uniques), each kept by a draw at generation.
+// ---------------------------------------------------------------------------
+constexpr int32_t PRESETOBJECT_INVALID = 573; // invalid preset data: no object
+constexpr int32_t PRESETOBJECT_BY_ACT = 581;  // an object chosen by the act, kept three times in four
+constexpr int32_t PRESETPLACE_THREE_IN_FOUR = 33;
+constexpr int32_t PRESETPLACE_ONE_IN_TWO = 34;
+constexpr int32_t PRESETPLACE_ONE_IN_FOUR = 35;
+
+// ---------------------------------------------------------------------------
+// Objects the town and river regions get in rows and columns when their
+// first room is made (rows of "objects", named as above).
+// ---------------------------------------------------------------------------
+constexpr int32_t OBJECT_RUBBLE_040 = 40; // a row's left end
+constexpr int32_t OBJECT_RUBBLE_041 = 41; // its middle
+constexpr int32_t OBJECT_RUBBLE_042 = 42; // its right end
+constexpr int32_t OBJECT_RUBBLE_065 = 65; // a column

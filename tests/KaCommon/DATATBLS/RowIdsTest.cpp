@@ -124,8 +124,9 @@ const std::vector<katest::SROWIDKIND>& sKinds()
 // The constants of the shared headers that are not row ids: flags, counts,
 // the quest id no quest has, and the numbers the level presets of a maze
 // count from (held to their rows below).
-const std::vector<std::string> kNotRowIds = {"STATLIST_",       "NUM_",        "QUESTFLAG_",
-                                             "QUESTID_NO_NEXT", "PRESETBASE_", "PRESETCYCLE_"};
+const std::vector<std::string> kNotRowIds = {"STATLIST_",       "NUM_",          "QUESTFLAG_",
+                                             "QUESTID_NO_NEXT", "PRESETBASE_",   "PRESETCYCLE_",
+                                             "PRESETNOROW_",    "PRESETOBJECT_", "PRESETPLACE_"};
 
 } // namespace
 
@@ -142,8 +143,8 @@ TEST(RowIdsRules, EveryConstantOfTheSharedHeadersIsItsRow)
 
 // Each base of maze rooms by exits is named after a level type, and the
 // rows after it are that type's rooms by exits: the room of exits mask m has
-// the map file E<m, two digits> first.
-TEST(RowIdsRules, EveryMazeBaseIsFollowedByItsRoomsByExits)
+// the map file E<m, two digits> first. A Def named as no row has none.
+TEST(RowIdsRules, EveryPresetNumberThatIsNoRowIsWhatItsNameSays)
 {
     const katest::BundledTableText tPresets = katest::ReadBundledTable("lvlprest");
     const katest::BundledTableText tTypes = katest::ReadBundledTable("lvltypes");
@@ -162,6 +163,11 @@ TEST(RowIdsRules, EveryMazeBaseIsFollowedByItsRoomsByExits)
     for (const katest::SHEADERCONSTANT& tConstant :
          katest::HeaderConstants(sSourceText("KaCommon/DATATBLS/RowIds.h")).vConstants)
     {
+        if (tConstant.sName.starts_with("PRESETNOROW_"))
+        {
+            EXPECT_FALSE(mFirstFiles.contains(std::to_string(tConstant.nValue)))
+                << tConstant.sName << " names a row of lvlprest";
+        }
         if (!tConstant.sName.starts_with("PRESETBASE_"))
         {
             continue;
@@ -172,7 +178,8 @@ TEST(RowIdsRules, EveryMazeBaseIsFollowedByItsRoomsByExits)
         for (int nMask = 1; nMask <= 15; ++nMask)
         {
             const std::string sRoom = std::string("/E") + (nMask < 10 ? "0" : "") + std::to_string(nMask);
-            const std::string sFile = mFirstFiles[std::to_string(tConstant.nValue + nMask)];
+            const auto itFile = mFirstFiles.find(std::to_string(tConstant.nValue + nMask));
+            const std::string sFile = itFile != mFirstFiles.end() ? itFile->second : "";
             EXPECT_NE(sFile.find(sRoom), std::string::npos)
                 << tConstant.sName << " + " << nMask << ": the first map file is \"" << sFile << "\"";
         }
