@@ -3,6 +3,7 @@
 // recipes of the level types and levels.
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgMaze.h"
@@ -428,6 +429,32 @@ void MazePlaceDeadEndRow(SDRLGLEVEL* ptDrlgLevel, int32_t nBase, const int32_t (
     const SMAZESPECIAL tEntry = {nBase + sgcDeadEndExits[nIndex], anPresets[nIndex], MAZE_FILE_ANY,
                                  sgcDeadEndDirs[nIndex]};
     MazePlaceSpecialRoom(ptDrlgLevel, tEntry, pnCursor);
+}
+
+std::vector<const int32_t*> MazeDeadEndTables()
+{
+    std::vector<const int32_t*> vTables = {
+        sgcCavesEntrance, sgcCavesExit8,     sgcCavesExit,    sgcCaves9,        sgcCaves10,
+        sgcCryptEntrance, sgcCrypt18,        sgcCrypt19,      sgcCryptExit,     sgcCatacombsEntrance,
+        sgcCatacombs29,   sgcCatacombs30,    sgcCatacombs31,  sgcCatacombsExit, sgcHallsEntrance,
+        sgcHalls35,       sgcArcaneEntrance, sgcSewersT1,     sgcSewersT2,      sgcSewersT3,
+        sgcSewersT4,      sgcSewersT5,       sgcTombs55,      sgcTombs57,       sgcTombsWay,
+        sgcTombs59,       sgcTombs60,        sgcTombs59and61, sgcTombChosen,    sgcTombSecond,
+        sgcTombFalseWay,  sgcLairT1,         sgcLairT2,       sgcDungeon3First, sgcDungeon3Chamber,
+        sgcDungeon3Exit,  sgcSewer3First,    sgcSewer3Second, sgcSewer3Exit94,  sgcSpireFirst,
+        sgcSpireSecond,   sgcIceFirst,       sgcIceSecond,    sgcIceThird,      sgcIce115,
+        sgcIceT5,         sgcIceExit120,     sgcTower5First,  sgcTower5Second,  sgcJoinJ1,
+        sgcJoinJ2};
+    for (const SQUESTROOM& rtRoom : sgcQuestRooms)
+    {
+        vTables.push_back(rtRoom.anPresets);
+    }
+    return vTables;
+}
+
+int32_t MazeDeadEndExit(int32_t nRow)
+{
+    return sgcDeadEndExits[static_cast<size_t>(sRow(nRow))];
 }
 
 void MazePlaceRecipeSpecials(SDRLGLEVEL* ptDrlgLevel)
