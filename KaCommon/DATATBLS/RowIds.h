@@ -1146,6 +1146,7 @@ constexpr int32_t PRESET_STANDING_STONES = 108;
 constexpr int32_t PRESET_DESERT_CORNER_0 = 362;
 constexpr int32_t PRESET_DESERT_CORNER_1 = 363;
 constexpr int32_t PRESET_DESERT_WALL_BORDER_0 = 364;
+constexpr int32_t PRESET_DESERT_WALL_BORDER_11 = 375;
 constexpr int32_t PRESET_DESERT_EXIT_0 = 388;
 constexpr int32_t PRESET_DESERT_EXIT_1 = 389;
 constexpr int32_t PRESET_DESERT_EXIT_2 = 390;
@@ -1251,7 +1252,18 @@ constexpr int32_t PRESETPLACE_ONE_IN_FOUR = 35;
 // Objects the town and river regions get in rows and columns when their
 // first room is made (rows of "objects", named as above).
 // ---------------------------------------------------------------------------
-constexpr int32_t OBJECT_RUBBLE_040 = 40; // a row's left end
-constexpr int32_t OBJECT_RUBBLE_041 = 41; // its middle
-constexpr int32_t OBJECT_RUBBLE_042 = 42; // its right end
-constexpr int32_t OBJECT_RUBBLE_065 = 65; // a column
+constexpr int32_t OBJECT_RUBBLE_040 = 40;  // a row's left end
+constexpr int32_t OBJECT_RUBBLE_041 = 41;  // its middle
+constexpr int32_t OBJECT_RUBBLE_042 = 42;  // its right end
+constexpr int32_t OBJECT_RUBBLE_065 = 65;  // a column
+constexpr int32_t OBJECT_RUBBLE_382 = 382; // what a bog elder stands for in act 2's maps
+constexpr int32_t OBJECT_RUBBLE_404 = 404; // what a gate guardian stands for there
+
+// ---------------------------------------------------------------------------
+// Levels the map generator names (rows of "levels", named as above)
+// ---------------------------------------------------------------------------
+constexpr int32_t LEVEL_BLEAK_KEEP = 21;
+constexpr int32_t LEVEL_SCORPION_WASTES = 43;
+constexpr int32_t LEVEL_SUNSCAR_CANYON = 45;
+constexpr int32_t LEVEL_MANSE_HALLS_LEVEL_2 = 58;
+constexpr int32_t LEVEL_DROWNED_RUINS = 80;

@@ -123,17 +123,17 @@ BOOL sDesertPlaceExit(SDRLGLEVEL* ptDrlgLevel)
     int32_t nPreset = 0;
     switch (ptDrlgLevel->eLevelId)
     {
-    case 41:
-    case 42:
+    case LEVEL_DUNE_ROAD:
+    case LEVEL_GLASS_FLATS:
         nPreset = PRESET_DESERT_EXIT_0;
         break;
-    case 43:
+    case LEVEL_SCORPION_WASTES:
         nPreset = PRESET_DESERT_EXIT_2;
         break;
-    case 44:
+    case LEVEL_BONE_OASIS:
         nPreset = PRESET_DESERT_EXIT_3;
         break;
-    case 45:
+    case LEVEL_SUNSCAR_CANYON:
         nPreset = PRESET_DESERT_EXIT_1;
         break;
     default:
@@ -180,7 +180,7 @@ BOOL sAddTheExitsAndStuff(SDRLGLEVEL* ptDrlgLevel)
     OutdoorDrawBorders(ptDrlgLevel);
     switch (ptDrlgLevel->eLevelId)
     {
-    case 41:
+    case LEVEL_DUNE_ROAD:
         sDesertPlaceTownCorner(ptDrlgLevel);
         sDesertSubstitutions(ptDrlgLevel);
         if (!sDesertPlaceExit(ptDrlgLevel))
@@ -190,7 +190,7 @@ BOOL sAddTheExitsAndStuff(SDRLGLEVEL* ptDrlgLevel)
         OutdoorMarkRandomCells(ptDrlgLevel, sgcMarkedCells);
         sRotate(ptDrlgLevel, sDesertPieces41, 0);
         return 1;
-    case 42:
+    case LEVEL_GLASS_FLATS:
         sDesertPlaceCentreByDraw(ptDrlgLevel);
         sDesertSubstitutions(ptDrlgLevel);
         if (!sDesertPlaceExit(ptDrlgLevel))
@@ -202,7 +202,7 @@ BOOL sAddTheExitsAndStuff(SDRLGLEVEL* ptDrlgLevel)
         sRotate(ptDrlgLevel, sDesertPieces42, 0);
         sRotate(ptDrlgLevel, sDesertPieces42b, 1);
         return 1;
-    case 43:
+    case LEVEL_SCORPION_WASTES:
         sDesertPlaceCentreByDraw(ptDrlgLevel);
         sDesertSubstitutions(ptDrlgLevel);
         if (!sDesertPlaceExit(ptDrlgLevel))
@@ -216,7 +216,7 @@ BOOL sAddTheExitsAndStuff(SDRLGLEVEL* ptDrlgLevel)
         sRotate(ptDrlgLevel, sDesertPieces43b, 1);
         sRotate(ptDrlgLevel, sDesertPieces43b, 1);
         return 1;
-    case 44:
+    case LEVEL_BONE_OASIS:
         sDesertPlaceCentre(ptDrlgLevel, SeedNextRandom(&ptDrlgLevel->tSeed));
         sDesertSubstitutions(ptDrlgLevel);
         if (!sDesertPlaceExit(ptDrlgLevel))
@@ -230,9 +230,9 @@ BOOL sAddTheExitsAndStuff(SDRLGLEVEL* ptDrlgLevel)
         sRotate(ptDrlgLevel, sDesertPieces44b, 1);
         sRotate(ptDrlgLevel, sDesertPieces44b, 1);
         return 1;
-    case 45:
+    case LEVEL_SUNSCAR_CANYON:
         return sDesertPlaceExit(ptDrlgLevel);
-    case 46:
+    case LEVEL_MIRAGE_SEA:
         sDesertPlaceLevel46(ptDrlgLevel);
         sDesertSubstitutions(ptDrlgLevel);
         OutdoorMarkRandomCells(ptDrlgLevel, sgcMarkedCells);

@@ -696,14 +696,14 @@ void sJunglePlaceUpper(SDRLGLEVEL* ptDrlgLevel)
     const int32_t b = ptOutdoor->nHeight - 4;
     switch (ptDrlgLevel->eLevelId)
     {
-    case 79:
+    case LEVEL_THORNMAW_BRAKE:
         sJungleEdges79(ptDrlgLevel, nW, nH);
         sRandom(ptDrlgLevel, PRESET_JUNGLE_ALTAR, 0);
         sJungleScatter(ptDrlgLevel, 618, 618, 4);
         sJungleScatter(ptDrlgLevel, 616, 617, 0);
         sJungleScatter(ptDrlgLevel, 615, 615, 0);
         break;
-    case 80:
+    case LEVEL_DROWNED_RUINS:
         sJungleEdges80(ptDrlgLevel, nW, nH);
         OutdoorPlacePreset(ptDrlgLevel, 3, 3, PRESET_JUNGLE_GATE_PAIR, 0, 0);
         OutdoorPlacePreset(ptDrlgLevel, a, 3, PRESET_JUNGLE_GATE_PAIR, 1, 0);
@@ -714,7 +714,7 @@ void sJunglePlaceUpper(SDRLGLEVEL* ptDrlgLevel)
         sJungleScatter(ptDrlgLevel, 633, 634, 0);
         sJungleScatter(ptDrlgLevel, 632, 632, 0);
         break;
-    case 81:
+    case LEVEL_TEMPLE_STEPS:
         sJungleEdges81(ptDrlgLevel, nW, nH);
         OutdoorPlacePreset(ptDrlgLevel, 3, b, PRESET_JUNGLE_STAIR_PAIR, 0, 0);
         OutdoorPlacePreset(ptDrlgLevel, a, b, PRESET_JUNGLE_STAIR_PAIR, 1, 0);
@@ -725,7 +725,7 @@ void sJunglePlaceUpper(SDRLGLEVEL* ptDrlgLevel)
         sJungleScatter(ptDrlgLevel, 649, 650, 0);
         sJungleScatter(ptDrlgLevel, 648, 648, 0);
         break;
-    case 82:
+    case LEVEL_SILKSPINNER_HOLLOW:
         OutdoorPlacePreset(ptDrlgLevel, 0, 0, PRESET_JUNGLE_HOLLOW, 0, 0);
         break;
     default:

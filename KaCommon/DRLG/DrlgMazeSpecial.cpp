@@ -275,10 +275,11 @@ void sPlaceTombStuff(SDRLGLEVEL* ptDrlgLevel)
         const PRESETS* pnTable;
     };
     const STOMBSTEP atSteps[] = {
-        {sLevelIn(eLevelId, 55, 58), &sgcTombs55},
+        {sLevelIn(eLevelId, LEVEL_SANDWORM_BURROW_LEVEL_2, LEVEL_MANSE_HALLS_LEVEL_2), &sgcTombs55},
         {eLevelId == LEVEL_MANSE_HALLS, &sgcTombs57},
         {eLevelId == LEVEL_MANSE_UNDERCROFT || eLevelId == LEVEL_MANSE_UNDERCROFT_LEVEL_3, &sgcTombsWay},
-        {sLevelIn(eLevelId, 66, 72) && eLevelId != eChosen, &sgcTombFalseWay},
+        {sLevelIn(eLevelId, LEVEL_DUST_TEMPLE, LEVEL_CROWNLESS_CRYPT_4) && eLevelId != eChosen,
+         &sgcTombFalseWay},
         {eLevelId == LEVEL_MANSE_UNDERCROFT, &sgcTombs59},
         {eLevelId == LEVEL_MANSE_UNDERCROFT_LEVEL_2, &sgcTombs60},
         {eLevelId == LEVEL_MANSE_UNDERCROFT || eLevelId == LEVEL_MANSE_UNDERCROFT_LEVEL_3, &sgcTombs59and61},
@@ -487,7 +488,7 @@ void MazePlaceRecipeSpecials(SDRLGLEVEL* ptDrlgLevel)
         {
             tPlace(PRESETBASE_ACT_1_CRYPT, sgcCrypt19);
         }
-        else if (sLevelIn(eLevelId, 21, 24))
+        else if (sLevelIn(eLevelId, LEVEL_BLEAK_KEEP, LEVEL_BLEAK_KEEP_VAULTS))
         {
             tPlace(PRESETBASE_ACT_1_CRYPT, sgcCryptExit);
         }

@@ -448,19 +448,19 @@ void sPlaceLevelPresets(SDRLGLEVEL* ptDrlgLevel)
 {
     switch (ptDrlgLevel->eLevelId)
     {
-    case 2:
+    case LEVEL_THORNFIELD:
         sNearMark(ptDrlgLevel, 46);
         sOneOrTwo(ptDrlgLevel, 47);
         sRandom(ptDrlgLevel, 29);
         sRandom(ptDrlgLevel, 30);
         break;
-    case 3:
+    case LEVEL_ASHMOOR:
         sPairOrExtra(ptDrlgLevel, 48);
         sRandom(ptDrlgLevel, 44);
         sRandom(ptDrlgLevel, 29);
         sRandom(ptDrlgLevel, 30);
         break;
-    case 4:
+    case LEVEL_GREYWATER_FEN:
         sNearMark(ptDrlgLevel, 160);
         sNearMark(ptDrlgLevel, 45);
         sRandom(ptDrlgLevel, 162);
@@ -468,7 +468,7 @@ void sPlaceLevelPresets(SDRLGLEVEL* ptDrlgLevel)
         sOneOrTwo(ptDrlgLevel, 42);
         sRandom(ptDrlgLevel, 31);
         break;
-    case 5:
+    case LEVEL_STONEBARROW_HILLS:
         sRandom(ptDrlgLevel, 161);
         sRandom(ptDrlgLevel, 41);
         sRandom(ptDrlgLevel, 40);
@@ -481,7 +481,7 @@ void sPlaceLevelPresets(SDRLGLEVEL* ptDrlgLevel)
         sRandom(ptDrlgLevel, 29);
         sRandom(ptDrlgLevel, 30);
         break;
-    case 6:
+    case LEVEL_OLD_MILL_ROAD:
         sRandom(ptDrlgLevel, 163);
         sRandom(ptDrlgLevel, 38);
         sRandom(ptDrlgLevel, 39);
@@ -494,15 +494,15 @@ void sPlaceLevelPresets(SDRLGLEVEL* ptDrlgLevel)
         sRandom(ptDrlgLevel, 29);
         sRandom(ptDrlgLevel, 30);
         break;
-    case 7:
+    case LEVEL_TANGLEWOOD:
         sWildPlacePair(ptDrlgLevel, 48, true);
         sWildPlacePair(ptDrlgLevel, 43, false);
         sRandom(ptDrlgLevel, 31);
         break;
-    case 17:
+    case LEVEL_DROWNED_CATACOMBS:
         OutdoorPlacePreset(ptDrlgLevel, 1, 1, PRESET_STANDING_STONES, -1, 0);
         break;
-    case 39:
+    case LEVEL_EMBER_CELLAR:
         for (const int32_t nPreset : {50, 46, 31, 38, 39, 29, 30})
         {
             sRandom(ptDrlgLevel, nPreset);
