@@ -187,6 +187,21 @@ TEST(RowIdsRules, EveryPresetNumberThatIsNoRowIsWhatItsNameSays)
     EXPECT_GT(nBases, 0);
 }
 
+// A level preset's name finds one row: the PRESET_ constants and a search
+// of the table by name both rely on it.
+TEST(RowIdsRules, NoTwoLevelPresetsShareAName)
+{
+    const katest::BundledTableText tPresets = katest::ReadBundledTable("lvlprest");
+    std::map<std::string, std::string> mDefs;
+    for (const std::vector<std::string>& vRow : tPresets.vRows)
+    {
+        const std::string sName = katest::BundledTableText::Cell(vRow, tPresets.Column("Name"));
+        const std::string sDef = katest::BundledTableText::Cell(vRow, tPresets.Column("Def"));
+        const auto [itName, bNew] = mDefs.emplace(sName, sDef);
+        EXPECT_TRUE(bNew) << "\"" << sName << "\": Def " << itName->second << " and " << sDef;
+    }
+}
+
 // The guard reads a constant however it is written and fails on one that
 // names no row, a row of another name, or no kind.
 TEST(RowIdsRules, TheGuardFindsEveryConstantHoweverItIsWritten)
