@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <utility>
 #include <map>
 
 #include "support/BundledTables.h"
@@ -361,6 +362,48 @@ SROWIDKIND TableRowKind(const std::string& sPrefix, const std::string& sTable, c
                 }
                 const std::string sRow = BundledTableText::Cell(vRow, nColumn);
                 return SROWNAME{sRow, sPrefix + fnRule(sRow)};
+            }};
+}
+
+SROWIDKIND TableKeyedRowKind(const std::string& sPrefix, const std::string& sTable,
+                             const std::string& sKeyColumn, const std::string& sColumn,
+                             const std::function<std::string(const std::string&)>& fnRule)
+{
+    return {sPrefix, sTable + " (" + sColumn + " by " + sKeyColumn + ")",
+            [sPrefix, sTable, sKeyColumn, sColumn, fnRule](int64_t nId) -> std::optional<SROWNAME>
+            {
+                // The table's rows by key, read once; a key held twice names no row.
+                static std::map<std::string, std::map<int64_t, std::optional<std::string>>> smKeys;
+                auto itTable = smKeys.find(sTable + "\n" + sKeyColumn + "\n" + sColumn);
+                if (itTable == smKeys.end())
+                {
+                    const BundledTableText tText = ReadBundledTable(sTable);
+                    const size_t nKey = tText.Column(sKeyColumn);
+                    const size_t nColumn = tText.Column(sColumn);
+                    std::map<int64_t, std::optional<std::string>> mRows;
+                    for (const std::vector<std::string>& vRow : tText.vRows)
+                    {
+                        const std::optional<int64_t> nRowKey =
+                            sIntegerLiteral(BundledTableText::Cell(vRow, nKey));
+                        if (nRowKey && nColumn < tText.vHeader.size())
+                        {
+                            const auto [itRow, bNew] =
+                                mRows.emplace(*nRowKey, BundledTableText::Cell(vRow, nColumn));
+                            if (!bNew)
+                            {
+                                itRow->second.reset();
+                            }
+                        }
+                    }
+                    itTable =
+                        smKeys.emplace(sTable + "\n" + sKeyColumn + "\n" + sColumn, std::move(mRows)).first;
+                }
+                const auto itRow = itTable->second.find(nId);
+                if (itRow == itTable->second.end() || !itRow->second)
+                {
+                    return std::nullopt;
+                }
+                return SROWNAME{*itRow->second, sPrefix + fnRule(*itRow->second)};
             }};
 }
 

@@ -57,6 +57,12 @@ struct SROWIDKIND
 SROWIDKIND TableRowKind(const std::string& sPrefix, const std::string& sTable, const std::string& sColumn,
                         const std::function<std::string(const std::string&)>& fnRule,
                         const std::string& sKeyColumn = "");
+// A kind whose ids are the cells of a key column of a bundled table (not the
+// line numbers): id n is the row whose key holds n, named by its cell of the
+// column through the rule; none when no row, or more than one, holds n.
+SROWIDKIND TableKeyedRowKind(const std::string& sPrefix, const std::string& sTable,
+                             const std::string& sKeyColumn, const std::string& sColumn,
+                             const std::function<std::string(const std::string&)>& fnRule);
 
 // The naming rules: the name in capitals, each character other than a letter
 // or a digit as '_' ("Body Armor": BODY_ARMOR); a name of capitalised words

@@ -11,10 +11,6 @@ namespace
 {
 
 constexpr int32_t sgcArrangementStep = 3;
-constexpr int32_t sgcEntrancePiece = 798;
-constexpr int32_t sgcSubstBase = 799;
-constexpr int32_t sgcLevel106Piece = 811;
-constexpr int32_t sgcLevel105Piece = 822;
 
 constexpr std::array<std::array<int32_t, 5>, 5> sgnAct3Level108 = {{
     {836, 836, 836, 836, 836},
@@ -59,19 +55,19 @@ void sPlacePieces(SDRLGLEVEL* ptDrlgLevel, const SACT3PIECES& tPieces)
     const SOUTDOORLEVEL* ptOutdoor = OutdoorGetLevel(ptDrlgLevel);
     if ((ptOutdoor->dwFlags & 0x400000) != 0)
     {
-        OutdoorPlacePreset(ptDrlgLevel, 0, 1, sgcEntrancePiece, -1, 0);
+        OutdoorPlacePreset(ptDrlgLevel, 0, 1, PRESET_ASH_ENTRANCE, -1, 0);
     }
     if ((ptOutdoor->dwFlags & 0x800000) != 0)
     {
-        OutdoorPlacePreset(ptDrlgLevel, 0, 4, sgcEntrancePiece, -1, 0);
+        OutdoorPlacePreset(ptDrlgLevel, 0, 4, PRESET_ASH_ENTRANCE, -1, 0);
     }
     for (int32_t nKind = 1; nKind <= 3; ++nKind)
     {
-        OutdoorApplyGridSubst(ptDrlgLevel, nKind, sgcSubstBase);
+        OutdoorApplyGridSubst(ptDrlgLevel, nKind, PRESET_MESA_ROCK_BORDER_0);
     }
     if (ptDrlgLevel->eLevelId == LEVEL_RIVER_OF_ASH)
     {
-        sRandom(ptDrlgLevel, sgcLevel106Piece);
+        sRandom(ptDrlgLevel, PRESET_ASH_RIVER_PIECE);
     }
     const int32_t nA = tPieces.nA;
     const int32_t nB = tPieces.nB;
@@ -81,7 +77,7 @@ void sPlacePieces(SDRLGLEVEL* ptDrlgLevel, const SACT3PIECES& tPieces)
     sRandom(ptDrlgLevel, nA + 3, 2);
     if (ptDrlgLevel->eLevelId == LEVEL_SLAG_VALLEY)
     {
-        sRandom(ptDrlgLevel, sgcLevel105Piece);
+        sRandom(ptDrlgLevel, PRESET_ASH_SLAG_PIECE);
     }
     sRandom(ptDrlgLevel, nA + 4, 4);
     sRandom(ptDrlgLevel, nB);

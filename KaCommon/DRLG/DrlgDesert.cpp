@@ -54,9 +54,6 @@ constexpr int32_t sDesertPieces44b[] = {411};
 constexpr int32_t sDesertPieces46[] = {401, 402, 406, 407, 403};
 constexpr int32_t sDesertPieces46b[] = {392, 393};
 
-constexpr int32_t sgcCornerToTown = 363; // a town link in direction 3
-constexpr int32_t sgcCornerOther = 362;
-constexpr int32_t sgcSubstBase = 364;
 constexpr int32_t sgcMarkedCells = 5;
 
 void sPlaceList(SDRLGLEVEL* ptDrlgLevel, const SDESERTPLACE* ptPlaces, size_t nPlaces)
@@ -87,7 +84,7 @@ void sDesertSubstitutions(SDRLGLEVEL* ptDrlgLevel)
 {
     for (const int32_t nKind : {2, 1, 3})
     {
-        OutdoorApplyGridSubst(ptDrlgLevel, nKind, sgcSubstBase);
+        OutdoorApplyGridSubst(ptDrlgLevel, nKind, PRESET_DESERT_WALL_BORDER_0);
     }
 }
 
@@ -126,18 +123,18 @@ BOOL sDesertPlaceExit(SDRLGLEVEL* ptDrlgLevel)
     int32_t nPreset = 0;
     switch (ptDrlgLevel->eLevelId)
     {
-    case 41:
-    case 42:
-        nPreset = 388;
+    case LEVEL_DUNE_ROAD:
+    case LEVEL_GLASS_FLATS:
+        nPreset = PRESET_DESERT_EXIT_0;
         break;
-    case 43:
-        nPreset = 390;
+    case LEVEL_SCORPION_WASTES:
+        nPreset = PRESET_DESERT_EXIT_2;
         break;
-    case 44:
-        nPreset = 412;
+    case LEVEL_BONE_OASIS:
+        nPreset = PRESET_DESERT_EXIT_3;
         break;
-    case 45:
-        nPreset = 389;
+    case LEVEL_SUNSCAR_CANYON:
+        nPreset = PRESET_DESERT_EXIT_1;
         break;
     default:
         break;
@@ -166,11 +163,12 @@ void sDesertPlaceTownCorner(SDRLGLEVEL* ptDrlgLevel)
         }
         if (ptLink->nDir == 3)
         {
-            OutdoorPlacePreset(ptDrlgLevel, 0, ptOutdoor->nHeight - 1, sgcCornerToTown, -1, 0);
+            // The town link in direction 3.
+            OutdoorPlacePreset(ptDrlgLevel, 0, ptOutdoor->nHeight - 1, PRESET_DESERT_CORNER_1, -1, 0);
         }
         else
         {
-            OutdoorPlacePreset(ptDrlgLevel, ptOutdoor->nWidth - 1, 0, sgcCornerOther, -1, 0);
+            OutdoorPlacePreset(ptDrlgLevel, ptOutdoor->nWidth - 1, 0, PRESET_DESERT_CORNER_0, -1, 0);
         }
         return;
     }
@@ -182,7 +180,7 @@ BOOL sAddTheExitsAndStuff(SDRLGLEVEL* ptDrlgLevel)
     OutdoorDrawBorders(ptDrlgLevel);
     switch (ptDrlgLevel->eLevelId)
     {
-    case 41:
+    case LEVEL_DUNE_ROAD:
         sDesertPlaceTownCorner(ptDrlgLevel);
         sDesertSubstitutions(ptDrlgLevel);
         if (!sDesertPlaceExit(ptDrlgLevel))
@@ -192,7 +190,7 @@ BOOL sAddTheExitsAndStuff(SDRLGLEVEL* ptDrlgLevel)
         OutdoorMarkRandomCells(ptDrlgLevel, sgcMarkedCells);
         sRotate(ptDrlgLevel, sDesertPieces41, 0);
         return 1;
-    case 42:
+    case LEVEL_GLASS_FLATS:
         sDesertPlaceCentreByDraw(ptDrlgLevel);
         sDesertSubstitutions(ptDrlgLevel);
         if (!sDesertPlaceExit(ptDrlgLevel))
@@ -204,7 +202,7 @@ BOOL sAddTheExitsAndStuff(SDRLGLEVEL* ptDrlgLevel)
         sRotate(ptDrlgLevel, sDesertPieces42, 0);
         sRotate(ptDrlgLevel, sDesertPieces42b, 1);
         return 1;
-    case 43:
+    case LEVEL_SCORPION_WASTES:
         sDesertPlaceCentreByDraw(ptDrlgLevel);
         sDesertSubstitutions(ptDrlgLevel);
         if (!sDesertPlaceExit(ptDrlgLevel))
@@ -218,7 +216,7 @@ BOOL sAddTheExitsAndStuff(SDRLGLEVEL* ptDrlgLevel)
         sRotate(ptDrlgLevel, sDesertPieces43b, 1);
         sRotate(ptDrlgLevel, sDesertPieces43b, 1);
         return 1;
-    case 44:
+    case LEVEL_BONE_OASIS:
         sDesertPlaceCentre(ptDrlgLevel, SeedNextRandom(&ptDrlgLevel->tSeed));
         sDesertSubstitutions(ptDrlgLevel);
         if (!sDesertPlaceExit(ptDrlgLevel))
@@ -232,9 +230,9 @@ BOOL sAddTheExitsAndStuff(SDRLGLEVEL* ptDrlgLevel)
         sRotate(ptDrlgLevel, sDesertPieces44b, 1);
         sRotate(ptDrlgLevel, sDesertPieces44b, 1);
         return 1;
-    case 45:
+    case LEVEL_SUNSCAR_CANYON:
         return sDesertPlaceExit(ptDrlgLevel);
-    case 46:
+    case LEVEL_MIRAGE_SEA:
         sDesertPlaceLevel46(ptDrlgLevel);
         sDesertSubstitutions(ptDrlgLevel);
         OutdoorMarkRandomCells(ptDrlgLevel, sgcMarkedCells);

@@ -24,10 +24,9 @@ namespace
 
 constexpr int32_t sgcPieces = 3;
 constexpr int32_t sgcPresetNone = 0;
-constexpr int32_t sgcPathBase = 529;
-constexpr int32_t sgcSpecialAbove = 574;
-constexpr int32_t sgcEntrance = 573; // the row of level 76 beside the town
-constexpr int32_t sgcExit = 574;     // the row of level 78 beside level 79
+// The path rows follow the jungle block by their passages (1 to 15); the
+// spur rows follow the exit (the row of level 78 beside level 79), which
+// follows the entrance (the row of level 76 beside the town).
 
 // Directions: 0 up (smaller y), 1 down, 2 right (larger x), 3 left; the
 // opposite of d is d ^ 1.
@@ -393,7 +392,7 @@ void sDefinitions(const SDRLG* ptDrlg, SJUNGLEGRIDS& tGrids)
         int32_t nDef = 0;
         if (m != 0 && s == 0)
         {
-            nDef = sgcPathBase + m;
+            nDef = PRESET_JUNGLE_BLOCK + m;
         }
         else if (m != 0)
         {
@@ -470,7 +469,7 @@ bool sPlanBlocks(SDRLG* ptDrlg, SJUNGLEPIECE* ptPieces, int32_t nMinX, int32_t n
                 {
                     const int32_t nDef = tGrids.pnOpen[tGrids.At(tPiece.nBlockY + y, tPiece.nBlockX + x)];
                     tPiece.pnDefs[y * JUNGLE_PIECE_BLOCKS_X + x] = nDef;
-                    tPiece.nSpecials += nDef > sgcSpecialAbove ? 1 : 0;
+                    tPiece.nSpecials += nDef > PRESET_JUNGLE_EXIT ? 1 : 0;
                 }
             }
         }
@@ -540,13 +539,13 @@ void sJunglePlaceDefs(SDRLGLEVEL* ptDrlgLevel)
     {
         if (ptDrlgLevel->eLevelId == LEVEL_QUAY_ROAD && i == JUNGLE_PIECE_BLOCKS_Y - 1)
         {
-            OutdoorPlacePreset(ptDrlgLevel, 0, 4 * i, sgcEntrance, pnDefs[nLast] == 0 ? 1 : 0, 0);
+            OutdoorPlacePreset(ptDrlgLevel, 0, 4 * i, PRESET_JUNGLE_ENTRANCE, pnDefs[nLast] == 0 ? 1 : 0, 0);
             j += JUNGLE_PIECE_BLOCKS_X;
             continue;
         }
         if (ptDrlgLevel->eLevelId == LEVEL_QUAY_ROAD + 2 && i == 0)
         {
-            OutdoorPlacePreset(ptDrlgLevel, 0, 0, sgcExit, pnDefs[1] == 0 ? 1 : 0, 0);
+            OutdoorPlacePreset(ptDrlgLevel, 0, 0, PRESET_JUNGLE_EXIT, pnDefs[1] == 0 ? 1 : 0, 0);
             j += JUNGLE_PIECE_BLOCKS_X;
             continue;
         }
@@ -554,7 +553,7 @@ void sJunglePlaceDefs(SDRLGLEVEL* ptDrlgLevel)
         {
             int32_t nDef = pnDefs[j];
             int32_t nFile = -1;
-            if (nDef > sgcSpecialAbove)
+            if (nDef > PRESET_JUNGLE_EXIT)
             {
                 // A fourth spur block would read past the permutations: it
                 // takes the level's file cycle instead.
@@ -697,37 +696,37 @@ void sJunglePlaceUpper(SDRLGLEVEL* ptDrlgLevel)
     const int32_t b = ptOutdoor->nHeight - 4;
     switch (ptDrlgLevel->eLevelId)
     {
-    case 79:
+    case LEVEL_THORNMAW_BRAKE:
         sJungleEdges79(ptDrlgLevel, nW, nH);
-        sRandom(ptDrlgLevel, 631, 0);
+        sRandom(ptDrlgLevel, PRESET_JUNGLE_ALTAR, 0);
         sJungleScatter(ptDrlgLevel, 618, 618, 4);
         sJungleScatter(ptDrlgLevel, 616, 617, 0);
         sJungleScatter(ptDrlgLevel, 615, 615, 0);
         break;
-    case 80:
+    case LEVEL_DROWNED_RUINS:
         sJungleEdges80(ptDrlgLevel, nW, nH);
-        OutdoorPlacePreset(ptDrlgLevel, 3, 3, 629, 0, 0);
-        OutdoorPlacePreset(ptDrlgLevel, a, 3, 629, 1, 0);
-        sRandom(ptDrlgLevel, 630, 0);
-        sRandom(ptDrlgLevel, 630, 1);
-        sRandom(ptDrlgLevel, 631, 0);
+        OutdoorPlacePreset(ptDrlgLevel, 3, 3, PRESET_JUNGLE_GATE_PAIR, 0, 0);
+        OutdoorPlacePreset(ptDrlgLevel, a, 3, PRESET_JUNGLE_GATE_PAIR, 1, 0);
+        sRandom(ptDrlgLevel, PRESET_JUNGLE_SHRINE_PAIR, 0);
+        sRandom(ptDrlgLevel, PRESET_JUNGLE_SHRINE_PAIR, 1);
+        sRandom(ptDrlgLevel, PRESET_JUNGLE_ALTAR, 0);
         sJungleScatter(ptDrlgLevel, 635, 635, 4);
         sJungleScatter(ptDrlgLevel, 633, 634, 0);
         sJungleScatter(ptDrlgLevel, 632, 632, 0);
         break;
-    case 81:
+    case LEVEL_TEMPLE_STEPS:
         sJungleEdges81(ptDrlgLevel, nW, nH);
-        OutdoorPlacePreset(ptDrlgLevel, 3, b, 646, 0, 0);
-        OutdoorPlacePreset(ptDrlgLevel, a, b, 646, 1, 0);
-        sRandom(ptDrlgLevel, 647, 0);
-        sRandom(ptDrlgLevel, 647, 1);
-        sRandom(ptDrlgLevel, 631, 0);
+        OutdoorPlacePreset(ptDrlgLevel, 3, b, PRESET_JUNGLE_STAIR_PAIR, 0, 0);
+        OutdoorPlacePreset(ptDrlgLevel, a, b, PRESET_JUNGLE_STAIR_PAIR, 1, 0);
+        sRandom(ptDrlgLevel, PRESET_JUNGLE_IDOL_PAIR, 0);
+        sRandom(ptDrlgLevel, PRESET_JUNGLE_IDOL_PAIR, 1);
+        sRandom(ptDrlgLevel, PRESET_JUNGLE_ALTAR, 0);
         sJungleScatter(ptDrlgLevel, 651, 651, 4);
         sJungleScatter(ptDrlgLevel, 649, 650, 0);
         sJungleScatter(ptDrlgLevel, 648, 648, 0);
         break;
-    case 82:
-        OutdoorPlacePreset(ptDrlgLevel, 0, 0, 652, 0, 0);
+    case LEVEL_SILKSPINNER_HOLLOW:
+        OutdoorPlacePreset(ptDrlgLevel, 0, 0, PRESET_JUNGLE_HOLLOW, 0, 0);
         break;
     default:
         break;

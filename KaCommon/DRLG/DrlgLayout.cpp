@@ -551,29 +551,42 @@ void sLinkPairIfTouching(SDRLG* ptDrlg, LEVELID eFirst, LEVELID eSecond)
 // ---------------------------------------------------------------------------
 
 constexpr SLAYOUTRULE sgtAct1First[] = {
-    {LAYOUTSTEP_FIXED, 4, -1, -1},    {LAYOUTSTEP_SIDE, 3, 0, -1},  {LAYOUTSTEP_SIDE_FLIP_SIZED, 2, 1, -1},
-    {LAYOUTSTEP_SIDE_FLIP, 1, 2, -1}, {LAYOUTSTEP_SIDE, 17, 1, -1}, {LAYOUTSTEP_NONE, 0, -1, -1},
+    {LAYOUTSTEP_FIXED, LEVEL_GREYWATER_FEN, -1, -1},       {LAYOUTSTEP_SIDE, LEVEL_ASHMOOR, 0, -1},
+    {LAYOUTSTEP_SIDE_FLIP_SIZED, LEVEL_THORNFIELD, 1, -1}, {LAYOUTSTEP_SIDE_FLIP, LEVEL_HEARTHOLD, 2, -1},
+    {LAYOUTSTEP_SIDE, LEVEL_DROWNED_CATACOMBS, 1, -1},     {LAYOUTSTEP_NONE, LEVEL_ID_NONE, -1, -1},
 };
 constexpr SLAYOUTRULE sgtAct1Second[] = {
-    {LAYOUTSTEP_FIXED, 39, -1, -1}, {LAYOUTSTEP_FIXED, 26, -1, -1}, {LAYOUTSTEP_SIDE0, 7, 1, -1},
-    {LAYOUTSTEP_SIDE, 6, 2, -1},    {LAYOUTSTEP_SIDE, 5, 3, -1},    {LAYOUTSTEP_NONE, 0, -1, -1},
+    {LAYOUTSTEP_FIXED, LEVEL_EMBER_CELLAR, -1, -1},
+    {LAYOUTSTEP_FIXED, LEVEL_BLEAK_KEEP_VAULTS_LEVEL_3, -1, -1},
+    {LAYOUTSTEP_SIDE0, LEVEL_TANGLEWOOD, 1, -1},
+    {LAYOUTSTEP_SIDE, LEVEL_OLD_MILL_ROAD, 2, -1},
+    {LAYOUTSTEP_SIDE, LEVEL_STONEBARROW_HILLS, 3, -1},
+    {LAYOUTSTEP_NONE, LEVEL_ID_NONE, -1, -1},
 };
 constexpr SLAYOUTRULE sgtAct2First[] = {
-    {LAYOUTSTEP_FIXED, 40, -1, -1}, {LAYOUTSTEP_SIDE12, 41, 0, -1}, {LAYOUTSTEP_OCTANT, 42, 1, -1},
-    {LAYOUTSTEP_OCTANT, 43, 2, -1}, {LAYOUTSTEP_OCTANT, 44, 3, -1}, {LAYOUTSTEP_OCTANT_PLAIN, 45, 4, -1},
-    {LAYOUTSTEP_NONE, 0, -1, -1},
+    {LAYOUTSTEP_FIXED, LEVEL_SANDREACH, -1, -1},   {LAYOUTSTEP_SIDE12, LEVEL_DUNE_ROAD, 0, -1},
+    {LAYOUTSTEP_OCTANT, LEVEL_GLASS_FLATS, 1, -1}, {LAYOUTSTEP_OCTANT, LEVEL_SCORPION_WASTES, 2, -1},
+    {LAYOUTSTEP_OCTANT, LEVEL_BONE_OASIS, 3, -1},  {LAYOUTSTEP_OCTANT_PLAIN, LEVEL_SUNSCAR_CANYON, 4, -1},
+    {LAYOUTSTEP_NONE, LEVEL_ID_NONE, -1, -1},
 };
-constexpr SLAYOUTRULE sgtAct2Second[] = {{LAYOUTSTEP_FIXED, 46, -1, -1}, {LAYOUTSTEP_NONE, 0, -1, -1}};
+constexpr SLAYOUTRULE sgtAct2Second[] = {{LAYOUTSTEP_FIXED, LEVEL_MIRAGE_SEA, -1, -1},
+                                         {LAYOUTSTEP_NONE, LEVEL_ID_NONE, -1, -1}};
 constexpr SLAYOUTRULE sgtAct4First[] = {
-    {LAYOUTSTEP_FIXED, 103, -1, -1}, {LAYOUTSTEP_SIDE3_COIN, 104, 0, -1}, {LAYOUTSTEP_SIDE, 105, 1, -1},
-    {LAYOUTSTEP_SIDE, 106, 2, -1},   {LAYOUTSTEP_NONE, 0, -1, -1},
+    {LAYOUTSTEP_FIXED, LEVEL_ASHEN_GATE, -1, -1}, {LAYOUTSTEP_SIDE3_COIN, LEVEL_CINDER_PLAINS, 0, -1},
+    {LAYOUTSTEP_SIDE, LEVEL_SLAG_VALLEY, 1, -1},  {LAYOUTSTEP_SIDE, LEVEL_RIVER_OF_ASH, 2, -1},
+    {LAYOUTSTEP_NONE, LEVEL_ID_NONE, -1, -1},
 };
-constexpr SLAYOUTRULE sgtAct4Second[] = {{LAYOUTSTEP_FIXED, 108, -1, -1}, {LAYOUTSTEP_NONE, 0, -1, -1}};
+constexpr SLAYOUTRULE sgtAct4Second[] = {{LAYOUTSTEP_FIXED, LEVEL_ASH_THRONE, -1, -1},
+                                         {LAYOUTSTEP_NONE, LEVEL_ID_NONE, -1, -1}};
 constexpr SLAYOUTRULE sgtAct5First[] = {
-    {LAYOUTSTEP_FIXED, 109, -1, -1},    {LAYOUTSTEP_FIXED, 110, 0, -1}, {LAYOUTSTEP_ACT5_LEFT, 111, 1, -1},
-    {LAYOUTSTEP_ACT5_PAIR, 112, 2, -1}, {LAYOUTSTEP_NONE, 0, -1, -1},
+    {LAYOUTSTEP_FIXED, LEVEL_FROSTHOLD, -1, -1},
+    {LAYOUTSTEP_FIXED, LEVEL_SCARRED_PASS, 0, -1},
+    {LAYOUTSTEP_ACT5_LEFT, LEVEL_WHITECAP_HEIGHTS, 1, -1},
+    {LAYOUTSTEP_ACT5_PAIR, LEVEL_ICEFLOE_ROAD, 2, -1},
+    {LAYOUTSTEP_NONE, LEVEL_ID_NONE, -1, -1},
 };
-constexpr SLAYOUTRULE sgtAct5Second[] = {{LAYOUTSTEP_ACT5_FIXED, 117, -1, -1}, {LAYOUTSTEP_NONE, 0, -1, -1}};
+constexpr SLAYOUTRULE sgtAct5Second[] = {{LAYOUTSTEP_ACT5_FIXED, LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, -1, -1},
+                                         {LAYOUTSTEP_NONE, LEVEL_ID_NONE, -1, -1}};
 
 void sRectFromDefs(SDRLG* ptDrlg, SDRLGLEVEL* ptDrlgLevel)
 {
@@ -604,8 +617,8 @@ void sLayoutAct3(SDRLG* ptDrlg)
         tRect.nY = ptPrevious->tTileRect.nY - tRect.nHeight;
         ptPrevious = ptDrlgLevel;
     }
-    DrlgLayoutLinkTouching(ptDrlg, 75, 83);
-    DrlgLayoutAddLevelLinks(ptDrlg, 75, 83);
+    DrlgLayoutLinkTouching(ptDrlg, LEVEL_MOSSPORT, LEVEL_SERPENT_CAVE);
+    DrlgLayoutAddLevelLinks(ptDrlg, LEVEL_MOSSPORT, LEVEL_SERPENT_CAVE);
 }
 
 } // namespace
@@ -729,12 +742,12 @@ void DrlgLayoutActOutdoors(SDRLG* ptDrlg)
     case 0:
         DrlgLayoutSolve(ptDrlg, sgtAct1First, sCheckAct1Main, sMarkBorders);
         DrlgLayoutSolve(ptDrlg, sgtAct1Second, sCheckAct1Second, sMarkBorders);
-        DrlgLayoutAddLevelLinks(ptDrlg, 1, 17);
+        DrlgLayoutAddLevelLinks(ptDrlg, LEVEL_HEARTHOLD, LEVEL_DROWNED_CATACOMBS);
         break;
     case 1:
         DrlgLayoutSolve(ptDrlg, sgtAct2First, sCheckOverlap, nullptr);
         DrlgLayoutSolve(ptDrlg, sgtAct2Second, sCheckOverlap, nullptr);
-        DrlgLayoutAddLevelLinks(ptDrlg, 40, 46);
+        DrlgLayoutAddLevelLinks(ptDrlg, LEVEL_SANDREACH, LEVEL_MIRAGE_SEA);
         break;
     case 2:
         sLayoutAct3(ptDrlg);
@@ -749,16 +762,16 @@ void DrlgLayoutActOutdoors(SDRLG* ptDrlg)
         {
             ptOutdoor->dwFlags |= ptDrlg->dwLevel104Flags;
         }
-        DrlgLayoutAddLevelLinks(ptDrlg, 103, 106);
+        DrlgLayoutAddLevelLinks(ptDrlg, LEVEL_ASHEN_GATE, LEVEL_RIVER_OF_ASH);
         break;
     }
     case 4:
         DrlgLayoutSolve(ptDrlg, sgtAct5First, nullptr, nullptr);
         DrlgLayoutSolve(ptDrlg, sgtAct5Second, nullptr, nullptr);
-        sLinkPairIfTouching(ptDrlg, 111, 112);
-        DrlgLayoutAddLevelLinks(ptDrlg, 111, 112);
-        sLinkPairIfTouching(ptDrlg, 110, 111);
-        DrlgLayoutLinkTouching(ptDrlg, 109, 110);
+        sLinkPairIfTouching(ptDrlg, LEVEL_WHITECAP_HEIGHTS, LEVEL_ICEFLOE_ROAD);
+        DrlgLayoutAddLevelLinks(ptDrlg, LEVEL_WHITECAP_HEIGHTS, LEVEL_ICEFLOE_ROAD);
+        sLinkPairIfTouching(ptDrlg, LEVEL_SCARRED_PASS, LEVEL_WHITECAP_HEIGHTS);
+        DrlgLayoutLinkTouching(ptDrlg, LEVEL_FROSTHOLD, LEVEL_SCARRED_PASS);
         break;
     default:
         break;

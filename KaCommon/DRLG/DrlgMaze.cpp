@@ -31,13 +31,19 @@ struct SMAZEBASE
 };
 
 constexpr SMAZEBASE sgcExitBases[] = {
-    {3, 52},   {4, 108},  {7, 167},  {8, 205},  {10, 257}, {13, 301},  {17, 413},  {18, 481},
-    {19, 509}, {22, 753}, {24, 664}, {25, 704}, {28, 836}, {33, 1002}, {34, 1058},
+    {3, PRESETBASE_ACT_1_CAVES},     {4, PRESETBASE_ACT_1_CRYPT},  {7, PRESETBASE_ACT_1_TOWER},
+    {8, PRESETBASE_ACT_1_CATACOMBS}, {10, PRESETBASE_ACT_1_HALLS}, {13, PRESETBASE_ACT_2_SEWERS},
+    {17, PRESETBASE_ACT_2_TOMBS},    {18, PRESETBASE_ACT_2_LAIR},  {19, PRESETBASE_ACT_2_ARCANE},
+    {22, PRESETBASE_ACT_3_DUNGEON},  {24, PRESETBASE_ACT_3_SEWER}, {25, PRESETBASE_ACT_3_SPIRE},
+    {28, PRESETBASE_ACT_4_LAVA},     {33, PRESETBASE_ACT_5_ICE},   {34, PRESETBASE_ACT_5_TOWER},
 };
 // The bases whose presets cycle through their files at realisation.
 constexpr SMAZEBASE sgcCycleBases[] = {
-    {3, 52},   {4, 108},  {7, 167},  {8, 205},  {10, 257},  {13, 301},  {17, 413},  {18, 481},
-    {22, 753}, {24, 664}, {25, 704}, {28, 836}, {33, 1002}, {34, 1058}, {35, 1052},
+    {3, PRESETBASE_ACT_1_CAVES},     {4, PRESETBASE_ACT_1_CRYPT},  {7, PRESETBASE_ACT_1_TOWER},
+    {8, PRESETBASE_ACT_1_CATACOMBS}, {10, PRESETBASE_ACT_1_HALLS}, {13, PRESETBASE_ACT_2_SEWERS},
+    {17, PRESETBASE_ACT_2_TOMBS},    {18, PRESETBASE_ACT_2_LAIR},  {22, PRESETBASE_ACT_3_DUNGEON},
+    {24, PRESETBASE_ACT_3_SEWER},    {25, PRESETBASE_ACT_3_SPIRE}, {28, PRESETBASE_ACT_4_LAVA},
+    {33, PRESETBASE_ACT_5_ICE},      {34, PRESETBASE_ACT_5_TOWER}, {35, PRESETCYCLE_ACT_5_LAVA},
 };
 // The level types that get alternate rooms.
 constexpr int32_t sgcAlternateTypes[] = {3, 4, 7, 8, 10, 13, 17, 22, 24, 25};
@@ -107,19 +113,11 @@ constexpr int32_t TYPE_LAVA5 = 35;
 
 constexpr uint8_t ACT_NO_JOIN = 4;
 
-constexpr int32_t PRESET_TOMB_SINGLE = 480;
-constexpr int32_t PRESET_JOIN_ROOM = 167;
-constexpr int32_t PRESET_FILLER = 836;
-constexpr int32_t PRESET_LAVA_EXIT = 852;
-constexpr int32_t PRESET_LAVA_CHAIN_FIRST = 855;
-constexpr int32_t PRESET_LAVA_CHAIN = 856;
-constexpr int32_t PRESET_CROSS_ALL = 290;
-constexpr int32_t PRESET_CROSS_WE = 288;
-constexpr int32_t PRESET_CROSS_NS = 289;
-
 // The hub presets by the side left without a room.
-constexpr std::array<int32_t, MAZE_SIDES> sgcTombHubs = {447, 444, 446, 445};
-constexpr std::array<int32_t, MAZE_SIDES> sgcTowerHubs = {1075, 1077, 1076, 1074};
+constexpr std::array<int32_t, MAZE_SIDES> sgcTombHubs = {PRESET_TOMB_HUB_14, PRESET_TOMB_HUB_7,
+                                                         PRESET_TOMB_HUB_13, PRESET_TOMB_HUB_11};
+constexpr std::array<int32_t, MAZE_SIDES> sgcTowerHubs = {PRESET_TOWER_HUB_14, PRESET_TOWER_HUB_7,
+                                                          PRESET_TOWER_HUB_13, PRESET_TOWER_HUB_11};
 // Level 92's corner replacements.
 constexpr std::array<std::array<int32_t, 2>, 4> sgcSpireCorners = {
     {{709, 735}, {710, 736}, {713, 737}, {714, 738}}};
@@ -395,7 +393,7 @@ void sMazePlaceLavaCombination(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst)
         const SLAVACOMBINATION& rtRow = sgcLavaCombinations[nRow];
         MazePlaceFixedRoom(ptFirst, rtRow.nDir, rtRow.nPreset, rtRow.nFile);
     }
-    sMazeSurroundRooms(ptDrlgLevel, PRESET_FILLER, nullptr);
+    sMazeSurroundRooms(ptDrlgLevel, PRESET_LAVA_FILLER, nullptr);
 }
 
 // The side of level 27 on which its preset's map lies (its file index).
@@ -508,10 +506,10 @@ void sMazeJoinNextLevel(SDRLGLEVEL* ptDrlgLevel)
     }
     const int32_t nDX = tThrone.nX + 2 * ptLast->tTileRect.nWidth - ptLast->tTileRect.nX;
     const int32_t nDY = tThrone.nY + tThrone.nHeight - ptLast->tTileRect.nY;
-    constexpr std::array<SMAZESPECIAL, 2> aExits = {
-        {{837, 853, MAZE_FILE_ANY, 2}, {838, 854, MAZE_FILE_ANY, 0}}};
+    constexpr std::array<SMAZESPECIAL, 2> aExits = {{{PRESETBASE_ACT_4_LAVA + 1, 853, MAZE_FILE_ANY, 2},
+                                                     {PRESETBASE_ACT_4_LAVA + 2, 854, MAZE_FILE_ANY, 0}}};
     MazePlaceSpecialRoom(ptDrlgLevel, aExits[SeedNextRandom(&ptDrlgLevel->tSeed) & 1], nullptr);
-    sMazeSurroundRooms(ptDrlgLevel, PRESET_FILLER, ptLast);
+    sMazeSurroundRooms(ptDrlgLevel, PRESET_LAVA_FILLER, ptLast);
     MazeMoveRooms(ptDrlgLevel, nDX, nDY);
 }
 
@@ -694,11 +692,13 @@ void sMazeRunRecipe(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst)
         if (eLevelId == LEVEL_FROST_CAVES_LEVEL_2 || eLevelId == LEVEL_SHARDGLASS_CAVERNS ||
             eLevelId == LEVEL_ELDER_STAIR)
         {
-            int32_t nPreset = eLevelId == LEVEL_SHARDGLASS_CAVERNS ? 1040 : 1041;
+            int32_t nPreset = eLevelId == LEVEL_SHARDGLASS_CAVERNS ? PRESET_SHARDGLASS_SINGLE_ROOM
+                                                                   : PRESET_ELDER_STAIR_SINGLE_ROOM;
             if (eLevelId == LEVEL_FROST_CAVES_LEVEL_2)
             {
                 PALU_ASSERT(ptDrlgLevel->ptRoomFirst);
-                nPreset = SeedRandomRange(&ptDrlgLevel->tSeed, 2) == 0 ? 1039 : 1038;
+                nPreset = SeedRandomRange(&ptDrlgLevel->tSeed, 2) == 0 ? PRESET_FROST_PRISON_B
+                                                                       : PRESET_FROST_PRISON_A;
             }
             MazeSetRoomPreset(ptFirst, nPreset, MAZE_FILE_ANY, 1);
             break;
@@ -875,24 +875,25 @@ void MazeSetRoomPresetByExits(SDRLGROOM* ptDrlgRoom, BOOL bNormal)
         break;
     case TYPE_CELLAR:
         nPreset = sgcTableA[dwExits][1];
-        if (eLevelId == LEVEL_TOMB_OF_REEDS_LEVEL_2 && nPreset == 361)
+        if (eLevelId == LEVEL_TOMB_OF_REEDS_LEVEL_2 && nPreset == PRESET_CELLAR_RING_9)
         {
             nFile = 2;
         }
-        else if (eLevelId == LEVEL_SANDWORM_BURROW && (nPreset == 361 || nPreset == 359))
+        else if (eLevelId == LEVEL_SANDWORM_BURROW &&
+                 (nPreset == PRESET_CELLAR_RING_9 || nPreset == PRESET_CELLAR_RING_6))
         {
             nFile = 3;
         }
         break;
     case TYPE_TEMPLE:
         nPreset = sgcTableA[dwExits][2];
-        if (eLevelId == LEVEL_ROTTING_DUNGEON && nPreset == 662)
+        if (eLevelId == LEVEL_ROTTING_DUNGEON && nPreset == PRESET_TEMPLE_RING_10)
         {
-            nPreset = 664;
+            nPreset = PRESET_TEMPLE_CHAMBER_LEVEL_84;
         }
-        else if (eLevelId == LEVEL_ROTTING_DUNGEON_LEVEL_2 && nPreset == 661)
+        else if (eLevelId == LEVEL_ROTTING_DUNGEON_LEVEL_2 && nPreset == PRESET_TEMPLE_RING_9)
         {
-            nPreset = 663;
+            nPreset = PRESET_TEMPLE_CHAMBER_LEVEL_85;
         }
         break;
     case TYPE_SUMMIT:

@@ -5,6 +5,7 @@
 // seed or a room's own seed, in a fixed order, so that a level regenerates
 // identically. The steps shared by the maze and its special rooms are here.
 #include <cstdint>
+#include <vector>
 
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaHeaders/KaTypes.h"
@@ -79,6 +80,10 @@ BOOL MazePlaceSpecialRoom(SDRLGLEVEL* ptDrlgLevel, const SMAZESPECIAL& rtEntry, 
 void MazePlaceDeadEndRow(SDRLGLEVEL* ptDrlgLevel, int32_t nBase, const int32_t (&anPresets)[4], int32_t nRow,
                          int32_t* pnCursor);
 void MazePlaceRecipeSpecials(SDRLGLEVEL* ptDrlgLevel);
+// The dead-end tables of the recipes (for tests): entry i of each replaces
+// the room whose only exit has the mask MazeDeadEndExit(i).
+std::vector<const int32_t*> MazeDeadEndTables();
+int32_t MazeDeadEndExit(int32_t nRow);
 void MazePlaceLevelStuff(SDRLGLEVEL* ptDrlgLevel);
 // The quest room of a level made of a ring alone, in place of its first room.
 void MazePlaceRingQuestRoom(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst);

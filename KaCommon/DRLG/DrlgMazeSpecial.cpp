@@ -3,6 +3,7 @@
 // recipes of the level types and levels.
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgMaze.h"
@@ -17,21 +18,6 @@ using PRESETS = int32_t[4];
 // a room whose only exit is -y, +x, +y or -x.
 constexpr std::array<int32_t, 4> sgcDeadEndExits = {8, 2, 4, 1};
 constexpr std::array<int32_t, 4> sgcDeadEndDirs = {3, 0, 1, 2};
-
-constexpr int32_t BASE_CAVES = 52;
-constexpr int32_t BASE_CRYPT = 108;
-constexpr int32_t BASE_TOWER = 167;
-constexpr int32_t BASE_CATACOMBS = 205;
-constexpr int32_t BASE_HALLS = 257;
-constexpr int32_t BASE_SEWERS = 301;
-constexpr int32_t BASE_TOMBS = 413;
-constexpr int32_t BASE_LAIR = 481;
-constexpr int32_t BASE_ARCANE = 509;
-constexpr int32_t BASE_DUNGEON3 = 753;
-constexpr int32_t BASE_SEWER3 = 664;
-constexpr int32_t BASE_SPIRE = 704;
-constexpr int32_t BASE_ICE = 1002;
-constexpr int32_t BASE_TOWER5 = 1058;
 
 // Level type 3.
 constexpr PRESETS sgcCavesEntrance = {86, 84, 85, 83};
@@ -61,8 +47,6 @@ constexpr PRESETS sgcSewersT2 = {340, 338, 339, 337};
 constexpr PRESETS sgcSewersT3 = {348, 346, 347, 345};
 constexpr PRESETS sgcSewersT4 = {344, 342, 343, 341};
 constexpr PRESETS sgcSewersT5 = {352, 350, 351, 349};
-constexpr int32_t PRESET_SEWERS_WEST = 333;
-constexpr int32_t PRESET_SEWERS_PASSAGE = 336;
 // Level type 17.
 constexpr PRESETS sgcTombs55 = {451, 449, 450, 448};
 constexpr PRESETS sgcTombs57 = {479, 477, 478, 476};
@@ -74,7 +58,8 @@ constexpr PRESETS sgcTombChosen = {463, 461, 462, 460};
 constexpr PRESETS sgcTombSecond = {471, 469, 470, 468};
 // The false tombs' way rooms: those of sgcTombsWay with the tomb's sign.
 constexpr PRESETS sgcTombFalseWay = {1122, 1120, 1121, 1119};
-constexpr int32_t TOMB_HUB_ABOVE = 428;
+// The hubs come after the last room by exits.
+constexpr int32_t TOMB_HUB_ABOVE = PRESETBASE_ACT_2_TOMBS + 15;
 // Level type 18.
 constexpr PRESETS sgcLairT1 = {500, 498, 499, 497};
 constexpr PRESETS sgcLairT2 = {504, 502, 503, 501};
@@ -127,32 +112,36 @@ struct SQUESTROOM
     PRESETS anPresets;
 };
 constexpr SQUESTROOM sgcQuestRooms[] = {
-    {LEVEL_DROWNED_CATACOMBS_LEVEL_4, BASE_CRYPT, {1094, 1092, 1093, 1091}}, // the warden's tome
+    {LEVEL_DROWNED_CATACOMBS_LEVEL_4, PRESETBASE_ACT_1_CRYPT, {1094, 1092, 1093, 1091}}, // the warden's tome
     {LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2,
-     BASE_CRYPT,
+     PRESETBASE_ACT_1_CRYPT,
      {1098, 1096, 1097, 1095}}, // the ward stones and the superunique amid them
-    {LEVEL_LANTERN_HALL, BASE_HALLS, {1102, 1100, 1101, 1099}},       // the wooden cage
-    {LEVEL_MOSS_GROTTO, BASE_HALLS, {1243, 1241, 1242, 1240}},        // the marsh tyrant
-    {LEVEL_DARK_SPIRE, BASE_DUNGEON3, {1106, 1104, 1105, 1103}},      // the gate to the next act
-    {LEVEL_DRAIN_GATE, BASE_SEWERS, {1110, 1108, 1109, 1107}},        // the scroll chest
-    {LEVEL_DRAINS_LEVEL_2, BASE_SEWERS, {1114, 1112, 1113, 1111}},    // the box chest and the linked monster
-    {LEVEL_WIND_TEMPLE, BASE_SEWERS, {1118, 1116, 1117, 1115}},       // the shaft chest
-    {LEVEL_SWAMP_SHRINE, BASE_SEWER3, {1134, 1132, 1133, 1131}},      // the book chest
-    {LEVEL_VINE_TEMPLE, BASE_SEWER3, {1138, 1136, 1137, 1135}},       // the altar and the boss point
-    {LEVEL_DROWNED_TEMPLE, BASE_SEWER3, {1142, 1140, 1141, 1139}},    // the heart chest
-    {LEVEL_OLD_DRAINS_LEVEL_2, BASE_SPIRE, {1146, 1144, 1145, 1143}}, // the eye chest
+    {LEVEL_LANTERN_HALL, PRESETBASE_ACT_1_HALLS, {1102, 1100, 1101, 1099}}, // the wooden cage
+    {LEVEL_MOSS_GROTTO, PRESETBASE_ACT_1_HALLS, {1243, 1241, 1242, 1240}},  // the marsh tyrant
+    {LEVEL_DARK_SPIRE, PRESETBASE_ACT_3_DUNGEON, {1106, 1104, 1105, 1103}}, // the gate to the next act
+    {LEVEL_DRAIN_GATE, PRESETBASE_ACT_2_SEWERS, {1110, 1108, 1109, 1107}},  // the scroll chest
+    {LEVEL_DRAINS_LEVEL_2,
+     PRESETBASE_ACT_2_SEWERS,
+     {1114, 1112, 1113, 1111}}, // the box chest and the linked monster
+    {LEVEL_WIND_TEMPLE, PRESETBASE_ACT_2_SEWERS, {1118, 1116, 1117, 1115}},   // the shaft chest
+    {LEVEL_SWAMP_SHRINE, PRESETBASE_ACT_3_SEWER, {1134, 1132, 1133, 1131}},   // the book chest
+    {LEVEL_VINE_TEMPLE, PRESETBASE_ACT_3_SEWER, {1138, 1136, 1137, 1135}},    // the altar and the boss point
+    {LEVEL_DROWNED_TEMPLE, PRESETBASE_ACT_3_SEWER, {1142, 1140, 1141, 1139}}, // the heart chest
+    {LEVEL_OLD_DRAINS_LEVEL_2, PRESETBASE_ACT_3_SPIRE, {1146, 1144, 1145, 1143}}, // the eye chest
     {LEVEL_WAYFARER_HOLLOW_LEVEL_2,
-     BASE_DUNGEON3,
+     PRESETBASE_ACT_3_DUNGEON,
      {1154, 1152, 1153, 1151}}, // the gate to level 100 and its guardian
     {LEVEL_CROWNLESS_CRYPT_5,
-     BASE_SEWERS,
+     PRESETBASE_ACT_2_SEWERS,
      {1126, 1124, 1125, 1123}}, // the servant, his portal and the linked monster
     {LEVEL_HOLLOW_THRONE,
-     BASE_SEWERS,
+     PRESETBASE_ACT_2_SEWERS,
      {1130, 1128, 1129, 1127}}, // the end object, the warp and the linked monster
-    {LEVEL_SUMMIT_HALLS, BASE_ICE, {1204, 1202, 1203, 1201}},         // the altars and the ritual stone
-    {LEVEL_SUMMIT_HALLS_LEVEL_2, BASE_ICE, {1212, 1210, 1211, 1209}}, // the boss mark
-    {LEVEL_SHROUDED_HALL, BASE_ICE, {1216, 1214, 1215, 1213}}, // the throne, the final warp and the last boss
+    {LEVEL_SUMMIT_HALLS, PRESETBASE_ACT_5_ICE, {1204, 1202, 1203, 1201}}, // the altars and the ritual stone
+    {LEVEL_SUMMIT_HALLS_LEVEL_2, PRESETBASE_ACT_5_ICE, {1212, 1210, 1211, 1209}}, // the boss mark
+    {LEVEL_SHROUDED_HALL,
+     PRESETBASE_ACT_5_ICE,
+     {1216, 1214, 1215, 1213}}, // the throne, the final warp and the last boss
 };
 
 int32_t sRow(int32_t nRow)
@@ -229,21 +218,21 @@ void sPlaceStuffType13(SDRLGLEVEL* ptDrlgLevel)
     {
     case 47:
         sPlaceSewersPassages(ptDrlgLevel, nSide);
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT2, nCursor, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_2_SEWERS, sgcSewersT2, nCursor, nullptr);
         break;
     case 48:
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT1, nCursor, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_2_SEWERS, sgcSewersT1, nCursor, nullptr);
         ++nCursor;
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT3, nCursor, &nCursor);
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT2, nCursor, &nCursor);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_2_SEWERS, sgcSewersT3, nCursor, &nCursor);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_2_SEWERS, sgcSewersT2, nCursor, &nCursor);
         break;
     case 49:
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT1, nCursor, &nCursor);
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT4, nCursor, &nCursor);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_2_SEWERS, sgcSewersT1, nCursor, &nCursor);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_2_SEWERS, sgcSewersT4, nCursor, &nCursor);
         break;
     case 65:
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT1, nCursor, &nCursor);
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT5, nCursor, &nCursor);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_2_SEWERS, sgcSewersT1, nCursor, &nCursor);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_2_SEWERS, sgcSewersT5, nCursor, &nCursor);
         break;
     default:
         break;
@@ -261,16 +250,16 @@ void sPlaceTombStuff(SDRLGLEVEL* ptDrlgLevel)
     int32_t nCursor = 0;
     switch (ptHub != nullptr ? MazeGetRoomPreset(ptHub) : 0)
     {
-    case 444:
+    case PRESET_TOMB_HUB_7:
         nCursor = 3;
         break;
-    case 445:
+    case PRESET_TOMB_HUB_11:
         nCursor = 1;
         break;
-    case 446:
+    case PRESET_TOMB_HUB_13:
         nCursor = 0;
         break;
-    case 447:
+    case PRESET_TOMB_HUB_14:
         nCursor = 2;
         break;
     default:
@@ -286,10 +275,11 @@ void sPlaceTombStuff(SDRLGLEVEL* ptDrlgLevel)
         const PRESETS* pnTable;
     };
     const STOMBSTEP atSteps[] = {
-        {sLevelIn(eLevelId, 55, 58), &sgcTombs55},
+        {sLevelIn(eLevelId, LEVEL_SANDWORM_BURROW_LEVEL_2, LEVEL_MANSE_HALLS_LEVEL_2), &sgcTombs55},
         {eLevelId == LEVEL_MANSE_HALLS, &sgcTombs57},
         {eLevelId == LEVEL_MANSE_UNDERCROFT || eLevelId == LEVEL_MANSE_UNDERCROFT_LEVEL_3, &sgcTombsWay},
-        {sLevelIn(eLevelId, 66, 72) && eLevelId != eChosen, &sgcTombFalseWay},
+        {sLevelIn(eLevelId, LEVEL_DUST_TEMPLE, LEVEL_CROWNLESS_CRYPT_4) && eLevelId != eChosen,
+         &sgcTombFalseWay},
         {eLevelId == LEVEL_MANSE_UNDERCROFT, &sgcTombs59},
         {eLevelId == LEVEL_MANSE_UNDERCROFT_LEVEL_2, &sgcTombs60},
         {eLevelId == LEVEL_MANSE_UNDERCROFT || eLevelId == LEVEL_MANSE_UNDERCROFT_LEVEL_3, &sgcTombs59and61},
@@ -300,7 +290,7 @@ void sPlaceTombStuff(SDRLGLEVEL* ptDrlgLevel)
     {
         if (rtStep.bApplies)
         {
-            MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOMBS, *rtStep.pnTable, nCursor, &nCursor);
+            MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_2_TOMBS, *rtStep.pnTable, nCursor, &nCursor);
         }
     }
 }
@@ -312,25 +302,25 @@ void sPlaceStuffType18(SDRLGLEVEL* ptDrlgLevel)
     {
         MazePlaceSpecialRoom(ptDrlgLevel, sgcLair64First, nullptr);
         MazePlaceSpecialRoom(ptDrlgLevel, sgcLair64Second, nullptr);
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_LAIR, sgcLairT1, 0, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_2_LAIR, sgcLairT1, 0, nullptr);
         return;
     }
-    MazePlaceDeadEndRow(ptDrlgLevel, BASE_LAIR, sgcLairT2, nCursor, nullptr);
-    MazePlaceDeadEndRow(ptDrlgLevel, BASE_LAIR, sgcLairT1, nCursor + 1, nullptr);
+    MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_2_LAIR, sgcLairT2, nCursor, nullptr);
+    MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_2_LAIR, sgcLairT1, nCursor + 1, nullptr);
 }
 
 void sPlaceStuffType22(SDRLGLEVEL* ptDrlgLevel)
 {
     const int32_t nCursor = sDraw4(ptDrlgLevel);
-    MazePlaceDeadEndRow(ptDrlgLevel, BASE_DUNGEON3, sgcDungeon3First, nCursor, nullptr);
+    MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_3_DUNGEON, sgcDungeon3First, nCursor, nullptr);
     if (ptDrlgLevel->eLevelId == LEVEL_GREY_SANCTUM)
     {
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_DUNGEON3, sgcDungeon3Chamber, nCursor + 1, nullptr);
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_DUNGEON3, sgcDungeon3Exit, nCursor + 2, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_3_DUNGEON, sgcDungeon3Chamber, nCursor + 1, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_3_DUNGEON, sgcDungeon3Exit, nCursor + 2, nullptr);
     }
     else if (ptDrlgLevel->eLevelId == LEVEL_RUST_POOLS)
     {
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_DUNGEON3, sgcDungeon3Exit, nCursor + 1, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_3_DUNGEON, sgcDungeon3Exit, nCursor + 1, nullptr);
     }
     sPlaceQuestRoom(ptDrlgLevel, nCursor + 1);
 }
@@ -362,19 +352,19 @@ void sPlaceStuffType32(SDRLGLEVEL* ptDrlgLevel)
 void sPlaceStuffType33(SDRLGLEVEL* ptDrlgLevel)
 {
     const int32_t nCursor = sDraw4(ptDrlgLevel);
-    MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceFirst, nCursor, nullptr);
-    MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceSecond, nCursor + 1, nullptr);
+    MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_5_ICE, sgcIceFirst, nCursor, nullptr);
+    MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_5_ICE, sgcIceSecond, nCursor + 1, nullptr);
     const LEVELID eLevelId = ptDrlgLevel->eLevelId;
-    MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, eLevelId == LEVEL_SUMMIT_HALLS ? sgcIceExit120 : sgcIceThird,
-                        nCursor + 2, nullptr);
+    MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_5_ICE,
+                        eLevelId == LEVEL_SUMMIT_HALLS ? sgcIceExit120 : sgcIceThird, nCursor + 2, nullptr);
     if (eLevelId == LEVEL_FROST_CAVES || eLevelId == LEVEL_SUMMIT_PATH)
     {
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceT5, nCursor + 3, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_5_ICE, sgcIceT5, nCursor + 3, nullptr);
     }
     else if (eLevelId == LEVEL_ICE_HOLLOW)
     {
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIce115, nCursor + 3, nullptr);
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceT5, nCursor, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_5_ICE, sgcIce115, nCursor + 3, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_5_ICE, sgcIceT5, nCursor, nullptr);
     }
     sPlaceQuestRoom(ptDrlgLevel, nCursor + 3);
 }
@@ -382,10 +372,10 @@ void sPlaceStuffType33(SDRLGLEVEL* ptDrlgLevel)
 void sPlaceStuffType34(SDRLGLEVEL* ptDrlgLevel)
 {
     const int32_t nCursor = sDraw4(ptDrlgLevel);
-    MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOWER5, sgcTower5First, nCursor, nullptr);
+    MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_5_TOWER, sgcTower5First, nCursor, nullptr);
     if (ptDrlgLevel->eLevelId == LEVEL_DERELICT_LOOKOUT)
     {
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOWER5, sgcTower5Second, nCursor + 1, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_5_TOWER, sgcTower5Second, nCursor + 1, nullptr);
     }
 }
 
@@ -442,6 +432,32 @@ void MazePlaceDeadEndRow(SDRLGLEVEL* ptDrlgLevel, int32_t nBase, const int32_t (
     MazePlaceSpecialRoom(ptDrlgLevel, tEntry, pnCursor);
 }
 
+std::vector<const int32_t*> MazeDeadEndTables()
+{
+    std::vector<const int32_t*> vTables = {
+        sgcCavesEntrance, sgcCavesExit8,     sgcCavesExit,    sgcCaves9,        sgcCaves10,
+        sgcCryptEntrance, sgcCrypt18,        sgcCrypt19,      sgcCryptExit,     sgcCatacombsEntrance,
+        sgcCatacombs29,   sgcCatacombs30,    sgcCatacombs31,  sgcCatacombsExit, sgcHallsEntrance,
+        sgcHalls35,       sgcArcaneEntrance, sgcSewersT1,     sgcSewersT2,      sgcSewersT3,
+        sgcSewersT4,      sgcSewersT5,       sgcTombs55,      sgcTombs57,       sgcTombsWay,
+        sgcTombs59,       sgcTombs60,        sgcTombs59and61, sgcTombChosen,    sgcTombSecond,
+        sgcTombFalseWay,  sgcLairT1,         sgcLairT2,       sgcDungeon3First, sgcDungeon3Chamber,
+        sgcDungeon3Exit,  sgcSewer3First,    sgcSewer3Second, sgcSewer3Exit94,  sgcSpireFirst,
+        sgcSpireSecond,   sgcIceFirst,       sgcIceSecond,    sgcIceThird,      sgcIce115,
+        sgcIceT5,         sgcIceExit120,     sgcTower5First,  sgcTower5Second,  sgcJoinJ1,
+        sgcJoinJ2};
+    for (const SQUESTROOM& rtRoom : sgcQuestRooms)
+    {
+        vTables.push_back(rtRoom.anPresets);
+    }
+    return vTables;
+}
+
+int32_t MazeDeadEndExit(int32_t nRow)
+{
+    return sgcDeadEndExits[static_cast<size_t>(sRow(nRow))];
+}
+
 void MazePlaceRecipeSpecials(SDRLGLEVEL* ptDrlgLevel)
 {
     int32_t nCursor = sDraw4(ptDrlgLevel);
@@ -451,53 +467,54 @@ void MazePlaceRecipeSpecials(SDRLGLEVEL* ptDrlgLevel)
     switch (ptDrlgLevel->eLevelType)
     {
     case 3:
-        tPlace(BASE_CAVES, sgcCavesEntrance);
-        tPlace(BASE_CAVES, eLevelId == LEVEL_MURKWATER_MARSH ? sgcCavesExit8 : sgcCavesExit);
+        tPlace(PRESETBASE_ACT_1_CAVES, sgcCavesEntrance);
+        tPlace(PRESETBASE_ACT_1_CAVES, eLevelId == LEVEL_MURKWATER_MARSH ? sgcCavesExit8 : sgcCavesExit);
         if (eLevelId == LEVEL_SALTMERE_CLIFFS)
         {
-            tPlace(BASE_CAVES, sgcCaves9);
+            tPlace(PRESETBASE_ACT_1_CAVES, sgcCaves9);
         }
         else if (eLevelId == LEVEL_HOLLOW_LAIR)
         {
-            tPlace(BASE_CAVES, sgcCaves10);
+            tPlace(PRESETBASE_ACT_1_CAVES, sgcCaves10);
         }
         break;
     case 4:
-        tPlace(BASE_CRYPT, sgcCryptEntrance);
+        tPlace(PRESETBASE_ACT_1_CRYPT, sgcCryptEntrance);
         if (eLevelId == LEVEL_DROWNED_CATACOMBS_LEVEL_2)
         {
-            tPlace(BASE_CRYPT, sgcCrypt18);
+            tPlace(PRESETBASE_ACT_1_CRYPT, sgcCrypt18);
         }
         else if (eLevelId == LEVEL_DROWNED_CATACOMBS_LEVEL_3)
         {
-            tPlace(BASE_CRYPT, sgcCrypt19);
+            tPlace(PRESETBASE_ACT_1_CRYPT, sgcCrypt19);
         }
-        else if (sLevelIn(eLevelId, 21, 24))
+        else if (sLevelIn(eLevelId, LEVEL_BLEAK_KEEP, LEVEL_BLEAK_KEEP_VAULTS))
         {
-            tPlace(BASE_CRYPT, sgcCryptExit);
+            tPlace(PRESETBASE_ACT_1_CRYPT, sgcCryptExit);
         }
         break;
     case 8:
-        tPlace(BASE_CATACOMBS, sgcCatacombsEntrance);
+        tPlace(PRESETBASE_ACT_1_CATACOMBS, sgcCatacombsEntrance);
         if (eLevelId == LEVEL_HUSHED_SPIRE_LEVEL_3)
         {
-            tPlace(BASE_CATACOMBS, sgcCatacombs29);
+            tPlace(PRESETBASE_ACT_1_CATACOMBS, sgcCatacombs29);
         }
         else if (eLevelId == LEVEL_HUSHED_SPIRE_LEVEL_4)
         {
-            tPlace(BASE_CATACOMBS, sgcCatacombs30);
+            tPlace(PRESETBASE_ACT_1_CATACOMBS, sgcCatacombs30);
         }
-        tPlace(BASE_CATACOMBS, eLevelId == LEVEL_HUSHED_SPIRE_LEVEL_5 ? sgcCatacombs31 : sgcCatacombsExit);
+        tPlace(PRESETBASE_ACT_1_CATACOMBS,
+               eLevelId == LEVEL_HUSHED_SPIRE_LEVEL_5 ? sgcCatacombs31 : sgcCatacombsExit);
         break;
     case 10:
-        tPlace(BASE_HALLS, sgcHallsEntrance);
+        tPlace(PRESETBASE_ACT_1_HALLS, sgcHallsEntrance);
         if (eLevelId == LEVEL_HIDDEN_GLADE)
         {
-            tPlace(BASE_HALLS, sgcHalls35);
+            tPlace(PRESETBASE_ACT_1_HALLS, sgcHalls35);
         }
         break;
     case 19:
-        tPlace(BASE_ARCANE, sgcArcaneEntrance);
+        tPlace(PRESETBASE_ACT_2_ARCANE, sgcArcaneEntrance);
         break;
     default:
         break;
@@ -522,11 +539,11 @@ void MazePlaceLevelStuff(SDRLGLEVEL* ptDrlgLevel)
         sPlaceStuffType22(ptDrlgLevel);
         break;
     case 24:
-        sPlaceTwoRows(ptDrlgLevel, BASE_SEWER3, sgcSewer3First,
+        sPlaceTwoRows(ptDrlgLevel, PRESETBASE_ACT_3_SEWER, sgcSewer3First,
                       ptDrlgLevel->eLevelId == LEVEL_COUNCIL_HALL ? sgcSewer3Exit94 : sgcSewer3Second);
         break;
     case 25:
-        sPlaceTwoRows(ptDrlgLevel, BASE_SPIRE, sgcSpireFirst, sgcSpireSecond);
+        sPlaceTwoRows(ptDrlgLevel, PRESETBASE_ACT_3_SPIRE, sgcSpireFirst, sgcSpireSecond);
         break;
     case 32:
         sPlaceStuffType32(ptDrlgLevel);
@@ -546,10 +563,9 @@ void MazePlaceRingQuestRoom(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst)
 {
     // Level 54's first room of the ring (its exits are always the same ones)
     // is a room of its own that holds the level's quest object.
-    constexpr int32_t PRESET_RING_QUEST = 506;
     if (ptDrlgLevel->eLevelId == LEVEL_SANDWORM_BURROW && ptFirst != nullptr)
     {
-        MazeSetRoomPreset(ptFirst, PRESET_RING_QUEST, MAZE_FILE_ANY, 1);
+        MazeSetRoomPreset(ptFirst, PRESET_RING_QUEST_ROOM, MAZE_FILE_ANY, 1);
     }
 }
 
@@ -557,12 +573,12 @@ void MazePlaceJoinSpecials(SDRLGLEVEL* ptDrlgLevel, int32_t nSide)
 {
     if ((SeedNextRandom(&ptDrlgLevel->tSeed) & 1) != 0)
     {
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOWER, sgcJoinJ1, nSide, nullptr);
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOWER, sgcJoinJ2, nSide + 1, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_1_TOWER, sgcJoinJ1, nSide, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_1_TOWER, sgcJoinJ2, nSide + 1, nullptr);
     }
     else
     {
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOWER, sgcJoinJ2, nSide, nullptr);
-        MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOWER, sgcJoinJ1, nSide + 1, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_1_TOWER, sgcJoinJ2, nSide, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_1_TOWER, sgcJoinJ1, nSide + 1, nullptr);
     }
 }

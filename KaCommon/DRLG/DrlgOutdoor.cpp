@@ -29,8 +29,8 @@ constexpr uint32_t sgcRoomFlagShrineShift = 12;
 constexpr uint32_t sgcRoomFlagSpecial1 = 0x10000;
 constexpr uint32_t sgcRoomFlagSpecial2 = 0x20000;
 constexpr uint32_t sgcRoomFlagMarked = 0x1000;
-constexpr int32_t sgcMarkerPresetsLow[2] = {4, 364};
-constexpr int32_t sgcMarkerPresetsHigh[2] = {15, 375};
+constexpr int32_t sgcMarkerPresetsLow[2] = {PRESET_FENCE_BORDER_0, PRESET_DESERT_WALL_BORDER_0};
+constexpr int32_t sgcMarkerPresetsHigh[2] = {PRESET_FENCE_BORDER_11, PRESET_DESERT_WALL_BORDER_11};
 
 HPALUPOOL sPool(const SDRLGLEVEL* ptDrlgLevel)
 {

@@ -18,6 +18,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DATATBLS/TileSubs.h"
 #include "KaCommon/DRLG/DrlgActObjects.h"
@@ -106,7 +107,9 @@ struct SMAPMONSTEROBJECT
     int32_t nObject;
 };
 constexpr SMAPMONSTEROBJECT sgctMapMonsterObjects[] = {
-    {2, 297, 382}, {2, 366, 404}, {4, 514, 461}, {4, 537, 476}, {4, 538, 475}, {4, 539, 474},
+    {2, MONSTER_BOG_ELDER, OBJECT_RUBBLE_382},   {2, MONSTER_GATE_GUARDIAN, OBJECT_RUBBLE_404},
+    {4, MONSTER_PEDDLER, OBJECT_PEDDLER_SPOT},   {4, MONSTER_PIT_KEEPER, OBJECT_ALTAR_EAST},
+    {4, MONSTER_RESERVED538, OBJECT_ALTAR_WEST}, {4, MONSTER_PIT_STEWARD, OBJECT_ALTAR_NORTH},
 };
 
 // The old orientation numbering (files before version 7) in today's.

@@ -29,17 +29,11 @@ constexpr uint32_t sgcRoomBorderBits = 0x84; // the no-merge bit 7 and the edge 
 constexpr int sgcLayerShift = 18;
 constexpr uint32_t sgcSpecialObjectFlags = 0x30000;
 constexpr uint8_t sgcObjectSubClassSpecial = 0x40;
-constexpr int32_t sgcSpecialObjectClasses = 573;
 constexpr int32_t sgcMaxPopStyle = 29;
 constexpr int32_t sgcFirstPopStyle = 8;
 constexpr int32_t sgcFirstMarkerStyle = 30;
 constexpr int32_t sgcLastMarkerStyle = 33;
 constexpr int32_t sgcMaxExitStyle = 7;
-// The extra objects of a region's first preparation.
-constexpr int32_t sgcObjectColumn = 65;
-constexpr int32_t sgcObjectRowLeft = 40;
-constexpr int32_t sgcObjectRowMiddle = 41;
-constexpr int32_t sgcObjectRowRight = 42;
 constexpr int32_t sgcColumnStep = 40;
 constexpr int32_t sgcRegionMonsterFile = 3;
 constexpr LEVELID sgcLevelMapLevels[] = {LEVEL_SANDREACH, LEVEL_ASHEN_GATE, LEVEL_FROSTHOLD};
@@ -284,7 +278,7 @@ void sAddObjectColumn(SPRESETREGION* ptRegion, HPALUPOOL hPool, int32_t nX)
     const int32_t nEnd = (ptRegion->tCoords.nY + ptRegion->ptFile->nSizeY) * 5;
     for (int32_t nY = ptRegion->tCoords.nY * 5; nY < nEnd; nY += sgcColumnStep)
     {
-        sAddExtraObject(ptRegion, hPool, sgcObjectColumn, nX, nY);
+        sAddExtraObject(ptRegion, hPool, OBJECT_RUBBLE_065, nX, nY);
     }
 }
 
@@ -306,11 +300,11 @@ void sAddObjectRow(SPRESETREGION* ptRegion, HPALUPOOL hPool, int32_t nColumn, co
     for (int32_t nRow = 0; nRow < ptRegion->tCoords.nHeight; ++nRow)
     {
         const int32_t nY = (ptRegion->tCoords.nY + nRow) * 5;
-        sAddExtraObject(ptRegion, hPool, sgcObjectRowLeft, nX - 5, nY);
-        sAddExtraObject(ptRegion, hPool, sgcObjectRowMiddle, nX, nY);
-        sAddExtraObject(ptRegion, hPool, sgcObjectRowMiddle, nX + 5, nY);
-        sAddExtraObject(ptRegion, hPool, sgcObjectRowMiddle, nX + 10, nY);
-        sAddExtraObject(ptRegion, hPool, sgcObjectRowRight, nX + 15, nY);
+        sAddExtraObject(ptRegion, hPool, OBJECT_RUBBLE_040, nX - 5, nY); // the row's left end
+        sAddExtraObject(ptRegion, hPool, OBJECT_RUBBLE_041, nX, nY);
+        sAddExtraObject(ptRegion, hPool, OBJECT_RUBBLE_041, nX + 5, nY);
+        sAddExtraObject(ptRegion, hPool, OBJECT_RUBBLE_041, nX + 10, nY);
+        sAddExtraObject(ptRegion, hPool, OBJECT_RUBBLE_042, nX + 15, nY); // its right end
         for (const int32_t nSequence : {0, 4, 8, 16, 29, 39})
         {
             if (sCellIs(ptGrid, std::max(nColumn, 0), nRow, 4, nSequence))
@@ -328,14 +322,16 @@ void sAddFirstUseUnits(SDRLGROOM* ptDrlgRoom, SPRESETREGION* ptRegion)
 {
     const HPALUPOOL hPool = sPool(ptDrlgRoom->ptDrlgLevel);
     const int32_t nDef = ptRegion->nDef;
-    const bool bObjectRows = nDef == 1 || nDef == 3 || nDef == 26 || nDef == 27 || nDef == 28 || nDef == 300;
+    const bool bObjectRows = nDef == PRESET_HEARTHOLD || nDef == PRESET_WILD_TOWN_CORNER ||
+                             nDef == PRESET_WILD_RIVER_LEFT || nDef == PRESET_WILD_RIVER_RIGHT ||
+                             nDef == PRESET_WILD_BRIDGE || nDef == PRESETNOROW_WITH_OBJECT_ROWS;
     if (bObjectRows && (ptDrlgRoom->dwFlags & DRLGROOM_FLAG_CLIENT) != 0 && sIsRegionLoaded(ptRegion) &&
         ptRegion->ptFile->nFloors > 0)
     {
         SDRLGGRID tGrid{};
         const SDRLGRECT tWhole{0, 0, ptRegion->tCoords.nWidth, ptRegion->tCoords.nHeight};
         sAllocLayerView(hPool, &tGrid, ptRegion->ptFile->apdwFloors[0], tWhole, ptRegion->ptFile->nSizeX + 1);
-        if (nDef == 27)
+        if (nDef == PRESET_WILD_RIVER_RIGHT)
         {
             sAddObjectColumn(ptRegion, hPool, ptRegion->tCoords.nX * 5);
             sAddObjectRow(ptRegion, hPool, -1, &tGrid);
@@ -354,8 +350,8 @@ void sAddFirstUseUnits(SDRLGROOM* ptDrlgRoom, SPRESETREGION* ptRegion)
         }
         sFreeView(hPool, &tGrid);
     }
-    if (nDef >= 4 && nDef <= 7 && ptDrlgRoom->ptDrlgLevel->eLevelId == LEVEL_THORNFIELD &&
-        ptRegion->nFile == sgcRegionMonsterFile)
+    if (nDef >= PRESET_FENCE_BORDER_0 && nDef <= PRESET_FENCE_BORDER_3 &&
+        ptDrlgRoom->ptDrlgLevel->eLevelId == LEVEL_THORNFIELD && ptRegion->nFile == sgcRegionMonsterFile)
     {
         const SDRLGRECT& rtRect = ptRegion->tCoords;
         const int32_t nClass =
@@ -380,15 +376,15 @@ bool sTakeUnit(const SPRESETUNIT* ptUnit, SSEED* ptSeed)
         {
             return SeedNextRandom(ptSeed) % 3 == 0;
         }
-        if (nClass == nPlaces + 33)
+        if (nClass == nPlaces + PRESETPLACE_THREE_IN_FOUR)
         {
             return (SeedNextRandom(ptSeed) & 3) != 0;
         }
-        if (nClass == nPlaces + 34)
+        if (nClass == nPlaces + PRESETPLACE_ONE_IN_TWO)
         {
             return (SeedNextRandom(ptSeed) & 1) != 0;
         }
-        if (nClass == nPlaces + 35)
+        if (nClass == nPlaces + PRESETPLACE_ONE_IN_FOUR)
         {
             return (SeedNextRandom(ptSeed) & 3) == 0;
         }
@@ -399,7 +395,7 @@ bool sTakeUnit(const SPRESETUNIT* ptUnit, SSEED* ptSeed)
         {
             return (SeedNextRandom(ptSeed) & 1) == 0;
         }
-        if (nClass == 581)
+        if (nClass == PRESETOBJECT_BY_ACT)
         {
             return (SeedNextRandom(ptSeed) & 3) != 0;
         }
@@ -727,7 +723,7 @@ void PresetScanRegion(SDRLGLEVEL* ptDrlgLevel, SDRLGGRID* ptRoomFlags, uint32_t 
     for (const SPRESETUNIT* ptUnit = ptRegion->ptFile->ptUnitFirst; ptUnit != nullptr;
          ptUnit = ptUnit->ptNext)
     {
-        if (ptUnit->eType != UNIT_OBJECT || ptUnit->nClass >= sgcSpecialObjectClasses)
+        if (ptUnit->eType != UNIT_OBJECT || ptUnit->nClass >= PRESETOBJECT_INVALID)
         {
             continue;
         }

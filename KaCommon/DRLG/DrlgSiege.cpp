@@ -17,14 +17,10 @@
 namespace
 {
 
-constexpr int32_t sgcRowFirst = 865;
 constexpr int32_t sgcRowPieces = 15;
-constexpr int32_t sgcBarricade = 880;
-constexpr int32_t sgcBarricadeTop = 896;
 constexpr int32_t sgcBorderRows = 12;
-constexpr int32_t sgcPrisonFirst = 915;
-constexpr int32_t sgcPrisonLast = 922;
-constexpr int32_t sgcPrisonShift = 16;
+// A prison site becomes its prison: the row as many rows on.
+constexpr int32_t sgcPrisonShift = PRESET_SIEGE_PRISON_0 - PRESET_SIEGE_PRISON_SITE_0;
 constexpr int32_t sgcPrisons = 3;
 constexpr int32_t sgcPrisonTries = 90;
 constexpr int32_t sgcSubstKind = 12;
@@ -94,9 +90,10 @@ struct SSIEGECHART
 };
 
 constexpr std::array<SSIEGECHART, 16> scppnPresetChart = {{
-    {LEVEL_WHITECAP_HEIGHTS, 955, 956, 0, 1, true},
-    {LEVEL_ICEFLOE_ROAD, 955, 956, 0, 1, true},
-    {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, 955, 956, 1, 1, true},
+    {LEVEL_WHITECAP_HEIGHTS, PRESET_SIEGE_PILLAR_GAP_NARROW, PRESET_SIEGE_PILLAR_GAP_WIDE, 0, 1, true},
+    {LEVEL_ICEFLOE_ROAD, PRESET_SIEGE_PILLAR_GAP_NARROW, PRESET_SIEGE_PILLAR_GAP_WIDE, 0, 1, true},
+    {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, PRESET_SIEGE_PILLAR_GAP_NARROW, PRESET_SIEGE_PILLAR_GAP_WIDE, 1, 1,
+     true},
     {LEVEL_ICEFLOE_ROAD, 953, 953, -1, 1, true},
     {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, 954, 954, -1, 1, true},
     {LEVEL_WHITECAP_HEIGHTS, 944, 947, -1, 1, false},
@@ -109,7 +106,8 @@ constexpr std::array<SSIEGECHART, 16> scppnPresetChart = {{
     {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, 949, 949, -1, 4, false},
     {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, 950, 950, -1, 4, false},
     {LEVEL_SHARDGLASS_CAVERNS_LEVEL_2, 951, 951, -1, 3, false},
-    {LEVEL_LOST_PASS, 1217, 1217, -1, 1, false}, // the summit gate and its way mark
+    {LEVEL_LOST_PASS, PRESET_SUMMIT_GATE, PRESET_SUMMIT_GATE, -1, 1,
+     false}, // the summit gate and its way mark
 }};
 
 // The substitution's fault flag lives in the level's substitution integers.
@@ -134,7 +132,7 @@ bool sHigh(const SDRLGLEVEL* ptDrlgLevel)
 
 int32_t sBorderBase(const SDRLGLEVEL* ptDrlgLevel)
 {
-    return sHigh(ptDrlgLevel) ? 957 : 881;
+    return sHigh(ptDrlgLevel) ? PRESET_TUNDRA_SNOW_BORDER_0 : PRESET_HIGHLAND_RIDGE_BORDER_0;
 }
 
 int32_t sCellFlags(const SOUTDOORLEVEL* ptOutdoor, int32_t nX, int32_t nY)
@@ -162,12 +160,12 @@ void sPlace(SDRLGLEVEL* ptDrlgLevel, int32_t nX, int32_t nY, int32_t nPreset, in
 BOOL sPlaceRow(SDRLGLEVEL* ptDrlgLevel)
 {
     const SOUTDOORLEVEL* ptOutdoor = OutdoorGetLevel(ptDrlgLevel);
-    if (PresetFindDef(sgcRowFirst) == nullptr)
+    if (PresetFindDef(PRESET_SIEGE_COLUMN_0) == nullptr)
     {
         sReport(ptDrlgLevel, "ptPresetDef", true, __LINE__);
         return 0;
     }
-    const int32_t nW = PresetGetSizeX(sgcRowFirst) / OUTDOOR_CELL_SIZE;
+    const int32_t nW = PresetGetSizeX(PRESET_SIEGE_COLUMN_0) / OUTDOOR_CELL_SIZE;
     int32_t nX = ptOutdoor->nWidth - nW;
     for (int32_t i = 0; i < sgcRowPieces; ++i)
     {
@@ -176,7 +174,7 @@ BOOL sPlaceRow(SDRLGLEVEL* ptDrlgLevel)
             sReport(ptDrlgLevel, "Siege Level is the wrong size", true, __LINE__);
             return 0;
         }
-        OutdoorPlacePreset(ptDrlgLevel, nX, 0, sgcRowFirst + i, 0, 0);
+        OutdoorPlacePreset(ptDrlgLevel, nX, 0, PRESET_SIEGE_COLUMN_0 + i, 0, 0);
         nX -= nW;
     }
     return 1;
@@ -332,10 +330,10 @@ void sSiegeMarkBarricadeGate(SDRLGLEVEL* ptDrlgLevel)
 void sSiegePlaceBarricade(SDRLGLEVEL* ptDrlgLevel)
 {
     const SOUTDOORLEVEL* ptOutdoor = OutdoorGetLevel(ptDrlgLevel);
-    const int32_t nW = PresetGetSizeX(sgcBarricade) / OUTDOOR_CELL_SIZE;
-    const int32_t nH = PresetGetSizeY(sgcBarricade) / OUTDOOR_CELL_SIZE;
-    sPlace(ptDrlgLevel, ptOutdoor->nWidth - nW, ptOutdoor->nHeight - nH, sgcBarricade);
-    sPlace(ptDrlgLevel, ptOutdoor->nWidth - nW, ptOutdoor->nHeight - nH - 2, sgcBarricadeTop);
+    const int32_t nW = PresetGetSizeX(PRESET_SIEGE_BARRICADE) / OUTDOOR_CELL_SIZE;
+    const int32_t nH = PresetGetSizeY(PRESET_SIEGE_BARRICADE) / OUTDOOR_CELL_SIZE;
+    sPlace(ptDrlgLevel, ptOutdoor->nWidth - nW, ptOutdoor->nHeight - nH, PRESET_SIEGE_BARRICADE);
+    sPlace(ptDrlgLevel, ptOutdoor->nWidth - nW, ptOutdoor->nHeight - nH - 2, PRESET_SIEGE_INNER_WALL_3);
 }
 
 constexpr int32_t sgcFaultStyle = 1;
@@ -402,7 +400,7 @@ BOOL sSiegeApplySubst(SDRLGLEVEL* ptDrlgLevel)
 bool sMakePrison(SOUTDOORLEVEL* ptOutdoor, int32_t nX, int32_t nY)
 {
     const int32_t nPreset = DrlgGridGetCell(&ptOutdoor->tPresets, nX, nY);
-    if (nPreset < sgcPrisonFirst || nPreset > sgcPrisonLast)
+    if (nPreset < PRESET_SIEGE_PRISON_SITE_0 || nPreset > PRESET_SIEGE_PRISON_SITE_7)
     {
         return false;
     }

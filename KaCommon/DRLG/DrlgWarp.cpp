@@ -7,6 +7,7 @@
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DRLG/DrlgTile.h"
@@ -17,7 +18,6 @@ namespace
 {
 
 // Objects of classes below this one can mark a level's entry point.
-constexpr int32_t sgcEntryObjectClassLimit = 573;
 // The objects "SubClass" bit of an entry-point object.
 constexpr uint8_t sgcEntryObjectSubClass = 0x40;
 // The warp id that a missing warp unit stands for.
@@ -81,7 +81,7 @@ void sDrlgShowWarpTiles(int32_t nWarpId, const SDRLGROOM* ptDrlgRoom, bool bFirs
 
 bool sDrlgIsEntryObject(const SPRESETUNIT* ptUnit)
 {
-    if (ptUnit->eType != UNIT_OBJECT || ptUnit->nClass < 0 || ptUnit->nClass >= sgcEntryObjectClassLimit)
+    if (ptUnit->eType != UNIT_OBJECT || ptUnit->nClass < 0 || ptUnit->nClass >= PRESETOBJECT_INVALID)
     {
         return false;
     }

@@ -230,13 +230,14 @@ int32_t sRiverFile(const SOUTDOORLEVEL* ptOutdoor, int32_t nX, int32_t nY, int n
     {
         return (sCellFlags(ptOutdoor, nX, nY) & OUTDOOR_CELL_COVERED) != 0 ? 0 : 3;
     }
-    if (nPreset == 7 && sCellFile(ptOutdoor, nX, nY) == 3)
+    if (nPreset == PRESET_FENCE_BORDER_3 && sCellFile(ptOutdoor, nX, nY) == 3)
     {
         return 3;
     }
-    if (nPreset >= 4 && nPreset <= 15)
+    if (nPreset >= PRESET_FENCE_BORDER_0 && nPreset <= PRESET_FENCE_BORDER_11)
     {
-        return sgnWildRiverFiles[static_cast<size_t>(nPreset - 4)][static_cast<size_t>(nSide)];
+        return sgnWildRiverFiles[static_cast<size_t>(nPreset - PRESET_FENCE_BORDER_0)]
+                                [static_cast<size_t>(nSide)];
     }
     return 3;
 }
@@ -248,8 +249,8 @@ void sWildPlaceRiver(SDRLGLEVEL* ptDrlgLevel, int32_t nX)
     {
         const int32_t nLeft = sRiverFile(ptOutdoor, nX, nY, 0);
         const int32_t nRight = sRiverFile(ptOutdoor, nX + 1, nY, 1);
-        OutdoorPlacePreset(ptDrlgLevel, nX, nY, 26, nLeft, 0);
-        OutdoorPlacePreset(ptDrlgLevel, nX + 1, nY, 27, nRight, 0);
+        OutdoorPlacePreset(ptDrlgLevel, nX, nY, PRESET_WILD_RIVER_LEFT, nLeft, 0);
+        OutdoorPlacePreset(ptDrlgLevel, nX + 1, nY, PRESET_WILD_RIVER_RIGHT, nRight, 0);
     }
     if ((ptOutdoor->dwFlags & 0x14) == 0)
     {
@@ -276,8 +277,9 @@ void sWildPlaceRiver(SDRLGLEVEL* ptDrlgLevel, int32_t nX)
         {
             continue;
         }
-        OutdoorPlacePreset(ptDrlgLevel, nX, nL, 28, 1, 0);
-        OutdoorPlacePreset(ptDrlgLevel, nX + 1, nL, 28, (ptOutdoor->dwFlags & 0x4) != 0 ? 3 : 2, 0);
+        OutdoorPlacePreset(ptDrlgLevel, nX, nL, PRESET_WILD_BRIDGE, 1, 0);
+        OutdoorPlacePreset(ptDrlgLevel, nX + 1, nL, PRESET_WILD_BRIDGE,
+                           (ptOutdoor->dwFlags & 0x4) != 0 ? 3 : 2, 0);
         return;
     }
 }
@@ -295,9 +297,12 @@ void sWildSwapRiverEnd(SDRLGLEVEL* ptDrlgLevel)
             const int32_t nX = bColumns ? i : j;
             const int32_t nY = bColumns ? j : i;
             const int32_t nPreset = sCellPreset(ptOutdoor, nX, nY);
-            if (nPreset == 16 || nPreset == 17)
+            if (nPreset == PRESET_CLIFF_BORDER_0 || nPreset == PRESET_CLIFF_BORDER_1)
             {
-                OutdoorPlacePreset(ptDrlgLevel, nX, nY, nPreset == 16 ? 25 : 24, -1, 0);
+                OutdoorPlacePreset(ptDrlgLevel, nX, nY,
+                                   nPreset == PRESET_CLIFF_BORDER_0 ? PRESET_WILD_RIVER_END_1
+                                                                    : PRESET_WILD_RIVER_END_0,
+                                   -1, 0);
                 ptOutdoor->dwFlags |= sgcFlagConnection;
                 return;
             }
@@ -320,7 +325,10 @@ void sPlaceConnectionCorner(SDRLGLEVEL* ptDrlgLevel)
     {
         nY = 3;
     }
-    OutdoorPlacePreset(ptDrlgLevel, nX, nY, ptDrlgLevel->eLevelId == LEVEL_THORNFIELD ? 52 : 51, -1, 0);
+    // Thornfield's connection is the closed cave room (whose map has no exits).
+    OutdoorPlacePreset(
+        ptDrlgLevel, nX, nY,
+        ptDrlgLevel->eLevelId == LEVEL_THORNFIELD ? PRESET_CAVE_CLOSED_ROOM : PRESET_WILD_CONNECTION, -1, 0);
     ptOutdoor->dwFlags |= sgcFlagConnection;
 }
 
@@ -349,19 +357,19 @@ void sWildPlaceCorners(SDRLGLEVEL* ptDrlgLevel)
     }
     if ((ptOutdoor->dwFlags & 0x80) != 0)
     {
-        OutdoorPlacePreset(ptDrlgLevel, 0, 0, 3, 1, 0);
+        OutdoorPlacePreset(ptDrlgLevel, 0, 0, PRESET_WILD_TOWN_CORNER, 1, 0);
     }
     if ((ptOutdoor->dwFlags & 0x100) != 0)
     {
-        OutdoorPlacePreset(ptDrlgLevel, nW - 7, 0, 3, 2, 0);
+        OutdoorPlacePreset(ptDrlgLevel, nW - 7, 0, PRESET_WILD_TOWN_CORNER, 2, 0);
     }
     if ((ptOutdoor->dwFlags & 0x200) != 0)
     {
-        OutdoorPlacePreset(ptDrlgLevel, 0, 1, 2, 1, 0);
+        OutdoorPlacePreset(ptDrlgLevel, 0, 1, PRESET_WILD_TOWN_SIDE, 1, 0);
     }
     if ((ptOutdoor->dwFlags & 0x400) != 0)
     {
-        OutdoorPlacePreset(ptDrlgLevel, 0, nH - 6, 2, 1, 0);
+        OutdoorPlacePreset(ptDrlgLevel, 0, nH - 6, PRESET_WILD_TOWN_SIDE, 1, 0);
     }
     if ((ptOutdoor->dwFlags & sgcFlagConnection) != 0)
     {
@@ -371,11 +379,13 @@ void sWildPlaceCorners(SDRLGLEVEL* ptDrlgLevel)
     const SDRLGRECT* ptTown = sLinkedRect(ptOutdoor, 1);
     if (ptDrlgLevel->eLevelId == LEVEL_THORNFIELD && ptTown != nullptr)
     {
-        fAdded = OutdoorPlacePresetFar(ptDrlgLevel, ptTown, 52, -1, 1, 15);
+        fAdded = OutdoorPlacePresetFar(ptDrlgLevel, ptTown, PRESET_CAVE_CLOSED_ROOM, -1, 1, 15);
     }
     else
     {
-        fAdded = OutdoorPlacePresetRandom(ptDrlgLevel, ptDrlgLevel->eLevelId == LEVEL_THORNFIELD ? 52 : 51,
+        fAdded = OutdoorPlacePresetRandom(ptDrlgLevel,
+                                          ptDrlgLevel->eLevelId == LEVEL_THORNFIELD ? PRESET_CAVE_CLOSED_ROOM
+                                                                                    : PRESET_WILD_CONNECTION,
                                           -1, 1, 15);
     }
     if (!fAdded)
@@ -438,19 +448,19 @@ void sPlaceLevelPresets(SDRLGLEVEL* ptDrlgLevel)
 {
     switch (ptDrlgLevel->eLevelId)
     {
-    case 2:
+    case LEVEL_THORNFIELD:
         sNearMark(ptDrlgLevel, 46);
         sOneOrTwo(ptDrlgLevel, 47);
         sRandom(ptDrlgLevel, 29);
         sRandom(ptDrlgLevel, 30);
         break;
-    case 3:
+    case LEVEL_ASHMOOR:
         sPairOrExtra(ptDrlgLevel, 48);
         sRandom(ptDrlgLevel, 44);
         sRandom(ptDrlgLevel, 29);
         sRandom(ptDrlgLevel, 30);
         break;
-    case 4:
+    case LEVEL_GREYWATER_FEN:
         sNearMark(ptDrlgLevel, 160);
         sNearMark(ptDrlgLevel, 45);
         sRandom(ptDrlgLevel, 162);
@@ -458,7 +468,7 @@ void sPlaceLevelPresets(SDRLGLEVEL* ptDrlgLevel)
         sOneOrTwo(ptDrlgLevel, 42);
         sRandom(ptDrlgLevel, 31);
         break;
-    case 5:
+    case LEVEL_STONEBARROW_HILLS:
         sRandom(ptDrlgLevel, 161);
         sRandom(ptDrlgLevel, 41);
         sRandom(ptDrlgLevel, 40);
@@ -471,7 +481,7 @@ void sPlaceLevelPresets(SDRLGLEVEL* ptDrlgLevel)
         sRandom(ptDrlgLevel, 29);
         sRandom(ptDrlgLevel, 30);
         break;
-    case 6:
+    case LEVEL_OLD_MILL_ROAD:
         sRandom(ptDrlgLevel, 163);
         sRandom(ptDrlgLevel, 38);
         sRandom(ptDrlgLevel, 39);
@@ -484,15 +494,15 @@ void sPlaceLevelPresets(SDRLGLEVEL* ptDrlgLevel)
         sRandom(ptDrlgLevel, 29);
         sRandom(ptDrlgLevel, 30);
         break;
-    case 7:
+    case LEVEL_TANGLEWOOD:
         sWildPlacePair(ptDrlgLevel, 48, true);
         sWildPlacePair(ptDrlgLevel, 43, false);
         sRandom(ptDrlgLevel, 31);
         break;
-    case 17:
-        OutdoorPlacePreset(ptDrlgLevel, 1, 1, 108, -1, 0);
+    case LEVEL_DROWNED_CATACOMBS:
+        OutdoorPlacePreset(ptDrlgLevel, 1, 1, PRESET_STANDING_STONES, -1, 0);
         break;
-    case 39:
+    case LEVEL_EMBER_CELLAR:
         for (const int32_t nPreset : {50, 46, 31, 38, 39, 29, 30})
         {
             sRandom(ptDrlgLevel, nPreset);
@@ -777,23 +787,24 @@ int32_t sCellSide(const SOUTDOORLEVEL* ptOutdoor, int32_t nX, int32_t nY)
 {
     const int32_t nPreset = sCellPreset(ptOutdoor, nX, nY);
     const int32_t nFile = sCellFile(ptOutdoor, nX, nY);
-    if (nPreset == 4 && nFile == 3)
+    if (nPreset == PRESET_FENCE_BORDER_0 && nFile == 3)
     {
         return 3;
     }
-    if ((nPreset == 5 && nFile == 3) || nPreset == 25)
+    if ((nPreset == PRESET_FENCE_BORDER_1 && nFile == 3) || nPreset == PRESET_WILD_RIVER_END_1)
     {
         return 0;
     }
-    if ((nPreset == 6 && nFile == 3) || nPreset == 24)
+    if ((nPreset == PRESET_FENCE_BORDER_2 && nFile == 3) || nPreset == PRESET_WILD_RIVER_END_0)
     {
         return 1;
     }
-    if ((nPreset == 7 && nFile == 3) || (nPreset == 28 && nFile == 1 && nX == ptOutdoor->nWidth - 2))
+    if ((nPreset == PRESET_FENCE_BORDER_3 && nFile == 3) ||
+        (nPreset == PRESET_WILD_BRIDGE && nFile == 1 && nX == ptOutdoor->nWidth - 2))
     {
         return 2;
     }
-    if (nPreset == 51 || nPreset == 52)
+    if (nPreset == PRESET_WILD_CONNECTION || nPreset == PRESET_CAVE_CLOSED_ROOM)
     {
         return nFile != 0 ? 1 : 0;
     }
@@ -850,7 +861,8 @@ bool sWildPlaceHub(SDRLGLEVEL* ptDrlgLevel, SWILDPATHS* ptPaths)
     {
         for (int32_t nY = 1; nY <= nH - 2 && nBridge < 0; ++nY)
         {
-            if (sCellPreset(ptOutdoor, nW / 2 - 1, nY) == 28 && sCellFile(ptOutdoor, nW / 2 - 1, nY) == 1)
+            if (sCellPreset(ptOutdoor, nW / 2 - 1, nY) == PRESET_WILD_BRIDGE &&
+                sCellFile(ptOutdoor, nW / 2 - 1, nY) == 1)
             {
                 nBridge = nY;
             }

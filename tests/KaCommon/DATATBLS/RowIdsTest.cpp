@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KaGame/QUESTS/QuestsInternal.h"
+#include "support/BundledTables.h"
 #include "support/RowIdGuard.h"
 #include "support/TestSupport.h"
 
@@ -112,6 +113,7 @@ const std::vector<katest::SROWIDKIND>& sKinds()
         katest::TableRowKind("MONMODE_", "monmode", "name", sModeWord),
         katest::TableRowKind("PMODE_", "plrmode", "name", sModeWord),
         katest::TableRowKind("OBJECTMODE_", "objmode", "name", sModeWord),
+        katest::TableKeyedRowKind("PRESET_", "lvlprest", "Def", "Name", RowNameInCapitals),
         {"QUESTID_", "the quest chart (Id)", [](int64_t n) { return sQuestRow(n, true, "QUESTID_"); }},
         {"QUESTINDEX_", "the quest chart (record)",
          [](int64_t n) { return sQuestRow(n, false, "QUESTINDEX_"); }},
@@ -120,8 +122,11 @@ const std::vector<katest::SROWIDKIND>& sKinds()
 }
 
 // The constants of the shared headers that are not row ids: flags, counts,
-// and the quest id no quest has.
-const std::vector<std::string> kNotRowIds = {"STATLIST_", "NUM_", "QUESTFLAG_", "QUESTID_NO_NEXT"};
+// the quest id no quest has, and the numbers the level presets of a maze
+// count from (held to their rows below).
+const std::vector<std::string> kNotRowIds = {"STATLIST_",       "NUM_",          "QUESTFLAG_",
+                                             "QUESTID_NO_NEXT", "PRESETBASE_",   "PRESETCYCLE_",
+                                             "PRESETNOROW_",    "PRESETOBJECT_", "PRESETPLACE_"};
 
 } // namespace
 
@@ -133,6 +138,67 @@ TEST(RowIdsRules, EveryConstantOfTheSharedHeadersIsItsRow)
         const std::string sText = sSourceText(szHeader);
         ASSERT_FALSE(katest::HeaderConstants(sText).vConstants.empty()) << szHeader;
         EXPECT_EQ(katest::RowIdFaults(sText, sKinds(), kNotRowIds), "") << szHeader;
+    }
+}
+
+// Each base of maze rooms by exits is named after a level type, and the
+// rows after it are that type's rooms by exits: the room of exits mask m has
+// the map file E<m, two digits> first. A Def named as no row has none.
+TEST(RowIdsRules, EveryPresetNumberThatIsNoRowIsWhatItsNameSays)
+{
+    const katest::BundledTableText tPresets = katest::ReadBundledTable("lvlprest");
+    const katest::BundledTableText tTypes = katest::ReadBundledTable("lvltypes");
+    std::map<std::string, std::string> mFirstFiles;
+    for (const std::vector<std::string>& vRow : tPresets.vRows)
+    {
+        mFirstFiles[katest::BundledTableText::Cell(vRow, tPresets.Column("Def"))] =
+            katest::BundledTableText::Cell(vRow, tPresets.Column("File1"));
+    }
+    std::vector<std::string> vTypes;
+    for (const std::vector<std::string>& vRow : tTypes.vRows)
+    {
+        vTypes.push_back("PRESETBASE_" + katest::RowNameInCapitals(katest::BundledTableText::Cell(vRow, 0)));
+    }
+    int nBases = 0;
+    for (const katest::SHEADERCONSTANT& tConstant :
+         katest::HeaderConstants(sSourceText("KaCommon/DATATBLS/RowIds.h")).vConstants)
+    {
+        if (tConstant.sName.starts_with("PRESETNOROW_"))
+        {
+            EXPECT_FALSE(mFirstFiles.contains(std::to_string(tConstant.nValue)))
+                << tConstant.sName << " names a row of lvlprest";
+        }
+        if (!tConstant.sName.starts_with("PRESETBASE_"))
+        {
+            continue;
+        }
+        ++nBases;
+        EXPECT_NE(std::find(vTypes.begin(), vTypes.end(), tConstant.sName), vTypes.end())
+            << tConstant.sName << " names no level type";
+        for (int nMask = 1; nMask <= 15; ++nMask)
+        {
+            const std::string sRoom = std::string("/E") + (nMask < 10 ? "0" : "") + std::to_string(nMask);
+            const auto itFile = mFirstFiles.find(std::to_string(tConstant.nValue + nMask));
+            const std::string sFile = itFile != mFirstFiles.end() ? itFile->second : "";
+            EXPECT_NE(sFile.find(sRoom), std::string::npos)
+                << tConstant.sName << " + " << nMask << ": the first map file is \"" << sFile << "\"";
+        }
+    }
+    EXPECT_GT(nBases, 0);
+}
+
+// A level preset's name finds one row: the PRESET_ constants and a search
+// of the table by name both rely on it.
+TEST(RowIdsRules, NoTwoLevelPresetsShareAName)
+{
+    const katest::BundledTableText tPresets = katest::ReadBundledTable("lvlprest");
+    std::map<std::string, std::string> mDefs;
+    for (const std::vector<std::string>& vRow : tPresets.vRows)
+    {
+        const std::string sName = katest::BundledTableText::Cell(vRow, tPresets.Column("Name"));
+        const std::string sDef = katest::BundledTableText::Cell(vRow, tPresets.Column("Def"));
+        const auto [itName, bNew] = mDefs.emplace(sName, sDef);
+        EXPECT_TRUE(bNew) << "\"" << sName << "\": Def " << itName->second << " and " << sDef;
     }
 }
 
@@ -168,6 +234,10 @@ TEST(RowIdsRules, TheGuardFindsEveryConstantHoweverItIsWritten)
          "ELEMTYPE_COLD = 5: row 5 of elemtypes (code) is \"tox\", named ELEMTYPE_POISON"},
         {"constexpr int QUESTID_A2_GUIDE = 7;\nconstexpr int QUESTINDEX_A2_GUIDE = 9;\n",
          "QUESTINDEX_A2_GUIDE = 9: row 9 of the quest chart (record) is \"QUESTID_A2_BOOK\""},
+        {"constexpr int32_t PRESET_LAVA_EXIT = 852;\nconstexpr int32_t PRESETBASE_ACT_4_LAVA = 836;\n", ""},
+        {"constexpr int32_t PRESET_LAVA_EXIT = 851;\n",
+         "row 851 of lvlprest (Name by Def) is \"Maze 851 L28\", named PRESET_MAZE_851_L28"},
+        {"constexpr int32_t PRESET_WILD_PIECE_32 = 32;\n", "lvlprest (Name by Def) has no row 32"},
         {"constexpr int32_t MONSTER_WITH[] = {1, 2};\nconstexpr int32_t ARRAY_LIKE = 3;\n",
          "ARRAY_LIKE = 3: no kind"},
     };

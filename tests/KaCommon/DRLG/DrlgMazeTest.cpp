@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <chrono>
 #include <cstdint>
@@ -191,6 +192,38 @@ TEST_F(DrlgMazeTest, GoldenRecordsPinEveryDraw)
     {
         EXPECT_EQ(Digest(Record(Generate(rtCase.eLevel, 77, rtCase.bDifficulty))), rtCase.szDigest)
             << "level " << rtCase.eLevel;
+    }
+}
+
+// Each entry of a dead-end table is a special room for the dead end it
+// replaces: the last two digits of its map file's name are that room's exits
+// mask (S08e, Tome20S08, Socket08 for the exit to -y).
+TEST_F(DrlgMazeTest, EveryDeadEndTableEntryIsARoomForItsExit)
+{
+    const std::vector<const int32_t*> vTables = MazeDeadEndTables();
+    ASSERT_FALSE(vTables.empty());
+    for (const int32_t* pnTable : vTables)
+    {
+        for (int32_t nRow = 0; nRow < 4; ++nRow)
+        {
+            const int32_t nDef = pnTable[nRow];
+            const SPRESETDEF* ptDef = PresetFindDef(nDef);
+            ASSERT_NE(ptDef, nullptr) << "preset " << nDef;
+            std::string sName = ptDef->szFile[0];
+            sName = sName.substr(sName.find_last_of("/\\") + 1);
+            std::string sDigits;
+            for (size_t n = 0; n + 1 < sName.size(); ++n)
+            {
+                if (std::isdigit(static_cast<unsigned char>(sName[n])) != 0 &&
+                    std::isdigit(static_cast<unsigned char>(sName[n + 1])) != 0)
+                {
+                    sDigits = sName.substr(n, 2);
+                }
+            }
+            const int32_t nExit = MazeDeadEndExit(nRow);
+            EXPECT_EQ(sDigits, std::string(nExit < 10 ? "0" : "") + std::to_string(nExit))
+                << "preset " << nDef << " (" << ptDef->szFile[0] << ") at row " << nRow;
+        }
     }
 }
 
