@@ -478,7 +478,7 @@ constexpr int32_t OBJECT_EMBER_PILLAR_BASE = 572;
 // Classes below this are objects that maps and the code place by class, each
 // a row of the objects table; from it on a map's class names a preset choice
 // (a shrine of a kind, a quest's pick), never a row.
-constexpr int32_t NUM_OBJECT_CLASSES = 573;
+constexpr int32_t NUM_OBJECTS = 573;
 
 // ---------------------------------------------------------------------------
 // Missiles (rows of the missiles table; each name is its row's name there)

@@ -144,12 +144,12 @@ void sCheckActObjects()
             }
         }
     }
-    if (nCount < NUM_OBJECT_CLASSES)
+    if (nCount < NUM_OBJECTS)
     {
         sRefuse("objects", nCount,
                 "missing: maps and the code place object classes 0 to %d by number, and the table ends at "
                 "row %d",
-                NUM_OBJECT_CLASSES - 1, nCount - 1);
+                NUM_OBJECTS - 1, nCount - 1);
     }
 }
 

@@ -612,8 +612,9 @@ HUNIT sObjPresetSpecial(SGAMEDATA* ptGame, HROOM hRoom, int32_t, int32_t nX, int
 {
     PALU_ASSERT_TEXT(hRoom != nullptr, "hRoom");
     const LEVELID eLevel = DungeonGetRoomLevelId(hRoom);
-    HUNIT hObject =
-        sObjPresetByAct(ptGame, hRoom, eLevel == LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2 ? 371 : 581, nX, nY, nMode);
+    HUNIT hObject = sObjPresetByAct(
+        ptGame, hRoom, eLevel == LEVEL_BLEAK_KEEP_VAULTS_LEVEL_2 ? OBJECT_WARD_STONE : PRESETOBJECT_BY_ACT,
+        nX, nY, nMode);
     if (hObject == nullptr)
     {
         return nullptr;

@@ -4,14 +4,13 @@
 // object regions and what a client is told about an object.
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Win32/Win32.h"
 
 struct SGAMEDATA;
 struct SOBJECTDATA;
-
-constexpr int32_t NUM_OBJECTS = 573;
 
 // The shrine rows of each effect class, in rising order.
 constexpr int32_t OBJ_SHRINE_CLASSES = 8;
