@@ -49,7 +49,10 @@ void BM_MissileEventOfANineModifierBoss(benchmark::State& tState)
     StatsSetUnitStat(hBoss, STAT_LEVEL, 30, 0);
     SMONSTERDATA* ptData = hBoss->uTypeData.ptMonsterData;
     ptData->wFlags |= MONFLAG_UNIQUE | MONFLAG_COUNTED_BOSS;
-    const uint8_t abIds[NUM_MONSTER_MODIFIERS] = {1, 5, 8, 27, 29, 19, 9, 16, 30};
+    const uint8_t abIds[NUM_MONSTER_MODIFIERS] = {
+        MONUMOD_RANDNAME,        MONUMOD_EXTRASTRONG,  MONUMOD_RESISTANT,
+        MONUMOD_SHIFTINGELEMENT, MONUMOD_VOLLEYSHOT,   MONUMOD_HIRELING,
+        MONUMOD_FIREBLAST,       MONUMOD_CHAMPIONTYPE, MONUMOD_AURABORNE};
     std::copy(std::begin(abIds), std::end(abIds), ptData->abModifierIds);
     for (auto _ : tState)
     {

@@ -1092,6 +1092,55 @@ constexpr int32_t SUPERUNIQUE_WARDEN_64 = 64;
 constexpr int32_t SUPERUNIQUE_WARDEN_65 = 65;
 
 // ---------------------------------------------------------------------------
+// Monster modifiers (rows of "monumod"; each name is MONUMOD_ and its row's
+// uniquemod in capitals)
+// ---------------------------------------------------------------------------
+constexpr int32_t MONUMOD_NONE = 0;      // an empty slot
+constexpr int32_t MONUMOD_RANDNAME = 1;  // the boss's name seed
+constexpr int32_t MONUMOD_LIFESCALE = 2; // more life
+constexpr int32_t MONUMOD_LIGHTMULTIPLY = 3;
+constexpr int32_t MONUMOD_LEVELRAISE = 4;  // three levels up
+constexpr int32_t MONUMOD_EXTRASTRONG = 5; // more damage and attack rating
+constexpr int32_t MONUMOD_FASTMOVE = 6;    // faster
+constexpr int32_t MONUMOD_CURSEONHIT = 7;  // curses around it when it hits
+constexpr int32_t MONUMOD_RESISTANT = 8;   // resists fire, cold and lightning
+constexpr int32_t MONUMOD_FIREBLAST = 9;   // fire damage; bursts into flame at death
+constexpr int32_t MONUMOD_DEATHMISSILE = 10;
+constexpr int32_t MONUMOD_PLACED = 11;
+constexpr int32_t MONUMOD_HITBONUS = 12;
+constexpr int32_t MONUMOD_HITBONUSBOSS = 13;
+constexpr int32_t MONUMOD_AREALEVEL = 14;    // takes the level of its area
+constexpr int32_t MONUMOD_OWNERBOUND = 15;   // dies with its owner
+constexpr int32_t MONUMOD_CHAMPIONTYPE = 16; // the modifier the population's champions get
+constexpr int32_t MONUMOD_SPARKCROSS = 17;
+constexpr int32_t MONUMOD_RIMERING = 18;
+constexpr int32_t MONUMOD_HIRELING = 19; // a hireling's damage
+constexpr int32_t MONUMOD_FROSTCROSS = 20;
+constexpr int32_t MONUMOD_TIMEDDEATH = 21; // dies when its time is up
+constexpr int32_t MONUMOD_BOSSMARK = 22;   // a superunique or quest boss: its death runs its class's effect
+constexpr int32_t MONUMOD_VENOMCROSS = 23;
+constexpr int32_t MONUMOD_KNOCKFLASK = 24;      // knocks potions from the belt
+constexpr int32_t MONUMOD_DRAINWELL = 25;       // drains mana
+constexpr int32_t MONUMOD_FLEEING = 26;         // flees when hurt
+constexpr int32_t MONUMOD_SHIFTINGELEMENT = 27; // rolls an element
+constexpr int32_t MONUMOD_STONEWARD = 28;       // twice the defense, physical resistance
+constexpr int32_t MONUMOD_VOLLEYSHOT = 29;
+constexpr int32_t MONUMOD_AURABORNE = 30; // casts an aura
+constexpr int32_t MONUMOD_FIXEDBURST = 31;
+constexpr int32_t MONUMOD_ELEMENTBURST = 32;
+constexpr int32_t MONUMOD_TYPEDBURST = 33;
+constexpr int32_t MONUMOD_REVIVING = 34;
+constexpr int32_t MONUMOD_DEATHSTATE = 35;
+constexpr int32_t MONUMOD_BERSERKER = 36;
+constexpr int32_t MONUMOD_SWIFT = 37;
+constexpr int32_t MONUMOD_HULKING = 38;
+constexpr int32_t MONUMOD_FRAIL = 39;
+constexpr int32_t MONUMOD_DEATHSPAWN = 40;
+constexpr int32_t MONUMOD_AIRESTART = 41; // restarts its AI
+constexpr int32_t MONUMOD_OWNERRING = 42;
+constexpr int32_t MONUMOD_RESERVED43 = 43; // the last row; no code gives it
+
+// ---------------------------------------------------------------------------
 // Flags of stat lists
 // ---------------------------------------------------------------------------
 constexpr uint32_t STATLIST_KEEP = 0x1;  // kept by StatsFreeAttachedLists

@@ -46,7 +46,6 @@ constexpr int32_t sgcHomingMinDistance = 3;
 constexpr int32_t sgcHomingMaxDistance = 25;
 constexpr uint16_t sgcContainerOpenedCode = 92;
 constexpr uint16_t sgcExpansionItems = 100;
-constexpr int32_t sgcSummonedModifier = 15;
 constexpr int32_t sgcSummonedTargetList = 9;
 
 // The row of a missile whose frame function runs: every such missile has one.
@@ -338,7 +337,7 @@ int32_t sDo13(SGAMEDATA* ptGame, HUNIT hMissile)
             {
                 AISetOwner(ptGame, hPet, UnitGetId(hLeader), UNIT_MONSTER, 0, 0);
                 AIAddMinion(ptGame, hLeader, hPet);
-                MonUniqueAddModifier(ptGame, hPet, sgcSummonedModifier, 0);
+                MonUniqueAddModifier(ptGame, hPet, MONUMOD_OWNERBOUND, 0);
                 SkillsInitPet(ptGame, hOwner, hPet, nSkill, nLevel, 0);
                 UnitSetOwner(hPet, hOwner);
                 TargetsAddTargetEx(ptGame, hPet, 0, sgcSummonedTargetList);

@@ -162,31 +162,31 @@ void sMonUniqueInitResistances(HUNIT hMonster, int32_t nModifier, BOOL bBoss)
     }
     std::array<SRESISTSTEP, 3> tSteps{};
     int32_t nSteps = 1;
-    const bool bRecount = nModifier == 8 || nModifier == 27;
+    const bool bRecount = nModifier == MONUMOD_RESISTANT || nModifier == MONUMOD_SHIFTINGELEMENT;
     switch (nModifier)
     {
-    case 8:
+    case MONUMOD_RESISTANT:
         tSteps = {{{STAT_COLD_RESIST, 40}, {STAT_FIRE_RESIST, 40}, {STAT_LIGHTNING_RESIST, 40}}}, nSteps = 3;
         break;
-    case 27:
+    case MONUMOD_SHIFTINGELEMENT:
         tSteps = {{{STAT_COLD_RESIST, 20}, {STAT_FIRE_RESIST, 20}, {STAT_LIGHTNING_RESIST, 20}}}, nSteps = 3;
         break;
-    case 9:
+    case MONUMOD_FIREBLAST:
         tSteps[0] = {STAT_FIRE_RESIST, 75};
         break;
-    case 17:
+    case MONUMOD_SPARKCROSS:
         tSteps[0] = {STAT_LIGHTNING_RESIST, 75};
         break;
-    case 18:
+    case MONUMOD_RIMERING:
         tSteps[0] = {STAT_COLD_RESIST, 75};
         break;
-    case 23:
+    case MONUMOD_VENOMCROSS:
         tSteps[0] = {STAT_POISON_RESIST, 75};
         break;
-    case 25:
+    case MONUMOD_DRAINWELL:
         tSteps[0] = {STAT_MAGIC_RESIST, 20};
         break;
-    case 28:
+    case MONUMOD_STONEWARD:
         sSet(hMonster, STAT_DEFENSE, static_cast<int64_t>(sGet(hMonster, STAT_DEFENSE)) * 2);
         tSteps[0] = {STAT_DAMAGE_RESIST_PERCENT, 75};
         break;
@@ -219,21 +219,21 @@ void sElementDamage(HUNIT hMonster, int32_t nModifier, BOOL bBoss)
     const int64_t llLevel = sGet(hMonster, STAT_LEVEL);
     switch (nModifier)
     {
-    case 9:
+    case MONUMOD_FIREBLAST:
         nMinStat = STAT_FIRE_MIN_DAMAGE, nMaxStat = STAT_FIRE_MAX_DAMAGE;
         break;
-    case 17:
+    case MONUMOD_SPARKCROSS:
         nMinStat = STAT_LIGHTNING_MIN_DAMAGE, nMaxStat = STAT_LIGHTNING_MAX_DAMAGE;
         break;
-    case 18:
+    case MONUMOD_RIMERING:
         nMinStat = STAT_COLD_MIN_DAMAGE, nMaxStat = STAT_COLD_MAX_DAMAGE, nLengthStat = STAT_COLD_LENGTH,
         llLength = 5 * llLevel + 100;
         break;
-    case 23:
+    case MONUMOD_VENOMCROSS:
         nMinStat = STAT_POISON_MIN_DAMAGE, nMaxStat = STAT_POISON_MAX_DAMAGE,
         nLengthStat = STAT_POISON_LENGTH, llLength = 2 * (5 * llLevel + 150);
         break;
-    case 25:
+    case MONUMOD_DRAINWELL:
         nMinStat = STAT_MANA_DRAIN_MIN, nMaxStat = STAT_MANA_DRAIN_MAX;
         break;
     default:
@@ -243,7 +243,7 @@ void sElementDamage(HUNIT hMonster, int32_t nModifier, BOOL bBoss)
     const int64_t llD = hMonster->ptGame != nullptr ? MonUniqueGetLevelDamage(hMonster->ptGame, hMonster) : 0;
     int64_t llMin = llD * MonUniqueGetConstant((bBoss ? 28 : 16) + nDifficulty) / 100;
     int64_t llMax = llD * MonUniqueGetConstant((bBoss ? 31 : 19) + nDifficulty) / 100;
-    if (nModifier == 25)
+    if (nModifier == MONUMOD_DRAINWELL)
     {
         llMin *= 256;
         llMax *= 256;
@@ -318,11 +318,11 @@ void sChampionType(HUNIT hMonster, int32_t nModifier)
     {
         return;
     }
-    if (nModifier == 37)
+    if (nModifier == MONUMOD_SWIFT)
     {
         sSpeedBonus(hMonster);
     }
-    else if (nModifier == 16 || nModifier == 38)
+    else if (nModifier == MONUMOD_CHAMPIONTYPE || nModifier == MONUMOD_HULKING)
     {
         sAdd(hMonster, STAT_VELOCITY_PERCENT, 20);
     }
@@ -397,7 +397,7 @@ void sMonUniqueInitAiRestart(HUNIT hMonster, int32_t, BOOL)
     }
 }
 
-constexpr std::array<PFNMONUNIQUEINIT, NUM_MONUNIQUE_INIT_ROWS> sgMonUniqueInitTable = {
+constexpr std::array<PFNMONUNIQUEINIT, NUM_MONUNIQUE_ROWS> sgMonUniqueInitTable = {
     /* 0 */ nullptr,
     /* 1 */ sMonUniqueInitNameSeed,
     /* 2 */ sMonUniqueInitLife,
@@ -524,7 +524,7 @@ void MonUniqueAddModifier(SGAMEDATA* ptGame, HUNIT hMonster, int32_t nModifier, 
 
 void MonUniqueRunInit(HUNIT hMonster, int32_t nModifier, BOOL bBoss)
 {
-    if (sData(hMonster) != nullptr && nModifier >= 0 && nModifier < NUM_MONUNIQUE_INIT_ROWS &&
+    if (sData(hMonster) != nullptr && nModifier >= 0 && nModifier < NUM_MONUNIQUE_ROWS &&
         sgMonUniqueInitTable[nModifier] != nullptr)
     {
         sgMonUniqueInitTable[nModifier](hMonster, nModifier, bBoss);

@@ -90,7 +90,7 @@ void sMonUniqueBossDeathTimer(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBos
 
 void sMonUniqueDeathTimer(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nModifier, BOOL bBoss)
 {
-    if ((nModifier != 18 || bBoss) && sDyingOrNone(hUnit))
+    if ((nModifier != MONUMOD_RIMERING || bBoss) && sDyingOrNone(hUnit))
     {
         sArmTimer(ptGame, hUnit, 4);
     }
@@ -843,33 +843,40 @@ void sMonUniqueCross321(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
 using EVENTROW = std::array<PFNMONUNIQUEEVENT, NUM_MONUNIQUE_EVENTS>;
 
 // Rows not listed are empty.
-constexpr std::array<EVENTROW, NUM_MONUNIQUE_EVENT_ROWS> sgMonUniqueEventTable = []
+constexpr std::array<EVENTROW, NUM_MONUNIQUE_ROWS> sgMonUniqueEventTable = []
 {
-    std::array<EVENTROW, NUM_MONUNIQUE_EVENT_ROWS> t{};
-    t[7] = {nullptr, nullptr, nullptr, sMonUniqueCurseOnHit, nullptr, nullptr};
-    t[9] = {nullptr, sMonUniqueBossDeathTimer, sMonUniqueLifeBurst, nullptr, nullptr, nullptr};
-    t[10] = {nullptr, sMonUniqueDeathTimer, sMonUniqueDeathMissile, nullptr, nullptr, nullptr};
-    t[14] = {sMonUniqueAreaLevel, nullptr, nullptr, nullptr, nullptr, nullptr};
-    t[15] = {nullptr, sMonUniqueGroupDeath, nullptr, nullptr, nullptr, nullptr};
-    t[17] = {nullptr, sMonUniqueGetHitTimer,      sMonUniqueCross195,
-             nullptr, sMonUniqueCross195OnGetHit, nullptr};
-    t[18] = {nullptr, sMonUniqueDeathTimer, sMonUniqueMissileRing, nullptr, nullptr, nullptr};
-    t[19] = {sMonUniqueHirelingDamage, nullptr, nullptr, nullptr, nullptr, sMonUniqueHirelingMissileDamage};
-    t[20] = {nullptr, sMonUniqueHitOrDeathTimer, sMonUniqueCross225, nullptr, nullptr, nullptr};
-    t[21] = {nullptr, nullptr, sMonUniqueTimedDeath, nullptr, nullptr, nullptr};
-    t[22] = {nullptr, sMonUniqueClassDeathEffect, nullptr, nullptr, nullptr, nullptr};
-    t[23] = {sMonUniqueCross321, nullptr, nullptr, nullptr, nullptr, nullptr};
-    t[24] = {nullptr, nullptr, nullptr, sMonUniqueKnockPotion, nullptr, nullptr};
-    t[27] = {sMonUniqueRollElement, nullptr, nullptr, nullptr, nullptr, sMonUniqueRollMissileElement};
-    t[29] = {nullptr, nullptr, nullptr, nullptr, nullptr, sMonUniqueMultiShot};
-    t[31] = {nullptr, sMonUniqueDeathTimer, sMonUniqueFixedBurst, nullptr, nullptr, nullptr};
-    t[32] = {nullptr, sMonUniqueDeathTimer, sMonUniqueElementBurst, nullptr, nullptr, nullptr};
-    t[33] = {nullptr, sMonUniqueGetHitKill, sMonUniqueTypedBurst, nullptr, nullptr, nullptr};
-    t[34] = {nullptr, sMonUniqueArmRevive, sMonUniqueRevive, nullptr, nullptr, nullptr};
-    t[35] = {nullptr, sMonUniqueDeathState, nullptr, nullptr, nullptr, nullptr};
-    t[40] = {nullptr, sMonUniqueDeathSpawn, nullptr, nullptr, nullptr, nullptr};
-    t[41] = {nullptr, nullptr, sMonUniqueAiRestart, nullptr, nullptr, nullptr};
-    t[42] = {nullptr, sMonUniqueDeathTimer, sMonUniqueOwnerSkillRing, nullptr, nullptr, nullptr};
+    std::array<EVENTROW, NUM_MONUNIQUE_ROWS> t{};
+    t[MONUMOD_CURSEONHIT] = {nullptr, nullptr, nullptr, sMonUniqueCurseOnHit, nullptr, nullptr};
+    t[MONUMOD_FIREBLAST] = {nullptr, sMonUniqueBossDeathTimer, sMonUniqueLifeBurst, nullptr, nullptr,
+                            nullptr};
+    t[MONUMOD_DEATHMISSILE] = {nullptr, sMonUniqueDeathTimer, sMonUniqueDeathMissile, nullptr, nullptr,
+                               nullptr};
+    t[MONUMOD_AREALEVEL] = {sMonUniqueAreaLevel, nullptr, nullptr, nullptr, nullptr, nullptr};
+    t[MONUMOD_OWNERBOUND] = {nullptr, sMonUniqueGroupDeath, nullptr, nullptr, nullptr, nullptr};
+    t[MONUMOD_SPARKCROSS] = {nullptr, sMonUniqueGetHitTimer,      sMonUniqueCross195,
+                             nullptr, sMonUniqueCross195OnGetHit, nullptr};
+    t[MONUMOD_RIMERING] = {nullptr, sMonUniqueDeathTimer, sMonUniqueMissileRing, nullptr, nullptr, nullptr};
+    t[MONUMOD_HIRELING] = {sMonUniqueHirelingDamage,       nullptr, nullptr, nullptr, nullptr,
+                           sMonUniqueHirelingMissileDamage};
+    t[MONUMOD_FROSTCROSS] = {nullptr, sMonUniqueHitOrDeathTimer, sMonUniqueCross225, nullptr, nullptr,
+                             nullptr};
+    t[MONUMOD_TIMEDDEATH] = {nullptr, nullptr, sMonUniqueTimedDeath, nullptr, nullptr, nullptr};
+    t[MONUMOD_BOSSMARK] = {nullptr, sMonUniqueClassDeathEffect, nullptr, nullptr, nullptr, nullptr};
+    t[MONUMOD_VENOMCROSS] = {sMonUniqueCross321, nullptr, nullptr, nullptr, nullptr, nullptr};
+    t[MONUMOD_KNOCKFLASK] = {nullptr, nullptr, nullptr, sMonUniqueKnockPotion, nullptr, nullptr};
+    t[MONUMOD_SHIFTINGELEMENT] = {sMonUniqueRollElement,       nullptr, nullptr, nullptr, nullptr,
+                                  sMonUniqueRollMissileElement};
+    t[MONUMOD_VOLLEYSHOT] = {nullptr, nullptr, nullptr, nullptr, nullptr, sMonUniqueMultiShot};
+    t[MONUMOD_FIXEDBURST] = {nullptr, sMonUniqueDeathTimer, sMonUniqueFixedBurst, nullptr, nullptr, nullptr};
+    t[MONUMOD_ELEMENTBURST] = {nullptr, sMonUniqueDeathTimer, sMonUniqueElementBurst, nullptr, nullptr,
+                               nullptr};
+    t[MONUMOD_TYPEDBURST] = {nullptr, sMonUniqueGetHitKill, sMonUniqueTypedBurst, nullptr, nullptr, nullptr};
+    t[MONUMOD_REVIVING] = {nullptr, sMonUniqueArmRevive, sMonUniqueRevive, nullptr, nullptr, nullptr};
+    t[MONUMOD_DEATHSTATE] = {nullptr, sMonUniqueDeathState, nullptr, nullptr, nullptr, nullptr};
+    t[MONUMOD_DEATHSPAWN] = {nullptr, sMonUniqueDeathSpawn, nullptr, nullptr, nullptr, nullptr};
+    t[MONUMOD_AIRESTART] = {nullptr, nullptr, sMonUniqueAiRestart, nullptr, nullptr, nullptr};
+    t[MONUMOD_OWNERRING] = {nullptr, sMonUniqueDeathTimer, sMonUniqueOwnerSkillRing, nullptr, nullptr,
+                            nullptr};
     return t;
 }();
 
@@ -877,8 +884,7 @@ constexpr std::array<EVENTROW, NUM_MONUNIQUE_EVENT_ROWS> sgMonUniqueEventTable =
 
 PFNMONUNIQUEEVENT MonUniqueGetEventHandler(int32_t nModifier, int32_t nEvent)
 {
-    if (nModifier < 0 || nModifier >= NUM_MONUNIQUE_EVENT_ROWS || nEvent < 0 ||
-        nEvent >= NUM_MONUNIQUE_EVENTS)
+    if (nModifier < 0 || nModifier >= NUM_MONUNIQUE_ROWS || nEvent < 0 || nEvent >= NUM_MONUNIQUE_EVENTS)
     {
         return nullptr;
     }

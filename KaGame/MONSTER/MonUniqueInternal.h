@@ -3,13 +3,14 @@
 // rows and constants, the level damage and the event handler lookup.
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 
 constexpr int NUM_MONUNIQUE_EVENTS = 6;
-constexpr int NUM_MONUNIQUE_INIT_ROWS = 44;
-constexpr int NUM_MONUNIQUE_EVENT_ROWS = 43;
+// The init and event handler tables hold a row for every modifier row.
+constexpr int NUM_MONUNIQUE_ROWS = MONUMOD_RESERVED43 + 1;
 
 using PFNMONUNIQUEEVENT = void (*)(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nModifier, BOOL bBoss);
 
@@ -24,7 +25,7 @@ void MonUniqueRunInit(HUNIT hMonster, int32_t nModifier, BOOL bBoss);
 // The event handler of a modifier id and event; null outside the table.
 PFNMONUNIQUEEVENT MonUniqueGetEventHandler(int32_t nModifier, int32_t nEvent);
 
-// The aura a boss gets from modifier 30: skill and level.
+// The aura a boss gets from MONUMOD_AURABORNE: skill and level.
 struct SMONUNIQUEAURA
 {
     int32_t nSkill;

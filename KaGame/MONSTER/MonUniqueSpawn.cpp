@@ -47,11 +47,9 @@ constexpr int32_t VERSION_EXPANSION_ROW = 100;
 constexpr int32_t FPICK_ATTACK = 1;
 constexpr int32_t FPICK_NO_MELEE = 2;
 constexpr int32_t FPICK_WALK = 3;
-constexpr int32_t MOD_POTION_KNOCK = 24;
-constexpr int32_t MOD_AURA = 30;
-constexpr int32_t MOD_SUPERUNIQUE = 22;
 constexpr int32_t SUPERUNIQUE_LAST_SET_UP_SLOT = 5;
-constexpr std::array<int32_t, 4> sgcAlwaysInitIds = {1, 2, 3, 4};
+constexpr std::array<int32_t, 4> sgcAlwaysInitIds = {MONUMOD_RANDNAME, MONUMOD_LIFESCALE,
+                                                     MONUMOD_LIGHTMULTIPLY, MONUMOD_LEVELRAISE};
 constexpr uint32_t UNITFLAG_MADE_BOSS = 0x800;
 constexpr uint16_t MONFLAGEX_MADE_BOSS = 0x1;
 
@@ -576,15 +574,15 @@ HUNIT MonUniqueSpawnSuperUnique(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int3
     bool bAura = false;
     for (const int32_t nMod : ptRow->nMod)
     {
-        if (nMod == 0)
+        if (nMod == MONUMOD_NONE)
         {
             break;
         }
-        if (nMod == MOD_POTION_KNOCK)
+        if (nMod == MONUMOD_KNOCKFLASK)
         {
             continue;
         }
-        bAura = bAura || nMod == MOD_AURA;
+        bAura = bAura || nMod == MONUMOD_AURABORNE;
         if (sStoreModifier(ptData, nMod))
         {
             sMarkUsed(tUsed, nMod);
@@ -612,13 +610,13 @@ HUNIT MonUniqueSpawnSuperUnique(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int3
     if (bAura)
     {
         // The aura follows the name seed the group's init has just drawn.
-        MonUniqueRunInit(hBoss, MOD_AURA, 1);
+        MonUniqueRunInit(hBoss, MONUMOD_AURABORNE, 1);
     }
     sSuperUniqueSpawnSetUp(ptGame, hBoss, ptRow->nHcIdx);
     sCountBoss(ptGame, hBoss, ptData);
-    if (sStoreModifier(ptData, MOD_SUPERUNIQUE))
+    if (sStoreModifier(ptData, MONUMOD_BOSSMARK))
     {
-        MonUniqueRunInit(hBoss, MOD_SUPERUNIQUE, 1);
+        MonUniqueRunInit(hBoss, MONUMOD_BOSSMARK, 1);
     }
     return hBoss;
 }
@@ -638,14 +636,14 @@ HUNIT MonUniqueSpawnWithMods(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t
     if (pbModifierIds != nullptr)
     {
         std::copy_n(pbModifierIds, NUM_MONSTER_MODIFIERS, ptData->abModifierIds);
-        bAura = std::find(pbModifierIds, pbModifierIds + NUM_MONSTER_MODIFIERS, MOD_AURA) !=
+        bAura = std::find(pbModifierIds, pbModifierIds + NUM_MONSTER_MODIFIERS, MONUMOD_AURABORNE) !=
                 pbModifierIds + NUM_MONSTER_MODIFIERS;
     }
     MonUniqueSpawnMinions(ptGame, hRoom, nullptr, hBoss, 0, 0, 0);
     ptData->wNameSeed = wNameSeed;
     if (bAura)
     {
-        MonUniqueRunInit(hBoss, MOD_AURA, 1);
+        MonUniqueRunInit(hBoss, MONUMOD_AURABORNE, 1);
     }
     if (bSuperUnique)
     {

@@ -39,7 +39,6 @@ constexpr int32_t sgcAllyAlignment = 2;
 constexpr uint16_t sgcNewHire = 0xFFFF;
 constexpr uint16_t sgcNoHireling = 0xFFFF;
 constexpr int32_t sgcRoomEventUnitGone = 1;
-constexpr int32_t sgcHirelingModifier = 19;
 constexpr int32_t sgcLevelUpNumber = 3452;
 constexpr int32_t sgcMinLife = 40 << 8;
 constexpr int32_t sgcMaxSkillLevel = 32;
@@ -154,7 +153,7 @@ void MonsterAIHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hMonster, uint16_
         MonsterAIUpdateHireling(ptGame, hPlayer, hMonster, tOffer.nLevel);
         MonsterAISyncHirelingStats(ptGame, hPlayer, 1);
     }
-    MonUniqueAddModifier(ptGame, hMonster, sgcHirelingModifier, 0);
+    MonUniqueAddModifier(ptGame, hMonster, MONUMOD_HIRELING, 0);
     if (SMONSTERDATA* ptData = hMonster->uTypeData.ptMonsterData)
     {
         for (const int32_t nComponent : sgcItemComponents)

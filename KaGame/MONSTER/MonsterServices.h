@@ -453,7 +453,6 @@ BOOL MonSpawnSpecialClass(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, int32_t n
 // spot); an existing monster made a champion with one modifier (TRUE when it
 // became one); the superunique of an index, once per game unless its row
 // stacks.
-constexpr int32_t MONUNIQUE_MOD_CHAMPION = 16; // the modifier the population's champions get
 HUNIT MonUniqueSpawnBoss(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nClass,
                          BOOL bChampionAllowed, int32_t nX = 0, int32_t nY = 0, BOOL bSearch = 1);
 BOOL MonUniqueMakeChampion(SGAMEDATA* ptGame, HUNIT hMonster, int32_t nModifier);

@@ -69,18 +69,18 @@ struct SMODIFIERINIT
 
 // Built-in modifiers by base class.
 constexpr std::array<SMODIFIERINIT, 12> sgcBuiltInModifiers = {{
-    {MONSTER_CINDER_HOUND, MONSTER_CINDER_HOUND, 13, 0},
-    {MONSTER_RESERVED91, MONSTER_RESERVED91, 20, 0},
-    {MONSTER_HIVE_DRONE, MONSTER_HIVE_DRONE, 10, 0},
-    {MONSTER_WAR_BULL, MONSTER_WAR_BULL, 11, 0},
-    {MONSTER_WAR_BULL, MONSTER_WAR_BULL, 22, 1},
-    {MONSTER_VAULT_GUARDIAN, MONSTER_RESERVED330, 14, 0},
-    {MONSTER_CLOSING_WALL, MONSTER_RESERVED343, 15, 0},
-    {MONSTER_RESERVED354, MONSTER_RESERVED354, 14, 0},
-    {MONSTER_SHIELD_BRUTE, MONSTER_SHIELD_BRUTE, 34, 0},
-    {MONSTER_RESERVED461, MONSTER_RESERVED461, 33, 0},
-    {MONSTER_RESERVED501, MONSTER_RESERVED501, 35, 0},
-    {MONSTER_PIT_JUMPER, MONSTER_MIRE_WARDEN, 22, 1},
+    {MONSTER_CINDER_HOUND, MONSTER_CINDER_HOUND, MONUMOD_HITBONUSBOSS, 0},
+    {MONSTER_RESERVED91, MONSTER_RESERVED91, MONUMOD_FROSTCROSS, 0},
+    {MONSTER_HIVE_DRONE, MONSTER_HIVE_DRONE, MONUMOD_DEATHMISSILE, 0},
+    {MONSTER_WAR_BULL, MONSTER_WAR_BULL, MONUMOD_PLACED, 0},
+    {MONSTER_WAR_BULL, MONSTER_WAR_BULL, MONUMOD_BOSSMARK, 1},
+    {MONSTER_VAULT_GUARDIAN, MONSTER_RESERVED330, MONUMOD_AREALEVEL, 0},
+    {MONSTER_CLOSING_WALL, MONSTER_RESERVED343, MONUMOD_OWNERBOUND, 0},
+    {MONSTER_RESERVED354, MONSTER_RESERVED354, MONUMOD_AREALEVEL, 0},
+    {MONSTER_SHIELD_BRUTE, MONSTER_SHIELD_BRUTE, MONUMOD_REVIVING, 0},
+    {MONSTER_RESERVED461, MONSTER_RESERVED461, MONUMOD_TYPEDBURST, 0},
+    {MONSTER_RESERVED501, MONSTER_RESERVED501, MONUMOD_DEATHSTATE, 0},
+    {MONSTER_PIT_JUMPER, MONSTER_MIRE_WARDEN, MONUMOD_BOSSMARK, 1},
 }};
 
 struct SCLASSSETUP
@@ -88,29 +88,29 @@ struct SCLASSSETUP
     int32_t nBase;
     int32_t nQuestA;
     int32_t nQuestB;
-    int32_t nModifier; // with argument 1; 0 for none
+    int32_t nModifier; // with argument 1
     BOOL bNoItem;
 };
 
 // Quest links and fixed modifiers by base class.
 constexpr std::array<SCLASSSETUP, 17> sgcClassSetups = {{
-    {MONSTER_MARSH_TYRANT, 6, 0, 22, 0},
-    {MONSTER_WAR_BULL, 13, 9, 0, 0},
-    {MONSTER_SEWER_HIEROPHANT, 8, 0, 0, 0},
-    {MONSTER_RESERVED242, 20, 0, 22, 0},
-    {MONSTER_ASH_LORD, 23, 0, 22, 0},
-    {MONSTER_TOMB_KEEPER, 12, 0, 0, 0},
-    {MONSTER_CINDER_WARLORD, 22, 0, 22, 0},
-    {MONSTER_DROWNED_MATRON, 2, 0, 22, 0},
-    {MONSTER_COLUMN_NEST, 0, 0, 22, 0},
-    {MONSTER_GATE_GUARDIAN, 19, 0, 22, 1},
-    {MONSTER_RESERVED402, 0, 0, 22, 0},
-    {MONSTER_REED_CHIEFTAIN, 17, 0, 0, 0},
-    {MONSTER_BOG_RUNNER, 24, 0, 0, 0},
-    {MONSTER_STOCKADE_JAILER, 32, 0, 0, 0},
-    {MONSTER_BROOD_NEST, 34, 0, 22, 0},
-    {MONSTER_PIT_JUMPER, 0, 0, 41, 0},
-    {MONSTER_HORDE_CALLER, 36, 0, 22, 0},
+    {MONSTER_MARSH_TYRANT, 6, 0, MONUMOD_BOSSMARK, 0},
+    {MONSTER_WAR_BULL, 13, 9, MONUMOD_NONE, 0},
+    {MONSTER_SEWER_HIEROPHANT, 8, 0, MONUMOD_NONE, 0},
+    {MONSTER_RESERVED242, 20, 0, MONUMOD_BOSSMARK, 0},
+    {MONSTER_ASH_LORD, 23, 0, MONUMOD_BOSSMARK, 0},
+    {MONSTER_TOMB_KEEPER, 12, 0, MONUMOD_NONE, 0},
+    {MONSTER_CINDER_WARLORD, 22, 0, MONUMOD_BOSSMARK, 0},
+    {MONSTER_DROWNED_MATRON, 2, 0, MONUMOD_BOSSMARK, 0},
+    {MONSTER_COLUMN_NEST, 0, 0, MONUMOD_BOSSMARK, 0},
+    {MONSTER_GATE_GUARDIAN, 19, 0, MONUMOD_BOSSMARK, 1},
+    {MONSTER_RESERVED402, 0, 0, MONUMOD_BOSSMARK, 0},
+    {MONSTER_REED_CHIEFTAIN, 17, 0, MONUMOD_NONE, 0},
+    {MONSTER_BOG_RUNNER, 24, 0, MONUMOD_NONE, 0},
+    {MONSTER_STOCKADE_JAILER, 32, 0, MONUMOD_NONE, 0},
+    {MONSTER_BROOD_NEST, 34, 0, MONUMOD_BOSSMARK, 0},
+    {MONSTER_PIT_JUMPER, 0, 0, MONUMOD_AIRESTART, 0},
+    {MONSTER_HORDE_CALLER, 36, 0, MONUMOD_BOSSMARK, 0},
 }};
 
 // Rooms made without logical rooms (some generated kinds) answer none here
@@ -333,7 +333,7 @@ void sApplySetUp(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERSPAWNPARAM* ptPar
         {
             continue;
         }
-        if (tSetUp.nModifier != 0)
+        if (tSetUp.nModifier != MONUMOD_NONE)
         {
             MonUniqueAddModifier(ptGame, hUnit, tSetUp.nModifier, 1);
         }
@@ -362,16 +362,16 @@ void sApplySetUp(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERSPAWNPARAM* ptPar
     }
     else if (nBase == MONSTER_DROWNED_MATRON)
     {
-        MonUniqueAddModifier(ptGame, hUnit, 12, 1);
+        MonUniqueAddModifier(ptGame, hUnit, MONUMOD_HITBONUS, 1);
         StatsSetState(hUnit, STATE_CORPSECLAIMED, 1);
     }
     else if (nBase == MONSTER_COLUMN_NEST)
     {
-        MonUniqueAddModifier(ptGame, hUnit, 23, 1);
+        MonUniqueAddModifier(ptGame, hUnit, MONUMOD_VENOMCROSS, 1);
     }
     else if (nBase == MONSTER_RESERVED292)
     {
-        MonUniqueAddModifier(ptGame, hUnit, 31, 0);
+        MonUniqueAddModifier(ptGame, hUnit, MONUMOD_FIXEDBURST, 0);
     }
     else if (nBase >= MONSTER_CLOSING_WALL && nBase <= MONSTER_RESERVED343)
     {
@@ -432,7 +432,7 @@ void sMakeChampions(SGAMEDATA* ptGame, SLOGICALROOM* ptLogical, HUNIT hBoss, int
         HUNIT hChampion = MonSpawnNearUnit(ptGame, ptLogical, hBoss, nClass, MONMODE_NEUTRAL, 4, 0);
         if (hChampion != nullptr)
         {
-            MonUniqueMakeChampion(ptGame, hChampion, MONUNIQUE_MOD_CHAMPION);
+            MonUniqueMakeChampion(ptGame, hChampion, MONUMOD_CHAMPIONTYPE);
         }
     }
 }
@@ -1167,7 +1167,7 @@ HUNIT sSpawnSpecial(SGAMEDATA* ptGame, HROOM hRoom, int32_t nSpecial, int32_t nX
             return nullptr;
         }
         HUNIT hUnit = MonSpawnAt(ptGame, hRoom, nX, nY, nClass, nMode, -1, 0);
-        if (hUnit != nullptr && MonUniqueMakeChampion(ptGame, hUnit, MONUNIQUE_MOD_CHAMPION))
+        if (hUnit != nullptr && MonUniqueMakeChampion(ptGame, hUnit, MONUMOD_CHAMPIONTYPE))
         {
             sMakeChampions(ptGame, nullptr, hUnit, nClass);
         }

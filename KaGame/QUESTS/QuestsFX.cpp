@@ -26,7 +26,6 @@ namespace
 
 constexpr uint32_t sgcFindFilter = 0x583;
 constexpr int32_t sgcDeathEvent = 7;
-constexpr int32_t sgcDeathModifier = 21;
 constexpr int32_t sgcObjectEventEndOperate = 1;
 
 struct SQUESTFXROW
@@ -89,7 +88,7 @@ void QuestsFXScheduleMonsters(SGAMEDATA* ptGame, HUNIT hSource, int32_t nRadius,
         const auto nDelay =
             nDelayMin + static_cast<int32_t>(SeedRandomRange(&hSource->tSeed, nDelayMax - nDelayMin));
         EventAddUnitEvent(ptGame, hUnit, sgcDeathEvent, static_cast<int32_t>(ptGame->dwFrame) + nDelay, 0, 0);
-        MonUniqueAddModifier(ptGame, hUnit, sgcDeathModifier, 0);
+        MonUniqueAddModifier(ptGame, hUnit, MONUMOD_TIMEDDEATH, 0);
     }
     UnitFindsFree(&tFind);
 }

@@ -60,7 +60,6 @@ constexpr int32_t sgcOverlayLifeLoss = 147;
 constexpr int32_t sgcBleedingFrames = 200;
 constexpr int32_t sgcSlowFrames = 750;
 constexpr int32_t sgcUnitEventCorpse = 13;
-constexpr int32_t sgcRaisedModifier = 21;
 constexpr int32_t sgcRaisedEndEvent = 7;
 constexpr int32_t sgcRaisedFrames = 1500;
 constexpr int32_t sgcRaisedThinkDelay = 25;
@@ -294,7 +293,7 @@ int32_t sRaiseAsPet(SGAMEDATA* ptGame, int32_t, HUNIT hCorpse, HUNIT, SDAMAGE*, 
     AIScheduleThink(ptGame, hPet, sgcRaisedThinkDelay);
     SUnitSetAlignment(hPet, sgcRaisedAlignment, 1);
     StatsSetState(hPet, STATE_REVIVED, 1);
-    MonUniqueAddModifier(ptGame, hPet, sgcRaisedModifier, 0);
+    MonUniqueAddModifier(ptGame, hPet, MONUMOD_TIMEDDEATH, 0);
     EventAddUnitEvent(ptGame, hPet, sgcRaisedEndEvent,
                       sSaturate(static_cast<int64_t>(ptGame->dwFrame) + sgcRaisedFrames), 0, 0);
     TargetsAddTarget(ptGame, hPet, 0, hPlayer->nTargetListNo);

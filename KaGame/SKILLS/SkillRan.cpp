@@ -61,7 +61,6 @@ constexpr int32_t sgcMaxCharges = 3;
 constexpr int32_t sgcEventAiThink = 2;
 constexpr int32_t sgcEventModifierTimer = 7;
 constexpr int32_t sgcDecoyThinkDelay = 20;
-constexpr int32_t sgcFighterModifier = 21;
 constexpr int32_t sgcFighterOverlay = 171;
 constexpr uint16_t sgcMonsterFlagChampion = 8;
 constexpr int32_t sgcBodyRightHand = 4;
@@ -951,7 +950,7 @@ int32_t sSrvDoFunc015(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
                       static_cast<int32_t>(std::clamp<int64_t>(nEnd, ptGame->dwFrame + 1,
                                                                std::numeric_limits<int32_t>::max())),
                       0, 0);
-    MonUniqueAddModifier(ptGame, hPet, sgcFighterModifier, 0);
+    MonUniqueAddModifier(ptGame, hPet, MONUMOD_TIMEDDEATH, 0);
     UnitSetStateStat(hPet, sgcFighterOverlay, 0);
     TargetsAddTarget(ptGame, hPet, 0, hUnit->nTargetListNo);
     return 1;

@@ -48,7 +48,6 @@ constexpr int32_t sgcAiRiding = 16;
 constexpr int32_t sgcEventSkillTick = 5;
 constexpr int32_t sgcLowestRiderLife = 9;
 constexpr int32_t sgcAttackCommand = 1;
-constexpr int32_t sgcLastModifier = 42;
 constexpr int32_t sgcPackSpread = 18;
 constexpr int32_t sgcPackThinkDelay = 15;
 constexpr int32_t sgcSecondTry = 4;
@@ -358,7 +357,7 @@ int32_t sSrvDoFunc131(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
             {
                 StatsSetListStat(ptList, STAT_CHANGED_CLASS, nClass, 0);
             }
-            if (ptRow->nSumUMod >= 1 && ptRow->nSumUMod <= sgcLastModifier)
+            if (ptRow->nSumUMod > MONUMOD_NONE && ptRow->nSumUMod < MONUMOD_RESERVED43)
             {
                 MonUniqueAddModifier(ptGame, hTarget, ptRow->nSumUMod, 0);
             }

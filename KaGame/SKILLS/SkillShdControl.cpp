@@ -164,10 +164,8 @@ constexpr uint32_t sgcPetHidden = 0x8;
 constexpr int32_t sgcEventAiThink = 2;
 constexpr int32_t sgcEventModifierTimer = 7;
 constexpr int32_t sgcSummonThinkDelay = 20;
-constexpr int32_t sgcFighterModifier = 21;
 constexpr int32_t sgcChannelFirst = 21;
 constexpr int32_t sgcChannelMore = 7;
-constexpr int32_t sgcHighestSumUMod = 42;
 constexpr uint32_t sgcListTimed = 0x802;
 constexpr uint32_t sgcListFlag8 = 0x8;
 constexpr int32_t sgcPoint = 256;
@@ -712,7 +710,7 @@ int32_t sSrvDoFunc049(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
             }
         }
     }
-    if (ptRow->nSumUMod >= 1 && ptRow->nSumUMod <= sgcHighestSumUMod)
+    if (ptRow->nSumUMod > MONUMOD_NONE && ptRow->nSumUMod < MONUMOD_RESERVED43)
     {
         MonUniqueAddModifier(ptGame, hPet, ptRow->nSumUMod, 1);
     }
@@ -733,7 +731,7 @@ int32_t sSrvDoFunc049(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         EventAddUnitEvent(ptGame, hPet, sgcEventModifierTimer,
                           sClamp(static_cast<int64_t>(ptGame->dwFrame) + nLength), 0, 0);
-        MonUniqueAddModifier(ptGame, hPet, sgcFighterModifier, 0);
+        MonUniqueAddModifier(ptGame, hPet, MONUMOD_TIMEDDEATH, 0);
     }
     TargetsAddTarget(ptGame, hPet, 0, hUnit->nTargetListNo);
     return 1;

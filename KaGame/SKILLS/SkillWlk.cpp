@@ -63,9 +63,6 @@ constexpr int32_t sgcEventAiThink = 2;
 constexpr int32_t sgcEventModifierTimer = 7;
 constexpr int32_t sgcEventPeriodic = 8;
 constexpr int32_t sgcReviveThinkDelay = 15;
-constexpr int32_t sgcLastUniqueModifier = 42;
-constexpr int32_t sgcSummonedModifier = 15;
-constexpr int32_t sgcRevivedModifier = 21;
 constexpr int32_t sgcSummonedTargetList = 9;
 constexpr int32_t sgcTemplarClass = 3;
 constexpr int32_t sgcGolemPetType = 3;
@@ -233,7 +230,7 @@ void sSkillsBindRevivedPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t 
     const int32_t nLife = hOwner != nullptr ? sEval(hOwner, ptRow->nCalc[1], nSkill, nLevel) : 0;
     if (nLife > 0)
     {
-        MonUniqueAddModifier(ptGame, hPet, sgcRevivedModifier, 0);
+        MonUniqueAddModifier(ptGame, hPet, MONUMOD_TIMEDDEATH, 0);
         EventAddUnitEvent(ptGame, hPet, sgcEventModifierTimer,
                           sClampToInt(static_cast<int64_t>(ptGame->dwFrame) + nLife), 0, 0);
     }
@@ -522,7 +519,7 @@ int32_t SkillsInitPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nSkil
                                     ptRow->nAuraEventFunc[i], sgcHandlerKindState, nAuraState);
         }
     }
-    if (ptRow->nSumUMod >= 1 && ptRow->nSumUMod <= sgcLastUniqueModifier)
+    if (ptRow->nSumUMod > MONUMOD_NONE && ptRow->nSumUMod < MONUMOD_RESERVED43)
     {
         MonUniqueAddModifier(ptGame, hPet, ptRow->nSumUMod, 1);
     }
@@ -925,7 +922,7 @@ int32_t sSrvDoFunc060(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 0;
     }
     AISetOwner(ptGame, hPet, UnitGetId(hUnit), UnitGetType(hUnit), 0, 1);
-    MonUniqueAddModifier(ptGame, hPet, sgcSummonedModifier, 0);
+    MonUniqueAddModifier(ptGame, hPet, MONUMOD_OWNERBOUND, 0);
     SkillsInitPet(ptGame, hUnit, hPet, nSkill, nLevel, 0);
     TargetsAddTargetEx(ptGame, hPet, 0, sgcSummonedTargetList);
     const int32_t nCount = sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel) / 2;
@@ -1011,7 +1008,7 @@ int32_t sSrvDoFunc062(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
             continue;
         }
         SkillsInitPet(ptGame, hUnit, hPet, nSkill, nLevel, 0);
-        MonUniqueAddModifier(ptGame, hPet, sgcSummonedModifier, 0);
+        MonUniqueAddModifier(ptGame, hPet, MONUMOD_OWNERBOUND, 0);
         TargetsAddTargetEx(ptGame, hPet, 0, sgcSummonedTargetList);
         if (hLeader == nullptr)
         {

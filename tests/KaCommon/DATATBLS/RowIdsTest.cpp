@@ -114,6 +114,7 @@ const std::vector<katest::SROWIDKIND>& sKinds()
         katest::TableRowKind("PMODE_", "plrmode", "name", sModeWord),
         katest::TableRowKind("OBJECTMODE_", "objmode", "name", sModeWord),
         katest::TableKeyedRowKind("PRESET_", "lvlprest", "Def", "Name", RowNameInCapitals),
+        katest::TableRowKind("MONUMOD_", "monumod", "uniquemod", RowNameInCapitals),
         {"QUESTID_", "the quest chart (Id)", [](int64_t n) { return sQuestRow(n, true, "QUESTID_"); }},
         {"QUESTINDEX_", "the quest chart (record)",
          [](int64_t n) { return sQuestRow(n, false, "QUESTINDEX_"); }},

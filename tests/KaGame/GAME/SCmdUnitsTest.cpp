@@ -153,8 +153,8 @@ TEST_F(SCmdUnitsTest, BossesCarryTheirSpecialBlockAndOwner)
     SMONSTERDATA* ptData = hMonster->uTypeData.ptMonsterData;
     ptData->wFlags = 0x2 | 0x8;
     ptData->wSuperUniqueId = 0x0123;
-    ptData->abModifierIds[0] = 5;
-    ptData->abModifierIds[1] = 17;
+    ptData->abModifierIds[0] = MONUMOD_EXTRASTRONG;
+    ptData->abModifierIds[1] = MONUMOD_SPARKCROSS;
     ptData->wNameSeed = 0xBEEF;
     hMonster->dwFlags2 |= UNITFLAG2_HASOWNER;
     hMonster->eOwnerType = UNIT_PLAYER;
@@ -170,8 +170,8 @@ TEST_F(SCmdUnitsTest, BossesCarryTheirSpecialBlockAndOwner)
     // Flags 4, 8, 2, 16, 64 in that order.
     EXPECT_EQ(PaluReadBits(&tBits, 5), 0b00110u);
     EXPECT_EQ(PaluReadBits(&tBits, 16), 0x0123u);
-    EXPECT_EQ(PaluReadBits(&tBits, 8), 5u);
-    EXPECT_EQ(PaluReadBits(&tBits, 8), 17u);
+    EXPECT_EQ(PaluReadBits(&tBits, 8), uint32_t{MONUMOD_EXTRASTRONG});
+    EXPECT_EQ(PaluReadBits(&tBits, 8), uint32_t{MONUMOD_SPARKCROSS});
     EXPECT_EQ(PaluReadBits(&tBits, 8), 0u);
     EXPECT_EQ(PaluReadBits(&tBits, 16), 0xBEEFu);
     EXPECT_EQ(PaluReadBits(&tBits, 1), 1u); // a player's hireling: the owner id follows

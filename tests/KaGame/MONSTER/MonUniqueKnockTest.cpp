@@ -22,8 +22,6 @@
 namespace
 {
 
-constexpr int32_t kKnock = 24;
-constexpr int32_t kDeathSpawn = 40;
 constexpr int32_t kGroundMode = 3;
 constexpr int kTries = 40; // enough draws that a 70 % knock happens
 
@@ -47,11 +45,11 @@ protected:
     }
     void Knock(HUNIT hBoss, BOOL bBoss = 1, int nTimes = 1)
     {
-        const PFNMONUNIQUEEVENT pfnKnock = MonUniqueGetEventHandler(kKnock, 3);
+        const PFNMONUNIQUEEVENT pfnKnock = MonUniqueGetEventHandler(MONUMOD_KNOCKFLASK, 3);
         ASSERT_NE(pfnKnock, nullptr);
         for (int i = 0; i < nTimes; ++i)
         {
-            pfnKnock(m_ptGame, hBoss, kKnock, bBoss);
+            pfnKnock(m_ptGame, hBoss, MONUMOD_KNOCKFLASK, bBoss);
         }
     }
     std::vector<HUNIT> Belt(HUNIT hPlayer) const
@@ -138,7 +136,7 @@ TEST_F(MonUniqueKnockTest, RefusedKnocksTakeNothing)
 
 TEST_F(MonUniqueKnockTest, DeathSpawnPlacesTheLevelsVariantNearTheDyingMonster)
 {
-    const PFNMONUNIQUEEVENT pfnSpawn = MonUniqueGetEventHandler(kDeathSpawn, 1);
+    const PFNMONUNIQUEEVENT pfnSpawn = MonUniqueGetEventHandler(MONUMOD_DEATHSPAWN, 1);
     ASSERT_NE(pfnSpawn, nullptr);
     HUNIT hMonster = Monster();
     const int32_t nVariant = MonsterGetLevelVariant(UnitGetRoom(hMonster), MONSTER_GRAVE_MITE);
@@ -158,17 +156,17 @@ TEST_F(MonUniqueKnockTest, DeathSpawnPlacesTheLevelsVariantNearTheDyingMonster)
         return vFound;
     };
 
-    pfnSpawn(m_ptGame, hMonster, kDeathSpawn, 0); // alive: nothing
+    pfnSpawn(m_ptGame, hMonster, MONUMOD_DEATHSPAWN, 0); // alive: nothing
     EXPECT_TRUE(Spawned().empty());
     EXPECT_EQ(StatsGetState(hMonster, STATE_EXPLODED), 0);
 
     UnitSetMode(hMonster, MONMODE_DEATH);
-    pfnSpawn(m_ptGame, hMonster, kDeathSpawn, 0);
+    pfnSpawn(m_ptGame, hMonster, MONUMOD_DEATHSPAWN, 0);
     const std::vector<HUNIT> vFound = Spawned();
     ASSERT_EQ(vFound.size(), 1U);
     EXPECT_LE(UnitGetDistanceToUnit(vFound[0], hMonster), 6);
     EXPECT_NE(StatsGetState(hMonster, STATE_EXPLODED), 0);
-    pfnSpawn(m_ptGame, nullptr, kDeathSpawn, 0); // no unit: nothing to spawn near
+    pfnSpawn(m_ptGame, nullptr, MONUMOD_DEATHSPAWN, 0); // no unit: nothing to spawn near
     EXPECT_EQ(Spawned().size(), 1U);
 }
 

@@ -146,7 +146,7 @@ TEST_F(MonUniqueSpawnTest, UniqueModifierCountsFollowTheDifficultyAndTheList)
     {
         uint8_t bDifficulty;
         std::vector<uint8_t> vSlots; // filled before the roll
-        int32_t nAllowed;            // rows 5.. left with a weight
+        int32_t nAllowed;            // rows from MONUMOD_EXTRASTRONG on left with a weight
         size_t nAdded;
     };
     const Case tCases[] = {
@@ -155,15 +155,15 @@ TEST_F(MonUniqueSpawnTest, UniqueModifierCountsFollowTheDifficultyAndTheList)
         {2, {}, 3, 3},
         {2, {}, 1, 1}, // the list runs dry
         {2, {}, 0, 0},
-        {2, {1, 1, 1, 1, 1, 1, 1, 1}, 3, 0}, // first free slot 8
-        {2, {1, 1, 1, 1, 1, 1, 1}, 3, 2},    // only two slots left
+        {2, std::vector<uint8_t>(8, MONUMOD_RANDNAME), 3, 0}, // first free slot 8
+        {2, std::vector<uint8_t>(7, MONUMOD_RANDNAME), 3, 2}, // only two slots left
     };
     for (const Case& tCase : tCases)
     {
         m_ptGame->bDifficulty = tCase.bDifficulty;
         for (int32_t nRow = 0; nRow < sgptDataTables->nMonUModStats; ++nRow)
         {
-            const bool bAllowed = nRow >= 5 && nRow < 5 + tCase.nAllowed;
+            const bool bAllowed = nRow >= MONUMOD_EXTRASTRONG && nRow < MONUMOD_EXTRASTRONG + tCase.nAllowed;
             std::fill(std::begin(ModRow(nRow)->nUPick), std::end(ModRow(nRow)->nUPick), bAllowed ? 10 : 0);
             ModRow(nRow)->nChampion = 0;
         }
@@ -187,7 +187,7 @@ TEST_F(MonUniqueSpawnTest, SuperUniqueSpawnsOncePerGameUnlessItStacks)
     ASSERT_NE(hBoss, nullptr);
     EXPECT_EQ(MonsterGetSuperUniqueId(hBoss), SUPERUNIQUE_BRAMBLE_QUEEN);
     EXPECT_TRUE(HasAll(hBoss, MONFLAG_SUPERUNIQUE | MONFLAG_UNIQUE | MONFLAG_COUNTED_BOSS));
-    EXPECT_EQ(Slots(hBoss).back(), 22); // every superunique carries it
+    EXPECT_EQ(Slots(hBoss).back(), MONUMOD_BOSSMARK); // every superunique carries it
     EXPECT_EQ(SpawnSuperUnique(), nullptr);
     FreeMonsters(); // dead and gone: still not again
     EXPECT_EQ(SpawnSuperUnique(), nullptr);
@@ -214,10 +214,14 @@ TEST_F(MonUniqueSpawnTest, SuperUniqueFixedModifiers)
         std::vector<int32_t> vSlots;
     };
     const Case tCases[] = {
-        {{24, 30, 0}, {30, 22}}, // 24 is never stored
-        {{5, 0, 7}, {5, 22}},    // the list ends at the first 0
-        {{300, -4, 6}, {6, 22}}, // ids no slot can hold are dropped
-        {{30, 30, 30}, {30, 30, 30, 22}},
+        {{MONUMOD_KNOCKFLASK, MONUMOD_AURABORNE, MONUMOD_NONE},
+         {MONUMOD_AURABORNE, MONUMOD_BOSSMARK}}, // the knock is never stored
+        {{MONUMOD_EXTRASTRONG, MONUMOD_NONE, MONUMOD_CURSEONHIT},
+         {MONUMOD_EXTRASTRONG, MONUMOD_BOSSMARK}}, // the list ends at the first none
+        {{300, -4, MONUMOD_FASTMOVE},
+         {MONUMOD_FASTMOVE, MONUMOD_BOSSMARK}}, // ids no slot can hold are dropped
+        {{MONUMOD_AURABORNE, MONUMOD_AURABORNE, MONUMOD_AURABORNE},
+         {MONUMOD_AURABORNE, MONUMOD_AURABORNE, MONUMOD_AURABORNE, MONUMOD_BOSSMARK}},
     };
     for (const Case& tCase : tCases)
     {
@@ -317,14 +321,14 @@ TEST_F(MonUniqueSpawnTest, MinionsInheritOnlyTransferModifiers)
     ModRow(7)->nXfer = 1;
     HUNIT hBoss = MonUniqueSpawnOne(m_ptGame, Room(1), nullptr, 0, 0, kNewId, MONSTER_THRALL, 1);
     ASSERT_NE(hBoss, nullptr);
-    const uint8_t abIds[] = {1, 5, 7};
+    const uint8_t abIds[] = {MONUMOD_RANDNAME, MONUMOD_EXTRASTRONG, MONUMOD_CURSEONHIT};
     std::copy(std::begin(abIds), std::end(abIds), Data(hBoss)->abModifierIds);
     MonUniqueSpawnMinions(m_ptGame, Room(1), nullptr, hBoss, 1, 3, 3);
     const std::vector<HUNIT> vMinions = MonstersWith(MONFLAG_MINION);
     ASSERT_EQ(vMinions.size(), 3u);
     for (HUNIT hMinion : vMinions)
     {
-        EXPECT_EQ(Slots(hMinion), (std::vector<int32_t>{1, 7}));
+        EXPECT_EQ(Slots(hMinion), (std::vector<int32_t>{MONUMOD_RANDNAME, MONUMOD_CURSEONHIT}));
         EXPECT_FALSE(MonsterTestFlags(hMinion, MONFLAG_UNIQUE));
         EXPECT_EQ(AIGetOwner(hMinion), hBoss);
     }
@@ -387,7 +391,7 @@ TEST_F(MonUniqueSpawnTest, RestoredBossKeepsItsIdAndIsSearchedAroundItsPoint)
     HUNIT hBlocker = Monster(1);
     const int32_t nX = UnitGetPosX(hBlocker);
     const int32_t nY = UnitGetPosY(hBlocker);
-    const uint8_t abIds[NUM_MONSTER_MODIFIERS] = {5, 30};
+    const uint8_t abIds[NUM_MONSTER_MODIFIERS] = {MONUMOD_EXTRASTRONG, MONUMOD_AURABORNE};
     HUNIT hBoss =
         MonUniqueSpawnWithMods(m_ptGame, Room(1), nX, nY, MONSTER_THRALL, 4242u, 0x1234, 1, 1, 42, abIds);
     ASSERT_NE(hBoss, nullptr);
@@ -396,7 +400,7 @@ TEST_F(MonUniqueSpawnTest, RestoredBossKeepsItsIdAndIsSearchedAroundItsPoint)
     EXPECT_EQ(MonsterGetNameSeed(hBoss), 0x1234);
     EXPECT_EQ(MonsterGetSuperUniqueId(hBoss), SUPERUNIQUE_WARDEN_42);
     EXPECT_TRUE(HasAll(hBoss, MONFLAG_UNIQUE | MONFLAG_CHAMPION | MONFLAG_SUPERUNIQUE));
-    EXPECT_EQ(Slots(hBoss), (std::vector<int32_t>{5, 30}));
+    EXPECT_EQ(Slots(hBoss), (std::vector<int32_t>{MONUMOD_EXTRASTRONG, MONUMOD_AURABORNE}));
     EXPECT_TRUE(MonstersWith(MONFLAG_MINION).empty());
     // A restore does not touch the game's superunique bits.
     EXPECT_EQ(m_ptGame->pbSuperUniqueSpawned[42 / 8] & (1u << (42 % 8)), 0u);
@@ -429,8 +433,8 @@ TEST_F(MonUniqueSpawnTest, ChampionsAndMadeBossesAreCountedOnce)
     SREGIONSTATS* ptRegion = MonRegionGet(m_ptGame->ptMonsterRegions, MonsterGetRegionIndex(hMonster));
     ASSERT_NE(ptRegion, nullptr);
     const int32_t nBosses = ptRegion->nUniques;
-    ASSERT_TRUE(MonUniqueMakeChampion(m_ptGame, hMonster, MONUNIQUE_MOD_CHAMPION));
-    EXPECT_EQ(Slots(hMonster), (std::vector<int32_t>{MONUNIQUE_MOD_CHAMPION}));
+    ASSERT_TRUE(MonUniqueMakeChampion(m_ptGame, hMonster, MONUMOD_CHAMPIONTYPE));
+    EXPECT_EQ(Slots(hMonster), (std::vector<int32_t>{MONUMOD_CHAMPIONTYPE}));
     EXPECT_TRUE(HasAll(hMonster, MONFLAG_UNIQUE | MONFLAG_CHAMPION | MONFLAG_COUNTED_BOSS));
     EXPECT_FALSE(MonUniqueMakeChampion(m_ptGame, hMonster, 5)); // already one
     EXPECT_TRUE(MonstersWith(MONFLAG_MINION).empty());
@@ -451,9 +455,9 @@ TEST_F(MonUniqueSpawnTest, ChampionsAndMadeBossesAreCountedOnce)
     m_ptGame->bDifficulty = 3;
     EXPECT_EQ(SpawnSuperUnique(), nullptr);
     m_ptGame->bDifficulty = 3;
-    EXPECT_FALSE(MonUniqueMakeChampion(m_ptGame, hThird, MONUNIQUE_MOD_CHAMPION));
+    EXPECT_FALSE(MonUniqueMakeChampion(m_ptGame, hThird, MONUMOD_CHAMPIONTYPE));
     m_ptGame->bDifficulty = 3;
-    const uint8_t abIds[NUM_MONSTER_MODIFIERS] = {5};
+    const uint8_t abIds[NUM_MONSTER_MODIFIERS] = {MONUMOD_EXTRASTRONG};
     EXPECT_NE(MonUniqueSpawnWithMods(m_ptGame, Room(2), 0, 0, MONSTER_THRALL, 5151u, 1, 0, 0, 0, abIds),
               nullptr);
 }

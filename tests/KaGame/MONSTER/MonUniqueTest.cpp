@@ -70,7 +70,8 @@ protected:
     }
 };
 
-// Modifier 10 arms a timer and 35 marks the monster when it starts dying:
+// The death missile arms a timer and the death state marks the monster when
+// it starts dying:
 // the fan-out visits every slot, but only when the first one is filled.
 TEST_F(MonUniqueTest, EventFanOutBySlots)
 {
@@ -81,9 +82,11 @@ TEST_F(MonUniqueTest, EventFanOutBySlots)
         bool bMark;
     };
     const Case tCases[] = {
-        {{0, 10, 35}, false, false}, {{10, 0, 35}, true, true},
-        {{35}, false, true},         {{60, 200, 255, 43}, false, false}, // past both tables
-        {{60, 10}, true, false},
+        {{0, MONUMOD_DEATHMISSILE, MONUMOD_DEATHSTATE}, false, false},
+        {{MONUMOD_DEATHMISSILE, 0, MONUMOD_DEATHSTATE}, true, true},
+        {{MONUMOD_DEATHSTATE}, false, true},
+        {{60, 200, 255, MONUMOD_RESERVED43}, false, false}, // past the tables or without handlers
+        {{60, MONUMOD_DEATHMISSILE}, true, false},
     };
     for (const Case& tCase : tCases)
     {
@@ -98,14 +101,14 @@ TEST_F(MonUniqueTest, EventFanOutBySlots)
 
 TEST_F(MonUniqueTest, IdsPastTheTablesHaveNoHandlers)
 {
-    for (int32_t nId = 43; nId < 256; ++nId)
+    for (int32_t nId = MONUMOD_RESERVED43; nId < 256; ++nId)
     {
         for (int32_t nEvent = 0; nEvent < NUM_MONUNIQUE_EVENTS; ++nEvent)
         {
             EXPECT_EQ(MonUniqueGetEventHandler(nId, nEvent), nullptr) << nId;
         }
     }
-    EXPECT_EQ(MonUniqueGetEventHandler(9, 6), nullptr);
+    EXPECT_EQ(MonUniqueGetEventHandler(MONUMOD_FIREBLAST, NUM_MONUNIQUE_EVENTS), nullptr);
     EXPECT_EQ(MonUniqueGetEventHandler(-1, 0), nullptr);
     EXPECT_EQ(MonUniqueGetModRow(sgptDataTables->nMonUModStats), nullptr);
     EXPECT_EQ(MonUniqueGetModRow(-1), nullptr);
@@ -128,10 +131,11 @@ TEST_F(MonUniqueTest, IdsPastTheTablesHaveNoHandlers)
 TEST_F(MonUniqueTest, FullSlotsDropTheModifierButCountTheBoss)
 {
     HUNIT hMonster = Monster();
-    SetSlots(hMonster, {3, 3, 3, 3, 3, 3, 3, 3, 3});
-    MonUniqueAddModifier(m_ptGame, hMonster, 41, 1);
+    const uint8_t bFiller = MONUMOD_LIGHTMULTIPLY;
+    SetSlots(hMonster, {bFiller, bFiller, bFiller, bFiller, bFiller, bFiller, bFiller, bFiller, bFiller});
+    MonUniqueAddModifier(m_ptGame, hMonster, MONUMOD_AIRESTART, 1);
     EXPECT_NE(Data(hMonster)->wFlags & MONFLAG_COUNTED_BOSS, 0);
-    EXPECT_TRUE(Events(hMonster, {kTimerEvent}).empty()); // 41's init did not run
+    EXPECT_TRUE(Events(hMonster, {kTimerEvent}).empty()); // its init did not run
 }
 
 TEST_F(MonUniqueTest, AuraRowsByLevel)
@@ -180,7 +184,6 @@ TEST_F(MonUniqueTest, AuraFixedSuperuniqueAndLowLevel)
 
 TEST_F(MonUniqueTest, TheAuraModifierTwiceLeavesOneRightAuraTicking)
 {
-    constexpr int32_t kAuraModifier = 30;
     constexpr int32_t kRightSkillTick = 8;
     HUNIT hBoss = Boss(75);
     // Two name seeds whose picks are auras of the bundled table.
@@ -190,7 +193,7 @@ TEST_F(MonUniqueTest, TheAuraModifierTwiceLeavesOneRightAuraTicking)
         Data(hBoss)->wNameSeed = wSeed;
         if (DataTablesTestSkillFlag(MonUniquePickAura(hBoss).nSkill, SKILLFLAG_AURA) != 0)
         {
-            MonUniqueAddModifier(m_ptGame, hBoss, kAuraModifier, 1);
+            MonUniqueAddModifier(m_ptGame, hBoss, MONUMOD_AURABORNE, 1);
             ++nRuns;
         }
     }
@@ -222,7 +225,7 @@ TEST_F(MonUniqueTest, LifeBonusByDifficultyAndKind)
         StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 1000, 0);
         StatsSetUnitStat(hMonster, STAT_LIFE, 1000, 0);
         StatsSetUnitStat(hMonster, STAT_LIFE_REGEN_PER_FRAME, 9, 0);
-        MonUniqueAddModifier(m_ptGame, hMonster, 2, tCase.bBoss);
+        MonUniqueAddModifier(m_ptGame, hMonster, MONUMOD_LIFESCALE, tCase.bBoss);
         EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_MAX_LIFE, 0), tCase.nExpected)
             << tCase.nDifficulty << tCase.bBoss;
         EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_LIFE, 0), tCase.nExpected);
@@ -240,7 +243,7 @@ TEST_F(MonUniqueTest, DoubledLifeSaturates)
     {
         HUNIT hMonster = Boss();
         StatsSetUnitStat(hMonster, STAT_MAX_LIFE, nLife, 0);
-        MonUniqueAddModifier(m_ptGame, hMonster, 38, 1);
+        MonUniqueAddModifier(m_ptGame, hMonster, MONUMOD_HULKING, 1);
         EXPECT_GE(StatsGetUnitStat(hMonster, STAT_MAX_LIFE, 0), nLife);
         EXPECT_GT(StatsGetUnitStat(hMonster, STAT_LIFE, 0), 0);
     }
@@ -249,7 +252,7 @@ TEST_F(MonUniqueTest, DoubledLifeSaturates)
 TEST_F(MonUniqueTest, DeathTimersOnlyWhenDying)
 {
     HUNIT hMonster = Boss();
-    SetSlots(hMonster, {9});
+    SetSlots(hMonster, {MONUMOD_FIREBLAST});
     UnitSetMode(hMonster, MONMODE_NEUTRAL);
     MonUniqueOnModeEvent1(m_ptGame, hMonster);
     EXPECT_TRUE(Events(hMonster, {kTimerEvent}).empty());
@@ -257,9 +260,9 @@ TEST_F(MonUniqueTest, DeathTimersOnlyWhenDying)
     MonUniqueOnModeEvent1(m_ptGame, hMonster);
     const int32_t nDue = static_cast<int32_t>(m_ptGame->dwFrame) + 4;
     EXPECT_EQ(Events(hMonster, {kTimerEvent}), (std::vector<katest::UnitEvent>{{kTimerEvent, nDue, 0, 0}}));
-    // 9 is for counted bosses only.
+    // The fire blast is for counted bosses only.
     HUNIT hPlain = Monster();
-    SetSlots(hPlain, {9});
+    SetSlots(hPlain, {MONUMOD_FIREBLAST});
     UnitSetMode(hPlain, MONMODE_DEATH);
     MonUniqueOnModeEvent1(m_ptGame, hPlain);
     EXPECT_TRUE(Events(hPlain, {kTimerEvent}).empty());
@@ -268,7 +271,7 @@ TEST_F(MonUniqueTest, DeathTimersOnlyWhenDying)
 TEST_F(MonUniqueTest, CrossFiresAtMostOncePerTenFrames)
 {
     HUNIT hMonster = Boss();
-    SetSlots(hMonster, {17});
+    SetSlots(hMonster, {MONUMOD_SPARKCROSS});
     struct Step
     {
         uint32_t dwFrame;
@@ -291,7 +294,7 @@ TEST_F(MonUniqueTest, CrossFiresAtMostOncePerTenFrames)
 
 // Each cross of the bundled rows: eight missiles of its class from the
 // monster, two toward each straight direction, every one on a wandering path
-// of at most 77 frames (321's longer range is cut to that).
+// of at most 77 frames (the ember cross's longer range is cut to that).
 TEST_F(MonUniqueTest, CrossMissilesWanderForAtMost77Frames)
 {
     struct Case
@@ -300,7 +303,9 @@ TEST_F(MonUniqueTest, CrossMissilesWanderForAtMost77Frames)
         int32_t nEvent;
         int32_t nMissile;
     };
-    for (const Case& tCase : {Case{17, 2, 195}, Case{20, 2, 225}, Case{23, 0, 321}})
+    for (const Case& tCase :
+         {Case{MONUMOD_SPARKCROSS, 2, MISSILE_CROSS_SPARK}, Case{MONUMOD_FROSTCROSS, 2, MISSILE_CROSS_FROST},
+          Case{MONUMOD_VENOMCROSS, 0, MISSILE_CROSS_EMBER}})
     {
         SCOPED_TRACE(tCase.nMissile);
         const SMISSILESTATS* ptRow = DataTablesGetMissileStats(tCase.nMissile);
@@ -333,7 +338,7 @@ TEST_F(MonUniqueTest, CrossMissilesWanderForAtMost77Frames)
 TEST_F(MonUniqueTest, TimedDeathWaitsOutUninterruptable)
 {
     HUNIT hMonster = Monster();
-    SetSlots(hMonster, {21});
+    SetSlots(hMonster, {MONUMOD_TIMEDDEATH});
     StatsSetState(hMonster, STATE_UNINTERRUPTABLE, 1);
     MonUniqueOnTimedEvent(m_ptGame, hMonster, 0, 0);
     EXPECT_EQ(Events(hMonster, {kTimerEvent}).size(), 1u);
@@ -351,7 +356,7 @@ TEST_F(MonUniqueTest, TimedDeathOfASummonRemovesItFromItsOwnersPets)
     PlayerPetsAddSummon(m_ptGame, hOwner, hSummon, 4, 5);
     AISetOwner(m_ptGame, hSummon, UnitGetId(hOwner), UNIT_PLAYER, 0, 0);
     ASSERT_EQ(PlayerPetsCount(hOwner), 1);
-    SetSlots(hSummon, {21});
+    SetSlots(hSummon, {MONUMOD_TIMEDDEATH});
     const uint32_t dwSummon = UnitGetId(hSummon);
     MonUniqueOnTimedEvent(m_ptGame, hSummon, 0, 0);
     EXPECT_EQ(PlayerPetsCount(hOwner), 0);
@@ -359,8 +364,8 @@ TEST_F(MonUniqueTest, TimedDeathOfASummonRemovesItFromItsOwnersPets)
     EXPECT_TRUE(hAfter == nullptr || SUnitIsDead(hAfter));
 }
 
-// Every missile a boss creates reaches its modifiers: with 27 each one rolls
-// its own element (a third of the rolls carry a length), with 29 two side
+// Every missile a boss creates reaches its modifiers: with the shifting element each one rolls
+// its own element (a third of the rolls carry a length), with the volley shot two side
 // shots go with it (they do not multiply again) and leave the owner's flag
 // clear. A plain monster's missiles roll nothing and have no side shots.
 TEST_F(MonUniqueTest, MissilesOfABossRollTheirElements)
@@ -374,7 +379,7 @@ TEST_F(MonUniqueTest, MissilesOfABossRollTheirElements)
     for (const Case& tCase : {Case{true, true}, Case{false, false}})
     {
         HUNIT hOwner = tCase.bBoss ? Boss() : Monster();
-        SetSlots(hOwner, {27, 29});
+        SetSlots(hOwner, {MONUMOD_SHIFTINGELEMENT, MONUMOD_VOLLEYSHOT});
         int32_t nWithLength = 0;
         for (int32_t i = 0; i < 30; ++i)
         {
@@ -398,7 +403,7 @@ TEST_F(MonUniqueTest, MissilesOfABossRollTheirElements)
     }
 }
 
-// 34: a dead monster whose spot is taken (here by its own footprint) tries
+// Reviving: a dead monster whose spot is taken (here by its own footprint) tries
 // again later; a counted boss never rises nor retries.
 TEST_F(MonUniqueTest, ReviveRetriesWhenBlockedNeverACountedBoss)
 {
@@ -406,7 +411,7 @@ TEST_F(MonUniqueTest, ReviveRetriesWhenBlockedNeverACountedBoss)
     for (const bool bBoss : {false, true})
     {
         HUNIT hMonster = bBoss ? Boss() : Monster();
-        SetSlots(hMonster, {34});
+        SetSlots(hMonster, {MONUMOD_REVIVING});
         UnitSetMode(hMonster, MONMODE_DEAD);
         ASSERT_NE(CollisionCheckMaskWithPattern(UnitGetRoom(hMonster), UnitGetPosX(hMonster),
                                                 UnitGetPosY(hMonster), 1, 0x3C01),
@@ -417,7 +422,7 @@ TEST_F(MonUniqueTest, ReviveRetriesWhenBlockedNeverACountedBoss)
     }
 }
 
-// 7: a boss's hits curse the units around its target (three hits in four),
+// Curse on hit: a boss's hits curse the units around its target (three hits in four),
 // one curse list at a time; a plain monster curses nobody.
 TEST_F(MonUniqueTest, ABossHitCursesAroundItsTarget)
 {
@@ -428,7 +433,7 @@ TEST_F(MonUniqueTest, ABossHitCursesAroundItsTarget)
         SUnitSetAlignment(hTarget, ALIGNMENT_GOOD, 0);
         HUNIT hMonster = bBoss ? Boss() : Monster();
         SUnitSetAlignment(hMonster, ALIGNMENT_EVIL, 0);
-        SetSlots(hMonster, {7});
+        SetSlots(hMonster, {MONUMOD_CURSEONHIT});
         UnitSetTargetUnit(hMonster, hTarget);
         hMonster->tSeed.dwLow = 777;
         hMonster->tSeed.dwHigh = 5;
@@ -447,11 +452,11 @@ TEST_F(MonUniqueTest, ABossHitCursesAroundItsTarget)
     }
 }
 
-// 14: the monster takes its area's level; the attack rating follows, up to 90.
+// Area level: the monster takes its area's level; the attack rating follows, up to 90.
 TEST_F(MonUniqueTest, AreaLevelSetsLevelAndRating)
 {
     HUNIT hMonster = Monster();
-    SetSlots(hMonster, {14});
+    SetSlots(hMonster, {MONUMOD_AREALEVEL});
     MonUniqueOnModeEvent0(m_ptGame, hMonster);
     const int32_t nLevel = StatsGetUnitStat(hMonster, STAT_LEVEL, 0);
     EXPECT_GE(nLevel, 1);

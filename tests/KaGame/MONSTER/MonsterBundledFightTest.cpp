@@ -44,7 +44,7 @@ constexpr int32_t kHardHit = 3 << 8;
 constexpr int32_t kSeed = 4711;
 constexpr uint32_t kDifficultyShift = 12;
 // The modifiers that fire a cross of missiles: ids the unique draw alone gives.
-constexpr uint8_t kCrossModifiers[] = {17, 20, 23};
+constexpr uint8_t kCrossModifiers[] = {MONUMOD_SPARKCROSS, MONUMOD_FROSTCROSS, MONUMOD_VENOMCROSS};
 constexpr int kUniques = 12;
 
 struct SNEAREST
@@ -253,7 +253,7 @@ TEST_P(MonsterBundledFightTest, TheWildLevelsMonstersHurtANewCharacterAndItsUniq
     }
     EXPECT_TRUE(std::any_of(std::begin(kCrossModifiers), std::end(kCrossModifiers),
                             [&](uint8_t bId) { return sGiven.count(bId) != 0; }))
-        << "no unique drew modifier 17, 20 or 23";
+        << "no unique drew a cross modifier";
     tClient.Leave();
     SrvPumpNetwork();
     Step(5);

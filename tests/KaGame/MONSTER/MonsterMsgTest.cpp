@@ -224,7 +224,7 @@ TEST_F(MonsterMsgTest, HitReactionCarriesTheLifeByte)
 
 TEST_F(MonsterMsgTest, BossDataGoesWithItsModifiers)
 {
-    const uint8_t bMods[NUM_MONSTER_MODIFIERS] = {5, 7, 9};
+    const uint8_t bMods[NUM_MONSTER_MODIFIERS] = {MONUMOD_EXTRASTRONG, MONUMOD_CURSEONHIT, MONUMOD_FIREBLAST};
     HUNIT hBoss =
         MonUniqueSpawnWithMods(m_ptGame, Room(0), UnitGetPosX(m_hMonster) + 4, UnitGetPosY(m_hMonster) + 4,
                                MONSTER_THRALL, 9999, 77, 1, 0, 0, bMods);
@@ -236,7 +236,9 @@ TEST_F(MonsterMsgTest, BossDataGoesWithItsModifiers)
     MonMsgUpdateClient(m_ptGame, hBoss, &m_tClient, 1);
     const std::vector<ServerCommand> vSent = Sent();
     ASSERT_EQ(vSent.size(), 1u);
-    const ServerCommand vExpected = {0x57, 0x0F, 0x27, 0, 0, 1, 77, 0, 5, 7, 9, 0, 1, 0};
+    const ServerCommand vExpected = {
+        0x57, 0x0F, 0x27, 0, 0, 1, 77, 0, MONUMOD_EXTRASTRONG, MONUMOD_CURSEONHIT, MONUMOD_FIREBLAST,
+        0,    1,    0};
     EXPECT_EQ(vSent[0], vExpected);
 }
 
