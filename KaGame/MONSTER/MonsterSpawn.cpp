@@ -83,6 +83,9 @@ constexpr std::array<SMODIFIERINIT, 12> sgcBuiltInModifiers = {{
     {MONSTER_PIT_JUMPER, MONSTER_MIRE_WARDEN, MONUMOD_BOSSMARK, 1},
 }};
 
+// A class that joins no quest by its setup.
+constexpr int32_t sgcNoQuest = 0;
+
 struct SCLASSSETUP
 {
     int32_t nBase;
@@ -94,23 +97,23 @@ struct SCLASSSETUP
 
 // Quest links and fixed modifiers by base class.
 constexpr std::array<SCLASSSETUP, 17> sgcClassSetups = {{
-    {MONSTER_MARSH_TYRANT, 6, 0, MONUMOD_BOSSMARK, 0},
-    {MONSTER_WAR_BULL, 13, 9, MONUMOD_NONE, 0},
-    {MONSTER_SEWER_HIEROPHANT, 8, 0, MONUMOD_NONE, 0},
-    {MONSTER_RESERVED242, 20, 0, MONUMOD_BOSSMARK, 0},
-    {MONSTER_ASH_LORD, 23, 0, MONUMOD_BOSSMARK, 0},
-    {MONSTER_TOMB_KEEPER, 12, 0, MONUMOD_NONE, 0},
-    {MONSTER_CINDER_WARLORD, 22, 0, MONUMOD_BOSSMARK, 0},
-    {MONSTER_DROWNED_MATRON, 2, 0, MONUMOD_BOSSMARK, 0},
-    {MONSTER_COLUMN_NEST, 0, 0, MONUMOD_BOSSMARK, 0},
-    {MONSTER_GATE_GUARDIAN, 19, 0, MONUMOD_BOSSMARK, 1},
-    {MONSTER_RESERVED402, 0, 0, MONUMOD_BOSSMARK, 0},
-    {MONSTER_REED_CHIEFTAIN, 17, 0, MONUMOD_NONE, 0},
-    {MONSTER_BOG_RUNNER, 24, 0, MONUMOD_NONE, 0},
-    {MONSTER_STOCKADE_JAILER, 32, 0, MONUMOD_NONE, 0},
-    {MONSTER_BROOD_NEST, 34, 0, MONUMOD_BOSSMARK, 0},
-    {MONSTER_PIT_JUMPER, 0, 0, MONUMOD_AIRESTART, 0},
-    {MONSTER_HORDE_CALLER, 36, 0, MONUMOD_BOSSMARK, 0},
+    {MONSTER_MARSH_TYRANT, QUESTID_A1_LAST, sgcNoQuest, MONUMOD_BOSSMARK, 0},
+    {MONSTER_WAR_BULL, QUESTID_A2_LAST, QUESTID_A2_ITEMS, MONUMOD_NONE, 0},
+    {MONSTER_SEWER_HIEROPHANT, QUESTID_A2_BOOK, sgcNoQuest, MONUMOD_NONE, 0},
+    {MONSTER_RESERVED242, QUESTID_A3_LAST, sgcNoQuest, MONUMOD_BOSSMARK, 0},
+    {MONSTER_ASH_LORD, QUESTID_A4_LAST, sgcNoQuest, MONUMOD_BOSSMARK, 0},
+    {MONSTER_TOMB_KEEPER, QUESTID_A2_TOMB, sgcNoQuest, MONUMOD_NONE, 0},
+    {MONSTER_CINDER_WARLORD, QUESTID_A4_CAPTAIN, sgcNoQuest, MONUMOD_BOSSMARK, 0},
+    {MONSTER_DROWNED_MATRON, QUESTID_A1_BOSS, sgcNoQuest, MONUMOD_BOSSMARK, 0},
+    {MONSTER_COLUMN_NEST, sgcNoQuest, sgcNoQuest, MONUMOD_BOSSMARK, 0},
+    {MONSTER_GATE_GUARDIAN, QUESTID_A3_HUNT, sgcNoQuest, MONUMOD_BOSSMARK, 1},
+    {MONSTER_RESERVED402, sgcNoQuest, sgcNoQuest, MONUMOD_BOSSMARK, 0},
+    {MONSTER_REED_CHIEFTAIN, QUESTID_A3_DAGGER, sgcNoQuest, MONUMOD_NONE, 0},
+    {MONSTER_BOG_RUNNER, QUESTID_A4_STONE, sgcNoQuest, MONUMOD_NONE, 0},
+    {MONSTER_STOCKADE_JAILER, QUESTID_A5_CAPTIVES, sgcNoQuest, MONUMOD_NONE, 0},
+    {MONSTER_BROOD_NEST, QUESTID_A5_PORTAL, sgcNoQuest, MONUMOD_BOSSMARK, 0},
+    {MONSTER_PIT_JUMPER, sgcNoQuest, sgcNoQuest, MONUMOD_AIRESTART, 0},
+    {MONSTER_HORDE_CALLER, QUESTID_A5_LAST, sgcNoQuest, MONUMOD_BOSSMARK, 0},
 }};
 
 // Rooms made without logical rooms (some generated kinds) answer none here
@@ -337,11 +340,11 @@ void sApplySetUp(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERSPAWNPARAM* ptPar
         {
             MonUniqueAddModifier(ptGame, hUnit, tSetUp.nModifier, 1);
         }
-        if (tSetUp.nQuestA != 0)
+        if (tSetUp.nQuestA != sgcNoQuest)
         {
             QUESTSAttachUnitToQuest(ptGame, hUnit, tSetUp.nQuestA);
         }
-        if (tSetUp.nQuestB != 0)
+        if (tSetUp.nQuestB != sgcNoQuest)
         {
             QUESTSAttachUnitToQuest(ptGame, hUnit, tSetUp.nQuestB);
         }

@@ -1,4 +1,4 @@
-// Every row id the shared headers name (RowIds.h, QuestIds.h) is the row of
+// Every row id the shared headers name (RowIds.h, LevelRowIds.h, QuestIds.h) is the row of
 // that name: each constant of a kind is its prefix and the name its row gives
 // it, whatever its type and however it is wrapped, and a constant of no kind
 // fails unless it is named here as something other than a row id.
@@ -134,7 +134,8 @@ const std::vector<std::string> kNotRowIds = {"STATLIST_",       "NUM_",         
 // Rules every edit of the bundled tables must keep (ctest -L rules).
 TEST(RowIdsRules, EveryConstantOfTheSharedHeadersIsItsRow)
 {
-    for (const char* szHeader : {"KaCommon/DATATBLS/RowIds.h", "KaCommon/QuestRecord/QuestIds.h"})
+    for (const char* szHeader :
+         {"KaCommon/DATATBLS/RowIds.h", "KaCommon/DATATBLS/LevelRowIds.h", "KaCommon/QuestRecord/QuestIds.h"})
     {
         const std::string sText = sSourceText(szHeader);
         ASSERT_FALSE(katest::HeaderConstants(sText).vConstants.empty()) << szHeader;
@@ -162,7 +163,7 @@ TEST(RowIdsRules, EveryPresetNumberThatIsNoRowIsWhatItsNameSays)
     }
     int nBases = 0;
     for (const katest::SHEADERCONSTANT& tConstant :
-         katest::HeaderConstants(sSourceText("KaCommon/DATATBLS/RowIds.h")).vConstants)
+         katest::HeaderConstants(sSourceText("KaCommon/DATATBLS/LevelRowIds.h")).vConstants)
     {
         if (tConstant.sName.starts_with("PRESETNOROW_"))
         {
