@@ -1081,6 +1081,8 @@ constexpr int32_t MONMODE_DEAD = 12; // lying dead
 constexpr int32_t MONMODE_KNOCKBACK = 13;
 constexpr int32_t MONMODE_SEQUENCE = 14;
 constexpr int32_t MONMODE_RUN = 15;
+constexpr int32_t NUM_MONMODES = 16; // the rows of the table, each with a direction count
+static_assert(NUM_MONMODES == MONMODE_RUN + 1);
 
 // ---------------------------------------------------------------------------
 // Player modes (rows of "plrmode"; each name is PMODE_ and its row's name in

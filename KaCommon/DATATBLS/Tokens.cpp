@@ -19,7 +19,7 @@ STOKENSTATS* sgptArmorTokenStats;
 int32_t sgnArmorTokenStats;
 
 // The mode columns of "monmode", in mode order.
-const char* const sgcszDirColumns[NUM_TOKEN_MODES] = {
+const char* const sgcszDirColumns[NUM_MONMODES] = {
     "DT_Dir", "NU_Dir", "WL_Dir", "GH_Dir", "A1_Dir", "A2_Dir", "BL_Dir", "SC_Dir",
     "S1_Dir", "S2_Dir", "S3_Dir", "S4_Dir", "DD_Dir", "KB_Dir", "SQ_Dir", "RN_Dir",
 };

@@ -4,16 +4,16 @@
 #include <cstdint>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 
 constexpr int TOKEN_NAME_SIZE = 32;
-constexpr int NUM_TOKEN_MODES = 16; // the monster modes with a direction count
 
 // One row of every token table (the compiled row format).
 struct STOKENSTATS
 {
-    char szName[TOKEN_NAME_SIZE];         // 0  "name"
-    uint32_t dwToken;                     // 32 "token"
-    uint8_t nDirections[NUM_TOKEN_MODES]; // 36 "DT_Dir" .. "RN_Dir", monmode only
+    char szName[TOKEN_NAME_SIZE];      // 0  "name"
+    uint32_t dwToken;                  // 32 "token"
+    uint8_t nDirections[NUM_MONMODES]; // 36 "DT_Dir" .. "RN_Dir", monmode only
 };
 static_assert(sizeof(STOKENSTATS) == 52);
 static_assert(offsetof(STOKENSTATS, dwToken) == 32);

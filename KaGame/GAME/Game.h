@@ -3,6 +3,7 @@
 // creation, deletion and freeing of games.
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaGame/GAME/GameTable.h"
 #include "KaGame/GAME/SrvHost.h"
@@ -24,7 +25,6 @@ constexpr int GAME_DESCRIPTION_SIZE = 32;
 constexpr int GAME_UNIT_BUCKETS = 128;
 constexpr int GAME_UNIT_KINDS = 5;
 constexpr int GAME_TARGET_LISTS = 10;
-constexpr int GAME_MONSTER_MODES = 16;
 constexpr int GAME_EXTRA_WORDS = 128;
 // One bit per uniqueitems row: the uniques that have dropped in the game.
 constexpr int GAME_UNIQUE_DROP_BITS = 4096;
@@ -83,7 +83,7 @@ struct SGAMEDATA
     void* ptNpcProxies;
     SARENA* ptArena;
     SPARTYSYSTEM* hParty;
-    uint32_t dwMonModeStats[GAME_MONSTER_MODES];
+    uint32_t dwMonModeStats[NUM_MONMODES];
     uint32_t dwSpareStat;
     uint32_t dwStatSamples;
     uint32_t dwCreationTick;

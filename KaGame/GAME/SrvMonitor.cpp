@@ -173,7 +173,7 @@ uint32_t SrvCountGameUnits(SGAMEDATA* ptGame, int32_t nKind)
 
 void SrvCountMonsterMode(SGAMEDATA* ptGame, int32_t nMode)
 {
-    if (ptGame == nullptr || nMode < 0 || nMode >= GAME_MONSTER_MODES)
+    if (ptGame == nullptr || nMode < 0 || nMode >= NUM_MONMODES)
     {
         return;
     }

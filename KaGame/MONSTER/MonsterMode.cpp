@@ -204,7 +204,7 @@ void sSetVelocity(HUNIT hUnit, int32_t nVelocity)
 void sCountPathResult(SGAMEDATA* ptGame, int32_t nResult)
 {
     // The counters are indexed by the path type returned; keep inside them.
-    if (nResult >= 0 && nResult < GAME_MONSTER_MODES)
+    if (nResult >= 0 && nResult < NUM_MONMODES)
     {
         ++ptGame->dwMonModeStats[nResult];
     }

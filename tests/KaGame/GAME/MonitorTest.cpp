@@ -117,14 +117,14 @@ TEST_F(MonitorTest, CountsBeyondTheSixteenCountersAreDropped)
 {
     const uint16_t wGameId = Game(250, 0);
     SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(wGameId));
-    for (const int32_t nIndex : {-1, GAME_MONSTER_MODES, GAME_MONSTER_MODES + 1, 1000})
+    for (const int32_t nIndex : {-1, NUM_MONMODES, NUM_MONMODES + 1, 1000})
     {
         SrvCountMonsterMode(ptGame, nIndex);
     }
-    SrvCountMonsterMode(ptGame, GAME_MONSTER_MODES - 1);
+    SrvCountMonsterMode(ptGame, NUM_MONMODES - 1);
     EXPECT_EQ(ptGame->dwSpareStat, 0u);
     EXPECT_EQ(ptGame->dwStatSamples, 1u);
-    EXPECT_EQ(ptGame->dwMonModeStats[GAME_MONSTER_MODES - 1], 1u);
+    EXPECT_EQ(ptGame->dwMonModeStats[NUM_MONMODES - 1], 1u);
     EXPECT_EQ(ptGame->dwMonModeStats[0], 0u);
     SrvUnlockGame(ptGame);
 }
