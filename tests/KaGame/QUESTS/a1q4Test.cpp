@@ -52,8 +52,8 @@ protected:
     }
     HUNIT Give(HUNIT hPlayer, const char* szCode)
     {
-        HUNIT hItem =
-            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame,
+                                              ITEM_MODE_ONCURSOR, 2, 1, 1, 1, 1, 7, 8);
         EXPECT_NE(hItem, nullptr);
         EXPECT_TRUE(INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hItem, 0, 0, 0));
         UnitSetMode(hItem, kStored);
