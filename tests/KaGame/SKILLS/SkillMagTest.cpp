@@ -214,7 +214,7 @@ TEST_F(SkillMagTest, ReachFetchesSomeItemsAndDropsTheRestAgain)
     HUNIT hFar = fnOnGround("box", 20);
     Use(1, hFar);
     EXPECT_EQ(sSrvDoFunc021(m_ptGame, m_hCaster, m_nSkill, 1), 0);
-    EXPECT_EQ(UnitGetMode(hFar), 3) << "beyond reach";
+    EXPECT_EQ(UnitGetMode(hFar), ITEM_MODE_ONGROUND) << "beyond reach";
 
     // Within reach but not lying on the ground (still falling): left alone.
     HUNIT hFalling = fnOnGround("box", 3);
