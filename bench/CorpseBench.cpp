@@ -59,14 +59,14 @@ public:
             HUNIT hItem = Item(tWorn.szCode);
             INVENTORYPlaceItemAtBodyLocation(ptInventory, hItem, tWorn.nBodyLoc);
             ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(tWorn.nBodyLoc));
-            hItem->nMode = 1;
+            hItem->nMode = ITEM_MODE_INVBODY;
         }
         for (int32_t i = 0; i < sgcBeltPotions; ++i)
         {
             HUNIT hItem = Item("hp1");
             if (INVENTORYPlaceItemInBelt(ptInventory, hItem) != 0)
             {
-                hItem->nMode = 2;
+                hItem->nMode = ITEM_MODE_BELT;
             }
             else
             {
@@ -75,7 +75,7 @@ public:
         }
         HUNIT hCursor = Item("hax");
         INVENTORYSetCursorItem(ptInventory, hCursor);
-        hCursor->nMode = 4;
+        hCursor->nMode = ITEM_MODE_ONCURSOR;
         StatsSetUnitStat(m_hPlayer, STAT_GOLD, 5000, 0);
     }
     HUNIT Die()

@@ -34,9 +34,10 @@ HUNIT sPlayer(SGAMEDATA* ptGame, HROOM hRoom)
 
 bool sIntoCube(SGAMEDATA* ptGame, HUNIT hPlayer, const char* szCode)
 {
-    HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+    HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), ptGame, ITEM_MODE_ONCURSOR, 2,
+                                          1, 1, 1, 1, 7, 8);
     INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
-    UnitSetMode(hItem, 4);
+    UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
     ITEMSSetInvPage(hItem, kPageCube);
     return ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hPlayer, UnitGetId(hItem), 0, 0, 1, 0,
                                     nullptr) != 0;

@@ -26,13 +26,14 @@ namespace
 
 HUNIT sMake(SGAMEDATA* ptGame, HUNIT hOwner, const char* szCode)
 {
-    return ITEMSCreateItemForOwner(hOwner, katest::ItemIndex(szCode), ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+    return ITEMSCreateItemForOwner(hOwner, katest::ItemIndex(szCode), ptGame, ITEM_MODE_ONCURSOR, 2, 1, 1, 1,
+                                   1, 7, 8);
 }
 
 bool sStore(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
 {
     INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
-    UnitSetMode(hItem, 4);
+    UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
     ITEMSSetInvPage(hItem, 0);
     return ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hPlayer, UnitGetId(hItem), 0, 0, 1, 0,
                                     nullptr) != 0;
@@ -85,7 +86,7 @@ void BM_GroundPickUpFortyItems(benchmark::State& tState)
     {
         ITEMSGroundToInventory(tCarrier.ptGame, tCarrier.hPlayer, dwGem, &nCheat);
         tState.PauseTiming();
-        if (UnitGetMode(hGem) != 0)
+        if (UnitGetMode(hGem) != ITEM_MODE_STORED)
         {
             tState.SkipWithError("the gem was not picked up");
             break;

@@ -37,7 +37,8 @@ HUNIT sPlayer(SGAMEDATA* ptGame, HROOM hRoom)
 
 HUNIT sMake(SGAMEDATA* ptGame, HUNIT hOwner, const char* szCode)
 {
-    HUNIT hItem = ITEMSCreateItemForOwner(hOwner, katest::ItemIndex(szCode), ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+    HUNIT hItem = ITEMSCreateItemForOwner(hOwner, katest::ItemIndex(szCode), ptGame, ITEM_MODE_ONCURSOR, 2, 1,
+                                          1, 1, 1, 7, 8);
     StatsSetUnitStat(hItem, STAT_STRENGTH, 2, 0);
     return hItem;
 }
@@ -67,7 +68,7 @@ void BM_GroundCursorGridBodyRoundTrip(benchmark::State& tState)
         InvModeClearItemFlags(ptGame, hPlayer);
         tState.PauseTiming();
         ITEMSCursorToGround(ptGame, hPlayer, dwCap);
-        if (UnitGetMode(hCap) != 3)
+        if (UnitGetMode(hCap) != ITEM_MODE_ONGROUND)
         {
             tState.SkipWithError("the cap did not go round");
             break;

@@ -70,13 +70,14 @@ struct SPickUpWorld
 
     HUNIT Make(const char* szCode)
     {
-        return ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+        return ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), ptGame, ITEM_MODE_ONCURSOR, 2, 1,
+                                       1, 1, 1, 7, 8);
     }
     HUNIT OnCursor(const char* szCode)
     {
         HUNIT hItem = Make(szCode);
         INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
-        UnitSetMode(hItem, 4);
+        UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
         return hItem;
     }
     HUNIT Stored(const char* szCode)
@@ -137,7 +138,7 @@ void sPickUpAndReturn(benchmark::State& tState, const char* szCode, int32_t nMod
             tState.SkipWithError("the item did not go where it should");
             break;
         }
-        if (nMode == 2)
+        if (nMode == ITEM_MODE_BELT)
         {
             ITEMSBeltToCursor(tWorld.ptGame, tWorld.hPlayer, dwItem, &nCheat);
         }
@@ -154,7 +155,7 @@ void sPickUpAndReturn(benchmark::State& tState, const char* szCode, int32_t nMod
 
 void BM_PickUpGemIntoTheGrid(benchmark::State& tState)
 {
-    sPickUpAndReturn(tState, "gcv", 0);
+    sPickUpAndReturn(tState, "gcv", ITEM_MODE_STORED);
 }
 BENCHMARK(BM_PickUpGemIntoTheGrid);
 
@@ -171,7 +172,7 @@ void BM_PickUpPotionIntoTheBelt(benchmark::State& tState)
         tState.ResumeTiming();
         ITEMSGroundToInventory(tWorld.ptGame, tWorld.hPlayer, dwPotion, &nCheat);
         tState.PauseTiming();
-        const bool bBelted = UnitGetMode(hPotion) == 2;
+        const bool bBelted = UnitGetMode(hPotion) == ITEM_MODE_BELT;
         ITEMSBeltToCursor(tWorld.ptGame, tWorld.hPlayer, dwPotion, &nCheat);
         ITEMSDestroyCursorItem(tWorld.ptGame, tWorld.hPlayer, hPotion);
         InvModeClearItemFlags(tWorld.ptGame, tWorld.hPlayer);

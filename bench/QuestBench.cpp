@@ -20,6 +20,7 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Stats/Stats.h"
@@ -455,10 +456,11 @@ struct SCarrierGame
         for (int32_t i = 0; i < 40; ++i)
         {
             const int32_t nIndex = katest::ItemIndex(i < 4 ? szCodes[i] : i % 2 == 0 ? "rin" : "amu");
-            HUNIT hItem = ITEMSCreateItemForOwner(hCarrier, nIndex, ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+            HUNIT hItem =
+                ITEMSCreateItemForOwner(hCarrier, nIndex, ptGame, ITEM_MODE_ONCURSOR, 2, 1, 1, 1, 1, 7, 8);
             if (hItem != nullptr && INVENTORYPlaceItemAutomatically(hCarrier->ptInventory, hItem, 0, 0, 0))
             {
-                UnitSetMode(hItem, 0);
+                UnitSetMode(hItem, ITEM_MODE_STORED);
                 ++nItems;
             }
         }

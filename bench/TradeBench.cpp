@@ -105,11 +105,11 @@ private:
         // Small items in the pack, the cube and the stash.
         for (int32_t i = 0; i < kItemsEach; ++i)
         {
-            HUNIT hItem =
-                ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex("rin"), m_ptGame, 4, 2, 1, 1, 1 + i % 50,
-                                        1, static_cast<uint32_t>(i + 1), static_cast<uint32_t>(i + 9));
+            HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex("rin"), m_ptGame,
+                                                  ITEM_MODE_ONCURSOR, 2, 1, 1, 1 + i % 50, 1,
+                                                  static_cast<uint32_t>(i + 1), static_cast<uint32_t>(i + 9));
             INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
-            UnitSetMode(hItem, 4);
+            UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
             ITEMSSetInvPage(hItem, static_cast<uint8_t>(i < 30 ? 0 : i < 42 ? 3 : 4));
             ITEMSInsertInventoryGrid(__FILE__, __LINE__, m_ptGame, hPlayer, UnitGetId(hItem), 0, 0, 1, 0,
                                      nullptr);

@@ -321,7 +321,7 @@ void INVENTORYGetEquipmentComponents(HUNIT hUnit, uint8_t* pbTokens, uint8_t* pb
     for (HUNIT hItem = INVENTORYGetFirstItem(hUnit->ptInventory); hItem != nullptr;
          hItem = INVENTORYGetNextItem(hItem))
     {
-        if (UnitGetMode(hItem) != ITEMMODE_EQUIPPED)
+        if (UnitGetMode(hItem) != ITEM_MODE_INVBODY)
         {
             continue;
         }

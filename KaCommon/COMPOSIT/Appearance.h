@@ -9,8 +9,6 @@
 constexpr int APPEARANCE_TOKENS = 255;
 // The token and colour of a component that shows nothing.
 constexpr uint8_t APPEARANCE_NONE = 255;
-// The mode of an equipped item unit.
-constexpr int32_t ITEMMODE_EQUIPPED = 1;
 
 // One entry of the appearance token table.
 struct SAPPEARANCETOKEN

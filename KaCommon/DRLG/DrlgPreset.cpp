@@ -23,6 +23,7 @@
 #include "KaCommon/DATATBLS/TileSubs.h"
 #include "KaCommon/DRLG/DrlgActObjects.h"
 #include "KaCommon/DRLG/DrlgTileSub.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaHeaders/KaTypes.h"
 #include "KaHell/SRC/Archive/Archive.h"
 
@@ -435,7 +436,7 @@ bool sConvertUnit(SMAPREADER& rtReader, const SMAPHEADER& rtHeader, int32_t nId,
         ptUnit->nClass = sObjectClass(nId, rtHeader);
         return true;
     case UNIT_ITEM:
-        ptUnit->eMode = 3;
+        ptUnit->eMode = ITEM_MODE_ONGROUND;
         if (rtHeader.nVersion < MAPFILE_FIRST_ITEM_CODE)
         {
             ptUnit->nClass = nId;

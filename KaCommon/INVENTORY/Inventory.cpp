@@ -20,8 +20,6 @@ namespace
 {
 
 constexpr uint32_t sgcNoOwnerId = 0xFFFFFFFF;
-// Unit mode of an item lying on the ground.
-constexpr int32_t sgcItemModeOnGround = 3;
 // Second flag word: the room must hear when this ground item is picked up.
 constexpr uint32_t sgcFlag2GroundPickupEvent = 0x4000000;
 // A score that ends the search for the tightest place at once.
@@ -332,7 +330,7 @@ void sInventoryUnlinkItem(HUNIT hItem)
 // A ground item being picked up leaves its room first.
 void sInventoryTakeFromGround(HUNIT hItem)
 {
-    if (UnitGetMode(hItem) != sgcItemModeOnGround)
+    if (UnitGetMode(hItem) != ITEM_MODE_ONGROUND)
     {
         return;
     }

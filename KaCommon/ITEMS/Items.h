@@ -34,6 +34,16 @@ enum INVBODYLOC : uint8_t
     NUM_INVBODYLOC = 13,
 };
 
+// Item modes: where an item unit is (its unit mode). Saves and the wire carry
+// the number.
+constexpr int32_t ITEM_MODE_STORED = 0;   // in a page grid of an inventory
+constexpr int32_t ITEM_MODE_INVBODY = 1;  // worn on a body location
+constexpr int32_t ITEM_MODE_BELT = 2;     // in the belt
+constexpr int32_t ITEM_MODE_ONGROUND = 3; // lying on the ground
+constexpr int32_t ITEM_MODE_ONCURSOR = 4; // on the cursor
+constexpr int32_t ITEM_MODE_DROPPING = 5; // falling to the ground (animated)
+constexpr int32_t ITEM_MODE_SOCKETED = 6; // in another item's socket
+
 // Item qualities, the values of the record's quality word. Magic or better is 4..9.
 enum ITEMQUALITY : int32_t
 {

@@ -31,8 +31,6 @@ constexpr int32_t sgcCraftedLevelPerAffix = 3;
 constexpr int32_t sgcOtherClassSkillLevels = 6;
 // Ethereal items ask for this much less strength and dexterity.
 constexpr int32_t sgcEtherealRequirementCut = 10;
-// The item mode of an item worn on the body.
-constexpr int32_t sgcItemModeEquipped = 1;
 constexpr int32_t sgcInventoryMainPage = 0;
 
 // The level an affix asks of the unit: its class level for a unit of its
@@ -151,7 +149,7 @@ int32_t sItemsSkillsLevel(HUNIT hItem, HUNIT hUnit, int32_t nStat)
 int32_t sItemsSocketedStat(HUNIT hItem, int32_t nStat)
 {
     const SITEMSTATS* ptRow = DataTablesGetItemStats(hItem->nClass);
-    if (ptRow == nullptr || !ptRow->nHasInv || UnitGetMode(hItem) != sgcItemModeEquipped)
+    if (ptRow == nullptr || !ptRow->nHasInv || UnitGetMode(hItem) != ITEM_MODE_INVBODY)
     {
         return 0;
     }

@@ -10,6 +10,7 @@
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SetItems.h"
 #include "KaCommon/DATATBLS/UniqueItems.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/ITEMS/ItemsStreamInternal.h"
 
@@ -41,13 +42,13 @@ void sSetItemMode(HUNIT hItem, int32_t nMode)
     hItem->nMode = nMode;
     StatsFreeTemporaryLists(hItem);
     constexpr int32_t nFrames = 17 * 256;
-    if (nMode == 3)
+    if (nMode == ITEM_MODE_ONGROUND)
     {
         hItem->nAnimRate = 0;
         hItem->nAnimLength = nFrames;
         hItem->nAnimFrame = 16 * 256;
     }
-    else if (nMode == 5)
+    else if (nMode == ITEM_MODE_DROPPING)
     {
         hItem->nAnimRate = 256;
         hItem->nAnimLength = nFrames;
@@ -691,7 +692,7 @@ bool sReadItem(SITEMREADER& rtReader, int32_t* pnSocketed)
 
     ptItemData->wVersion = static_cast<uint16_t>(ITEMSStreamRead(rtReader, 10));
     const int32_t nMode = static_cast<int32_t>(ITEMSStreamRead(rtReader, 3));
-    if (nMode == 3 || nMode == 5)
+    if (nMode == ITEM_MODE_ONGROUND || nMode == ITEM_MODE_DROPPING)
     {
         const int32_t nX = static_cast<int32_t>(ITEMSStreamRead(rtReader, 16));
         const int32_t nY = static_cast<int32_t>(ITEMSStreamRead(rtReader, 16));
@@ -863,9 +864,9 @@ BOOL ITEMSPeekBitStreamHeader(const uint8_t* pData, uint32_t nDataSize, BOOL bMa
     const uint32_t dwFlags = PaluReadBits(&tBits, 32);
     ptHeader->dwFlags = dwFlags;
     PaluReadBits(&tBits, 10);
-    const uint32_t dwMode = PaluReadBits(&tBits, 3);
-    ptHeader->nMode = static_cast<uint8_t>(dwMode);
-    if (dwMode == 3 || dwMode == 5)
+    const int32_t nMode = static_cast<int32_t>(PaluReadBits(&tBits, 3));
+    ptHeader->nMode = static_cast<uint8_t>(nMode);
+    if (nMode == ITEM_MODE_ONGROUND || nMode == ITEM_MODE_DROPPING)
     {
         ptHeader->wX = static_cast<uint16_t>(PaluReadBits(&tBits, 16));
         ptHeader->wY = static_cast<uint16_t>(PaluReadBits(&tBits, 16));

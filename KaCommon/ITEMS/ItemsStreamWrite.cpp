@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/RuneWords.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/ITEMS/ItemsStreamInternal.h"
 
@@ -482,7 +483,7 @@ uint32_t sWriteItem(HUNIT hItem, uint8_t* pBuffer, uint32_t nBufferSize, BOOL bS
     sWriteField(&tBits, nMode, 3);
     const int32_t nX = hItem->ptStaticPath != nullptr ? hItem->ptStaticPath->nX : 0;
     const int32_t nY = hItem->ptStaticPath != nullptr ? hItem->ptStaticPath->nY : 0;
-    if (nMode == 3 || nMode == 5)
+    if (nMode == ITEM_MODE_ONGROUND || nMode == ITEM_MODE_DROPPING)
     {
         sWriteField(&tBits, nX, 16);
         sWriteField(&tBits, nY, 16);

@@ -23,9 +23,7 @@
 namespace
 {
 
-// Item modes.
-constexpr int32_t sgcItemModeOnGround = 3;
-constexpr int32_t sgcItemModeDropping = 5;
+// Frames of an item's drop animation.
 constexpr int32_t sgcItemFrames = 17;
 
 constexpr int32_t sgcFrame = 256;
@@ -247,13 +245,13 @@ BOOL sUnitInitMissileAnimation(HUNIT hUnit)
 
 void sUnitInitItemAnimation(HUNIT hUnit, int32_t nMode)
 {
-    if (nMode == sgcItemModeOnGround)
+    if (nMode == ITEM_MODE_ONGROUND)
     {
         hUnit->nAnimRate = 0;
         hUnit->nAnimLength = sgcItemFrames * sgcFrame;
         hUnit->nAnimFrame = (sgcItemFrames - 1) * sgcFrame;
     }
-    else if (nMode == sgcItemModeDropping)
+    else if (nMode == ITEM_MODE_DROPPING)
     {
         hUnit->nAnimRate = sgcFrame;
         hUnit->nAnimLength = sgcItemFrames * sgcFrame;

@@ -26,8 +26,6 @@ constexpr uint32_t sgcStoreVariant1 = 0x10;
 constexpr uint32_t sgcTradeMarks = 0x400000 | 0x800000;
 constexpr uint32_t sgcNoOwnerResend = 0x40000;
 constexpr uint32_t sgcSwapTakenOff = 0x80;
-constexpr int32_t sgcItemModeBody = 1;
-constexpr int32_t sgcItemModeBelt = 2;
 
 // Who is told of a command flag.
 enum class Audience
@@ -166,7 +164,7 @@ int32_t sInvModeSendItemUpdate(HUNIT hOwner, HUNIT hItem, int32_t, SCLIENT* ptCl
         sSendRow(tRow, ptClient, hOwner, hItem);
         return 1;
     }
-    const bool bWorn = UnitGetMode(hItem) == sgcItemModeBody;
+    const bool bWorn = UnitGetMode(hItem) == ITEM_MODE_INVBODY;
     for (const uint32_t dwMask : {ITEMFLAG_BROKEN, ITEMFLAG_REPAIRED})
     {
         const uint32_t dwValue = ITEMSCheckItemFlag(hItem, dwMask, __LINE__, __FILE__);
@@ -185,7 +183,7 @@ int32_t sInvModeSendItemUpdate(HUNIT hOwner, HUNIT hItem, int32_t, SCLIENT* ptCl
     if (ITEMSCheckItemFlag(hItem, ITEMFLAG_CHANGED, __LINE__, __FILE__) != 0)
     {
         const int32_t nMode = UnitGetMode(hItem);
-        const bool bToOwner = bOwn && nMode <= sgcItemModeBelt && nMode >= 0 &&
+        const bool bToOwner = bOwn && nMode <= ITEM_MODE_BELT && nMode >= 0 &&
                               ITEMSCheckItemFlag(hItem, sgcNoOwnerResend, __LINE__, __FILE__) == 0;
         if ((!bOwn && bWorn) || bToOwner)
         {

@@ -33,7 +33,6 @@ namespace
 constexpr int32_t sgcItemEventReplenish = 3;
 constexpr int32_t sgcReplenishPeriod = 2500;
 constexpr int32_t sgcMaxDurability = 255;
-constexpr int32_t sgcItemModeSocketed = 6;
 constexpr uint32_t sgcCopyBufferSize = 1024;
 constexpr int32_t sgcCopyStreamVersion = 96;
 constexpr uint32_t sgcCmdFlagFree = 0x1;
@@ -246,7 +245,7 @@ void ITEMSFreeAll(SGAMEDATA* ptGame)
     {
         for (SUNIT* ptUnit = ptHead; ptUnit != nullptr;)
         {
-            if (ptUnit->nMode == sgcItemModeSocketed)
+            if (ptUnit->nMode == ITEM_MODE_SOCKETED)
             {
                 ptUnit = ptUnit->ptGameListNext;
                 continue;
@@ -602,7 +601,7 @@ HUNIT ITEMSCopyItem(SGAMEDATA* ptGame, HUNIT hItem, int32_t, BOOL bWithSocketed)
                 return sFailCopy(ptGame, hCopy, nullptr);
             }
             nOffset += nRead;
-            hSocketed->nMode = sgcItemModeSocketed;
+            hSocketed->nMode = ITEM_MODE_SOCKETED;
             if (hCopy->ptInventory == nullptr)
             {
                 hCopy->ptInventory = INVENTORYAlloc(hCopy->hPool, hCopy);

@@ -16,8 +16,6 @@
 namespace
 {
 
-constexpr int32_t sgcModeBelt = 2;
-constexpr int32_t sgcModeCursor = 4;
 constexpr int32_t sgcBeltColumns = 4;
 constexpr int32_t sgcBeltRows = 4;
 constexpr uint32_t sgcUnitFlagListed = 0x2;
@@ -28,7 +26,7 @@ constexpr uint32_t sgcCmdFlagSwapped = 0x1000;
 // The item is in this unit's belt.
 bool sInBelt(SINVENTORY* ptInventory, HUNIT hItem)
 {
-    return UnitGetMode(hItem) == sgcModeBelt && INVENTORYGetOwnedItem(ptInventory, hItem) == hItem &&
+    return UnitGetMode(hItem) == ITEM_MODE_BELT && INVENTORYGetOwnedItem(ptInventory, hItem) == hItem &&
            INVENTORYGetItemNodeKind(hItem) == INVNODE_BELT;
 }
 
@@ -41,7 +39,7 @@ void sBeltItemToCursor(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, uint32_t dwC
     sItemsGiveSkill(hUnit, hItem, 0);
     hItem->dwFlags &= ~sgcUnitFlagListed;
     ITEMSRemoveItemStats(ptGame, hItem, hUnit, 0, 1);
-    UnitSetMode(hItem, sgcModeCursor);
+    UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
     ITEMSDataSetCmdFlags(hItem, dwCmdFlag, 1);
     sItemsEnterUpdate(hUnit, hItem);
 }
@@ -81,7 +79,7 @@ BOOL ITEMSSwapCursorWithBelt(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwCursorId
     const HUNIT hCursor = sItemsFindItem(ptGame, dwCursorId);
     const HUNIT hBelt = sItemsFindItem(ptGame, dwBeltId);
     if (ptInventory == nullptr || hCursor == nullptr || hBelt == nullptr ||
-        INVENTORYGetCursorItem(ptInventory) != hCursor || UnitGetMode(hCursor) != sgcModeCursor ||
+        INVENTORYGetCursorItem(ptInventory) != hCursor || UnitGetMode(hCursor) != ITEM_MODE_ONCURSOR ||
         !ITEMSIsBeltable(hCursor))
     {
         return 0;
@@ -113,7 +111,7 @@ BOOL ITEMSSwapCursorWithBelt(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwCursorId
     {
         sITEMSAddStatsList(ptGame, hCursor, hUnit, 0);
     }
-    UnitSetMode(hCursor, sgcModeBelt);
+    UnitSetMode(hCursor, ITEM_MODE_BELT);
     ITEMSSetInvPage(hCursor, ITEMS_NO_PAGE);
     ITEMSDataSetCmdFlags(hCursor, sgcCmdFlagSwapped, 1);
     sItemsEnterUpdate(hUnit, hCursor);

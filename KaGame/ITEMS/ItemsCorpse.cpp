@@ -26,7 +26,6 @@ constexpr int32_t sgcFirstWornLoc = 1;
 constexpr int32_t sgcLastWornLoc = 12;
 constexpr int32_t sgcMainPage = 0;
 constexpr uint8_t sgcNoPage = 255;
-constexpr int32_t sgcModeBelt = 2;
 constexpr uint32_t sgcCmdWorn = 0x8;
 constexpr uint32_t sgcCmdBelt = 0x2000;
 constexpr uint32_t sgcItemFlagChanged = 0x1;
@@ -257,7 +256,7 @@ bool sPutInBelt(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     {
         ITEMSAddItemStats(ptGame, hItem, hPlayer);
     }
-    UnitSetMode(hItem, sgcModeBelt);
+    UnitSetMode(hItem, ITEM_MODE_BELT);
     hItem->dwFlags2 &= ~UNITFLAG2_REQUIREMENTS;
     ITEMSDataSetCmdFlags(hItem, sgcCmdBelt, 1);
     ITEMSSetInvPage(hItem, sgcNoPage);

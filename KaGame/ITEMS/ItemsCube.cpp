@@ -35,7 +35,6 @@ namespace
 
 constexpr uint8_t sgcPageMain = 0;
 constexpr uint8_t sgcPageCube = 3;
-constexpr int32_t sgcModeCursor = 4;
 constexpr uint16_t sgcEventCodeTransmuted = 4;
 constexpr uint32_t sgcGoneFlags = 0x20;
 constexpr uint8_t sgcAnyClass = 0xFF;
@@ -428,7 +427,7 @@ HUNIT sCopyMatched(SGAMEDATA* ptGame, HUNIT hSource, uint32_t dwFlags)
     HUNIT hCopy = ITEMSCopyItem(ptGame, hSource, 0, bWithSocketed);
     if (hCopy != nullptr)
     {
-        UnitSetMode(hCopy, sgcModeCursor);
+        UnitSetMode(hCopy, ITEM_MODE_ONCURSOR);
     }
     return hCopy;
 }
@@ -449,7 +448,7 @@ HUNIT sRebaseMatched(SGAMEDATA* ptGame, const SCUBEOUTPUT& tOutput, const SCUBER
     }
     hCopy->nClass = nRow;
     ITEMSInitBaseStats(ptGame, hCopy, nullptr, 0);
-    UnitSetMode(hCopy, sgcModeCursor);
+    UnitSetMode(hCopy, ITEM_MODE_ONCURSOR);
     return hCopy;
 }
 
@@ -467,7 +466,7 @@ HUNIT sCreateOutput(SGAMEDATA* ptGame, HUNIT hPlayer, const SCUBEOUTPUT& tOutput
     tCreate.ptGame = ptGame;
     tCreate.nItemLevel = nLevel;
     tCreate.nItemIndex = nRow;
-    tCreate.eMode = sgcModeCursor;
+    tCreate.eMode = ITEM_MODE_ONCURSOR;
     tCreate.wUnitFlags = 1;
     tCreate.nQuality = tOutput.nQuality;
     tCreate.nFileIndex = tOutput.wNamedId;
@@ -597,7 +596,7 @@ void sCopySocketed(SGAMEDATA* ptGame, HUNIT hSource, std::vector<HUNIT>& vCarrie
     {
         if (HUNIT hCopy = ITEMSCopyItem(ptGame, hInner, 0, 0))
         {
-            UnitSetMode(hCopy, sgcModeCursor);
+            UnitSetMode(hCopy, ITEM_MODE_ONCURSOR);
             vCarried.push_back(hCopy);
         }
     }
@@ -664,7 +663,7 @@ bool sPlaceOnPage(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, uint8_t nPage)
     SINVENTORY* ptInventory = hPlayer->ptInventory;
     // The insertion takes the cursor item; the one the player holds waits.
     const HUNIT hHeld = INVENTORYGetCursorItem(ptInventory);
-    UnitSetMode(hItem, sgcModeCursor);
+    UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
     ITEMSSetInvPage(hItem, nPage);
     INVENTORYSetCursorItem(ptInventory, hItem);
     const bool bPlaced = ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hPlayer, UnitGetId(hItem), 0, 0,

@@ -114,7 +114,7 @@ HUNIT sCreateOnGround(SGAMEDATA* ptGame, SITEMCREATE& tCreate, HROOM hRoom, cons
                       int32_t nLevel, int32_t nItemIndex)
 {
     tCreate.ptGame = ptGame;
-    tCreate.eMode = 3;
+    tCreate.eMode = ITEM_MODE_ONGROUND;
     tCreate.nX = tSpot.nX;
     tCreate.nY = tSpot.nY;
     tCreate.hRoom = hRoom;

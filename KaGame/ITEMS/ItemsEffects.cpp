@@ -44,8 +44,6 @@ constexpr int32_t sgcGemModsKind = 2;
 constexpr int32_t sgcRuneModsKind = 5;
 constexpr int32_t sgcBodyFirst = 1;
 constexpr int32_t sgcBodyLast = 10;
-constexpr int32_t sgcItemModeStored = 0;
-constexpr int32_t sgcItemModeBody = 1;
 constexpr uint8_t sgcPageStash = 4;
 constexpr uint32_t sgcUnitFlagEffects = 0x200;
 constexpr uint32_t sgcNoOwner = 0xFFFFFFFFu;
@@ -106,7 +104,7 @@ bool sMeetsRequirements(HUNIT hItem, HUNIT hUnit)
 void sAttachForEffects(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
 {
     const int32_t nMode = UnitGetCurrentAnimMode(hItem);
-    if (nMode == sgcItemModeBody || (nMode == sgcItemModeStored && ITEMSIsActiveCharm(hItem, hUnit)))
+    if (nMode == ITEM_MODE_INVBODY || (nMode == ITEM_MODE_STORED && ITEMSIsActiveCharm(hItem, hUnit)))
     {
         sITEMSAddStatsList(ptGame, hItem, hUnit, 1);
     }
@@ -503,7 +501,7 @@ void ITEMSUpdateItemEffects(SGAMEDATA* ptGame, HUNIT hUnit, BOOL bSendState)
         {
             ITEMSSetItemFlag(hItem, ITEMFLAG_DISABLED, 1);
             INVENTORYUpdateWieldedWeaponOnRemove(ptInventory, hItem);
-            if (UnitGetMode(hItem) == sgcItemModeBody)
+            if (UnitGetMode(hItem) == ITEM_MODE_INVBODY)
             {
                 ITEMSRemoveItemStats(ptGame, hItem, hUnit, 1, 1);
             }
@@ -733,7 +731,7 @@ void ITEMSUpdateGrantedSkills(SGAMEDATA*, HUNIT hUnit)
          hItem = INVENTORYGetNextItem(hItem))
     {
         PALU_ASSERT_TEXT(hItem != nullptr, "hItem");
-        if (UnitGetMode(hItem) != sgcItemModeStored)
+        if (UnitGetMode(hItem) != ITEM_MODE_STORED)
         {
             continue;
         }
@@ -749,7 +747,7 @@ void ITEMSUpdateGrantedSkills(SGAMEDATA*, HUNIT hUnit)
     for (HUNIT hItem = INVENTORYGetFirstItem(hUnit->ptInventory); hItem != nullptr && nStored > 0;
          hItem = INVENTORYGetNextItem(hItem))
     {
-        if (UnitGetMode(hItem) == sgcItemModeStored && ITEMSGetInvPage(hItem) == 0)
+        if (UnitGetMode(hItem) == ITEM_MODE_STORED && ITEMSGetInvPage(hItem) == 0)
         {
             ITEMSSetGrantedSkill(hUnit, hItem, 1);
             --nStored;
@@ -766,7 +764,7 @@ void ITEMSSetBroken(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
     ITEMSSetItemFlag(hItem, ITEMFLAG_BROKEN, 1);
     SINVENTORY* ptInventory = hUnit != nullptr ? hUnit->ptInventory : nullptr;
     INVENTORYUpdateWieldedWeaponOnRemove(ptInventory, hItem);
-    if (UnitGetCurrentAnimMode(hItem) == sgcItemModeBody)
+    if (UnitGetCurrentAnimMode(hItem) == ITEM_MODE_INVBODY)
     {
         ITEMSRemoveItemStats(ptGame, hItem, hUnit, 1, 1);
     }
@@ -800,7 +798,7 @@ void ITEMSSetRepaired(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
         {
             INVENTORYUpdateWieldedWeaponOnEquip(ptInventory, hItem);
             const int32_t nMode = UnitGetMode(hItem);
-            if (nMode == sgcItemModeBody || (nMode == sgcItemModeStored && ITEMSIsActiveCharm(hItem, hUnit)))
+            if (nMode == ITEM_MODE_INVBODY || (nMode == ITEM_MODE_STORED && ITEMSIsActiveCharm(hItem, hUnit)))
             {
                 sITEMSAddStatsList(ptGame, hItem, hUnit, 1);
             }
@@ -828,7 +826,7 @@ void ITEMSSetRepaired(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
 void ITEMSActivateItem(SGAMEDATA* ptGame, HUNIT hItem, HUNIT hUnit)
 {
     ITEMSSetItemFlag(hItem, ITEMFLAG_IDENTIFIED, 1);
-    if (UnitGetMode(hItem) == sgcItemModeStored && ITEMSIsActiveCharm(hItem, hUnit))
+    if (UnitGetMode(hItem) == ITEM_MODE_STORED && ITEMSIsActiveCharm(hItem, hUnit))
     {
         sITEMSAddStatsList(ptGame, hItem, hUnit, 0);
         ITEMSUpdateItemEffects(ptGame, hUnit, 0);

@@ -38,8 +38,6 @@ constexpr uint32_t sgcGroundFlagB = 0x2000000;
 constexpr uint32_t sgcUnitFlagListed = 0x2;
 constexpr uint32_t sgcPlaceMask = 0x3E01;
 constexpr uint32_t sgcPlacePathMask = 0x801;
-constexpr int32_t sgcItemModeGround = 3;
-constexpr int32_t sgcItemModeCursor = 4;
 constexpr int32_t sgcItemEventReplenish = 3;
 constexpr int32_t sgcReplenishPeriod = 2500;
 constexpr int32_t sgcRoomEventUnitGone = 1;
@@ -63,7 +61,7 @@ void sPutOnFloor(SGAMEDATA* ptGame, HUNIT hDropper, HUNIT hItem, HROOM hRoom, in
     UnitSetCollisionAt(hItem, hRoom, nX, nY);
     UnitAddToRoom(hItem, hRoom);
     hItem->dwFlags |= sgcGroundFlags;
-    UnitSetMode(hItem, sgcItemModeGround);
+    UnitSetMode(hItem, ITEM_MODE_ONGROUND);
     ITEMSSetInvPage(hItem, ITEMS_NO_PAGE);
     hItem->dwFlags |= sgcGroundFlagB;
     ITEMSSetFloorExpiry(hItem, ITEMSGetFloorExpiry(ptGame, hItem));
@@ -200,7 +198,7 @@ uint32_t ITEMSDropGold(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nAmount)
             // No floor left: the rest stays with the caller, who keeps it.
             return dwRest;
         }
-        HUNIT hPile = ITEMSCreateItemForOwner(hUnit, nGoldIndex, ptGame, sgcItemModeCursor,
+        HUNIT hPile = ITEMSCreateItemForOwner(hUnit, nGoldIndex, ptGame, ITEM_MODE_ONCURSOR,
                                               ITEMQUALITY_NORMAL, 1, 1, 1, 0, 0, 0);
         if (hPile == nullptr)
         {
@@ -278,8 +276,8 @@ void ITEMSDropEar(SGAMEDATA* ptGame, HUNIT hPlayer)
     {
         return;
     }
-    HUNIT hEar = ITEMSCreateItemForOwner(hPlayer, nEarIndex, ptGame, sgcItemModeCursor, ITEMQUALITY_NORMAL, 1,
-                                         1, StatsGetUnitStat(hPlayer, STAT_LEVEL, 0), 0, 0, 0);
+    HUNIT hEar = ITEMSCreateItemForOwner(hPlayer, nEarIndex, ptGame, ITEM_MODE_ONCURSOR, ITEMQUALITY_NORMAL,
+                                         1, 1, StatsGetUnitStat(hPlayer, STAT_LEVEL, 0), 0, 0, 0);
     if (hEar != nullptr)
     {
         sPutOnFloor(ptGame, nullptr, hEar, hRoom, tSpot.nX, tSpot.nY);

@@ -29,7 +29,6 @@
 namespace
 {
 
-constexpr int32_t sgcModeBody = 1;
 constexpr int32_t sgcDualClass = 4;
 constexpr int32_t sgcClawClass = 6;
 constexpr uint32_t sgcNoOwner = 0xFFFFFFFF;
@@ -131,7 +130,7 @@ bool sSwapRowItem(HUNIT hUnit, SINVENTORY* ptInventory, int32_t nFrom, HUNIT* ph
         return true;
     }
     INVENTORYGetOtherHandItem(hUnit, ptInventory, phItem, nFrom);
-    return *phItem != nullptr && UnitGetMode(*phItem) == sgcModeBody &&
+    return *phItem != nullptr && UnitGetMode(*phItem) == ITEM_MODE_INVBODY &&
            INVENTORYGetOwnedItem(ptInventory, *phItem) == *phItem;
 }
 

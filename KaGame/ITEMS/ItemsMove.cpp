@@ -41,11 +41,6 @@ constexpr uint32_t sgcUnitFlagListed = 0x2;
 constexpr uint32_t sgcUnitFlagDropped = 0x1000;
 constexpr uint32_t sgcUnitFlagFromGround = 0x2000000;
 constexpr int32_t sgcRoomEventUnitGone = 1;
-constexpr int32_t sgcModeStored = 0;
-constexpr int32_t sgcModeBody = 1;
-constexpr int32_t sgcModeBelt = 2;
-constexpr int32_t sgcModeGround = 3;
-constexpr int32_t sgcModeCursor = 4;
 constexpr uint8_t sgcPageMain = 0;
 constexpr uint8_t sgcPageMirror = 1;
 constexpr uint8_t sgcPageTrade = 2;
@@ -161,7 +156,7 @@ void sRefusePickUp(HUNIT hPlayer, HUNIT hItem, uint16_t wCode)
     }
     ITEMSSetInvPage(hItem, ITEMS_NO_PAGE);
     hItem->dwFlags |= sgcUnitFlagDropped;
-    UnitSetMode(hItem, sgcModeGround);
+    UnitSetMode(hItem, ITEM_MODE_ONGROUND);
     SUnitQueueEventCode(hPlayer, wCode, hPlayer);
 }
 
@@ -187,7 +182,7 @@ bool sAddToInventory(SINVENTORY* ptInventory, HUNIT hItem, int32_t nKind)
 // The item is this unit's cursor item.
 bool sOnCursor(SINVENTORY* ptInventory, HUNIT hItem)
 {
-    return UnitGetMode(hItem) == sgcModeCursor && INVENTORYGetCursorItem(ptInventory) == hItem;
+    return UnitGetMode(hItem) == ITEM_MODE_ONCURSOR && INVENTORYGetCursorItem(ptInventory) == hItem;
 }
 
 // The item is held in this inventory in the mode.
@@ -269,7 +264,7 @@ bool sPutOnBody(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, int32_t nLoc)
     }
     ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(nLoc));
     hItem->dwFlags &= ~sgcUnitFlagListed;
-    UnitSetMode(hItem, sgcModeBody);
+    UnitSetMode(hItem, ITEM_MODE_INVBODY);
     ITEMSSetInvPage(hItem, ITEMS_NO_PAGE);
     ITEMSSetItemFlag(hItem, ITEMFLAG_DISABLED, 0);
     if (!bSecondSet)
@@ -284,7 +279,7 @@ bool sPutOnBody(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, int32_t nLoc)
 void sBackToCursor(SINVENTORY* ptInventory, HUNIT hItem)
 {
     INVENTORYSetCursorItem(ptInventory, hItem);
-    UnitSetMode(hItem, sgcModeCursor);
+    UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
 }
 
 // Whether the unit meets the new item's requirements once the old item's
@@ -385,7 +380,7 @@ void ITEMSGroundToCursor(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, in
     {
         return;
     }
-    if (UnitGetMode(hItem) != sgcModeGround || UnitGetRoom(hItem) == nullptr)
+    if (UnitGetMode(hItem) != ITEM_MODE_ONGROUND || UnitGetRoom(hItem) == nullptr)
     {
         sSetCheat(pnCheat, 1);
         return;
@@ -406,7 +401,7 @@ void ITEMSGroundToCursor(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, in
     sLeaveGround(hItem);
     hItem->dwFlags &= ~sgcUnitFlagListed;
     INVENTORYSetCursorItem(ptInventory, hItem);
-    UnitSetMode(hItem, sgcModeCursor);
+    UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
     ITEMSDataSetCmdFlags(hItem, 0x40, 1);
     ITEMSSetInvPage(hItem, ITEMS_NO_PAGE);
     UnitSetUpdateFlags(hPlayer, 1);
@@ -436,7 +431,7 @@ BOOL sItemsPlaceInGrid(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, BOOL bFrom
     sGiveSkill(hPlayer, hItem, 1);
     sAddActiveCharmStats(ptGame, hPlayer, hItem);
     hItem->dwFlags &= ~sgcUnitFlagListed;
-    UnitSetMode(hItem, sgcModeStored);
+    UnitSetMode(hItem, ITEM_MODE_STORED);
     ITEMSDataSetCmdFlags(hItem, 0x80, 1);
     sEnterUpdate(hPlayer, hItem);
     hItem->dwFlags &= ~sgcUnitFlagFromGround;
@@ -459,7 +454,7 @@ void ITEMSGroundToInventory(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId,
         return;
     }
     const HUNIT hItem = sFindItem(ptGame, dwItemId);
-    if (hItem == nullptr || UnitGetMode(hItem) != sgcModeGround || UnitGetRoom(hItem) == nullptr)
+    if (hItem == nullptr || UnitGetMode(hItem) != ITEM_MODE_ONGROUND || UnitGetRoom(hItem) == nullptr)
     {
         sSetCheat(pnCheat, 1);
         return;
@@ -530,7 +525,7 @@ void ITEMSGroundToInventory(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId,
             sITEMSAddStatsList(ptGame, hItem, hPlayer, 0);
         }
         hItem->dwFlags &= ~sgcUnitFlagListed;
-        UnitSetMode(hItem, sgcModeBelt);
+        UnitSetMode(hItem, ITEM_MODE_BELT);
         ITEMSSetInvPage(hItem, ITEMS_NO_PAGE);
         ITEMSDataSetCmdFlags(hItem, 0x2000, 1);
         hItem->dwFlags &= ~sgcUnitFlagFromGround;
@@ -602,7 +597,7 @@ void ITEMSCursorToGround(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId)
             SCmdSendOwnedItemAction05(ptClient, hPlayer, ptClient, hInvItem, sgcGoneFlags);
         }
         sTakeOut(ptInventory, hInvItem, "hInvItem == hRemove");
-        UnitSetMode(hInvItem, sgcModeCursor);
+        UnitSetMode(hInvItem, ITEM_MODE_ONCURSOR);
         if (bGrid)
         {
             ITEMSSetInvPage(hInvItem, sgcPageMain);
@@ -637,7 +632,7 @@ BOOL ITEMSInsertInventoryGrid(const char* szFile, int32_t nLine, SGAMEDATA* ptGa
     {
         ptInventory = hPlayer->ptInventory;
     }
-    if (hItem == nullptr || ptInventory == nullptr || UnitGetMode(hItem) != sgcModeCursor)
+    if (hItem == nullptr || ptInventory == nullptr || UnitGetMode(hItem) != ITEM_MODE_ONCURSOR)
     {
         return 0;
     }
@@ -678,7 +673,7 @@ BOOL ITEMSInsertInventoryGrid(const char* szFile, int32_t nLine, SGAMEDATA* ptGa
     }
     hItem->dwFlags &= ~sgcUnitFlagListed;
     sAddActiveCharmStats(ptGame, hPlayer, hItem);
-    UnitSetMode(hItem, sgcModeStored);
+    UnitSetMode(hItem, ITEM_MODE_STORED);
     if (bNotify)
     {
         ITEMSDataSetCmdFlags(hItem, 0x2, 1);
@@ -723,7 +718,7 @@ BOOL ITEMSGridToCursor(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int3
     {
         return sCheat(pnCheat);
     }
-    if (!sHeldInMode(ptInventory, hItem, sgcModeStored))
+    if (!sHeldInMode(ptInventory, hItem, ITEM_MODE_STORED))
     {
         return sCheat(pnCheat);
     }
@@ -744,7 +739,7 @@ BOOL ITEMSGridToCursor(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int3
     {
         INVENTORYSetCursorItem(ptInventory, hItem);
     }
-    UnitSetMode(hItem, sgcModeCursor);
+    UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
     if (bNotify)
     {
         if (bMarkRemoved)
@@ -846,7 +841,7 @@ BOOL ITEMSCursorToBodyRemoveOpposite(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dw
     }
     INVENTORYSetCursorItem(ptInventory, hOpposite);
     hOpposite->dwFlags &= ~sgcUnitFlagListed;
-    UnitSetMode(hOpposite, sgcModeCursor);
+    UnitSetMode(hOpposite, ITEM_MODE_ONCURSOR);
     ITEMSDataSetCmdFlags(hItem, 0x10000, 1);
     sMarkChanged(hItem);
     sEnterUpdate(hUnit, hItem);
@@ -896,7 +891,7 @@ BOOL ITEMSBodyToCursor(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nBodyLoc, BOOL bN
         INVENTORYSetCursorItem(ptInventory, hItem);
     }
     hItem->dwFlags &= ~sgcUnitFlagListed;
-    UnitSetMode(hItem, sgcModeCursor);
+    UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
     ITEMSDataSetCmdFlags(hItem, 0x10, 1);
     sMarkChangedIfHolding(hItem);
     ITEMSSetItemFlag(hItem, ITEMFLAG_DISABLED, 0);
@@ -924,7 +919,7 @@ BOOL ITEMSSwapCursorWithBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, 
     }
     HUNIT hBodyItem = INVENTORYGetBodyItemByLocation(ptInventory, nBodyLoc);
     INVENTORYGetOtherHandItem(hUnit, ptInventory, &hBodyItem, nBodyLoc);
-    if (hBodyItem == nullptr || !sHeldInMode(ptInventory, hBodyItem, sgcModeBody))
+    if (hBodyItem == nullptr || !sHeldInMode(ptInventory, hBodyItem, ITEM_MODE_INVBODY))
     {
         return sCheat(pnCheat);
     }
@@ -943,7 +938,7 @@ BOOL ITEMSSwapCursorWithBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, 
     }
     INVENTORYSetCursorItem(ptInventory, hBodyItem);
     hBodyItem->dwFlags &= ~sgcUnitFlagListed;
-    UnitSetMode(hBodyItem, sgcModeCursor);
+    UnitSetMode(hBodyItem, ITEM_MODE_ONCURSOR);
     ITEMSSetItemFlag(hBodyItem, sgcItemFlagSwapOff, 1);
     ITEMSDataSetCmdFlags(hBodyItem, 0x20, 1);
     sMarkChanged(hBodyItem);
@@ -980,8 +975,8 @@ BOOL ITEMSDoubleSwapCursorWithBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwIt
     const HUNIT hSelected = INVENTORYGetBodyItemByLocation(ptInventory, nBodyLoc);
     PALU_ASSERT_TEXT(hOpposite != nullptr, "hOpposite");
     PALU_ASSERT_TEXT(hSelected != nullptr, "hSelected");
-    if (!sHeldInMode(ptInventory, hOpposite, sgcModeBody) ||
-        !sHeldInMode(ptInventory, hSelected, sgcModeBody))
+    if (!sHeldInMode(ptInventory, hOpposite, ITEM_MODE_INVBODY) ||
+        !sHeldInMode(ptInventory, hSelected, ITEM_MODE_INVBODY))
     {
         return sCheat(pnCheat);
     }
@@ -1000,7 +995,7 @@ BOOL ITEMSDoubleSwapCursorWithBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwIt
     }
     ITEMSSetInvPage(hOpposite, sgcPageMain);
     hOpposite->dwFlags &= ~sgcUnitFlagListed;
-    UnitSetMode(hOpposite, sgcModeStored);
+    UnitSetMode(hOpposite, ITEM_MODE_STORED);
     ITEMSSetItemFlag(hOpposite, ITEMFLAG_DISABLED, 0);
     ITEMSDataSetCmdFlags(hOpposite, 0x4000, 1);
     sMarkChanged(hOpposite);
@@ -1009,7 +1004,7 @@ BOOL ITEMSDoubleSwapCursorWithBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwIt
     {
         // The other hand's item stays in the grid; the new one is announced
         // in hand again.
-        UnitSetMode(hItem, sgcModeCursor);
+        UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
         ITEMSDataSetCmdFlags(hItem, ITEM_CMDFLAG_SETHANDITEM, 1);
         sEnterUpdate(hUnit, hItem);
         return 0;
@@ -1020,7 +1015,7 @@ BOOL ITEMSDoubleSwapCursorWithBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwIt
     }
     INVENTORYSetCursorItem(ptInventory, hSelected);
     hSelected->dwFlags &= ~sgcUnitFlagListed;
-    UnitSetMode(hSelected, sgcModeCursor);
+    UnitSetMode(hSelected, ITEM_MODE_ONCURSOR);
     ITEMSDataSetCmdFlags(hSelected, 0x10, 1);
     sMarkChanged(hSelected);
     ITEMSSetItemFlag(hSelected, ITEMFLAG_DISABLED, 0);
@@ -1039,7 +1034,7 @@ BOOL ITEMSGridToBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t 
     SINVENTORY* ptInventory = sInventoryOf(hUnit);
     sNewItemMarks(hUnit);
     const HUNIT hItem = sFindItem(ptGame, dwItemId);
-    if (hItem == nullptr || !sHeldInMode(ptInventory, hItem, sgcModeStored) ||
+    if (hItem == nullptr || !sHeldInMode(ptInventory, hItem, ITEM_MODE_STORED) ||
         !ITEMSCheckRequirements(hItem, hUnit, 0, nullptr, nullptr, nullptr))
     {
         return 0;

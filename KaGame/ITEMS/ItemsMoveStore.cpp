@@ -29,12 +29,6 @@ namespace
 
 constexpr uint32_t sgcCubeCode = 0x20786F62; // "box "
 constexpr uint32_t sgcUnitFlagListed = 0x2;
-constexpr int32_t sgcModeStored = 0;
-constexpr int32_t sgcModeBody = 1;
-constexpr int32_t sgcModeBelt = 2;
-constexpr int32_t sgcModeGround = 3;
-constexpr int32_t sgcModeCursor = 4;
-constexpr int32_t sgcModeSocketed = 6;
 constexpr uint8_t sgcPageMain = 0;
 constexpr uint8_t sgcPageMirror = 1;
 constexpr uint8_t sgcPageTrade = 2;
@@ -71,7 +65,7 @@ BOOL ITEMSSwapCursorWithGrid(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCursor
     {
         return sItemsCheat(pnCheat);
     }
-    if (!sItemsHeldInMode(ptInventory, hGrid, sgcModeStored))
+    if (!sItemsHeldInMode(ptInventory, hGrid, ITEM_MODE_STORED))
     {
         return 0;
     }
@@ -99,7 +93,7 @@ BOOL ITEMSSwapCursorWithGrid(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCursor
     sItemsGiveSkill(hPlayer, hGrid, 0);
     ITEMSSetSourcePage(hGrid, nPage);
     hGrid->dwFlags &= ~sgcUnitFlagListed;
-    UnitSetMode(hGrid, sgcModeCursor);
+    UnitSetMode(hGrid, ITEM_MODE_ONCURSOR);
     ITEMSDataSetCmdFlags(hGrid, 0x40000, 1);
     sItemsMarkChangedIfHolding(hGrid);
     ITEMSSetItemFlag(hGrid, ITEMFLAG_DISABLED, 0);
@@ -111,7 +105,7 @@ BOOL ITEMSSwapCursorWithGrid(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCursor
     UnitSetStaticY(hCursor, nY);
     hCursor->dwFlags &= ~sgcUnitFlagListed;
     sItemsGiveSkill(hPlayer, hCursor, 1);
-    UnitSetMode(hCursor, sgcModeStored);
+    UnitSetMode(hCursor, ITEM_MODE_STORED);
     sItemsAddActiveCharmStats(ptGame, hPlayer, hCursor);
     sItemsMarkChangedIfHolding(hCursor);
     ITEMSSetItemFlag(hCursor, ITEMFLAG_DISABLED, 0);
@@ -132,7 +126,7 @@ BOOL ITEMSItemToCube(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, uint32
     sItemsClearNewMarks(hPlayer);
     sItemsSetCheat(pnCheat, 0);
     const HUNIT hCube = sItemsFindItem(ptGame, dwCubeId);
-    if (hCube == nullptr || !sItemsHeldInMode(ptInventory, hCube, sgcModeStored) ||
+    if (hCube == nullptr || !sItemsHeldInMode(ptInventory, hCube, ITEM_MODE_STORED) ||
         ITEMSGetCode(hCube) != sgcCubeCode)
     {
         return sItemsCheat(pnCheat);
@@ -148,7 +142,7 @@ BOOL ITEMSItemToCube(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, uint32
         return sItemsCheat(pnCheat);
     }
     const int32_t nMode = UnitGetMode(hItem);
-    if (nMode == sgcModeGround)
+    if (nMode == ITEM_MODE_ONGROUND)
     {
         // A ground item is picked up first.
         return 0;
@@ -213,7 +207,7 @@ BOOL ITEMSCursorToBelt(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_
     sItemsGiveSkill(hUnit, hItem, 1);
     hItem->dwFlags &= ~sgcUnitFlagListed;
     sItemsAddActiveCharmStats(ptGame, hUnit, hItem);
-    UnitSetMode(hItem, sgcModeBelt);
+    UnitSetMode(hItem, ITEM_MODE_BELT);
     ITEMSSetInvPage(hItem, ITEMS_NO_PAGE);
     ITEMSDataSetCmdFlags(hItem, 0x400, 1);
     sItemsEnterUpdate(hUnit, hItem);
@@ -252,7 +246,7 @@ void sItemsTrimBelt(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hNewBelt)
             ITEMSRemoveItemStats(ptGame, hItem, hUnit, 0, 1);
         }
         sItemsTakeOut(ptInventory, hItem, "hItem == hRemove");
-        UnitSetMode(hItem, sgcModeCursor);
+        UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
         sItemsGiveSkill(hUnit, hItem, 0);
         if (bGrid)
         {
@@ -288,7 +282,7 @@ BOOL ITEMSSocketItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwFillerId, uint32
         sItemsClearNewMarks(hUnit);
     }
     const HUNIT hFiller = sItemsFindItem(ptGame, dwFillerId);
-    if (hFiller == nullptr || UnitGetMode(hFiller) != sgcModeCursor)
+    if (hFiller == nullptr || UnitGetMode(hFiller) != ITEM_MODE_ONCURSOR)
     {
         return sItemsCheat(pnCheat);
     }
@@ -314,7 +308,7 @@ BOOL ITEMSSocketItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwFillerId, uint32
         const int32_t nMode = UnitGetMode(hHolder);
         const bool bHeld = hUnit == nullptr || hUnit->ptInventory == nullptr ||
                            INVENTORYGetOwnedItem(hUnit->ptInventory, hHolder) == hHolder;
-        if ((nMode != sgcModeStored && nMode != sgcModeBody) || !bHeld)
+        if ((nMode != ITEM_MODE_STORED && nMode != ITEM_MODE_INVBODY) || !bHeld)
         {
             return 0;
         }
@@ -343,7 +337,7 @@ BOOL ITEMSSocketItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwFillerId, uint32
     hFiller->dwFlags &= ~sgcUnitFlagListed;
     sITEMSAddStatsList(ptGame, hFiller, hHolder, 0);
     StatsRecalcOp6And7Stats(hFiller, hHolder);
-    UnitSetMode(hFiller, sgcModeSocketed);
+    UnitSetMode(hFiller, ITEM_MODE_SOCKETED);
     if (ITEMSFindRuneWord(hHolder) != nullptr)
     {
         ITEMSApplyRuneWord(hHolder, hFiller, 0);

@@ -34,7 +34,7 @@ struct SITEMCREATE
     HROOM hRoom;        // the room of a ground item; NULL inside an inventory
     int32_t nItemLevel; // below 1 becomes 1
     int32_t nItemIndex; // the row of the item base list
-    int32_t eMode;      // the initial item mode (3 on the ground)
+    int32_t eMode;      // the initial item mode (ITEM_MODE_ONGROUND on the ground)
     int32_t nX;         // subtile position of a ground item
     int32_t nY;
     uint16_t wUnitFlags; // flags passed to the unit allocation (1)

@@ -21,9 +21,6 @@
 namespace
 {
 
-constexpr int32_t sgcModeStored = 0;
-constexpr int32_t sgcModeGround = 3;
-constexpr int32_t sgcModeCursor = 4;
 constexpr uint8_t sgcPageMirror = 1;
 constexpr uint8_t sgcPageTrade = 2;
 constexpr uint32_t sgcUnitFlagListed = 0x2;
@@ -187,8 +184,9 @@ BOOL ITEMSCursorToStack(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwSourceId, u
     // player holds outside the trade pages; anything else is a cheat that
     // changes nothing (no other cursor item is let go).
     if (hSource == nullptr || hTarget == nullptr || INVENTORYGetCursorItem(ptInventory) != hSource ||
-        UnitGetMode(hSource) != sgcModeCursor || INVENTORYGetOwnedItem(ptInventory, hTarget) != hTarget ||
-        ITEMSGetInvPage(hTarget) == sgcPageTrade || ITEMSGetInvPage(hTarget) == sgcPageMirror)
+        UnitGetMode(hSource) != ITEM_MODE_ONCURSOR ||
+        INVENTORYGetOwnedItem(ptInventory, hTarget) != hTarget || ITEMSGetInvPage(hTarget) == sgcPageTrade ||
+        ITEMSGetInvPage(hTarget) == sgcPageMirror)
     {
         return sItemsCheat(pnCheat);
     }
@@ -237,11 +235,12 @@ BOOL ITEMSScrollToBook(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwScrollId, ui
         return sItemsCheat(pnCheat);
     }
     const int32_t nScrollMode = UnitGetMode(hScroll);
-    const bool bOnCursor = nScrollMode == sgcModeCursor && INVENTORYGetCursorItem(ptInventory) == hScroll;
-    const bool bOnGround = nScrollMode == sgcModeGround && UnitGetRoom(hScroll) != nullptr;
+    const bool bOnCursor =
+        nScrollMode == ITEM_MODE_ONCURSOR && INVENTORYGetCursorItem(ptInventory) == hScroll;
+    const bool bOnGround = nScrollMode == ITEM_MODE_ONGROUND && UnitGetRoom(hScroll) != nullptr;
     // The tome is one the player stores outside the trade pages, of the
     // scroll's spell; another spell changes nothing.
-    if ((!bOnCursor && !bOnGround) || UnitGetMode(hTome) != sgcModeStored ||
+    if ((!bOnCursor && !bOnGround) || UnitGetMode(hTome) != ITEM_MODE_STORED ||
         ITEMSGetType(hTome) != ITEMTYPE_TOME || INVENTORYGetOwnedItem(ptInventory, hTome) != hTome ||
         ITEMSGetInvPage(hTome) == sgcPageMirror || ITEMSGetInvPage(hTome) == sgcPageTrade ||
         ITEMSGetMagicSuffix(hTome, 0) != ITEMSGetMagicSuffix(hScroll, 0))
@@ -285,7 +284,7 @@ BOOL ITEMSCopySocketedItems(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hSource, HUNIT
         {
             return 0;
         }
-        UnitSetMode(hCopy, sgcModeCursor);
+        UnitSetMode(hCopy, ITEM_MODE_ONCURSOR);
         UnitSetStaticX(hCopy, UnitGetPosX(hSocketed));
         UnitSetStaticY(hCopy, UnitGetPosY(hSocketed));
         int32_t nCheat = 0;

@@ -437,7 +437,7 @@ HUNIT sCreateOnGround(SGAMEDATA* ptGame, HUNIT hUnit, SITEMCREATE& tCreate, int3
     tCreate.ptGame = ptGame;
     tCreate.nItemLevel = ITEMSGetDropLevel(hUnit, 0);
     tCreate.nItemIndex = nItemIndex;
-    tCreate.eMode = 3;
+    tCreate.eMode = ITEM_MODE_ONGROUND;
     tCreate.nX = tPoint.nX;
     tCreate.nY = tPoint.nY;
     tCreate.hRoom = hDropRoom;

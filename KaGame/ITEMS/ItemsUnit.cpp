@@ -38,10 +38,6 @@ constexpr uint32_t sgcUnitFlagListed = 0x2;
 constexpr uint32_t sgcUnitFlagHidden = 0x10;
 constexpr uint32_t sgcUnitFlagDropped = 0x1000;
 constexpr uint32_t sgcUnitFlagChanged = 0x1;
-constexpr int32_t sgcItemModeGround = 3;
-constexpr int32_t sgcItemModeStored = 0;
-constexpr int32_t sgcItemModeBody = 1;
-constexpr int32_t sgcItemModeCursor = 4;
 constexpr uint8_t sgcPageTrade = 1;
 constexpr uint32_t sgcGoneFlags = 0x20;
 
@@ -258,7 +254,7 @@ BOOL ITEMSHasSocketedItems(HUNIT hItem)
 
 void ITEMSSendGroundItem(HUNIT hItem, SCLIENT* ptClient)
 {
-    if (hItem == nullptr || ptClient == nullptr || UnitGetMode(hItem) != sgcItemModeGround ||
+    if (hItem == nullptr || ptClient == nullptr || UnitGetMode(hItem) != ITEM_MODE_ONGROUND ||
         (hItem->dwFlags & sgcUnitFlagHidden) != 0)
     {
         return;
@@ -343,7 +339,7 @@ void ITEMSDeletePlayerItem(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
     }
     switch (UnitGetMode(hItem))
     {
-    case sgcItemModeStored:
+    case ITEM_MODE_STORED:
         ITEMSSetPrevInvPage(hItem, ITEMSGetInvPage(hItem));
         if (SCLIENT* ptClient = sClientOf(hUnit))
         {
@@ -351,13 +347,13 @@ void ITEMSDeletePlayerItem(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
         }
         ITEMSRemoveAndFree(ptGame, hUnit, hItem, 0);
         break;
-    case sgcItemModeBody:
+    case ITEM_MODE_INVBODY:
     {
         int32_t nCheat = 0;
         ITEMSBodyToCursor(ptGame, hUnit, INVENTORYGetItemX(hUnit->ptInventory, hItem), 1, &nCheat);
         break;
     }
-    case sgcItemModeCursor:
+    case ITEM_MODE_ONCURSOR:
         if (INVENTORYGetCursorItem(hUnit->ptInventory) == hItem)
         {
             ITEMSDestroyCursorItem(ptGame, hUnit, hItem);
@@ -372,7 +368,7 @@ BOOL ITEMSSetHandItem(SGAMEDATA*, HUNIT hUnit, HUNIT hItem)
 {
     PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");
     PALU_ASSERT_TEXT(hItem != nullptr, "hItem");
-    UnitSetMode(hItem, sgcItemModeCursor);
+    UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
     ITEMSDataSetCmdFlags(hItem, ITEM_CMDFLAG_SETHANDITEM, 1);
     INVENTORYAddItemId(hUnit->ptInventory, hItem);
     UnitSetUpdateFlags(hUnit, 1);

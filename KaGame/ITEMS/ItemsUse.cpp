@@ -37,10 +37,6 @@
 namespace
 {
 
-constexpr int32_t sgcModeStored = 0;
-constexpr int32_t sgcModeBody = 1;
-constexpr int32_t sgcModeBelt = 2;
-constexpr int32_t sgcModeCursor = 4;
 constexpr uint8_t sgcPageMain = 0;
 constexpr uint8_t sgcPageMirror = 1;
 constexpr uint32_t sgcKeyTypeCode = 0x2079656B; // "key "
@@ -93,7 +89,7 @@ SINVENTORY* sInventoryOf(HUNIT hUnit)
 // A stored item of the trade mirror page is a copy: it is never used.
 bool sStoredOutsideMirror(SINVENTORY* ptInventory, HUNIT hItem)
 {
-    return sItemsHeldInMode(ptInventory, hItem, sgcModeStored) && ITEMSGetInvPage(hItem) != sgcPageMirror;
+    return sItemsHeldInMode(ptInventory, hItem, ITEM_MODE_STORED) && ITEMSGetInvPage(hItem) != sgcPageMirror;
 }
 
 // The item type of keys, found by its code in the type table.
@@ -354,7 +350,7 @@ BOOL ITEMSUseBeltItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t
     {
         return 0;
     }
-    if (!sItemsHeldInMode(ptInventory, hItem, sgcModeBelt) || !ITEMSIsUseable(hItem, __FILE__, __LINE__))
+    if (!sItemsHeldInMode(ptInventory, hItem, ITEM_MODE_BELT) || !ITEMSIsUseable(hItem, __FILE__, __LINE__))
     {
         return sItemsCheat(pnCheat);
     }
@@ -407,11 +403,11 @@ BOOL ITEMSUseItemOnItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwTargetId, u
     {
         return 0;
     }
-    const bool bUsedInBelt = sItemsHeldInMode(ptInventory, hUsed, sgcModeBelt);
+    const bool bUsedInBelt = sItemsHeldInMode(ptInventory, hUsed, ITEM_MODE_BELT);
     const bool bUsedStored = sStoredOutsideMirror(ptInventory, hUsed);
-    const bool bTargetPlaced = (sItemsHeldInMode(ptInventory, hTarget, sgcModeStored) &&
+    const bool bTargetPlaced = (sItemsHeldInMode(ptInventory, hTarget, ITEM_MODE_STORED) &&
                                 ITEMSGetInvPage(hTarget) != sgcPageMirror) ||
-                               sItemsHeldInMode(ptInventory, hTarget, sgcModeBody);
+                               sItemsHeldInMode(ptInventory, hTarget, ITEM_MODE_INVBODY);
     if (!bTargetPlaced)
     {
         // A target in the belt or on the cursor takes no use: nothing is
@@ -517,7 +513,7 @@ void ITEMSIdentifyItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem)
         return;
     }
     ITEMSSetItemFlag(hItem, ITEMFLAG_IDENTIFIED, 1);
-    if (UnitGetMode(hItem) == sgcModeStored && ITEMSIsActiveCharm(hItem, hOwner))
+    if (UnitGetMode(hItem) == ITEM_MODE_STORED && ITEMSIsActiveCharm(hItem, hOwner))
     {
         sITEMSAddStatsList(ptGame, hItem, hOwner, 0);
         ITEMSUpdateItemEffects(ptGame, hOwner, 0);
@@ -583,7 +579,7 @@ BOOL ITEMSTransmogrify(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     tCreate.ptSeed = ITEMSGetSeed(hItem);
     tCreate.nItemLevel = ITEMSGetItemLevel(hItem);
     tCreate.nItemIndex = nNewIndex;
-    tCreate.eMode = sgcModeCursor;
+    tCreate.eMode = ITEM_MODE_ONCURSOR;
     tCreate.nX = UnitGetPosX(hItem);
     tCreate.nY = UnitGetPosY(hItem);
     tCreate.wUnitFlags = 1;
@@ -635,7 +631,7 @@ BOOL ITEMSTransmogrify(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     // moment and whatever the player held comes back.
     const HUNIT hHeld = INVENTORYGetCursorItem(ptInventory);
     INVENTORYSetCursorItem(ptInventory, hNew);
-    UnitSetMode(hNew, sgcModeCursor);
+    UnitSetMode(hNew, ITEM_MODE_ONCURSOR);
     const uint32_t dwNewId = UnitGetId(hNew);
     BOOL bPlaced = 0;
     if (ePlace == TmogPlace::OldCell)

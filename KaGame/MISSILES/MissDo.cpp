@@ -3,6 +3,7 @@
 // wandering), and the lookups every missile handler shares.
 #include <algorithm>
 
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/QuestRecord/QuestIds.h"
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/Items.h"
@@ -443,7 +444,7 @@ void sDropGoldAround(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nReach)
     tCreate.nItemLevel = DataTablesGetLevelMonsterLevel(DungeonGetRoomLevelId(hRoom), ptGame->bDifficulty,
                                                         ptGame->dwExpansion != 0 ? 1 : 0);
     tCreate.nItemIndex = nGold;
-    tCreate.eMode = 3;
+    tCreate.eMode = ITEM_MODE_ONGROUND;
     tCreate.nX = tSpot.nX;
     tCreate.nY = tSpot.nY;
     tCreate.hRoom = hRoom;

@@ -46,7 +46,6 @@ namespace
 
 constexpr int32_t EVENT_MODIFIER_TIMER = 7;
 constexpr int32_t BELT_SLOTS = 16;
-constexpr int32_t ITEMMODE_BELT = 2;
 constexpr uint32_t KNOCK_CHANCE_FLOOR = 30;
 constexpr uint16_t MONFLAG_MULTISHOT = 0x80;
 constexpr uint16_t MONFLAG_CROSS_FIRED = 0x100;
@@ -551,7 +550,7 @@ void sMonUniqueKnockPotion(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBoss)
         ++nSlot;
     }
     const HUNIT hItem = INVENTORYGetBeltItem(ptInventory, nSlot);
-    if (hItem == nullptr || UnitGetMode(hItem) != ITEMMODE_BELT ||
+    if (hItem == nullptr || UnitGetMode(hItem) != ITEM_MODE_BELT ||
         INVENTORYGetCursorItem(ptInventory) != nullptr)
     {
         return;

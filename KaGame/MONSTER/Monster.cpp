@@ -572,9 +572,7 @@ int32_t MonsterGetRegionIndex(HUNIT hMonster)
 
 namespace
 {
-constexpr int32_t sgcMonsterItemMode = 4;
 constexpr uint32_t sgcMonsterItemFlag = 0x1000;
-constexpr int32_t sgcItemModeStored = 0;
 constexpr int32_t sgcMainPage = 0;
 
 // An item made for no body location stays in the monster's main page when
@@ -585,7 +583,7 @@ void sStoreOrFree(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
     if (INVENTORYPlaceItemAutomatically(hUnit->ptInventory, hItem, nRecord, 0, sgcMainPage) != 0)
     {
         ITEMSSetInvPage(hItem, sgcMainPage);
-        UnitSetMode(hItem, sgcItemModeStored);
+        UnitSetMode(hItem, ITEM_MODE_STORED);
         return;
     }
     SrvLog(SRVLOG_LEVEL_SERVER, "Monster %u has no room for item %u; the item is freed", UnitGetId(hUnit),
@@ -611,7 +609,7 @@ void MonsterCreateItem(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERITEMSPEC* p
         return;
     }
     HUNIT hItem =
-        ITEMSCreateItemForOwner(hUnit, nIndex, ptGame, sgcMonsterItemMode, nQuality, 1, 1, nLevel, 0, 0, 0);
+        ITEMSCreateItemForOwner(hUnit, nIndex, ptGame, ITEM_MODE_ONCURSOR, nQuality, 1, 1, nLevel, 0, 0, 0);
     if (hItem == nullptr)
     {
         return;

@@ -336,7 +336,7 @@ HUNIT ObjModeDropItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwCode, int32_t n
     tCreate.ptGame = ptGame;
     tCreate.nItemLevel = ITEMSGetDropLevel(hUnit, 0);
     tCreate.nItemIndex = nItemIndex;
-    tCreate.eMode = 3;
+    tCreate.eMode = ITEM_MODE_ONGROUND;
     tCreate.nX = tSpot.nX;
     tCreate.nY = tSpot.nY;
     tCreate.hRoom = hRoom;

@@ -361,7 +361,7 @@ int32_t sObjShrineCreateItem(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nItemInde
     tCreate.ptGame = ptGame;
     tCreate.nItemLevel = ITEMSGetDropLevel(hPlayer, DungeonGetRoomLevelId(hRoom));
     tCreate.nItemIndex = nItemIndex;
-    tCreate.eMode = 3;
+    tCreate.eMode = ITEM_MODE_ONGROUND;
     tCreate.nX = tSpot.nX;
     tCreate.nY = tSpot.nY;
     tCreate.hRoom = hSpotRoom;

@@ -41,9 +41,6 @@ constexpr int32_t sgcMaxCorpses = 16;
 constexpr int32_t sgcLastBodyLoc = 12;
 constexpr int32_t sgcMainPage = 0;
 constexpr uint8_t sgcNoPage = 255;
-constexpr int32_t sgcItemModeStored = 0;
-constexpr int32_t sgcItemModeBody = 1;
-constexpr int32_t sgcItemModeGround = 3;
 constexpr uint32_t sgcCmdFreeAfterUpdate = 0x1;
 constexpr uint32_t sgcCmdStored = 0x2;
 constexpr uint32_t sgcCmdWorn = 0x8;
@@ -120,7 +117,7 @@ bool sDropNearPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hCopy)
         tFree = tPoint;
     }
     ITEMSDropToFloor(ptGame, hPlayer, hCopy, hRoom, tFree.nX, tFree.nY);
-    return UnitGetMode(hCopy) == sgcItemModeGround && UnitGetRoom(hCopy) != nullptr;
+    return UnitGetMode(hCopy) == ITEM_MODE_ONGROUND && UnitGetRoom(hCopy) != nullptr;
 }
 
 // The copy goes onto the corpse: a cursor item (no body location) into the
@@ -136,7 +133,7 @@ bool sPlaceOnCorpse(SGAMEDATA* ptGame, HUNIT hCorpse, HUNIT hCopy, int32_t nBody
             return false;
         }
         ITEMSSetInvPage(hCopy, sgcMainPage);
-        UnitSetMode(hCopy, sgcItemModeStored);
+        UnitSetMode(hCopy, ITEM_MODE_STORED);
         ITEMSDataSetCmdFlags(hCopy, sgcCmdStored, 1);
     }
     else
@@ -146,7 +143,7 @@ bool sPlaceOnCorpse(SGAMEDATA* ptGame, HUNIT hCorpse, HUNIT hCopy, int32_t nBody
             return false;
         }
         ITEMSSetBodyLocation(hCopy, static_cast<uint8_t>(nBodyLoc));
-        UnitSetMode(hCopy, sgcItemModeBody);
+        UnitSetMode(hCopy, ITEM_MODE_INVBODY);
         ITEMSSetInvPage(hCopy, sgcNoPage);
         ITEMSDataSetCmdFlags(hCopy, sgcCmdWorn, 1);
     }
@@ -195,7 +192,7 @@ void sLeaveBelonging(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hCorpse, HUNIT hIte
     const bool bCursor = nBodyLoc < 0;
     if (!bCursor)
     {
-        PALU_ASSERT_TEXT(UnitGetMode(hItem) == sgcItemModeBody, "UnitGetMode(hItem) == ITEM_MODE_INVBODY");
+        PALU_ASSERT_TEXT(UnitGetMode(hItem) == ITEM_MODE_INVBODY, "UnitGetMode(hItem) == ITEM_MODE_INVBODY");
     }
     HUNIT hCopy = ITEMSCopyItem(ptGame, hItem, 0, 1);
     if (hCopy == nullptr)

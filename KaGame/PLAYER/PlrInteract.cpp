@@ -8,6 +8,7 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -40,7 +41,6 @@ constexpr int32_t sgcMonsterRunReach = 8;
 constexpr int32_t sgcItemReach = 4;
 constexpr int32_t sgcWarpReach = 4;
 constexpr uint32_t sgcLineMask = 0x804;
-constexpr int32_t sgcItemModeGround = 3;
 constexpr int32_t sgcNpcHoldParam = 1;
 constexpr int32_t sgcNpcHoldValue = 40;
 constexpr int32_t sgcNpcHoldPointX = 2;
@@ -134,7 +134,7 @@ int32_t sInteractObject(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject, BOOL bF
 
 int32_t sInteractItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, BOOL bFlag)
 {
-    if (UnitGetMode(hItem) != sgcItemModeGround)
+    if (UnitGetMode(hItem) != ITEM_MODE_ONGROUND)
     {
         return sgcInteractFailed;
     }

@@ -24,7 +24,6 @@ constexpr uint32_t OLDITEM_COMPACT = 0x200000;
 constexpr uint32_t OLDITEM_EAR = 0x10000;
 constexpr int32_t OLDITEM_FIXED_SIZE = 25;
 constexpr int32_t OLDITEM_NAME_CHARS = 16;
-constexpr int32_t OLDITEM_MODE_SOCKET = 6;
 constexpr uint32_t OLDITEM_EAR_CODE = 'e' | 'a' << 8 | 'r' << 16 | ' ' << 24;
 constexpr int32_t OLDLIST_OK = 0;
 constexpr int32_t OLDLIST_SOCKET = 12;
@@ -201,7 +200,7 @@ BOOL sPlaceOldItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, 
     tHeader.nItemIndex = tItem.nItemIndex;
     tHeader.wX = static_cast<uint16_t>(tItem.nX);
     tHeader.wY = static_cast<uint16_t>(tItem.nY);
-    tHeader.nMode = static_cast<uint8_t>(bSocket ? OLDITEM_MODE_SOCKET : tItem.nMode);
+    tHeader.nMode = static_cast<uint8_t>(bSocket ? ITEM_MODE_SOCKETED : tItem.nMode);
     tHeader.nPage = static_cast<uint8_t>(tItem.nPage);
     tHeader.nBodyLoc = static_cast<uint8_t>(tItem.nBodyLoc);
     if (hItem == nullptr || hOwner == nullptr || ITEMSGetItemData(hItem) == nullptr)
@@ -215,7 +214,7 @@ BOOL sPlaceOldItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, 
     UnitSetStaticX(hItem, tItem.nX);
     UnitSetStaticY(hItem, tItem.nY);
     ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(tItem.nBodyLoc));
-    if ((tHeader.nMode == OLDITEM_MODE_SOCKET && hParent == nullptr) ||
+    if ((tHeader.nMode == ITEM_MODE_SOCKETED && hParent == nullptr) ||
         !PlrSavePlaceItem(ptGame, hOwner, hItem, hParent, tHeader, bCorpseForm))
     {
         SUnitFreeUnit(ptGame, hItem);

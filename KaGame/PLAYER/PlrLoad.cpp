@@ -16,6 +16,7 @@
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
@@ -112,12 +113,6 @@ constexpr uint32_t SAVE_CORPSE_CLEAR_FLAGS = 0x4 | 0x10;
 constexpr uint32_t SAVE_CORPSE_ITEM_UNITFLAGS = 0x2;
 constexpr uint32_t SAVE_CORPSE_ITEM_UNITFLAGS2 = 0x2000000;
 constexpr uint32_t SAVE_ITEM_CMDFLAG_BODY = 8;
-constexpr int32_t SAVE_ITEMMODE_STORED = 0;
-constexpr int32_t SAVE_ITEMMODE_BODY = 1;
-constexpr int32_t SAVE_ITEMMODE_BELT = 2;
-constexpr int32_t SAVE_ITEMMODE_GROUND = 3;
-constexpr int32_t SAVE_ITEMMODE_CURSOR = 4;
-constexpr int32_t SAVE_ITEMMODE_SOCKET = 6;
 constexpr int32_t SAVE_STATS_COMPACT_LAST = 94;
 constexpr int32_t SAVE_MAX_ACT = 5;
 constexpr int32_t SAVE_FULL_PERCENT = 100;
@@ -204,17 +199,17 @@ BOOL sMoveFromCursor(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, const SITEMST
         SUnitSetClient(hOwner, nullptr);
     }
     INVENTORYSetCursorItem(ptInventory, hItem);
-    hItem->nMode = SAVE_ITEMMODE_CURSOR;
+    hItem->nMode = ITEM_MODE_ONCURSOR;
     int32_t nCheat = 0;
     BOOL bPlaced = 0;
     switch (tHeader.nMode)
     {
-    case SAVE_ITEMMODE_STORED:
+    case ITEM_MODE_STORED:
         ITEMSSetInvPage(hItem, static_cast<uint8_t>(tHeader.nPage));
         bPlaced = ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hOwner, UnitGetId(hItem), tHeader.wX,
                                            tHeader.wY, 0, bNotify, ptInventory);
         break;
-    case SAVE_ITEMMODE_BODY:
+    case ITEM_MODE_INVBODY:
     {
         const bool bPlayer = UnitGetType(hOwner) == UNIT_PLAYER && UnitGetPlayerInfo(hOwner) != nullptr;
         const uint32_t dwSwitchId = bPlayer ? UnitGetSwitchWeaponId(hOwner) : 0;
@@ -226,7 +221,7 @@ BOOL sMoveFromCursor(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, const SITEMST
         }
         break;
     }
-    case SAVE_ITEMMODE_BELT:
+    case ITEM_MODE_BELT:
         bPlaced = ITEMSCursorToBelt(ptGame, hOwner, UnitGetId(hItem), tHeader.wX, 0, &nCheat);
         break;
     default:
@@ -244,7 +239,7 @@ BOOL sMoveFromCursor(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, const SITEMST
     if (bPlaced)
     {
         ITEMSSetItemFlag(hItem, ITEMFLAG_CHANGED, bRecordChanged);
-        if (tHeader.nMode != SAVE_ITEMMODE_STORED)
+        if (tHeader.nMode != ITEM_MODE_STORED)
         {
             ITEMSSetInvPage(hItem, nRecordPage);
         }
@@ -264,11 +259,11 @@ BOOL sPutItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, const
     }
     switch (tHeader.nMode)
     {
-    case SAVE_ITEMMODE_STORED:
+    case ITEM_MODE_STORED:
         // A corpse's grid items come back without telling anyone.
         return tHeader.nPage != ITEMS_NO_PAGE &&
                sMoveFromCursor(ptGame, hOwner, hItem, tHeader, !bCorpseForm);
-    case SAVE_ITEMMODE_BODY:
+    case ITEM_MODE_INVBODY:
         if (!bCorpseForm)
         {
             return sMoveFromCursor(ptGame, hOwner, hItem, tHeader, 1);
@@ -277,7 +272,7 @@ BOOL sPutItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, const
         {
             return 0;
         }
-        sSetPlace(hItem, SAVE_ITEMMODE_BODY);
+        sSetPlace(hItem, ITEM_MODE_INVBODY);
         INVENTORYUpdateWieldedWeaponOnEquip(ptInventory, hItem);
         UnitChangeFlags(hItem, SAVE_CORPSE_ITEM_UNITFLAGS, 0);
         sClearFlags2(hItem, SAVE_CORPSE_ITEM_UNITFLAGS2);
@@ -286,17 +281,17 @@ BOOL sPutItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, const
         QUESTSItemPickedUp(ptGame, hOwner, hItem);
         INVENTORYAddItemId(ptInventory, hItem);
         return 1;
-    case SAVE_ITEMMODE_BELT:
+    case ITEM_MODE_BELT:
         return !bCorpseForm && sMoveFromCursor(ptGame, hOwner, hItem, tHeader, 1);
-    case SAVE_ITEMMODE_CURSOR:
+    case ITEM_MODE_ONCURSOR:
         if (bCorpseForm || INVENTORYGetCursorItem(ptInventory) != nullptr)
         {
             return 0;
         }
         INVENTORYSetCursorItem(ptInventory, hItem);
-        sSetPlace(hItem, SAVE_ITEMMODE_CURSOR);
+        sSetPlace(hItem, ITEM_MODE_ONCURSOR);
         return 1;
-    case SAVE_ITEMMODE_SOCKET:
+    case ITEM_MODE_SOCKETED:
     {
         if (hParent == nullptr)
         {
@@ -308,7 +303,7 @@ BOOL sPutItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, const
         {
             return 0;
         }
-        sSetPlace(hItem, SAVE_ITEMMODE_SOCKET);
+        sSetPlace(hItem, ITEM_MODE_SOCKETED);
         return 1;
     }
     default:
@@ -326,8 +321,8 @@ BOOL sPlaceItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, con
         return 0;
     }
     const bool bMoved =
-        tHeader.nMode == SAVE_ITEMMODE_STORED ||
-        (!bCorpseForm && (tHeader.nMode == SAVE_ITEMMODE_BODY || tHeader.nMode == SAVE_ITEMMODE_BELT));
+        tHeader.nMode == ITEM_MODE_STORED ||
+        (!bCorpseForm && (tHeader.nMode == ITEM_MODE_INVBODY || tHeader.nMode == ITEM_MODE_BELT));
     if (!bMoved)
     {
         ITEMSAttachLoadedItem(ptGame, hParent != nullptr ? hParent : hOwner, hItem);
@@ -403,8 +398,8 @@ int32_t sReadItemStream(SGAMEDATA* ptGame, HUNIT hOwner, SSAVEREADER* ptReader, 
         {
             return 1;
         }
-        const BOOL bPlaceable = tHeader.nMode != SAVE_ITEMMODE_GROUND && tHeader.nMode != 5 &&
-                                tHeader.nMode != SAVE_ITEMMODE_SOCKET;
+        const BOOL bPlaceable = tHeader.nMode != ITEM_MODE_ONGROUND && tHeader.nMode != ITEM_MODE_DROPPING &&
+                                tHeader.nMode != ITEM_MODE_SOCKETED;
         if (hItem != nullptr && hOwner != nullptr &&
             (!bPlaceable || !sPlaceItem(ptGame, hOwner, hItem, nullptr, tHeader, bCorpseForm)))
         {
@@ -890,7 +885,7 @@ int32_t sReadGolem(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient, SSAVEREA
         }
         return SAVECODE_GOLEM;
     }
-    hItem->nMode = SAVE_ITEMMODE_GROUND;
+    hItem->nMode = ITEM_MODE_ONGROUND;
     ClientSetGolemFlag(ptClient, UnitGetId(hItem));
     return 0;
 }

@@ -40,8 +40,6 @@ constexpr uint16_t sgcCodeRefuses = 85;
 constexpr uint16_t sgcCodeRefusedAfterSwap = 86;
 constexpr uint16_t sgcCodeEquipped = 87;
 
-constexpr int32_t sgcModeBody = 1;
-constexpr int32_t sgcModeCursor = 4;
 // Command flags: freed with the frame's item updates; taken off a unit; put
 // on the own cursor. Item flag: taken off.
 constexpr uint32_t sgcCmdFree = 0x1;
@@ -117,7 +115,7 @@ void sPutBackOnBody(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, int32_t nBodyL
     INVENTORYPlaceItemAtBodyLocation(ptInventory, hItem, nBodyLoc);
     INVENTORYUpdateWieldedWeaponOnEquip(ptInventory, hItem);
     ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(nBodyLoc));
-    UnitSetMode(hItem, sgcModeBody);
+    UnitSetMode(hItem, ITEM_MODE_INVBODY);
     ITEMSSetInvPage(hItem, ITEMS_NO_PAGE);
     ITEMSAddItemStats(ptGame, hItem, hOwner);
 }
@@ -137,7 +135,7 @@ void sToPlayerCursor(HUNIT hPlayer, HUNIT hCopy)
 {
     SINVENTORY* ptInventory = hPlayer->ptInventory;
     INVENTORYSetCursorItem(ptInventory, hCopy);
-    UnitSetMode(hCopy, sgcModeCursor);
+    UnitSetMode(hCopy, ITEM_MODE_ONCURSOR);
     ITEMSSetInvPage(hCopy, ITEMS_NO_PAGE);
     ITEMSDataSetCmdFlags(hCopy, sgcCmdToCursor, 1);
     INVENTORYAddItemId(ptInventory, hCopy);
@@ -156,7 +154,7 @@ bool sEquipCopy(SGAMEDATA* ptGame, HUNIT hHireling, HUNIT hCopy, int32_t nBodyLo
 {
     SINVENTORY* ptInventory = hHireling->ptInventory;
     INVENTORYSetCursorItem(ptInventory, hCopy);
-    UnitSetMode(hCopy, sgcModeCursor);
+    UnitSetMode(hCopy, ITEM_MODE_ONCURSOR);
     int32_t nCheat = 0;
     if (ITEMSCursorToBody(ptGame, hHireling, UnitGetId(hCopy), nBodyLoc, 1, &nCheat))
     {
@@ -287,7 +285,7 @@ int32_t sTakeItemBack(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, int32_t
         return sgcMsgMalformed;
     }
     HUNIT hItem = INVENTORYGetBodyItemByLocation(hHireling->ptInventory, nBodyLoc);
-    if (hItem == nullptr || UnitGetMode(hItem) != sgcModeBody)
+    if (hItem == nullptr || UnitGetMode(hItem) != ITEM_MODE_INVBODY)
     {
         return sgcMsgRefused;
     }

@@ -40,11 +40,6 @@ constexpr int32_t sgcMsgIgnored = 1;
 constexpr int32_t sgcMsgRefused = 2;
 constexpr int32_t sgcMsgMalformed = 3;
 
-constexpr int32_t sgcModeStored = 0;
-constexpr int32_t sgcModeBody = 1;
-constexpr int32_t sgcModeBelt = 2;
-constexpr int32_t sgcModeGround = 3;
-constexpr int32_t sgcModeCursor = 4;
 constexpr int32_t sgcPageMain = 0;
 constexpr int32_t sgcPageMirror = 1;
 constexpr int32_t sgcPageTrade = 2;
@@ -149,15 +144,15 @@ HUNIT sItemAt(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, ItemPlace ePl
     {
         return nullptr;
     }
-    const bool bCursor = UnitGetMode(hItem) == sgcModeCursor && sCursorItem(hPlayer) == hItem;
+    const bool bCursor = UnitGetMode(hItem) == ITEM_MODE_ONCURSOR && sCursorItem(hPlayer) == hItem;
     switch (ePlace)
     {
     case ItemPlace::Cursor:
         return bCursor ? hItem : nullptr;
     case ItemPlace::Stored:
-        return UnitGetMode(hItem) == sgcModeStored && sInInventory(hPlayer, hItem) ? hItem : nullptr;
+        return UnitGetMode(hItem) == ITEM_MODE_STORED && sInInventory(hPlayer, hItem) ? hItem : nullptr;
     case ItemPlace::Belt:
-        return UnitGetMode(hItem) == sgcModeBelt && sInInventory(hPlayer, hItem) ? hItem : nullptr;
+        return UnitGetMode(hItem) == ITEM_MODE_BELT && sInInventory(hPlayer, hItem) ? hItem : nullptr;
     case ItemPlace::Held:
         return bCursor || sInInventory(hPlayer, hItem) ? hItem : nullptr;
     }
@@ -167,7 +162,8 @@ HUNIT sItemAt(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, ItemPlace ePl
 // A stored copy of the trade mirror page.
 bool sOnMirrorPage(HUNIT hItem)
 {
-    return hItem != nullptr && UnitGetMode(hItem) == sgcModeStored && ITEMSGetInvPage(hItem) == sgcPageMirror;
+    return hItem != nullptr && UnitGetMode(hItem) == ITEM_MODE_STORED &&
+           ITEMSGetInvPage(hItem) == sgcPageMirror;
 }
 
 void sSendHandsFull(HUNIT hPlayer)
@@ -268,11 +264,11 @@ int32_t sPlayerMsgCheckItemAccess(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwI
         return sgcMsgIgnored;
     }
     const int32_t nMode = UnitGetMode(hItem);
-    if (nMode < sgcModeStored || nMode > sgcModeCursor)
+    if (nMode < ITEM_MODE_STORED || nMode > ITEM_MODE_ONCURSOR)
     {
         return sgcMsgIgnored;
     }
-    if (nMode == sgcModeGround)
+    if (nMode == ITEM_MODE_ONGROUND)
     {
         const HROOM hItemRoom = UnitGetRoom(hItem);
         const HROOM hPlayerRoom = UnitGetRoom(hPlayer);
@@ -753,7 +749,7 @@ int32_t sInsertItemSocket(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMes
     }
     const HUNIT hHolder = sFindItem(ptGame, dwHolderId);
     if (hHolder == nullptr ||
-        (UnitGetMode(hHolder) != sgcModeStored && UnitGetMode(hHolder) != sgcModeBody) ||
+        (UnitGetMode(hHolder) != ITEM_MODE_STORED && UnitGetMode(hHolder) != ITEM_MODE_INVBODY) ||
         !sInInventory(hPlayer, hHolder))
     {
         return sgcMsgIgnored;
@@ -896,7 +892,7 @@ int32_t sGridToBelt(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, 
         SCmdSendOwnedItemAction05(ptClient, hPlayer, ptClient, hItem, sgcGoneFlags);
     }
     hItem->dwFlags &= ~sgcUnitFlagListed;
-    UnitSetMode(hItem, sgcModeBelt);
+    UnitSetMode(hItem, ITEM_MODE_BELT);
     if (ptClient != nullptr)
     {
         SCmdSendItemAction0E(ptClient, hPlayer, ptClient, hItem, 0);

@@ -14,6 +14,7 @@
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/Units.h"
@@ -48,7 +49,6 @@ constexpr int32_t sgcLongWaypointReach = 22;
 
 constexpr int32_t sgcExchangeClose = 2;
 constexpr int32_t sgcExchangePlace = 3;
-constexpr int32_t sgcItemModeCursor = 4;
 
 constexpr uint16_t sgcHirelingOrderEvent = 15;
 constexpr int32_t sgcHaltPointParamX = 2;
@@ -463,7 +463,8 @@ int32_t sObjectExchange(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessa
     {
         HUNIT hCursor =
             hPlayer->ptInventory != nullptr ? INVENTORYGetCursorItem(hPlayer->ptInventory) : nullptr;
-        if (hCursor == nullptr || UnitGetId(hCursor) != dwItemId || UnitGetMode(hCursor) != sgcItemModeCursor)
+        if (hCursor == nullptr || UnitGetId(hCursor) != dwItemId ||
+            UnitGetMode(hCursor) != ITEM_MODE_ONCURSOR)
         {
             return sgcMsgIgnored;
         }

@@ -25,7 +25,6 @@
 namespace
 {
 
-constexpr int32_t ITEM_MODE_CURSOR = 4;
 constexpr int32_t ITEM_QUALITY_NORMAL = 2;
 // Arrows: a full quiver when equipped, a partial one in the pack.
 constexpr int32_t ARROWS_EQUIPPED = 250;
@@ -137,8 +136,8 @@ void sPlayerGiveStartItem(SGAMEDATA* ptGame, HUNIT hPlayer, const SCHARSTATS& tR
     for (int32_t n = 0; n < tEntry.nItemCount; ++n)
     {
         HUNIT hItem =
-            ITEMSCreateItemForOwner(hPlayer, nItemIndex, ptGame, ITEM_MODE_CURSOR, ITEM_QUALITY_NORMAL, 1, 1,
-                                    ITEMSGetDropLevel(hPlayer, 0), 0, 0, 0);
+            ITEMSCreateItemForOwner(hPlayer, nItemIndex, ptGame, ITEM_MODE_ONCURSOR, ITEM_QUALITY_NORMAL, 1,
+                                    1, ITEMSGetDropLevel(hPlayer, 0), 0, 0, 0);
         // An item the game may not make gives nothing: the rest of the entry
         // would not be made either.
         if (hItem == nullptr)

@@ -296,7 +296,7 @@ bool sMoveOffer(SGAMEDATA* ptGame, HUNIT hGiver, HUNIT hReceiver)
         bool bPlaced = false;
         if (hCopy != nullptr)
         {
-            UnitSetMode(hCopy, TRADE_ITEM_MODE_CURSOR);
+            UnitSetMode(hCopy, ITEM_MODE_ONCURSOR);
             ITEMSSetInvPage(hCopy, 0);
             INVENTORYSetCursorItem(hReceiver->ptInventory, hCopy);
             bPlaced = ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hReceiver, UnitGetId(hCopy), 0, 0,

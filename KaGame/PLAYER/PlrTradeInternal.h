@@ -34,8 +34,6 @@ constexpr uint32_t TRADE_FLAG2_REBUILT = 0x800000;
 // Inventory pages: copies of the partner's offer, and the player's own offer.
 constexpr uint8_t TRADE_PAGE_MIRROR = 1;
 constexpr uint8_t TRADE_PAGE_OWN = 2;
-// The item mode of an item in hand, as a copy is before it is placed.
-constexpr int32_t TRADE_ITEM_MODE_CURSOR = 4;
 
 // The room the item-list copy has; a player whose items need more cannot
 // open a trade.

@@ -40,7 +40,6 @@ namespace
 {
 
 constexpr uint8_t sgcPageCube = 3;
-constexpr int32_t sgcItemModeStored = 0;
 constexpr int32_t sgcNodeBelt = 2;
 constexpr uint32_t sgcCmdFlagFree = 0x1;
 constexpr uint32_t sgcCubeCode = 0x20786F62; // "box "
@@ -72,7 +71,7 @@ void sNotifyRestored(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 void sMarkForRemoval(HUNIT hPlayer, HUNIT hItem)
 {
-    if (UnitGetMode(hItem) == sgcItemModeStored)
+    if (UnitGetMode(hItem) == ITEM_MODE_STORED)
     {
         ITEMSSetGrantedSkill(hPlayer, hItem, 0);
     }
@@ -347,7 +346,7 @@ void PlayerTradeOfferItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     bool bPlaced = false;
     if (hCopy != nullptr)
     {
-        UnitSetMode(hCopy, TRADE_ITEM_MODE_CURSOR);
+        UnitSetMode(hCopy, ITEM_MODE_ONCURSOR);
         ITEMSSetInvPage(hCopy, TRADE_PAGE_MIRROR);
         bPlaced = ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hPartner, UnitGetId(hCopy),
                                            UnitGetPosX(hItem), UnitGetPosY(hItem), 0, 1, nullptr) != 0;

@@ -618,7 +618,7 @@ void QUESTSRemoveItem(SGAMEDATA* ptGame, HUNIT hPlayer, SINVENTORY* ptInventory,
     }
     // A worn item goes to the cursor first, and is destroyed there like a
     // held one: the quest takes it in either case.
-    const bool bWorn = UnitGetMode(hItem) == ITEMMODE_EQUIPPED;
+    const bool bWorn = UnitGetMode(hItem) == ITEM_MODE_INVBODY;
     ITEMSDeletePlayerItem(ptGame, hPlayer, hItem);
     if (bWorn && INVENTORYGetCursorItem(ptInventory) == hItem)
     {

@@ -35,7 +35,6 @@
 namespace
 {
 
-constexpr int32_t sgcItemModeCursor = 4;
 constexpr uint32_t sgcItemFlagIdentified = 0x10;
 constexpr int32_t sgcFreeSpotRings = 100;
 // The offsets of the candidates along one axis, -100 to 100.
@@ -99,7 +98,7 @@ HUNIT QUESTSCreateItemForPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCod
         return nullptr;
     }
     const int32_t nItemLevel = nLevel != 0 ? nLevel : ITEMSGetDropLevel(hPlayer, 0);
-    const HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, nIndex, ptGame, sgcItemModeCursor, nQuality, 0, 0,
+    const HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, nIndex, ptGame, ITEM_MODE_ONCURSOR, nQuality, 0, 0,
                                                 nItemLevel, 0, 0, 0);
     if (hItem == nullptr)
     {

@@ -71,7 +71,6 @@ constexpr int32_t sgcFleeDistance = 20;
 constexpr int32_t sgcFleeFrames = 20;
 constexpr int32_t sgcEventKindDamageDealt = 6;
 constexpr int32_t sgcOnePoint = 256;
-constexpr int32_t sgcItemModeBelt = 2;
 
 bool sHasFlag(const SSKILLSTATS* ptRow, int32_t nBit)
 {
@@ -547,7 +546,7 @@ int32_t sSrvDoFunc113(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
         const uint32_t dwId = UnitGetId(hItem);
         const int32_t nX = UnitGetPosX(hItem);
         const int32_t nY = UnitGetPosY(hItem);
-        const BOOL bUsed = UnitGetMode(hItem) == sgcItemModeBelt
+        const BOOL bUsed = UnitGetMode(hItem) == ITEM_MODE_BELT
                                ? ITEMSUseBeltItem(ptGame, hUnit, dwId, nX, nY, nullptr, 0)
                                : ITEMSUseItem(ptGame, hUnit, dwId, nX, nY, nullptr);
         return bUsed != 0 ? 1 : 0;

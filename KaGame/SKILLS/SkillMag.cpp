@@ -68,7 +68,6 @@ constexpr uint16_t sgcKnockback = 0x9;
 constexpr uint32_t sgcLifeFractionHitClass = 0xD;
 constexpr uint32_t sgcLifeFractionFlags = 0x4001;
 constexpr uint16_t sgcEventNotOnGround = 0x13;
-constexpr int32_t sgcItemModeGround = 3;
 constexpr uint32_t sgcItemDropped = 0x1000;
 constexpr int32_t sgcRoomEventRedrop = 0;
 constexpr uint8_t sgcNoPage = 0xFF;
@@ -242,7 +241,7 @@ bool sPicksUp(HUNIT hItem)
 int32_t sReachItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
 {
     const HROOM hRoom = UnitGetRoom(hItem);
-    if (hRoom == nullptr || UnitGetMode(hItem) != sgcItemModeGround)
+    if (hRoom == nullptr || UnitGetMode(hItem) != ITEM_MODE_ONGROUND)
     {
         return 0;
     }
@@ -255,7 +254,7 @@ int32_t sReachItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     DungeonAddRoomEvent(hRoom, sgcRoomEventRedrop, hItem);
     ITEMSSetInvPage(hItem, sgcNoPage);
     hItem->dwFlags |= sgcItemDropped;
-    UnitSetMode(hItem, sgcItemModeGround);
+    UnitSetMode(hItem, ITEM_MODE_ONGROUND);
     SUnitQueueEventCode(hPlayer, sgcEventNotOnGround, hPlayer);
     return 1;
 }

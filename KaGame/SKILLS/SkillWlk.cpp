@@ -66,8 +66,6 @@ constexpr int32_t sgcReviveThinkDelay = 15;
 constexpr int32_t sgcSummonedTargetList = 9;
 constexpr int32_t sgcTemplarClass = 3;
 constexpr int32_t sgcGolemPetType = 3;
-constexpr int32_t sgcItemModeOnGround = 3;
-constexpr int32_t sgcItemModeEquipped = 4;
 constexpr uint32_t sgcItemFlagIdentified = 0x10;
 constexpr uint32_t sgcSelfHitDamageFlag = 0x1000;
 constexpr uint16_t sgcSelfHitResultFlag = 0x4;
@@ -288,7 +286,7 @@ SSKILLSUMMONREQUEST sRequest(uint32_t dwFlags, HUNIT hOwner, int32_t nClass, int
 // An item lying on the ground that may become a pet.
 bool sIsAnimatableItem(HUNIT hItem)
 {
-    if (hItem == nullptr || UnitGetType(hItem) != UNIT_ITEM || UnitGetMode(hItem) != sgcItemModeOnGround)
+    if (hItem == nullptr || UnitGetType(hItem) != UNIT_ITEM || UnitGetMode(hItem) != ITEM_MODE_ONGROUND)
     {
         return false;
     }
@@ -814,7 +812,7 @@ int32_t sSrvDoFunc057(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     // An item only given a spot (the golem's item of a joining player) was
     // never listed in the room: a worn item keeps no room either way.
     UnitClearRoom(hItem);
-    UnitSetMode(hItem, sgcItemModeEquipped);
+    UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
     int32_t nBodyLoc = 0;
     int32_t nOtherLoc = 0;
     ITEMSGetBodyLocations(hItem, &nBodyLoc, &nOtherLoc);

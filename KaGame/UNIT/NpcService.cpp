@@ -44,7 +44,6 @@ namespace
 
 constexpr int32_t sgcPetHireling = 7;
 constexpr uint16_t sgcNoHirelingId = 0xFFFF;
-constexpr int32_t sgcModeOnFloor = 3;
 constexpr std::array<int32_t, 2> sgcReviveStates = {STATE_NUMBED, STATE_LINGERING};
 constexpr uint32_t sgcHirelingDeadFlag = 0x10000;
 constexpr uint32_t sgcRevivedFlags = 0x402000E;
@@ -231,14 +230,14 @@ void sGiveServiceItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     {
         return;
     }
-    UnitSetMode(hItem, sgcModeOnFloor);
+    UnitSetMode(hItem, ITEM_MODE_ONGROUND);
     const SCOLLISIONPOINT tPoint{UnitGetPosX(hPlayer), UnitGetPosY(hPlayer)};
     SCOLLISIONPOINT tSpot{};
     const HROOM hRoom = ITEMSFindDropPosition(UnitGetRoom(hPlayer), &tPoint, &tSpot, 1);
     if (hRoom == nullptr)
     {
         // No floor either: the item is not lost, it waits on the cursor.
-        UnitSetMode(hItem, 4);
+        UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
         INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
         return;
     }
@@ -288,7 +287,7 @@ void sImproveItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hCursor)
     tCreate.hOwner = hPlayer;
     tCreate.ptGame = ptGame;
     tCreate.hRoom = nullptr;
-    tCreate.eMode = 4;
+    tCreate.eMode = ITEM_MODE_ONCURSOR;
     HUNIT hItem = ITEMSCreateItem(ptGame, &tCreate, 0);
     if (hItem == nullptr)
     {

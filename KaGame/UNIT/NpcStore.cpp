@@ -34,8 +34,6 @@
 namespace
 {
 
-constexpr int32_t sgcModeStored = 0;
-constexpr int32_t sgcModeCursor = 4;
 constexpr int32_t sgcQualityLow = 1;
 constexpr int32_t sgcQualityNormal = 2;
 constexpr int32_t sgcQualitySuperior = 3;
@@ -211,8 +209,8 @@ HUNIT sCreateUncracked(SGAMEDATA* ptGame, HUNIT hNpc, int32_t nIndex, int32_t nQ
     constexpr int kAttempts = 5;
     for (int i = 0; i < kAttempts; ++i)
     {
-        HUNIT hItem =
-            ITEMSCreateItemForOwner(hNpc, nIndex, ptGame, sgcModeCursor, nQuality, 0, 1, nLevel, 0, 0, 0);
+        HUNIT hItem = ITEMSCreateItemForOwner(hNpc, nIndex, ptGame, ITEM_MODE_ONCURSOR, nQuality, 0, 1,
+                                              nLevel, 0, 0, 0);
         if (hItem == nullptr || !sIsCracked(hItem))
         {
             return hItem;
@@ -470,8 +468,8 @@ void sNpcBuildGambleInventory(SGAMEDATA* ptGame, HUNIT hNpc, HUNIT hPlayer, SNPC
         }
         const int32_t nQuality = sGambleQuality(ptGame, *ptDifficulty);
         ++nMade;
-        HUNIT hItem =
-            ITEMSCreateItemForOwner(hNpc, nIndex, ptGame, sgcModeCursor, nQuality, 0, 1, nLevel, 0, 0, 0);
+        HUNIT hItem = ITEMSCreateItemForOwner(hNpc, nIndex, ptGame, ITEM_MODE_ONCURSOR, nQuality, 0, 1,
+                                              nLevel, 0, 0, 0);
         if (hItem == nullptr)
         {
             continue;
@@ -668,7 +666,7 @@ int32_t sBuyCopies(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hItem, ui
         {
             ptInfo->dwIdentifyItemId = UnitGetId(hCopy);
         }
-        UnitSetMode(hCopy, sgcModeCursor);
+        UnitSetMode(hCopy, ITEM_MODE_ONCURSOR);
         INVENTORYSetCursorItem(hPlayer->ptInventory, hCopy);
         if (!sPlaceBought(ptGame, hPlayer, hCopy, !bBought, &bFill))
         {
@@ -826,7 +824,7 @@ bool sKeepsSoldCopy(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hItem)
 // freed when the store has no place for it.
 void sStockSoldCopy(SGAMEDATA* ptGame, HUNIT hNpc, HUNIT hCopy)
 {
-    UnitSetMode(hCopy, sgcModeCursor);
+    UnitSetMode(hCopy, ITEM_MODE_ONCURSOR);
     const uint8_t nPage = ITEMSGetStorePage(hCopy);
     SINVENTORY* ptStore = sStoreOf(ProxyFindEntryOfUnit(ptGame, hNpc, nullptr), hNpc);
     if (nPage == sgcNoStorePage || ptStore == nullptr || !sPlaceInStore(ptGame, hNpc, ptStore, hCopy, nPage))
@@ -853,11 +851,11 @@ void sStockSoldCopy(SGAMEDATA* ptGame, HUNIT hNpc, HUNIT hCopy)
 bool sCanGiveUpSoldItem(HUNIT hPlayer, HUNIT hItem, int32_t nMode)
 {
     SINVENTORY* ptInventory = hPlayer->ptInventory;
-    if (nMode == sgcModeStored)
+    if (nMode == ITEM_MODE_STORED)
     {
         return true;
     }
-    if (nMode == sgcModeCursor)
+    if (nMode == ITEM_MODE_ONCURSOR)
     {
         return INVENTORYGetCursorItem(ptInventory) == hItem;
     }
@@ -953,7 +951,7 @@ BOOL sNpcPlaceInGrid(SGAMEDATA* ptGame, HUNIT hUnit, SINVENTORY* ptInventory, HU
     // stays where it was.
     HUNIT hCursor = INVENTORYGetCursorItem(ptInventory);
     ITEMSSetInvPage(hItem, nPage);
-    UnitSetMode(hItem, sgcModeCursor);
+    UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
     INVENTORYSetCursorItem(ptInventory, hItem);
     const BOOL bPlaced = ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hUnit, UnitGetId(hItem), 0, 0,
                                                   1, 0, ptInventory);
@@ -1116,7 +1114,7 @@ int32_t NpcSellItem(SGAMEDATA* ptGame, HUNIT hPlayer, const SNPCSELL& tSell)
     }
     const uint32_t dwItemId = UnitGetId(hItem);
     SCLIENT* ptClient = sClient(hPlayer);
-    if (nMode == sgcModeStored)
+    if (nMode == ITEM_MODE_STORED)
     {
         if (ITEMSIsA(hItem, ITEMTYPE_SCROLL) != 0 || ITEMSIsA(hItem, ITEMTYPE_TOME) != 0)
         {
@@ -1133,7 +1131,7 @@ int32_t NpcSellItem(SGAMEDATA* ptGame, HUNIT hPlayer, const SNPCSELL& tSell)
         // A worn item goes through the cursor, and the cursor item is
         // destroyed: the player never keeps what it was paid for.
         int32_t nCheat = 0;
-        if ((nMode != sgcModeCursor &&
+        if ((nMode != ITEM_MODE_ONCURSOR &&
              !ITEMSBodyToCursor(ptGame, hPlayer, ITEMSGetBodyLocation(hItem), 0, &nCheat)) ||
             !ITEMSDestroyCursorItem(ptGame, hPlayer, hItem))
         {

@@ -48,7 +48,6 @@ namespace
 constexpr int32_t sgcPlayerClasses = 7;
 constexpr uint32_t sgcNoId = 0xFFFFFFFF;
 constexpr uint32_t sgcIdMask = GAME_UNIT_BUCKETS - 1;
-constexpr int32_t sgcItemModeOnGround = 3;
 constexpr int32_t sgcNoInteractType = NUM_UNITTYPE;
 
 // Flag bits the end-of-frame reset clears.
@@ -182,7 +181,7 @@ void sObjectCollision(HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY)
 void sLiftStaticFootprint(HUNIT hUnit)
 {
     const bool bStamped = hUnit->eType == UNIT_OBJECT ? sObjectModeCollides(hUnit)
-                          : hUnit->eType == UNIT_ITEM ? hUnit->nMode == sgcItemModeOnGround
+                          : hUnit->eType == UNIT_ITEM ? hUnit->nMode == ITEM_MODE_ONGROUND
                                                       : true;
     if (bStamped && UnitGetRoom(hUnit) != nullptr)
     {
@@ -467,7 +466,7 @@ void SUnitAddToGame(HUNIT hUnit, int32_t nX, int32_t nY, SGAMEDATA* ptGame, HROO
         sAllocPath(ptGame, hUnit, hRoom, nX, nY);
         break;
     case UNIT_ITEM:
-        if (hUnit->nMode == sgcItemModeOnGround)
+        if (hUnit->nMode == ITEM_MODE_ONGROUND)
         {
             sPlaceStatic(hUnit, hRoom, nX, nY);
             if (hRoom != nullptr)
@@ -531,7 +530,7 @@ void SUnitRestoreToRoom(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX,
         sAllocPath(ptGame, hUnit, hRoom, nX, nY);
         break;
     case UNIT_ITEM:
-        if (hUnit->nMode == sgcItemModeOnGround)
+        if (hUnit->nMode == ITEM_MODE_ONGROUND)
         {
             sPlaceStatic(hUnit, hRoom, nX, nY);
             UnitAddToRoom(hUnit, hRoom);

@@ -11,6 +11,7 @@
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -33,8 +34,6 @@ namespace
 
 // The scale of one movement event of a step.
 constexpr int32_t sgcStepScale = 0x400;
-constexpr int32_t sgcItemModeEquipped = 1;
-constexpr int32_t sgcItemModeInBelt = 2;
 // The mode code the client is told when a player walks out of a warp.
 constexpr uint8_t sgcWarpWalkMessage = 1;
 // Levels whose entry a quest may close.
@@ -268,7 +267,7 @@ void SUnitUpdatePathTarget(SGAMEDATA* ptGame, HUNIT hUnit)
     }
     // An item taken up (equipped or in a belt) is no longer on the ground to walk to.
     if (hFound != nullptr && UnitGetType(hFound) == UNIT_ITEM &&
-        (UnitGetMode(hFound) == sgcItemModeEquipped || UnitGetMode(hFound) == sgcItemModeInBelt))
+        (UnitGetMode(hFound) == ITEM_MODE_INVBODY || UnitGetMode(hFound) == ITEM_MODE_BELT))
     {
         PathSetTargetUnit(hPath, nullptr);
     }

@@ -11,6 +11,7 @@
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
@@ -39,7 +40,6 @@ constexpr uint8_t sgcChatTypeOverhead = 5;
 constexpr uint32_t sgcRelationIgnored = 4; // the receiver ignores the speaker
 constexpr uint32_t sgcRelationMuted = 2;   // the speaker hides his words from the receiver
 constexpr int sgcStatIdMax = 254;
-constexpr uint32_t sgcItemModeFloor = 3;
 
 // The state is sent: it lies in the states table and has no nosend flag.
 bool sIsSentState(int nState)
@@ -277,8 +277,7 @@ void sSendItem(HUNIT hUnit, SCLIENT* ptClient)
     {
         return;
     }
-    if (static_cast<uint32_t>(UnitGetMode(hUnit)) == sgcItemModeFloor &&
-        (hUnit->dwFlags & UNITMSG_FLAG_OWNEDDROP) != 0)
+    if (UnitGetMode(hUnit) == ITEM_MODE_ONGROUND && (hUnit->dwFlags & UNITMSG_FLAG_OWNEDDROP) != 0)
     {
         SCmdSendItemAction02(ptClient, ClientGetPlayerUnit(ptClient, 0), nullptr, hUnit, 0);
     }

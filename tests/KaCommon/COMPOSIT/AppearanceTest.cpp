@@ -11,6 +11,7 @@
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/UniqueItems.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsColor.h"
 #include "KaCommon/Monsters/MonsterData.h"
 
@@ -29,7 +30,7 @@ protected:
     HUNIT Equip(HUNIT hOwner, int32_t nBodyLoc, const char* szCode)
     {
         HUNIT hItem = Wear(hOwner, nBodyLoc, szCode);
-        hItem->nMode = ITEMMODE_EQUIPPED;
+        hItem->nMode = ITEM_MODE_INVBODY;
         return hItem;
     }
 

@@ -614,7 +614,7 @@ TEST_F(InventoryTest, PickingUpAGroundItemTakesItOutOfItsRoom)
     {
         SCOPED_TRACE(bEvent ? "with the room event" : "without");
         HUNIT hItem = Item(CLASS_2X2);
-        hItem->nMode = 3; // on the ground
+        hItem->nMode = ITEM_MODE_ONGROUND; // on the ground
         hItem->dwFlags2 = bEvent ? 0x4000000 : 0;
         katest::GiveStaticPath(hItem, tRoom.Room(), 110, 210);
         ASSERT_TRUE(UnitAddToRoom(hItem, tRoom.Room()));

@@ -10,6 +10,7 @@
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/UniqueItems.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsRequirements.h"
 #include "support/UnitRulesFixture.h"
 
@@ -190,11 +191,11 @@ TEST_F(ItemsRequirementsTest, SocketedStrengthCanBeLeftOut)
     HUNIT hJewel = Item("jew");
     StatsSetUnitStat(hJewel, STAT_STRENGTH, 10, 0);
     ASSERT_TRUE(INVENTORYAddItem(hSword->ptInventory, hJewel, 0));
-    hSword->nMode = 1; // on the body
+    hSword->nMode = ITEM_MODE_INVBODY; // on the body
     Wear(hPlayer, hSword, INVBODYLOC_RARM);
     EXPECT_TRUE(ITEMSCheckRequirements(hSword, hPlayer, 0, nullptr, nullptr, nullptr));
     EXPECT_FALSE(ITEMSCheckRequirements(hSword, hPlayer, 1, nullptr, nullptr, nullptr));
-    hSword->nMode = 0;
+    hSword->nMode = ITEM_MODE_STORED;
     EXPECT_TRUE(ITEMSCheckRequirements(hSword, hPlayer, 1, nullptr, nullptr, nullptr));
 }
 

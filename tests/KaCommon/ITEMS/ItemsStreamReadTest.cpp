@@ -11,6 +11,7 @@
 
 #include "ItemsStreamFixture.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/ITEMS/Items.h"
 
 namespace itemsstreamtest
 {
@@ -239,13 +240,13 @@ TEST_F(ItemsStreamReadTest, PeekReadsTheLeadingFields)
     ITEMSSetItemFlag(hCap, ITEMFLAG_IDENTIFIED, 1);
     ITEMSSetBodyLocation(hCap, INVBODYLOC_HEAD);
     ITEMSSetInvPage(hCap, ITEMS_NO_PAGE);
-    hCap->nMode = 1;
+    hCap->nMode = ITEM_MODE_INVBODY;
     std::vector<uint8_t> vBytes = Write(hCap, true);
     SITEMSTREAMHEADER tHeader{};
     ASSERT_TRUE(ITEMSPeekBitStreamHeader(vBytes.data(), static_cast<uint32_t>(vBytes.size()), 1, &tHeader));
     EXPECT_EQ(tHeader.nItemIndex, ItemIndex("cap"));
     EXPECT_EQ(tHeader.dwFlags, kStreamed | ITEMFLAG_IDENTIFIED);
-    EXPECT_EQ(tHeader.nMode, 1);
+    EXPECT_EQ(tHeader.nMode, ITEM_MODE_INVBODY);
     EXPECT_EQ(tHeader.nBodyLoc, INVBODYLOC_HEAD);
     EXPECT_EQ(tHeader.nPage, ITEMS_NO_PAGE);
     EXPECT_EQ(tHeader.dwSocketedItems, 0u);
@@ -253,7 +254,7 @@ TEST_F(ItemsStreamReadTest, PeekReadsTheLeadingFields)
     // Without the marker; an ear gives the ear's code.
     HUNIT hEar = Item("ear");
     ITEMSSetItemFlag(hEar, ITEMFLAG_EAR, 1);
-    hEar->nMode = 3;
+    hEar->nMode = ITEM_MODE_ONGROUND;
     hEar->ptStaticPath->nX = 300;
     hEar->ptStaticPath->nY = 9;
     const std::vector<uint8_t> vEar = Write(hEar, false);

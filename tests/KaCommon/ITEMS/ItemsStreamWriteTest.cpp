@@ -9,6 +9,7 @@
 
 #include "ItemsStreamFixture.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/ITEMS/Items.h"
 
 namespace itemsstreamtest
 {
@@ -109,7 +110,7 @@ TEST_F(ItemsStreamWriteTest, ItemOnNoPageWritesPageZeroAndReadsNoPage)
 TEST_F(ItemsStreamWriteTest, WorldPositionAboveSixteenBitsIsClamped)
 {
     HUNIT hRing = Item("rin");
-    hRing->nMode = 3;
+    hRing->nMode = ITEM_MODE_ONGROUND;
     hRing->ptStaticPath->nX = 70000;
     hRing->ptStaticPath->nY = 5;
     Packer tExpected;
@@ -120,7 +121,7 @@ TEST_F(ItemsStreamWriteTest, WorldPositionAboveSixteenBitsIsClamped)
 
     HUNIT hRead = Blank();
     EXPECT_EQ(Read(hRead, vBytes, false).nError, 0);
-    EXPECT_EQ(UnitGetMode(hRead), 3);
+    EXPECT_EQ(UnitGetMode(hRead), ITEM_MODE_ONGROUND);
     EXPECT_EQ(UnitGetPosX(hRead), 65535);
     EXPECT_EQ(UnitGetPosY(hRead), 5);
     EXPECT_EQ(hRead->nAnimFrame, 16 * 256);

@@ -8,6 +8,7 @@
 #include "KaCommon/DATATBLS/AnimData.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsRequirements.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "support/KaWorld.h"
@@ -86,11 +87,11 @@ TEST_F(UnitModeTest, ObjectAndItemFrames)
     EXPECT_DEATH(UnitInitModeAnimation(hObject), "nNewMode < NUM_OBJECTMODES");
 
     HUNIT hItem = Item("ssd");
-    hItem->nMode = 5; // dropping: 17 frames at one frame a game frame
+    hItem->nMode = ITEM_MODE_DROPPING; // dropping: 17 frames at one frame a game frame
     UnitInitModeAnimation(hItem);
     EXPECT_EQ(hItem->nAnimRate, 256);
     EXPECT_EQ(hItem->nAnimLength, 17 * 256);
-    hItem->nMode = 3; // on the ground: the last frame, standing still
+    hItem->nMode = ITEM_MODE_ONGROUND; // on the ground: the last frame, standing still
     UnitInitModeAnimation(hItem);
     EXPECT_EQ(hItem->nAnimRate, 0);
     EXPECT_EQ(hItem->nAnimFrame, 16 * 256);

@@ -144,7 +144,7 @@ TEST_F(ItemsCreateTest, CopyThroughTheStreamIsBitIdenticalAndFreesCleanly)
     ASSERT_NE(hGem, nullptr);
     ITEMSSetSocketsAnyQuality(hItem, 2);
     hItem->ptInventory = INVENTORYAlloc(hItem->hPool, hItem);
-    hGem->nMode = 6;
+    hGem->nMode = ITEM_MODE_SOCKETED;
     ASSERT_TRUE(INVENTORYAddItem(hItem->ptInventory, hGem, 0));
     hCopy = ITEMSCopyItem(m_ptGame, hItem, 0, 1);
     ASSERT_NE(hCopy, nullptr);
@@ -153,7 +153,7 @@ TEST_F(ItemsCreateTest, CopyThroughTheStreamIsBitIdenticalAndFreesCleanly)
     const HUNIT hCopiedGem = INVENTORYUnitIsItem(INVENTORYGetFirstItem(hCopy->ptInventory));
     ASSERT_NE(hCopiedGem, nullptr);
     EXPECT_EQ(hCopiedGem->nClass, hGem->nClass);
-    EXPECT_EQ(hCopiedGem->nMode, 6);
+    EXPECT_EQ(hCopiedGem->nMode, ITEM_MODE_SOCKETED);
     SUnitFreeUnit(m_ptGame, hCopy);
     SUnitFreeUnit(m_ptGame, hItem);
     EXPECT_TRUE(tBlocks.Unchanged());
@@ -185,7 +185,7 @@ TEST_F(ItemsCreateTest, FailedCopyLeavesThePoolAtItsBaseline)
         SITEMCREATE tGem = Request(szGem, 1, 2);
         HUNIT hGem = Create(tGem);
         ASSERT_NE(hGem, nullptr);
-        hGem->nMode = 6;
+        hGem->nMode = ITEM_MODE_SOCKETED;
         ASSERT_TRUE(INVENTORYAddItem(hItem->ptInventory, hGem, 0));
     }
     const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
@@ -208,12 +208,12 @@ TEST_F(ItemsCreateTest, FreeAllFreesSocketedItemsWithoutHolder)
     SITEMCREATE tGem = Request("gcv", 1, 2);
     HUNIT hGem = Create(tGem);
     ASSERT_NE(hGem, nullptr);
-    hGem->nMode = 6;
+    hGem->nMode = ITEM_MODE_SOCKETED;
     ASSERT_TRUE(INVENTORYAddItem(hHolder->ptInventory, hGem, 0));
     // An orphan: a socketed item whose holder is gone.
     HUNIT hOrphan = Create(tGem);
     ASSERT_NE(hOrphan, nullptr);
-    hOrphan->nMode = 6;
+    hOrphan->nMode = ITEM_MODE_SOCKETED;
     ITEMSFreeAll(m_ptGame);
     for (SUNIT* ptHead : m_ptGame->ptUnitLists[3])
     {

@@ -301,7 +301,7 @@ TEST_F(ItemsCubeTest, OutputsThatDoNotFitAreKept)
         int nOnFloor = 0;
         for (HUNIT hItem : AllItems())
         {
-            nOnFloor += UnitGetMode(hItem) == 3 && Code(hItem) == "cap" ? 1 : 0;
+            nOnFloor += UnitGetMode(hItem) == ITEM_MODE_ONGROUND && Code(hItem) == "cap" ? 1 : 0;
         }
         EXPECT_EQ(Page(kPageMain).size(), bFullGrid ? nMain : nMain + 1);
         EXPECT_EQ(nOnFloor, bFullGrid ? 1 : 0);

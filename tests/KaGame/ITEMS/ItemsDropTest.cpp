@@ -199,7 +199,7 @@ TEST_F(ItemsDropTest, RandomDropAtASpotUsesTheAreaLevel)
             ++nMade;
             EXPECT_EQ(tCreate.nItemLevel, nExpected);
             EXPECT_EQ(tCreate.ptSeed, &Room(i % 3)->tSeed);
-            EXPECT_EQ(hItem->nMode, 3);
+            EXPECT_EQ(hItem->nMode, ITEM_MODE_ONGROUND);
             EXPECT_NE(UnitGetRoom(hItem), nullptr);
         }
         EXPECT_GT(nMade, 10) << nMonsterLevel;

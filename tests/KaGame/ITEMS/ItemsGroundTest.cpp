@@ -25,7 +25,7 @@ protected:
         std::vector<int32_t> vPiles;
         for (HUNIT hItem : AllItems())
         {
-            if (UnitGetMode(hItem) == 3 && ITEMSGetType(hItem) == ITEMTYPE_GOLD)
+            if (UnitGetMode(hItem) == ITEM_MODE_ONGROUND && ITEMSGetType(hItem) == ITEMTYPE_GOLD)
             {
                 vPiles.push_back(StatsGetUnitStat(hItem, STAT_GOLD, 0));
             }

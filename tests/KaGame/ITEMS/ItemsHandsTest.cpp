@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KaCommon/INVENTORY/InventoryBody.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/ITEMS/ItemsInternal.h"
@@ -76,12 +77,12 @@ TEST_F(ItemsHandsTest, AGroundWeaponGoesIntoTheFreeHandOrTheGrid)
     ITEMSGroundToInventory(m_ptGame, hPlayer, UnitGetId(hSword), &nCheat);
     EXPECT_EQ(nCheat, 0);
     EXPECT_EQ(Hand(hPlayer, INVBODYLOC_RARM), hSword);
-    EXPECT_EQ(UnitGetMode(hSword), 1);
+    EXPECT_EQ(UnitGetMode(hSword), ITEM_MODE_INVBODY);
     // A second one goes to the grid for a holder of one weapon at a time.
     HUNIT hSecond = OnGround(hPlayer, "ssd");
     ITEMSGroundToInventory(m_ptGame, hPlayer, UnitGetId(hSecond), &nCheat);
     EXPECT_EQ(Hand(hPlayer, INVBODYLOC_LARM), nullptr);
-    EXPECT_EQ(UnitGetMode(hSecond), 0);
+    EXPECT_EQ(UnitGetMode(hSecond), ITEM_MODE_STORED);
     EXPECT_EQ(ITEMSGetInvPage(hSecond), 0);
 }
 
@@ -161,7 +162,7 @@ TEST_F(ItemsHandsTest, ARefusedSwapLeavesBothSetsAndSkills)
     HUNIT hAxe = InHand(hPlayer, "hax", INVBODYLOC_RARM);
     UnitSetSwitchRightSkill(hPlayer, 3, 0xFFFFFFFF);
     // The second set's item is not worn as it should be: nothing may move.
-    UnitSetMode(hSword, 0);
+    UnitSetMode(hSword, ITEM_MODE_STORED);
     ASSERT_FALSE(ITEMSSwapWeaponSet(m_ptGame, hPlayer, &nCheat));
     EXPECT_EQ(nCheat, 1);
     EXPECT_EQ(Hand(hPlayer, INVBODYLOC_RARM), hAxe);
@@ -171,7 +172,7 @@ TEST_F(ItemsHandsTest, ARefusedSwapLeavesBothSetsAndSkills)
     uint32_t dwOwner = 0;
     UnitGetSwitchRightSkill(hPlayer, &nSkill, &dwOwner);
     EXPECT_EQ(nSkill, 3);
-    UnitSetMode(hSword, 1);
+    UnitSetMode(hSword, ITEM_MODE_INVBODY);
 }
 
 } // namespace

@@ -60,7 +60,8 @@ protected:
     // An identified normal item of the code, held nowhere.
     HUNIT Make(HUNIT hOwner, const char* szCode)
     {
-        HUNIT hItem = ITEMSCreateItemForOwner(hOwner, ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 77, 78);
+        HUNIT hItem = ITEMSCreateItemForOwner(hOwner, ItemIndex(szCode), m_ptGame, ITEM_MODE_ONCURSOR, 2, 1,
+                                              1, 1, 1, 77, 78);
         EXPECT_NE(hItem, nullptr) << szCode;
         return hItem;
     }
@@ -68,7 +69,7 @@ protected:
     {
         HUNIT hItem = Make(hPlayer, szCode);
         INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
-        UnitSetMode(hItem, 4);
+        UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
         return hItem;
     }
     HUNIT InGrid(HUNIT hPlayer, const char* szCode, uint8_t nPage = 0)

@@ -80,8 +80,8 @@ protected:
                                ? 1
                                : 0;
             }
-            const bool bGround = UnitGetMode(hItem) == 3 && UnitGetRoom(hItem) != nullptr;
-            const bool bSocketed = UnitGetMode(hItem) == 6;
+            const bool bGround = UnitGetMode(hItem) == ITEM_MODE_ONGROUND && UnitGetRoom(hItem) != nullptr;
+            const bool bSocketed = UnitGetMode(hItem) == ITEM_MODE_SOCKETED;
             nPlaces += bGround ? 1 : 0;
             nPlaces += bSocketed ? 1 : 0;
             EXPECT_EQ(nPlaces, 1) << szStep << ": item " << UnitGetId(hItem) << " mode "
@@ -419,10 +419,10 @@ TEST_F(ItemsMoveTest, ADroppedCubeLosesNothingWithAFullGrid)
     FillGrid(hPlayer, "gcv");
     INVENTORYSetCursorItem(hPlayer->ptInventory, hHeld);
     ITEMSCursorToGround(m_ptGame, hPlayer, UnitGetId(hCube));
-    EXPECT_EQ(UnitGetMode(hCube), 3);
+    EXPECT_EQ(UnitGetMode(hCube), ITEM_MODE_ONGROUND);
     for (HUNIT hItem : vInCube)
     {
-        EXPECT_EQ(UnitGetMode(hItem), 3)
+        EXPECT_EQ(UnitGetMode(hItem), ITEM_MODE_ONGROUND)
             << "on the floor next to the player, page " << int{ITEMSGetInvPage(hItem)} << " "
             << (m_vLog.empty() ? "" : m_vLog.back());
     }

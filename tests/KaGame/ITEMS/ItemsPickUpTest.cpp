@@ -49,7 +49,7 @@ protected:
         std::vector<int32_t> vGold;
         for (HUNIT hItem : AllItems())
         {
-            if (UnitGetMode(hItem) == 3 && ITEMSGetType(hItem) == ITEMTYPE_GOLD)
+            if (UnitGetMode(hItem) == ITEM_MODE_ONGROUND && ITEMSGetType(hItem) == ITEMTYPE_GOLD)
             {
                 vGold.push_back(StatsGetUnitStat(hItem, STAT_GOLD, 0));
             }
@@ -70,7 +70,7 @@ TEST_F(ItemsPickUpTest, AUniqueMarkedCarryOnceIsTakenOnlyOnce)
     for (int i = 0; i < 2; ++i)
     {
         EXPECT_FALSE(sItemsCanPickUp(m_ptGame, hPlayer, hSecond)) << i;
-        EXPECT_EQ(UnitGetMode(hSecond), 3);
+        EXPECT_EQ(UnitGetMode(hSecond), ITEM_MODE_ONGROUND);
     }
     EXPECT_TRUE(sItemsCanPickUp(m_ptGame, hPlayer, Unique(hPlayer, kOtherUniqueRow, true)));
     EXPECT_TRUE(sItemsCanPickUp(m_ptGame, hPlayer, OnGround(hPlayer, "rin")));
@@ -156,7 +156,7 @@ TEST_F(ItemsPickUpTest, GoldAboveTheLimitIsDroppedAgain)
         // The dropped rest is taken by the next player.
         for (HUNIT hItem : AllItems())
         {
-            if (UnitGetMode(hItem) == 3 && ITEMSGetType(hItem) == ITEMTYPE_GOLD)
+            if (UnitGetMode(hItem) == ITEM_MODE_ONGROUND && ITEMSGetType(hItem) == ITEMTYPE_GOLD)
             {
                 ITEMSGroundToInventory(m_ptGame, Hero(), UnitGetId(hItem), &nCheat);
             }
@@ -178,7 +178,7 @@ TEST_F(ItemsPickUpTest, WithoutFloorThePileKeepsTheRest)
     Reenter(hPlayer, hRoom, nX, nY);
     EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_GOLD, 0), nLimit);
     EXPECT_EQ(GroundGold(), std::vector<int32_t>{4000});
-    EXPECT_EQ(UnitGetMode(hPile), 3);
+    EXPECT_EQ(UnitGetMode(hPile), ITEM_MODE_ONGROUND);
     // A purse above its limit takes nothing and the pile stays whole.
     StatsSetUnitStat(hPlayer, STAT_GOLD, nLimit + 50, 0);
     EXPECT_FALSE(sItemsPickUpGold(m_ptGame, hPlayer, hPile));

@@ -119,7 +119,7 @@ TEST_F(ItemsStackTest, APickedUpTomeGivesItsChargesToAMatchingTome)
         if (tCase.nLeftOnGround > 0)
         {
             EXPECT_EQ(Quantity(hPicked), tCase.nLeftOnGround);
-            EXPECT_EQ(UnitGetMode(hPicked), 3);
+            EXPECT_EQ(UnitGetMode(hPicked), ITEM_MODE_ONGROUND);
         }
     }
 }
@@ -281,8 +281,8 @@ TEST_F(ItemsStackTest, TheBeltSwapRefusesAnItemLargerThanASlot)
     ASSERT_TRUE(ITEMSSwapCursorWithBelt(m_ptGame, hPlayer, UnitGetId(hWide), UnitGetId(hBelted), &nCheat));
     EXPECT_EQ(INVENTORYGetBeltItem(hPlayer->ptInventory, 0), hWide);
     EXPECT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), hBelted);
-    EXPECT_EQ(UnitGetMode(hWide), 2);
-    EXPECT_EQ(UnitGetMode(hBelted), 4);
+    EXPECT_EQ(UnitGetMode(hWide), ITEM_MODE_BELT);
+    EXPECT_EQ(UnitGetMode(hBelted), ITEM_MODE_ONCURSOR);
 }
 
 } // namespace

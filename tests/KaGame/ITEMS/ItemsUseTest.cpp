@@ -34,7 +34,7 @@ protected:
         HUNIT hItem = Make(hPlayer, szCode);
         StatsSetUnitStat(hItem, STAT_QUANTITY, nQuantity, 0);
         INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
-        UnitSetMode(hItem, 4);
+        UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
         ITEMSSetInvPage(hItem, nPage);
         EXPECT_TRUE(ITEMSInsertInventoryGrid(__FILE__, __LINE__, m_ptGame, hPlayer, UnitGetId(hItem), 0, 0, 1,
                                              0, nullptr));
@@ -298,7 +298,7 @@ TEST_F(ItemsUseTest, TransmogrifyGivesTheRangeWithoutItsTopAndNeedsAPlace)
     EXPECT_TRUE(Exists(hTorch));
     EXPECT_EQ(ITEMSGetSeed(hTorch)->dwLow, tSeed.dwLow);
     EXPECT_EQ(ITEMSGetSeed(hTorch)->dwHigh, tSeed.dwHigh);
-    EXPECT_EQ(UnitGetMode(hTorch), 0);
+    EXPECT_EQ(UnitGetMode(hTorch), ITEM_MODE_STORED);
     Reenter(hPlayer, hRoom, nX, nY);
     *ptRow = tSavedRow;
     *ptKey = tSavedKey;

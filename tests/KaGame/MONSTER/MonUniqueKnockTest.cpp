@@ -22,7 +22,6 @@
 namespace
 {
 
-constexpr int32_t kGroundMode = 3;
 constexpr int kTries = 40; // enough draws that a 70 % knock happens
 
 class MonUniqueKnockTest : public katest::ItemsMoveFixture
@@ -84,7 +83,7 @@ TEST_F(MonUniqueKnockTest, KnockedItemLandsOnTheFloorOnceAndTheColumnCloses)
     std::copy_if(vAfter.begin(), vAfter.end(), std::back_inserter(vNew),
                  [&](HUNIT h) { return std::count(vBefore.begin(), vBefore.end(), h) == 0; });
     ASSERT_EQ(vNew.size(), 1U);
-    EXPECT_EQ(UnitGetMode(vNew[0]), kGroundMode);
+    EXPECT_EQ(UnitGetMode(vNew[0]), ITEM_MODE_ONGROUND);
     EXPECT_NE(UnitGetRoom(vNew[0]), nullptr);
     EXPECT_NE(ITEMSCheckItemFlag(vNew[0], ITEMFLAG_NEWITEM, __LINE__, __FILE__), 0U);
     EXPECT_EQ(ITEMSGetCode(vNew[0]), ITEMSGetCode(hHigh));

@@ -245,7 +245,7 @@ TEST_F(ObjPortalTest, AWaypointOpensOnlyForAnArrivalInItsOwnRoom)
                                 UnitGetPosX(hWaypoint),
                                 UnitGetPosY(hWaypoint)};
         ObjRgnOpenWarpOnArrival(&tParam);
-        return hWaypoint->nMode == 1;
+        return hWaypoint->nMode == OBJECTMODE_OPERATING;
     };
     HUNIT hPlayer = Player(0);
     for (int nTrip = 0; nTrip < 3; ++nTrip)

@@ -121,11 +121,11 @@ protected:
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
                 ASSERT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), nullptr);
-                HUNIT hSword = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex("ssd"), ptGame, 4, 2, 1, 1,
-                                                       1, 1, 77, 78);
+                HUNIT hSword = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex("ssd"), ptGame,
+                                                       ITEM_MODE_ONCURSOR, 2, 1, 1, 1, 1, 77, 78);
                 ASSERT_NE(hSword, nullptr);
                 INVENTORYSetCursorItem(hPlayer->ptInventory, hSword);
-                UnitSetMode(hSword, 4);
+                UnitSetMode(hSword, ITEM_MODE_ONCURSOR);
                 dwSword = UnitGetId(hSword);
             });
         SendBytes(kInsertBodyItem, dwSword, INVBODYLOC_LARM);

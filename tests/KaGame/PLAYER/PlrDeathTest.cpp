@@ -82,13 +82,13 @@ protected:
         ASSERT_TRUE(INVENTORYPlaceItemAtBodyLocation(hPlayer->ptInventory, hItem, nBodyLoc));
         ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(nBodyLoc));
         ITEMSSetItemFlag(hItem, ITEMFLAG_IDENTIFIED, 1);
-        hItem->nMode = 1;
+        hItem->nMode = ITEM_MODE_INVBODY;
     }
     void Hold(HUNIT hPlayer, const char* szCode)
     {
         HUNIT hItem = Item(szCode);
         INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
-        hItem->nMode = 4;
+        hItem->nMode = ITEM_MODE_ONCURSOR;
     }
     // What a player has on: a full body (armour, helm, gloves, boots, belt,
     // weapon and shield) and a cursor item.
@@ -154,7 +154,7 @@ protected:
         {
             for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr; hUnit = hUnit->ptRoomNext)
             {
-                if (UnitGetType(hUnit) != UNIT_ITEM || UnitGetMode(hUnit) != 3)
+                if (UnitGetType(hUnit) != UNIT_ITEM || UnitGetMode(hUnit) != ITEM_MODE_ONGROUND)
                 {
                     continue;
                 }
@@ -220,7 +220,7 @@ TEST_F(PlrDeathTest, TheCorpseTakesWornAndCursorItemsGoldAndPartOfTheExperience)
             EXPECT_EQ(INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, nLoc), nullptr) << nLoc;
             HUNIT hWorn = INVENTORYGetBodyItemByLocation(hCorpse->ptInventory, nLoc);
             ASSERT_NE(hWorn, nullptr) << nLoc;
-            EXPECT_EQ(UnitGetMode(hWorn), 1);
+            EXPECT_EQ(UnitGetMode(hWorn), ITEM_MODE_INVBODY);
         }
         EXPECT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), nullptr);
         EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_GOLD, 0), 0) << "the gold lies as a pile";
@@ -462,7 +462,7 @@ TEST_F(PlrDeathTest, TakenBackItemsTakeEffect)
         StatsSetUnitStat(hItem, STAT_QUANTITY, nQuantity, 0);
         EXPECT_TRUE(INVENTORYPlaceItemAutomatically(hCorpse->ptInventory, hItem, nRecord, 0, 0));
         ITEMSSetInvPage(hItem, 0);
-        hItem->nMode = 0;
+        hItem->nMode = ITEM_MODE_STORED;
         return hItem;
     };
     HUNIT hCharm = fnOnCorpse("cm1", 0);
@@ -574,7 +574,7 @@ TEST_F(PlrDeathTest, PackItemsArePickedUpByTheRules)
         const int32_t nRecord = UnitGetInventoryRecordIndex(hOwner, 0, m_ptGame->dwExpansion != 0);
         EXPECT_TRUE(INVENTORYPlaceItemAutomatically(hOwner->ptInventory, hItem, nRecord, 0, 0));
         ITEMSSetInvPage(hItem, 0);
-        hItem->nMode = 0;
+        hItem->nMode = ITEM_MODE_STORED;
         return hItem;
     };
     fnInPack(hPlayer, "rin", kCarryOnceRow);

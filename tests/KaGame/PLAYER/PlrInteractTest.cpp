@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
@@ -88,7 +89,7 @@ protected:
         tCreate.nItemIndex = katest::ItemIndex("hax");
         tCreate.nItemLevel = 1;
         tCreate.hRoom = UnitGetRoom(hPlayer);
-        tCreate.eMode = 3;
+        tCreate.eMode = ITEM_MODE_ONGROUND;
         tCreate.nX = UnitGetPosX(hPlayer) + nDistance;
         tCreate.nY = UnitGetPosY(hPlayer);
         tCreate.wUnitFlags = 1;
@@ -195,7 +196,7 @@ TEST_F(PlrInteractTest, AGroundItemIsRunToAndLandsOnTheCursor)
     EXPECT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), nullptr) << "nothing before the arrival";
     Arrive(hPlayer);
     EXPECT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), hItem);
-    EXPECT_EQ(UnitGetMode(hItem), 4) << "on the cursor";
+    EXPECT_EQ(UnitGetMode(hItem), ITEM_MODE_ONCURSOR) << "on the cursor";
 }
 
 TEST_F(PlrInteractTest, UnitsThatCannotBeClickedAnswerOne)

@@ -457,7 +457,7 @@ struct OldItem
     int32_t nOldIndex = 0; // fixed form
     uint32_t dwCode = 0;   // versioned forms
     int32_t nSocketed = 0;
-    int32_t nMode = 0;
+    int32_t nMode = ITEM_MODE_STORED;
     int32_t nX = 0;
     int32_t nY = 0;
     int32_t nBodyLoc = 0;
@@ -588,13 +588,13 @@ TEST_F(PlrLoadOldTest, Version71ItemListsAreReadAndPlaced)
     }
     const uint32_t dwVersioned = 0x100000;
     const uint32_t dwCompact = 0x300000;
-    const OldItem tRing{0, nOldRing, 0, 0, 0, 0, 0};
-    const OldItem tAxe{dwVersioned, 0, Code("hax"), 0, 1, 0, 0, 4};
-    const OldItem tSocketedAxe{dwVersioned, 0, Code("hax"), 2, 1, 0, 0, 4};
-    const OldItem tAmulet{dwCompact, 0, Code("amu"), 0, 0, 3, 0};
-    const OldItem tBad{0, -5, 0, 0, 0, 2, 2};
-    const OldItem tFixedEar{0x10000, 0, 0, 0, 0, 5, 0, 0, "Abel"};
-    const OldItem tCompactEar{dwCompact | 0x10000, 0, 0, 0, 0, 7, 0, 0, "Bodo"};
+    const OldItem tRing{0, nOldRing, 0, 0, ITEM_MODE_STORED, 0, 0};
+    const OldItem tAxe{dwVersioned, 0, Code("hax"), 0, ITEM_MODE_INVBODY, 0, 0, 4};
+    const OldItem tSocketedAxe{dwVersioned, 0, Code("hax"), 2, ITEM_MODE_INVBODY, 0, 0, 4};
+    const OldItem tAmulet{dwCompact, 0, Code("amu"), 0, ITEM_MODE_STORED, 3, 0};
+    const OldItem tBad{0, -5, 0, 0, ITEM_MODE_STORED, 2, 2};
+    const OldItem tFixedEar{0x10000, 0, 0, 0, ITEM_MODE_STORED, 5, 0, 0, "Abel"};
+    const OldItem tCompactEar{dwCompact | 0x10000, 0, 0, 0, ITEM_MODE_STORED, 7, 0, 0, "Bodo"};
     struct Case
     {
         const char* szName;
@@ -615,7 +615,7 @@ TEST_F(PlrLoadOldTest, Version71ItemListsAreReadAndPlaced)
         {"socketed cannot be placed", List(1, {tSocketedAxe, tRing, tBad}), 0, 12, 1, 1},
         {"record past the end", vCut, 0, 14, 0, 0},
         {"marker missing", SaveBytes{0x4A, 0x4C, 0, 0}, 0, 14, 0, 0},
-        {"cursor in a corpse", List(1, {OldItem{0, nOldRing, 0, 0, 4}}), 1, 13, 0, 0},
+        {"cursor in a corpse", List(1, {OldItem{0, nOldRing, 0, 0, ITEM_MODE_ONCURSOR}}), 1, 13, 0, 0},
     };
     for (const Case& tCase : tCases)
     {

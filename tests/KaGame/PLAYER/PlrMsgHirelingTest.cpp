@@ -84,7 +84,7 @@ protected:
     {
         HUNIT hItem = Item(szCode);
         INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
-        hItem->nMode = 4;
+        hItem->nMode = ITEM_MODE_ONCURSOR;
         return hItem;
     }
     int32_t Send(HUNIT hPlayer, uint16_t wBodyLoc = 0)

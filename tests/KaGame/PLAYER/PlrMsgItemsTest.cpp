@@ -68,7 +68,7 @@ protected:
         HUNIT hItem = Make(hPlayer, szCode);
         StatsSetUnitStat(hItem, STAT_QUANTITY, nQuantity, 0);
         INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
-        UnitSetMode(hItem, 4);
+        UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
         ITEMSSetInvPage(hItem, nPage);
         EXPECT_TRUE(ITEMSInsertInventoryGrid(__FILE__, __LINE__, m_ptGame, hPlayer, UnitGetId(hItem), 0, 0, 1,
                                              0, nullptr));
@@ -114,8 +114,8 @@ protected:
         {
             const bool bHeld = INVENTORYGetOwnedItem(hPlayer->ptInventory, hItem) == hItem ||
                                INVENTORYGetCursorItem(hPlayer->ptInventory) == hItem;
-            const bool bGround = UnitGetMode(hItem) == 3 && UnitGetRoom(hItem) != nullptr;
-            const bool bSocketed = UnitGetMode(hItem) == 6;
+            const bool bGround = UnitGetMode(hItem) == ITEM_MODE_ONGROUND && UnitGetRoom(hItem) != nullptr;
+            const bool bSocketed = UnitGetMode(hItem) == ITEM_MODE_SOCKETED;
             EXPECT_TRUE(bHeld || bGround || bSocketed)
                 << "item " << UnitGetId(hItem) << " mode " << UnitGetMode(hItem);
         }
@@ -276,7 +276,7 @@ TEST_F(PlrMsgItemsTest, APotionMovesFromTheGridToTheBelt)
     HUNIT hPlayer = Hero(&ptClient);
     HUNIT hPotion = Stored(hPlayer, "hp1");
     ASSERT_EQ(Send(hPlayer, Message(99, {UnitGetId(hPotion)}, 5)), 0);
-    EXPECT_EQ(UnitGetMode(hPotion), 2);
+    EXPECT_EQ(UnitGetMode(hPotion), ITEM_MODE_BELT);
     EXPECT_EQ(INVENTORYGetBeltItem(hPlayer->ptInventory, UnitGetPosX(hPotion)), hPotion);
     EXPECT_EQ(INVENTORYGetItemNodeKind(hPotion), INVNODE_BELT);
     // Used from the belt it is gone.

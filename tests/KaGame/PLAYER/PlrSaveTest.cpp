@@ -16,6 +16,7 @@
 #include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
@@ -188,9 +189,14 @@ TEST_F(PlrSaveTest, LayoutOfAFixedCharacter)
     std::vector<std::pair<int, int>> vPlaces;
     for (const SITEMSTREAMHEADER& tItem : vItems)
     {
-        vPlaces.emplace_back(tItem.nMode, tItem.nMode == 1 ? tItem.nBodyLoc : tItem.wX);
+        vPlaces.emplace_back(tItem.nMode, tItem.nMode == ITEM_MODE_INVBODY ? tItem.nBodyLoc : tItem.wX);
     }
-    EXPECT_EQ(vPlaces, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {0, 3}, {1, 5}, {1, 4}, {4, 0}}));
+    EXPECT_EQ(vPlaces, (std::vector<std::pair<int, int>>{{ITEM_MODE_INVBODY, 1},
+                                                         {ITEM_MODE_BELT, 2},
+                                                         {ITEM_MODE_STORED, 3},
+                                                         {ITEM_MODE_INVBODY, 5},
+                                                         {ITEM_MODE_INVBODY, 4},
+                                                         {ITEM_MODE_ONCURSOR, 0}}));
     EXPECT_EQ(vItems[3].nItemIndex, katest::ItemIndex("hax"));
     EXPECT_EQ(GetLE(vSave, nCorpse, 2), 0x4D4Au);
     EXPECT_EQ(GetLE(vSave, nCorpse + 2, 2), 0u) << "no corpse";
@@ -404,8 +410,8 @@ TEST_F(PlrSaveTest, LoadedItemsTakeEffectAsTheMovesGaveIt)
     StatsSetUnitStat(hPlayer, STAT_LEVEL, 30, 0);
     auto fnOnCursor = [&](const char* szCode, int32_t nQuality)
     {
-        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, nQuality, 1, 1,
-                                              30, 1, 7, 9);
+        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame,
+                                              ITEM_MODE_ONCURSOR, nQuality, 1, 1, 30, 1, 7, 9);
         EXPECT_NE(hItem, nullptr) << szCode;
         INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
         return hItem;

@@ -337,7 +337,7 @@ TEST_F(PlrStartTest, FirstEntryCarriesTheStartSkillOnly)
                 continue;
             }
             ++nWithSkill;
-            EXPECT_EQ(hItem->nMode, 1) << "the first entry's javelin is equipped";
+            EXPECT_EQ(hItem->nMode, ITEM_MODE_INVBODY) << "the first entry's javelin is equipped";
             EXPECT_EQ(StatsGetListStatCount(ptList), 1);
             EXPECT_EQ(StatsGetListStat(ptList, STAT_CLASS_SKILL_LEVEL, nSkill), 1);
         }
@@ -388,7 +388,7 @@ TEST_F(PlrStartTest, PlacementAndQuantities)
             }
             else
             {
-                EXPECT_EQ(hItem->nMode, 0) << "the second entry is still given";
+                EXPECT_EQ(hItem->nMode, ITEM_MODE_STORED) << "the second entry is still given";
             }
         }
         if (std::strcmp(tCase.szName, "more potions than belt slots") == 0)

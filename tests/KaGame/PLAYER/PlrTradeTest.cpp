@@ -77,11 +77,11 @@ protected:
     {
         const auto dwSeed = static_cast<uint32_t>(++m_nSeed);
         const auto nLevel = static_cast<int32_t>(dwSeed % 90 + 1);
-        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1,
-                                              nLevel, 1, dwSeed, dwSeed * 7);
+        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame,
+                                              ITEM_MODE_ONCURSOR, 2, 1, 1, nLevel, 1, dwSeed, dwSeed * 7);
         EXPECT_NE(hItem, nullptr) << szCode;
         INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
-        UnitSetMode(hItem, 4);
+        UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
         ITEMSSetInvPage(hItem, nPage);
         if (!ITEMSInsertInventoryGrid(__FILE__, __LINE__, m_ptGame, hPlayer, UnitGetId(hItem), 0, 0, 1, 1,
                                       nullptr))

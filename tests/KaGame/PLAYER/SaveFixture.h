@@ -60,7 +60,7 @@ protected:
         {
             return false;
         }
-        hItem->nMode = 0;
+        hItem->nMode = ITEM_MODE_STORED;
         ITEMSSetInvPage(hItem, static_cast<uint8_t>(nPage));
         UnitSetStaticX(hItem, nX);
         UnitSetStaticY(hItem, nY);
@@ -73,7 +73,7 @@ protected:
         {
             return false;
         }
-        hItem->nMode = 1;
+        hItem->nMode = ITEM_MODE_INVBODY;
         ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(nBodyLoc));
         INVENTORYUpdateWieldedWeaponOnEquip(hOwner->ptInventory, hItem);
         return true;
@@ -85,7 +85,7 @@ protected:
         {
             return false;
         }
-        hItem->nMode = 2;
+        hItem->nMode = ITEM_MODE_BELT;
         UnitSetStaticX(hItem, nSlot);
         return true;
     }
@@ -93,7 +93,7 @@ protected:
     static void ToCursor(HUNIT hOwner, HUNIT hItem)
     {
         INVENTORYSetCursorItem(hOwner->ptInventory, hItem);
-        hItem->nMode = 4;
+        hItem->nMode = ITEM_MODE_ONCURSOR;
     }
 
     // A dead body of the player holding one item, on the player's corpse list.

@@ -160,8 +160,8 @@ protected:
     HUNIT GiveItem(HUNIT hPlayer, const char* szCode)
     {
         constexpr int32_t kStored = 0;
-        HUNIT hItem =
-            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame,
+                                              ITEM_MODE_ONCURSOR, 2, 1, 1, 1, 1, 7, 8);
         EXPECT_NE(hItem, nullptr) << szCode;
         if (hItem != nullptr)
         {

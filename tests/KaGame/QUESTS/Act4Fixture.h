@@ -108,15 +108,15 @@ protected:
     HUNIT Wield(HUNIT hPlayer, const char* szCode)
     {
         constexpr int32_t kRightHand = 4;
-        HUNIT hItem =
-            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame,
+                                              ITEM_MODE_ONCURSOR, 2, 1, 1, 1, 1, 7, 8);
         EXPECT_NE(hItem, nullptr) << szCode;
         if (hItem == nullptr)
         {
             return nullptr;
         }
         EXPECT_TRUE(INVENTORYPlaceItemAtBodyLocation(hPlayer->ptInventory, hItem, kRightHand));
-        hItem->nMode = 1;
+        hItem->nMode = ITEM_MODE_INVBODY;
         ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(kRightHand));
         INVENTORYUpdateWieldedWeaponOnEquip(hPlayer->ptInventory, hItem);
         EXPECT_EQ(INVENTORYGetWieldedWeapon(hPlayer->ptInventory), hItem);

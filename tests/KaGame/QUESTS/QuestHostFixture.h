@@ -214,15 +214,15 @@ protected:
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
                 ASSERT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), nullptr);
-                const HUNIT hItem =
-                    ITEMSCreateItemForOwner(hPlayer, ItemIndex(szCode), ptGame, 4, 2, 1, 1, 1, 1, 77, 78);
+                const HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, ItemIndex(szCode), ptGame,
+                                                            ITEM_MODE_ONCURSOR, 2, 1, 1, 1, 1, 77, 78);
                 ASSERT_NE(hItem, nullptr);
                 if (nQuantity > 0)
                 {
                     StatsSetUnitStat(hItem, STAT_QUANTITY, nQuantity, 0);
                 }
                 INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
-                UnitSetMode(hItem, 4);
+                UnitSetMode(hItem, ITEM_MODE_ONCURSOR);
                 dwNew = UnitGetId(hItem);
             });
         std::vector<uint8_t> vInsert(9, kInsertBodyItem);

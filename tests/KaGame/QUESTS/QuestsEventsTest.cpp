@@ -8,6 +8,7 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Text/Text.h"
 #include "KaGame/Ai/AiServices.h"
@@ -143,8 +144,8 @@ TEST_F(QuestsEventsTest, LinksAreMadeOnceAndOnlyToQuestsThatExist)
 TEST_F(QuestsEventsTest, ItemMovesReachTheItemsActiveQuests)
 {
     HUNIT hPlayer = Player();
-    HUNIT hItem =
-        ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex("bks"), m_ptGame, 4, 2, 1, 1, 1, 1, 77, 78);
+    HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex("bks"), m_ptGame, ITEM_MODE_ONCURSOR, 2,
+                                          1, 1, 1, 1, 77, 78);
     ASSERT_NE(hItem, nullptr);
     // The items row names quest 4: creating the item linked it.
     QUESTSItemPickedUp(m_ptGame, hPlayer, hItem);
@@ -161,8 +162,8 @@ TEST_F(QuestsEventsTest, LeavingWithQuestItemsRaisesTheirQuestThenEveryQuest)
     std::vector<HUNIT> vItems;
     for (const char* szCode : {"bks", "bkd", "hp1"})
     {
-        HUNIT hItem =
-            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 77, 78);
+        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame,
+                                              ITEM_MODE_ONCURSOR, 2, 1, 1, 1, 1, 77, 78);
         ASSERT_NE(hItem, nullptr) << szCode;
         ASSERT_TRUE(INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hItem, 0, 0, 0)) << szCode;
         vItems.push_back(hItem);

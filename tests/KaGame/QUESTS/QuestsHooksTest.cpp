@@ -42,8 +42,8 @@ protected:
 
     HUNIT HeldItem(HUNIT hPlayer, const char* szCode)
     {
-        HUNIT hItem =
-            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 77, 78);
+        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame,
+                                              ITEM_MODE_ONCURSOR, 2, 1, 1, 1, 1, 77, 78);
         EXPECT_NE(hItem, nullptr) << szCode;
         INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
         return hItem;

@@ -4,6 +4,7 @@
 
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -41,8 +42,8 @@ protected:
     }
     HUNIT GiveHammer(HUNIT hPlayer)
     {
-        HUNIT hItem =
-            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex("hdm"), m_ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex("hdm"), m_ptGame, ITEM_MODE_ONCURSOR,
+                                              2, 1, 1, 1, 1, 7, 8);
         EXPECT_NE(hItem, nullptr);
         EXPECT_TRUE(INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hItem, 0, 0, 0));
         UnitSetMode(hItem, kStored);

@@ -52,8 +52,8 @@ protected:
     }
     HUNIT Give(HUNIT hPlayer, const char* szCode)
     {
-        HUNIT hItem =
-            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame,
+                                              ITEM_MODE_ONCURSOR, 2, 1, 1, 1, 1, 7, 8);
         EXPECT_NE(hItem, nullptr);
         EXPECT_TRUE(INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hItem, 0, 0, 0));
         UnitSetMode(hItem, kStored);
@@ -101,7 +101,7 @@ TEST_F(A1Q4Test, ScrollBookStonesCageCaptiveAndRing)
     const HUNIT hScrollObject = Object(30, LEVEL_BRAMBLE_HOLLOW, A1Q4ObjInitFunc09);
     Operate(A1Q4ObjOperateFunc12, hScrollObject, hPlayer);
     EXPECT_EQ(pQuest->bState, 4);
-    EXPECT_EQ(UnitGetMode(hScrollObject), 1);
+    EXPECT_EQ(UnitGetMode(hScrollObject), OBJECTMODE_OPERATING);
     ASSERT_EQ(Items(kScroll).size(), 1u) << "the scroll lies on the ground";
     Give(hPlayer, "bks");
 
@@ -227,7 +227,7 @@ TEST_F(A1Q4Test, TheLastScrollLeavingBeforeTheStonesClosesTheScrollObjectAgain)
     QUESTSPlayerLeaveGame(m_ptGame, hPlayer);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(pQuest->bStatus, 1);
-    EXPECT_EQ(UnitGetMode(hScrollObject), 0);
+    EXPECT_EQ(UnitGetMode(hScrollObject), OBJECTMODE_NEUTRAL);
 }
 
 TEST_F(A1Q4Test, TheCaptiveRefusesTalkOnceAPlayerLeftIt)
@@ -342,7 +342,7 @@ TEST_F(A1Q4Test, TheObjectsWithoutTheQuestKeepTheirModes)
     const HUNIT hStone = Object(18, LEVEL_BRAMBLE_HOLLOW);
     Operate(A1Q4ObjOperateFunc12, hScrollObject, hPlayer);
     Operate(A1Q4ObjOperateFunc09, hStone, hPlayer);
-    EXPECT_EQ(UnitGetMode(hScrollObject), 0);
+    EXPECT_EQ(UnitGetMode(hScrollObject), OBJECTMODE_NEUTRAL);
     EXPECT_EQ(UnitGetMode(hStone), OBJECTMODE_NEUTRAL);
 }
 

@@ -168,7 +168,7 @@ TEST_F(A2Q6Test, TheSocketsDialogClosesAgainAndASocketWithoutRoomIsSkipped)
     const HUNIT hSocket = Object(OBJECT_STAFF_SOCKET, LEVEL_MIRAGE_SEA, 25, 20);
     GiveItem(hPlayer, "hst");
     Operate(hSocket, hPlayer);
-    ASSERT_EQ(UnitGetMode(hSocket), 1);
+    ASSERT_EQ(UnitGetMode(hSocket), OBJECTMODE_OPERATING);
     EXPECT_EQ(Operate(hSocket, hPlayer), 1);
     EXPECT_EQ(UnitGetMode(hSocket), OBJECTMODE_NEUTRAL) << "the socket waits for the staff again";
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), nullptr);

@@ -183,7 +183,7 @@ TEST_F(SkillItemTest, AnArmedItemThatLeavesItsOwnerIsDisarmed)
     EXPECT_FALSE(Armed(hScroll));
     // Back in the grid, its use starts over with the first step.
     INVENTORYSetCursorItem(hPlayer->ptInventory, hScroll);
-    UnitSetMode(hScroll, 4);
+    UnitSetMode(hScroll, ITEM_MODE_ONCURSOR);
     ASSERT_TRUE(ITEMSInsertInventoryGrid(__FILE__, __LINE__, m_ptGame, hPlayer, UnitGetId(hScroll), 0, 0, 1,
                                          0, nullptr));
     EXPECT_EQ(Use(hPlayer, hScroll, hCap), 0);

@@ -15,6 +15,7 @@
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/ITEMS/ItemsServices.h"
@@ -182,8 +183,8 @@ TEST_F(SkillMagTest, ReachFetchesSomeItemsAndDropsTheRestAgain)
     Skill().nAuraRangeCalc = Calc("10");
     const auto fnOnGround = [this](const char* szCode, int32_t nDX)
     {
-        HUNIT hItem =
-            ITEMSCreateItemForOwner(m_hCaster, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 77, 78);
+        HUNIT hItem = ITEMSCreateItemForOwner(m_hCaster, katest::ItemIndex(szCode), m_ptGame,
+                                              ITEM_MODE_ONCURSOR, 2, 1, 1, 1, 1, 77, 78);
         EXPECT_NE(hItem, nullptr);
         const SCOLLISIONPOINT tPoint{m_nX + nDX, m_nY};
         SCOLLISIONPOINT tSpot{};
@@ -200,27 +201,27 @@ TEST_F(SkillMagTest, ReachFetchesSomeItemsAndDropsTheRestAgain)
     HUNIT hCube = fnOnGround("box", 4);
     Use(1, hCube);
     EXPECT_EQ(sSrvDoFunc021(m_ptGame, m_hCaster, m_nSkill, 1), 1);
-    EXPECT_NE(UnitGetMode(hCube), 3) << "the cube left the ground";
+    EXPECT_NE(UnitGetMode(hCube), ITEM_MODE_ONGROUND) << "the cube left the ground";
 
     HUNIT hCap = fnOnGround("cap", -4);
     Use(1, hCap);
     m_hCaster->wEventCode = 0;
     EXPECT_EQ(sSrvDoFunc021(m_ptGame, m_hCaster, m_nSkill, 1), 1);
-    EXPECT_EQ(UnitGetMode(hCap), 3);
+    EXPECT_EQ(UnitGetMode(hCap), ITEM_MODE_ONGROUND);
     EXPECT_NE(hCap->dwFlags & 0x1000, 0u);
     EXPECT_EQ(m_hCaster->wEventCode, 0x13);
 
     HUNIT hFar = fnOnGround("box", 20);
     Use(1, hFar);
     EXPECT_EQ(sSrvDoFunc021(m_ptGame, m_hCaster, m_nSkill, 1), 0);
-    EXPECT_EQ(UnitGetMode(hFar), 3) << "beyond reach";
+    EXPECT_EQ(UnitGetMode(hFar), ITEM_MODE_ONGROUND) << "beyond reach";
 
     // Within reach but not lying on the ground (still falling): left alone.
     HUNIT hFalling = fnOnGround("box", 3);
-    UnitSetMode(hFalling, 5);
+    UnitSetMode(hFalling, ITEM_MODE_DROPPING);
     Use(1, hFalling);
     EXPECT_EQ(sSrvDoFunc021(m_ptGame, m_hCaster, m_nSkill, 1), 0);
-    EXPECT_EQ(UnitGetMode(hFalling), 5);
+    EXPECT_EQ(UnitGetMode(hFalling), ITEM_MODE_DROPPING);
     EXPECT_EQ(UnitGetRoom(hFalling),
               CollisionFindRoomAt(Room(0), UnitGetPosX(hFalling), UnitGetPosY(hFalling)));
 }

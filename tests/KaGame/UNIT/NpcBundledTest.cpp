@@ -6,6 +6,7 @@
 
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsPrice.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/NpcFixture.h"
@@ -134,7 +135,7 @@ TEST_F(NpcBundledTest, AWeaponBoughtWithEmptyHandsIsEquipped)
     ASSERT_EQ(tBought.bResult, NPCRESULT_BOUGHT);
     HUNIT hBought = SUnitFindUnit(m_ptGame, UNIT_ITEM, tBought.dwId);
     ASSERT_NE(hBought, nullptr);
-    EXPECT_EQ(UnitGetMode(hBought), 1) << "worn";
+    EXPECT_EQ(UnitGetMode(hBought), ITEM_MODE_INVBODY) << "worn";
     EXPECT_EQ(INVENTORYGetWieldedWeapon(hPlayer->ptInventory), hBought);
 }
 

@@ -226,7 +226,7 @@ TEST_F(NpcServiceTest, AnImprovedItemGoesToTheFloorWhenTheInventoryIsFull)
     int32_t nRareOnFloor = 0;
     for (HUNIT hItem : AllItems())
     {
-        nRareOnFloor += UnitGetMode(hItem) == 3 && ITEMSGetItemQuality(hItem) == 6 ? 1 : 0;
+        nRareOnFloor += UnitGetMode(hItem) == ITEM_MODE_ONGROUND && ITEMSGetItemQuality(hItem) == 6 ? 1 : 0;
     }
     EXPECT_EQ(nRareOnFloor, 1);
     // The cursor item must be the one named, else nothing happens.

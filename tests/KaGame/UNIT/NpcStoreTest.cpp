@@ -55,7 +55,7 @@ protected:
         int64_t nGold = 0;
         for (HUNIT hItem : AllItems())
         {
-            nGold += UnitGetMode(hItem) == 3 && ITEMSGetCode(hItem) == KaCode("gld ")
+            nGold += UnitGetMode(hItem) == ITEM_MODE_ONGROUND && ITEMSGetCode(hItem) == KaCode("gld ")
                          ? StatsGetUnitStat(hItem, STAT_GOLD, 0)
                          : 0;
         }

@@ -14,6 +14,7 @@
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/UnitCombat.h"
@@ -316,7 +317,7 @@ TEST_F(SUnitMoveTest, APathTargetGoesWhenItIsFreedOrPickedUp)
         SUnitUpdatePathTarget(m_ptGame, hMonster);
         EXPECT_EQ(PathGetTargetUnit(hMonster->hPath) == hItem, tCase.bKept) << tCase.nMode;
         EXPECT_EQ(SUnitGetPathTarget(m_ptGame, hMonster) == hItem, tCase.bKept) << tCase.nMode;
-        hItem->nMode = 3;
+        hItem->nMode = ITEM_MODE_ONGROUND;
     }
     HUNIT hPrey = Monster(0);
     UnitSetTargetUnit(hMonster, hPrey);
