@@ -1,6 +1,6 @@
 #pragma once
-// The levels and the level presets the rules and the map generator read by
-// number, one name each, held to their rows like those of RowIds.h (which
+// The levels, level types and level presets the rules and the map generator
+// read by number, one name each, held to their rows like those of RowIds.h (which
 // includes this file).
 #include <cstdint>
 
@@ -123,6 +123,45 @@ constexpr int32_t LEVEL_RIMESTONE_CELLAR = 128;
 constexpr int32_t LEVEL_DERELICT_LOOKOUT = 129;
 constexpr int32_t LEVEL_LOST_PASS = 131;
 constexpr int32_t LEVEL_SHROUDED_HALL = 132;
+
+// ---------------------------------------------------------------------------
+// Level types (rows of "lvltypes"; each name is LVLTYPE_ and its row's name in
+// capitals, each character other than a letter or a digit as '_'). A level's
+// "LevelType" is one of them; the PRESETBASE_ constants below take the same
+// names.
+// ---------------------------------------------------------------------------
+constexpr int32_t LVLTYPE_NONE = 0;
+constexpr int32_t LVLTYPE_ACT_1_TOWN = 1;
+constexpr int32_t LVLTYPE_ACT_1_WILDERNESS = 2;
+constexpr int32_t LVLTYPE_ACT_1_CAVES = 3;
+constexpr int32_t LVLTYPE_ACT_1_CRYPT = 4;
+constexpr int32_t LVLTYPE_ACT_1_TOWER = 7;
+constexpr int32_t LVLTYPE_ACT_1_CATACOMBS = 8;
+constexpr int32_t LVLTYPE_ACT_1_HALLS = 10;
+constexpr int32_t LVLTYPE_ACT_2_TOWN = 11;
+constexpr int32_t LVLTYPE_ACT_2_SEWERS = 13;
+constexpr int32_t LVLTYPE_ACT_2_HAREM = 14;
+constexpr int32_t LVLTYPE_ACT_2_CELLAR = 15;
+constexpr int32_t LVLTYPE_ACT_2_DESERT = 16;
+constexpr int32_t LVLTYPE_ACT_2_TOMBS = 17;
+constexpr int32_t LVLTYPE_ACT_2_LAIR = 18;
+constexpr int32_t LVLTYPE_ACT_2_ARCANE = 19;
+constexpr int32_t LVLTYPE_ACT_3_TOWN = 20;
+constexpr int32_t LVLTYPE_ACT_3_JUNGLE = 21;
+constexpr int32_t LVLTYPE_ACT_3_DUNGEON = 22;
+constexpr int32_t LVLTYPE_ACT_3_TEMPLE = 23;
+constexpr int32_t LVLTYPE_ACT_3_SEWER = 24;
+constexpr int32_t LVLTYPE_ACT_3_SPIRE = 25;
+constexpr int32_t LVLTYPE_ACT_4_TOWN = 26;
+constexpr int32_t LVLTYPE_ACT_4_MESA = 27;
+constexpr int32_t LVLTYPE_ACT_4_LAVA = 28;
+constexpr int32_t LVLTYPE_ACT_5_TOWN = 29;
+constexpr int32_t LVLTYPE_ACT_5_HIGHLANDS = 30;
+constexpr int32_t LVLTYPE_ACT_5_RUINS = 31;
+constexpr int32_t LVLTYPE_ACT_5_SUMMIT = 32;
+constexpr int32_t LVLTYPE_ACT_5_ICE = 33;
+constexpr int32_t LVLTYPE_ACT_5_TOWER = 34;
+constexpr int32_t LVLTYPE_ACT_5_LAVA = 35;
 
 // ---------------------------------------------------------------------------
 // Level presets (rows of "lvlprest" by their "Def"; each name is PRESET_ and

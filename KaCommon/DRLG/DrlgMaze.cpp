@@ -31,24 +31,37 @@ struct SMAZEBASE
 };
 
 constexpr SMAZEBASE sgcExitBases[] = {
-    {3, PRESETBASE_ACT_1_CAVES},     {4, PRESETBASE_ACT_1_CRYPT},  {7, PRESETBASE_ACT_1_TOWER},
-    {8, PRESETBASE_ACT_1_CATACOMBS}, {10, PRESETBASE_ACT_1_HALLS}, {13, PRESETBASE_ACT_2_SEWERS},
-    {17, PRESETBASE_ACT_2_TOMBS},    {18, PRESETBASE_ACT_2_LAIR},  {19, PRESETBASE_ACT_2_ARCANE},
-    {22, PRESETBASE_ACT_3_DUNGEON},  {24, PRESETBASE_ACT_3_SEWER}, {25, PRESETBASE_ACT_3_SPIRE},
-    {28, PRESETBASE_ACT_4_LAVA},     {33, PRESETBASE_ACT_5_ICE},   {34, PRESETBASE_ACT_5_TOWER},
+    {LVLTYPE_ACT_1_CAVES, PRESETBASE_ACT_1_CAVES},   {LVLTYPE_ACT_1_CRYPT, PRESETBASE_ACT_1_CRYPT},
+    {LVLTYPE_ACT_1_TOWER, PRESETBASE_ACT_1_TOWER},   {LVLTYPE_ACT_1_CATACOMBS, PRESETBASE_ACT_1_CATACOMBS},
+    {LVLTYPE_ACT_1_HALLS, PRESETBASE_ACT_1_HALLS},   {LVLTYPE_ACT_2_SEWERS, PRESETBASE_ACT_2_SEWERS},
+    {LVLTYPE_ACT_2_TOMBS, PRESETBASE_ACT_2_TOMBS},   {LVLTYPE_ACT_2_LAIR, PRESETBASE_ACT_2_LAIR},
+    {LVLTYPE_ACT_2_ARCANE, PRESETBASE_ACT_2_ARCANE}, {LVLTYPE_ACT_3_DUNGEON, PRESETBASE_ACT_3_DUNGEON},
+    {LVLTYPE_ACT_3_SEWER, PRESETBASE_ACT_3_SEWER},   {LVLTYPE_ACT_3_SPIRE, PRESETBASE_ACT_3_SPIRE},
+    {LVLTYPE_ACT_4_LAVA, PRESETBASE_ACT_4_LAVA},     {LVLTYPE_ACT_5_ICE, PRESETBASE_ACT_5_ICE},
+    {LVLTYPE_ACT_5_TOWER, PRESETBASE_ACT_5_TOWER},
 };
 // The bases whose presets cycle through their files at realisation.
 constexpr SMAZEBASE sgcCycleBases[] = {
-    {3, PRESETBASE_ACT_1_CAVES},     {4, PRESETBASE_ACT_1_CRYPT},  {7, PRESETBASE_ACT_1_TOWER},
-    {8, PRESETBASE_ACT_1_CATACOMBS}, {10, PRESETBASE_ACT_1_HALLS}, {13, PRESETBASE_ACT_2_SEWERS},
-    {17, PRESETBASE_ACT_2_TOMBS},    {18, PRESETBASE_ACT_2_LAIR},  {22, PRESETBASE_ACT_3_DUNGEON},
-    {24, PRESETBASE_ACT_3_SEWER},    {25, PRESETBASE_ACT_3_SPIRE}, {28, PRESETBASE_ACT_4_LAVA},
-    {33, PRESETBASE_ACT_5_ICE},      {34, PRESETBASE_ACT_5_TOWER}, {35, PRESETCYCLE_ACT_5_LAVA},
+    {LVLTYPE_ACT_1_CAVES, PRESETBASE_ACT_1_CAVES},     {LVLTYPE_ACT_1_CRYPT, PRESETBASE_ACT_1_CRYPT},
+    {LVLTYPE_ACT_1_TOWER, PRESETBASE_ACT_1_TOWER},     {LVLTYPE_ACT_1_CATACOMBS, PRESETBASE_ACT_1_CATACOMBS},
+    {LVLTYPE_ACT_1_HALLS, PRESETBASE_ACT_1_HALLS},     {LVLTYPE_ACT_2_SEWERS, PRESETBASE_ACT_2_SEWERS},
+    {LVLTYPE_ACT_2_TOMBS, PRESETBASE_ACT_2_TOMBS},     {LVLTYPE_ACT_2_LAIR, PRESETBASE_ACT_2_LAIR},
+    {LVLTYPE_ACT_3_DUNGEON, PRESETBASE_ACT_3_DUNGEON}, {LVLTYPE_ACT_3_SEWER, PRESETBASE_ACT_3_SEWER},
+    {LVLTYPE_ACT_3_SPIRE, PRESETBASE_ACT_3_SPIRE},     {LVLTYPE_ACT_4_LAVA, PRESETBASE_ACT_4_LAVA},
+    {LVLTYPE_ACT_5_ICE, PRESETBASE_ACT_5_ICE},         {LVLTYPE_ACT_5_TOWER, PRESETBASE_ACT_5_TOWER},
+    {LVLTYPE_ACT_5_LAVA, PRESETCYCLE_ACT_5_LAVA},
 };
 // The level types that get alternate rooms.
-constexpr int32_t sgcAlternateTypes[] = {3, 4, 7, 8, 10, 13, 17, 22, 24, 25};
-constexpr int32_t sgcRecipeTypes[] = {3,  4,  7,  8,  10, 13, 14, 15, 17, 18,
-                                      19, 22, 23, 24, 25, 28, 32, 33, 34, 35};
+constexpr int32_t sgcAlternateTypes[] = {LVLTYPE_ACT_1_CAVES,     LVLTYPE_ACT_1_CRYPT,   LVLTYPE_ACT_1_TOWER,
+                                         LVLTYPE_ACT_1_CATACOMBS, LVLTYPE_ACT_1_HALLS,   LVLTYPE_ACT_2_SEWERS,
+                                         LVLTYPE_ACT_2_TOMBS,     LVLTYPE_ACT_3_DUNGEON, LVLTYPE_ACT_3_SEWER,
+                                         LVLTYPE_ACT_3_SPIRE};
+constexpr int32_t sgcRecipeTypes[] = {
+    LVLTYPE_ACT_1_CAVES,  LVLTYPE_ACT_1_CRYPT,  LVLTYPE_ACT_1_TOWER,  LVLTYPE_ACT_1_CATACOMBS,
+    LVLTYPE_ACT_1_HALLS,  LVLTYPE_ACT_2_SEWERS, LVLTYPE_ACT_2_HAREM,  LVLTYPE_ACT_2_CELLAR,
+    LVLTYPE_ACT_2_TOMBS,  LVLTYPE_ACT_2_LAIR,   LVLTYPE_ACT_2_ARCANE, LVLTYPE_ACT_3_DUNGEON,
+    LVLTYPE_ACT_3_TEMPLE, LVLTYPE_ACT_3_SEWER,  LVLTYPE_ACT_3_SPIRE,  LVLTYPE_ACT_4_LAVA,
+    LVLTYPE_ACT_5_SUMMIT, LVLTYPE_ACT_5_ICE,    LVLTYPE_ACT_5_TOWER,  LVLTYPE_ACT_5_LAVA};
 
 // Presets by exits of the level types that use tables, by exits mask.
 constexpr int32_t sgcRingTableRows = 16;
@@ -89,28 +102,6 @@ constexpr std::array<std::array<int32_t, 2>, sgcRingTableRows> sgcTableB = {{
     {0, 0},
 }};
 
-// Level types and levels that the recipes single out.
-constexpr int32_t TYPE_CAVES = 3;
-constexpr int32_t TYPE_CRYPT = 4;
-constexpr int32_t TYPE_TOWER = 7;
-constexpr int32_t TYPE_CATACOMBS = 8;
-constexpr int32_t TYPE_HALLS = 10;
-constexpr int32_t TYPE_SEWERS = 13;
-constexpr int32_t TYPE_HAREM = 14;
-constexpr int32_t TYPE_CELLAR = 15;
-constexpr int32_t TYPE_TOMBS = 17;
-constexpr int32_t TYPE_LAIR = 18;
-constexpr int32_t TYPE_ARCANE = 19;
-constexpr int32_t TYPE_DUNGEON3 = 22;
-constexpr int32_t TYPE_TEMPLE = 23;
-constexpr int32_t TYPE_SEWER3 = 24;
-constexpr int32_t TYPE_SPIRE = 25;
-constexpr int32_t TYPE_LAVA4 = 28;
-constexpr int32_t TYPE_SUMMIT = 32;
-constexpr int32_t TYPE_ICE = 33;
-constexpr int32_t TYPE_TOWER5 = 34;
-constexpr int32_t TYPE_LAVA5 = 35;
-
 constexpr uint8_t ACT_NO_JOIN = 4;
 
 // The hub presets by the side left without a room.
@@ -133,7 +124,7 @@ constexpr SLAVACOMBINATION sgcLavaCombinations[] = {
     {1055, 0, 1}, {1056, 2, 0}, {1055, 0, 0}, {1056, 2, 1},
 };
 constexpr int32_t scnLavaCombinations = static_cast<int32_t>(std::size(sgcLavaCombinations));
-// The arms of level type 19: each step's direction as an offset from the arm's.
+// The arms of the act 2 arcane maze: each step's direction as an offset from the arm's.
 constexpr int32_t sgcArmRooms = 15;
 constexpr std::array<int32_t, sgcArmRooms> sgcArmTurns = {0, 0, 3, 0, 0, 0, 0, 1, 0, 1, 2, 2, 3, 2, 2};
 constexpr int32_t sgcArmCentreFile = 4;
@@ -614,44 +605,44 @@ void sMazeRunRecipe(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst)
     const LEVELID eLevelId = ptDrlgLevel->eLevelId;
     switch (ptDrlgLevel->eLevelType)
     {
-    case TYPE_CAVES:
-    case TYPE_CRYPT:
+    case LVLTYPE_ACT_1_CAVES:
+    case LVLTYPE_ACT_1_CRYPT:
         MazeGrowToSize(ptDrlgLevel);
         MazePlaceRecipeSpecials(ptDrlgLevel);
         break;
-    case TYPE_TOWER:
-    case TYPE_LAVA4:
-        if (ptDrlgLevel->eLevelType == TYPE_TOWER)
+    case LVLTYPE_ACT_1_TOWER:
+    case LVLTYPE_ACT_4_LAVA:
+        if (ptDrlgLevel->eLevelType == LVLTYPE_ACT_1_TOWER)
         {
             sMazeBuildRing(ptDrlgLevel, ptFirst, 2);
         }
         MazeGrowToSize(ptDrlgLevel);
         break;
-    case TYPE_CATACOMBS:
+    case LVLTYPE_ACT_1_CATACOMBS:
         sMazeBuildRing(ptDrlgLevel, ptFirst, 2);
         MazeGrowToSize(ptDrlgLevel);
         MazePlaceRecipeSpecials(ptDrlgLevel);
         break;
-    case TYPE_HALLS:
+    case LVLTYPE_ACT_1_HALLS:
         sMazeBuildCross(ptDrlgLevel, ptFirst);
         MazeGrowToSize(ptDrlgLevel);
         MazePlaceRecipeSpecials(ptDrlgLevel);
         break;
-    case TYPE_SEWERS:
-    case TYPE_LAIR:
-    case TYPE_DUNGEON3:
-    case TYPE_SEWER3:
+    case LVLTYPE_ACT_2_SEWERS:
+    case LVLTYPE_ACT_2_LAIR:
+    case LVLTYPE_ACT_3_DUNGEON:
+    case LVLTYPE_ACT_3_SEWER:
         sMazeBuildRing(ptDrlgLevel, ptFirst, 2);
         MazeGrowToSize(ptDrlgLevel);
         MazePlaceLevelStuff(ptDrlgLevel);
         break;
-    case TYPE_HAREM:
-    case TYPE_CELLAR:
-    case TYPE_TEMPLE:
+    case LVLTYPE_ACT_2_HAREM:
+    case LVLTYPE_ACT_2_CELLAR:
+    case LVLTYPE_ACT_3_TEMPLE:
         sMazeBuildRing(ptDrlgLevel, ptFirst, 2);
         MazePlaceRingQuestRoom(ptDrlgLevel, ptFirst);
         break;
-    case TYPE_TOMBS:
+    case LVLTYPE_ACT_2_TOMBS:
         if (eLevelId == LEVEL_MANSE_UNDERCROFT_LEVEL_3)
         {
             MazeSetRoomPreset(ptFirst, PRESET_TOMB_SINGLE, MAZE_FILE_ANY, 1);
@@ -661,11 +652,11 @@ void sMazeRunRecipe(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst)
         MazeGrowToSize(ptDrlgLevel);
         MazePlaceLevelStuff(ptDrlgLevel);
         break;
-    case TYPE_ARCANE:
+    case LVLTYPE_ACT_2_ARCANE:
         sMazeBuildArms(ptDrlgLevel, ptFirst);
         MazePlaceRecipeSpecials(ptDrlgLevel);
         break;
-    case TYPE_SPIRE:
+    case LVLTYPE_ACT_3_SPIRE:
         if (eLevelId == LEVEL_OLD_DRAINS)
         {
             sMazeBuildRing(ptDrlgLevel, ptFirst, 5);
@@ -684,11 +675,11 @@ void sMazeRunRecipe(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst)
         MazeGrowToSize(ptDrlgLevel);
         MazePlaceLevelStuff(ptDrlgLevel);
         break;
-    case TYPE_SUMMIT:
+    case LVLTYPE_ACT_5_SUMMIT:
         sMazeBuildRing(ptDrlgLevel, ptFirst, 2);
         MazePlaceLevelStuff(ptDrlgLevel);
         break;
-    case TYPE_ICE:
+    case LVLTYPE_ACT_5_ICE:
         if (eLevelId == LEVEL_FROST_CAVES_LEVEL_2 || eLevelId == LEVEL_SHARDGLASS_CAVERNS ||
             eLevelId == LEVEL_ELDER_STAIR)
         {
@@ -707,12 +698,12 @@ void sMazeRunRecipe(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst)
         MazeGrowToSize(ptDrlgLevel);
         MazePlaceLevelStuff(ptDrlgLevel);
         break;
-    case TYPE_TOWER5:
+    case LVLTYPE_ACT_5_TOWER:
         sMazeBuildHub(ptDrlgLevel, ptFirst, sgcTowerHubs);
         MazeGrowToSize(ptDrlgLevel);
         MazePlaceLevelStuff(ptDrlgLevel);
         break;
-    case TYPE_LAVA5:
+    case LVLTYPE_ACT_5_LAVA:
         sMazePlaceLavaCombination(ptDrlgLevel, ptFirst);
         break;
     default:
@@ -870,10 +861,10 @@ void MazeSetRoomPresetByExits(SDRLGROOM* ptDrlgRoom, BOOL bNormal)
     const int32_t nBase = sFindBase(std::begin(sgcExitBases), std::end(sgcExitBases), ptLevel->eLevelType);
     switch (ptLevel->eLevelType)
     {
-    case TYPE_HAREM:
+    case LVLTYPE_ACT_2_HAREM:
         nPreset = sgcTableA[dwExits][0];
         break;
-    case TYPE_CELLAR:
+    case LVLTYPE_ACT_2_CELLAR:
         nPreset = sgcTableA[dwExits][1];
         if (eLevelId == LEVEL_TOMB_OF_REEDS_LEVEL_2 && nPreset == PRESET_CELLAR_RING_9)
         {
@@ -885,7 +876,7 @@ void MazeSetRoomPresetByExits(SDRLGROOM* ptDrlgRoom, BOOL bNormal)
             nFile = 3;
         }
         break;
-    case TYPE_TEMPLE:
+    case LVLTYPE_ACT_3_TEMPLE:
         nPreset = sgcTableA[dwExits][2];
         if (eLevelId == LEVEL_ROTTING_DUNGEON && nPreset == PRESET_TEMPLE_RING_10)
         {
@@ -896,13 +887,13 @@ void MazeSetRoomPresetByExits(SDRLGROOM* ptDrlgRoom, BOOL bNormal)
             nPreset = PRESET_TEMPLE_CHAMBER_LEVEL_85;
         }
         break;
-    case TYPE_SUMMIT:
+    case LVLTYPE_ACT_5_SUMMIT:
         nPreset = sgcTableB[dwExits][0];
         break;
-    case TYPE_LAVA5:
+    case LVLTYPE_ACT_5_LAVA:
         nPreset = sgcTableB[dwExits][1];
         break;
-    case TYPE_ICE:
+    case LVLTYPE_ACT_5_ICE:
         if (ptLevel->ptMazeDef == nullptr)
         {
             PaluAssertFail("ptMazeDef", __FILE__, __LINE__);

@@ -19,35 +19,35 @@ using PRESETS = int32_t[4];
 constexpr std::array<int32_t, 4> sgcDeadEndExits = {8, 2, 4, 1};
 constexpr std::array<int32_t, 4> sgcDeadEndDirs = {3, 0, 1, 2};
 
-// Level type 3.
+// Level type LVLTYPE_ACT_1_CAVES.
 constexpr PRESETS sgcCavesEntrance = {86, 84, 85, 83};
 constexpr PRESETS sgcCavesExit8 = {98, 96, 97, 95};
 constexpr PRESETS sgcCavesExit = {94, 92, 93, 91};
 constexpr PRESETS sgcCaves9 = {102, 100, 101, 99};
 constexpr PRESETS sgcCaves10 = {90, 88, 89, 87};
-// Level type 4.
+// Level type LVLTYPE_ACT_1_CRYPT.
 constexpr PRESETS sgcCryptEntrance = {142, 140, 141, 139};
 constexpr PRESETS sgcCrypt18 = {150, 148, 149, 147};
 constexpr PRESETS sgcCrypt19 = {154, 152, 153, 151};
 constexpr PRESETS sgcCryptExit = {146, 144, 145, 143};
-// Level type 8.
+// Level type LVLTYPE_ACT_1_CATACOMBS.
 constexpr PRESETS sgcCatacombsEntrance = {239, 237, 238, 236};
 constexpr PRESETS sgcCatacombs29 = {251, 249, 250, 248};
 constexpr PRESETS sgcCatacombs30 = {255, 253, 254, 252};
 constexpr PRESETS sgcCatacombs31 = {247, 245, 246, 244};
 constexpr PRESETS sgcCatacombsExit = {243, 241, 242, 240};
-// Level type 10.
+// Level type LVLTYPE_ACT_1_HALLS.
 constexpr PRESETS sgcHallsEntrance = {294, 292, 293, 291};
 constexpr PRESETS sgcHalls35 = {298, 296, 297, 295};
-// Level type 19.
+// Level type LVLTYPE_ACT_2_ARCANE.
 constexpr PRESETS sgcArcaneEntrance = {528, 526, 527, 525};
-// Level type 13.
+// Level type LVLTYPE_ACT_2_SEWERS.
 constexpr PRESETS sgcSewersT1 = {335, 333, 334, 332};
 constexpr PRESETS sgcSewersT2 = {340, 338, 339, 337};
 constexpr PRESETS sgcSewersT3 = {348, 346, 347, 345};
 constexpr PRESETS sgcSewersT4 = {344, 342, 343, 341};
 constexpr PRESETS sgcSewersT5 = {352, 350, 351, 349};
-// Level type 17.
+// Level type LVLTYPE_ACT_2_TOMBS.
 constexpr PRESETS sgcTombs55 = {451, 449, 450, 448};
 constexpr PRESETS sgcTombs57 = {479, 477, 478, 476};
 constexpr PRESETS sgcTombsWay = {475, 473, 474, 472};
@@ -60,23 +60,23 @@ constexpr PRESETS sgcTombSecond = {471, 469, 470, 468};
 constexpr PRESETS sgcTombFalseWay = {1122, 1120, 1121, 1119};
 // The hubs come after the last room by exits.
 constexpr int32_t TOMB_HUB_ABOVE = PRESETBASE_ACT_2_TOMBS + 15;
-// Level type 18.
+// Level type LVLTYPE_ACT_2_LAIR.
 constexpr PRESETS sgcLairT1 = {500, 498, 499, 497};
 constexpr PRESETS sgcLairT2 = {504, 502, 503, 501};
-// Level type 22.
+// Level type LVLTYPE_ACT_3_DUNGEON.
 constexpr PRESETS sgcDungeon3First = {787, 785, 786, 784};
 constexpr PRESETS sgcDungeon3Chamber = {795, 793, 794, 792};
 constexpr PRESETS sgcDungeon3Exit = {791, 789, 790, 788};
-// Level type 24.
+// Level type LVLTYPE_ACT_3_SEWER.
 constexpr PRESETS sgcSewer3First = {698, 696, 697, 695};
 constexpr PRESETS sgcSewer3Second = {702, 700, 701, 699};
 // Level 94's exit rooms hold the sealed warp, the lever that opens it and the
 // brain chest: open, the warp takes its player through the room's warp tile.
 constexpr PRESETS sgcSewer3Exit94 = {1150, 1148, 1149, 1147};
-// Level type 25.
+// Level type LVLTYPE_ACT_3_SPIRE.
 constexpr PRESETS sgcSpireFirst = {742, 740, 741, 739};
 constexpr PRESETS sgcSpireSecond = {746, 744, 745, 743};
-// Level type 33.
+// Level type LVLTYPE_ACT_5_ICE.
 constexpr PRESETS sgcIceFirst = {1021, 1019, 1020, 1018};
 constexpr PRESETS sgcIceSecond = {1025, 1023, 1024, 1022};
 constexpr PRESETS sgcIceThird = {1029, 1027, 1028, 1026};
@@ -84,20 +84,20 @@ constexpr PRESETS sgcIce115 = {1033, 1031, 1032, 1030};
 constexpr PRESETS sgcIceT5 = {1034, 1036, 1035, 1037};
 // Level 120's exit rooms, the ritual's door and passage standing in them.
 constexpr PRESETS sgcIceExit120 = {1208, 1206, 1207, 1205};
-// Level type 34.
+// Level type LVLTYPE_ACT_5_TOWER.
 constexpr PRESETS sgcTower5First = {1078, 1080, 1079, 1081};
 constexpr PRESETS sgcTower5Second = {1082, 1084, 1083, 1085};
 // Level 28's join.
 constexpr PRESETS sgcJoinJ1 = {201, 199, 200, 198};
 constexpr PRESETS sgcJoinJ2 = {205, 203, 204, 202};
-// Level type 32: a three-row table and a four-row one.
+// Level type LVLTYPE_ACT_5_SUMMIT: a three-row table and a four-row one.
 constexpr std::array<SMAZESPECIAL, 3> sgcSummitFirst = {
     {{1042, 1046, MAZE_FILE_ANY, 1}, {1043, 1047, MAZE_FILE_ANY, 0}, {1045, 1048, MAZE_FILE_ANY, 3}}};
 constexpr std::array<SMAZESPECIAL, 4> sgcSummitSecond = {{{1042, 1049, MAZE_FILE_ANY, 1},
                                                           {1043, 1050, MAZE_FILE_ANY, 0},
                                                           {1045, 1052, MAZE_FILE_ANY, 3},
                                                           {1044, 1051, MAZE_FILE_ANY, 2}}};
-// Level type 18, level 64.
+// Level type LVLTYPE_ACT_2_LAIR, level 64.
 constexpr SMAZESPECIAL sgcLair64First = {485, 509, MAZE_FILE_ANY, 1};
 constexpr SMAZESPECIAL sgcLair64Second = {482, 505, MAZE_FILE_ANY, 2};
 
@@ -171,7 +171,7 @@ void sPlaceQuestRoom(SDRLGLEVEL* ptDrlgLevel, int32_t nRow)
     }
 }
 
-// Level type 13, level 47: two passages grown from the edges of the maze.
+// Level type LVLTYPE_ACT_2_SEWERS, level 47: two passages grown from the edges of the maze.
 void sPlaceSewersPassages(SDRLGLEVEL* ptDrlgLevel, int32_t nSide)
 {
     SDRLGROOM* ptNorth = MazeFindEdgeRoom(ptDrlgLevel, 1);
@@ -210,7 +210,7 @@ void sPlaceSewersPassages(SDRLGLEVEL* ptDrlgLevel, int32_t nSide)
     }
 }
 
-void sPlaceStuffType13(SDRLGLEVEL* ptDrlgLevel)
+void sPlaceSewersStuff(SDRLGLEVEL* ptDrlgLevel)
 {
     const int32_t nSide = (SeedNextRandom(&ptDrlgLevel->tSeed) & 1) == 0 ? 1 : 3;
     int32_t nCursor = sDraw4(ptDrlgLevel);
@@ -295,7 +295,7 @@ void sPlaceTombStuff(SDRLGLEVEL* ptDrlgLevel)
     }
 }
 
-void sPlaceStuffType18(SDRLGLEVEL* ptDrlgLevel)
+void sPlaceLairStuff(SDRLGLEVEL* ptDrlgLevel)
 {
     const int32_t nCursor = sDraw4(ptDrlgLevel);
     if (ptDrlgLevel->eLevelId == LEVEL_STAR_TEMPLE)
@@ -309,7 +309,7 @@ void sPlaceStuffType18(SDRLGLEVEL* ptDrlgLevel)
     MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_2_LAIR, sgcLairT1, nCursor + 1, nullptr);
 }
 
-void sPlaceStuffType22(SDRLGLEVEL* ptDrlgLevel)
+void sPlaceDungeonStuff(SDRLGLEVEL* ptDrlgLevel)
 {
     const int32_t nCursor = sDraw4(ptDrlgLevel);
     MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_3_DUNGEON, sgcDungeon3First, nCursor, nullptr);
@@ -333,7 +333,7 @@ void sPlaceTwoRows(SDRLGLEVEL* ptDrlgLevel, int32_t nBase, const PRESETS& rnFirs
     sPlaceQuestRoom(ptDrlgLevel, nCursor + 2);
 }
 
-void sPlaceStuffType32(SDRLGLEVEL* ptDrlgLevel)
+void sPlaceSummitStuff(SDRLGLEVEL* ptDrlgLevel)
 {
     const auto nStartDir = static_cast<int32_t>(SeedRandomRange(&ptDrlgLevel->tSeed, 3));
     if (ptDrlgLevel->eLevelId == LEVEL_THRONE_OF_WINTER)
@@ -349,7 +349,7 @@ void sPlaceStuffType32(SDRLGLEVEL* ptDrlgLevel)
     }
 }
 
-void sPlaceStuffType33(SDRLGLEVEL* ptDrlgLevel)
+void sPlaceIceStuff(SDRLGLEVEL* ptDrlgLevel)
 {
     const int32_t nCursor = sDraw4(ptDrlgLevel);
     MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_5_ICE, sgcIceFirst, nCursor, nullptr);
@@ -369,7 +369,7 @@ void sPlaceStuffType33(SDRLGLEVEL* ptDrlgLevel)
     sPlaceQuestRoom(ptDrlgLevel, nCursor + 3);
 }
 
-void sPlaceStuffType34(SDRLGLEVEL* ptDrlgLevel)
+void sPlaceTowerStuff(SDRLGLEVEL* ptDrlgLevel)
 {
     const int32_t nCursor = sDraw4(ptDrlgLevel);
     MazePlaceDeadEndRow(ptDrlgLevel, PRESETBASE_ACT_5_TOWER, sgcTower5First, nCursor, nullptr);
@@ -466,7 +466,7 @@ void MazePlaceRecipeSpecials(SDRLGLEVEL* ptDrlgLevel)
     { MazePlaceDeadEndRow(ptDrlgLevel, nBase, rnTable, nCursor, &nCursor); };
     switch (ptDrlgLevel->eLevelType)
     {
-    case 3:
+    case LVLTYPE_ACT_1_CAVES:
         tPlace(PRESETBASE_ACT_1_CAVES, sgcCavesEntrance);
         tPlace(PRESETBASE_ACT_1_CAVES, eLevelId == LEVEL_MURKWATER_MARSH ? sgcCavesExit8 : sgcCavesExit);
         if (eLevelId == LEVEL_SALTMERE_CLIFFS)
@@ -478,7 +478,7 @@ void MazePlaceRecipeSpecials(SDRLGLEVEL* ptDrlgLevel)
             tPlace(PRESETBASE_ACT_1_CAVES, sgcCaves10);
         }
         break;
-    case 4:
+    case LVLTYPE_ACT_1_CRYPT:
         tPlace(PRESETBASE_ACT_1_CRYPT, sgcCryptEntrance);
         if (eLevelId == LEVEL_DROWNED_CATACOMBS_LEVEL_2)
         {
@@ -493,7 +493,7 @@ void MazePlaceRecipeSpecials(SDRLGLEVEL* ptDrlgLevel)
             tPlace(PRESETBASE_ACT_1_CRYPT, sgcCryptExit);
         }
         break;
-    case 8:
+    case LVLTYPE_ACT_1_CATACOMBS:
         tPlace(PRESETBASE_ACT_1_CATACOMBS, sgcCatacombsEntrance);
         if (eLevelId == LEVEL_HUSHED_SPIRE_LEVEL_3)
         {
@@ -506,14 +506,14 @@ void MazePlaceRecipeSpecials(SDRLGLEVEL* ptDrlgLevel)
         tPlace(PRESETBASE_ACT_1_CATACOMBS,
                eLevelId == LEVEL_HUSHED_SPIRE_LEVEL_5 ? sgcCatacombs31 : sgcCatacombsExit);
         break;
-    case 10:
+    case LVLTYPE_ACT_1_HALLS:
         tPlace(PRESETBASE_ACT_1_HALLS, sgcHallsEntrance);
         if (eLevelId == LEVEL_HIDDEN_GLADE)
         {
             tPlace(PRESETBASE_ACT_1_HALLS, sgcHalls35);
         }
         break;
-    case 19:
+    case LVLTYPE_ACT_2_ARCANE:
         tPlace(PRESETBASE_ACT_2_ARCANE, sgcArcaneEntrance);
         break;
     default:
@@ -526,33 +526,33 @@ void MazePlaceLevelStuff(SDRLGLEVEL* ptDrlgLevel)
 {
     switch (ptDrlgLevel->eLevelType)
     {
-    case 13:
-        sPlaceStuffType13(ptDrlgLevel);
+    case LVLTYPE_ACT_2_SEWERS:
+        sPlaceSewersStuff(ptDrlgLevel);
         break;
-    case 17:
+    case LVLTYPE_ACT_2_TOMBS:
         sPlaceTombStuff(ptDrlgLevel);
         break;
-    case 18:
-        sPlaceStuffType18(ptDrlgLevel);
+    case LVLTYPE_ACT_2_LAIR:
+        sPlaceLairStuff(ptDrlgLevel);
         break;
-    case 22:
-        sPlaceStuffType22(ptDrlgLevel);
+    case LVLTYPE_ACT_3_DUNGEON:
+        sPlaceDungeonStuff(ptDrlgLevel);
         break;
-    case 24:
+    case LVLTYPE_ACT_3_SEWER:
         sPlaceTwoRows(ptDrlgLevel, PRESETBASE_ACT_3_SEWER, sgcSewer3First,
                       ptDrlgLevel->eLevelId == LEVEL_COUNCIL_HALL ? sgcSewer3Exit94 : sgcSewer3Second);
         break;
-    case 25:
+    case LVLTYPE_ACT_3_SPIRE:
         sPlaceTwoRows(ptDrlgLevel, PRESETBASE_ACT_3_SPIRE, sgcSpireFirst, sgcSpireSecond);
         break;
-    case 32:
-        sPlaceStuffType32(ptDrlgLevel);
+    case LVLTYPE_ACT_5_SUMMIT:
+        sPlaceSummitStuff(ptDrlgLevel);
         break;
-    case 33:
-        sPlaceStuffType33(ptDrlgLevel);
+    case LVLTYPE_ACT_5_ICE:
+        sPlaceIceStuff(ptDrlgLevel);
         break;
-    case 34:
-        sPlaceStuffType34(ptDrlgLevel);
+    case LVLTYPE_ACT_5_TOWER:
+        sPlaceTowerStuff(ptDrlgLevel);
         break;
     default:
         break;

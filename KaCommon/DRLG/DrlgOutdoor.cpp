@@ -235,17 +235,17 @@ uint32_t sFloorBits(const SDRLGLEVEL* ptDrlgLevel)
 {
     switch (ptDrlgLevel->eLevelType)
     {
-    case 16:
+    case LVLTYPE_ACT_2_DESERT:
         return 0x100;
-    case 21:
+    case LVLTYPE_ACT_3_JUNGLE:
         return 0x120000;
-    case 22:
+    case LVLTYPE_ACT_3_DUNGEON:
         return 0x100000;
-    case 27:
+    case LVLTYPE_ACT_4_MESA:
         return 0xA00000;
-    case 28:
+    case LVLTYPE_ACT_4_LAVA:
         return 0x1600000;
-    case 31:
+    case LVLTYPE_ACT_5_RUINS:
         return ptDrlgLevel->eLevelId == LEVEL_SHARDGLASS_CAVERNS_LEVEL_2 ? 0x600000 : 0;
     default:
         return 0;
@@ -649,17 +649,17 @@ uint32_t OutdoorGetTileFileMask(int32_t eLevelType)
 {
     switch (eLevelType)
     {
-    case 2:
+    case LVLTYPE_ACT_1_WILDERNESS:
         return 0x44103;
-    case 16:
-    case 22:
-    case 27:
-    case 28:
+    case LVLTYPE_ACT_2_DESERT:
+    case LVLTYPE_ACT_3_DUNGEON:
+    case LVLTYPE_ACT_4_MESA:
+    case LVLTYPE_ACT_4_LAVA:
         return 1;
-    case 21:
+    case LVLTYPE_ACT_3_JUNGLE:
         return 4;
-    case 30:
-    case 31:
+    case LVLTYPE_ACT_5_HIGHLANDS:
+    case LVLTYPE_ACT_5_RUINS:
         return 0x11;
     default:
         return 0;

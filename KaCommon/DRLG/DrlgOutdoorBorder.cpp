@@ -140,13 +140,13 @@ int32_t OutdoorGetBorderStyle(const SDRLGLEVEL* ptDrlgLevel, const SDRLGVERTEX* 
 {
     switch (ptDrlgLevel->eLevelType)
     {
-    case 2:
+    case LVLTYPE_ACT_1_WILDERNESS:
         return ptVertex != nullptr && ptVertex->bFlag != 0 ? 0 : 1;
-    case 16:
+    case LVLTYPE_ACT_2_DESERT:
         return 2;
-    case 27:
+    case LVLTYPE_ACT_4_MESA:
         return 3;
-    case 31:
+    case LVLTYPE_ACT_5_RUINS:
         return ptDrlgLevel->eLevelId == LEVEL_SHARDGLASS_CAVERNS_LEVEL_2 ? 5 : 4;
     default:
         return -1;

@@ -14,6 +14,7 @@
 #include "KaCommon/DATATBLS/Automap.h"
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/TileSubs.h"
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
@@ -41,16 +42,26 @@ struct SMAZETYPEROWS
 };
 
 const SMAZETYPEROWS katMazeTypes[] = {
-    {3, 52, true, {{83, 102}}},        {4, 108, true, {{139, 154}}},
-    {7, 167, true, {{198, 205}}},      {8, 205, true, {{236, 255}}},
-    {10, 257, true, {{288, 298}}},     {13, 301, true, {{332, 352}}},
-    {14, 0, false, {{354, 357}}},      {15, 0, false, {{358, 361}}},
-    {17, 413, true, {{444, 480}}},     {18, 481, false, {{497, 505}, {509, 509}}},
-    {19, 509, false, {{525, 528}}},    {22, 753, true, {{784, 795}}},
-    {23, 0, false, {{659, 664}}},      {24, 664, true, {{695, 702}}},
-    {25, 704, true, {{735, 746}}},     {28, 836, false, {{852, 856}}},
-    {32, 0, false, {{1042, 1052}}},    {33, 1002, false, {{1018, 1041}}},
-    {34, 1058, false, {{1074, 1085}}}, {35, 0, false, {{1053, 1058}, {836, 836}}},
+    {LVLTYPE_ACT_1_CAVES, PRESETBASE_ACT_1_CAVES, true, {{83, 102}}},
+    {LVLTYPE_ACT_1_CRYPT, PRESETBASE_ACT_1_CRYPT, true, {{139, 154}}},
+    {LVLTYPE_ACT_1_TOWER, PRESETBASE_ACT_1_TOWER, true, {{198, 205}}},
+    {LVLTYPE_ACT_1_CATACOMBS, PRESETBASE_ACT_1_CATACOMBS, true, {{236, 255}}},
+    {LVLTYPE_ACT_1_HALLS, PRESETBASE_ACT_1_HALLS, true, {{288, 298}}},
+    {LVLTYPE_ACT_2_SEWERS, PRESETBASE_ACT_2_SEWERS, true, {{332, 352}}},
+    {LVLTYPE_ACT_2_HAREM, 0, false, {{354, 357}}},
+    {LVLTYPE_ACT_2_CELLAR, 0, false, {{358, 361}}},
+    {LVLTYPE_ACT_2_TOMBS, PRESETBASE_ACT_2_TOMBS, true, {{444, 480}}},
+    {LVLTYPE_ACT_2_LAIR, PRESETBASE_ACT_2_LAIR, false, {{497, 505}, {509, 509}}},
+    {LVLTYPE_ACT_2_ARCANE, PRESETBASE_ACT_2_ARCANE, false, {{525, 528}}},
+    {LVLTYPE_ACT_3_DUNGEON, PRESETBASE_ACT_3_DUNGEON, true, {{784, 795}}},
+    {LVLTYPE_ACT_3_TEMPLE, 0, false, {{659, 664}}},
+    {LVLTYPE_ACT_3_SEWER, PRESETBASE_ACT_3_SEWER, true, {{695, 702}}},
+    {LVLTYPE_ACT_3_SPIRE, PRESETBASE_ACT_3_SPIRE, true, {{735, 746}}},
+    {LVLTYPE_ACT_4_LAVA, PRESETBASE_ACT_4_LAVA, false, {{852, 856}}},
+    {LVLTYPE_ACT_5_SUMMIT, 0, false, {{1042, 1052}}},
+    {LVLTYPE_ACT_5_ICE, PRESETBASE_ACT_5_ICE, false, {{1018, 1041}}},
+    {LVLTYPE_ACT_5_TOWER, PRESETBASE_ACT_5_TOWER, false, {{1074, 1085}}},
+    {LVLTYPE_ACT_5_LAVA, 0, false, {{1053, 1058}, {836, 836}}},
 };
 
 // Every row a maze rule can make for the type.
@@ -188,11 +199,17 @@ TEST_F(LevelTablesBundledRules, EveryLevelAMazeRuleNamesHasTheTypesTheRuleExpect
         LEVELID eFirst;
         LEVELID eLast;
         int32_t nLevelType;
-    } atRules[] = {{8, 10, 3},     {18, 19, 4},    {21, 24, 4},    {28, 28, 7},    {29, 31, 8},
-                   {34, 35, 10},   {47, 49, 13},   {65, 65, 13},   {52, 52, 15},   {54, 54, 15},
-                   {55, 61, 17},   {66, 72, 17},   {64, 64, 18},   {84, 85, 23},   {92, 92, 25},
-                   {100, 101, 22}, {107, 107, 28}, {113, 116, 33}, {118, 119, 33}, {123, 124, 32},
-                   {129, 129, 34}};
+    } atRules[] = {{8, 10, LVLTYPE_ACT_1_CAVES},      {18, 19, LVLTYPE_ACT_1_CRYPT},
+                   {21, 24, LVLTYPE_ACT_1_CRYPT},     {28, 28, LVLTYPE_ACT_1_TOWER},
+                   {29, 31, LVLTYPE_ACT_1_CATACOMBS}, {34, 35, LVLTYPE_ACT_1_HALLS},
+                   {47, 49, LVLTYPE_ACT_2_SEWERS},    {65, 65, LVLTYPE_ACT_2_SEWERS},
+                   {52, 52, LVLTYPE_ACT_2_CELLAR},    {54, 54, LVLTYPE_ACT_2_CELLAR},
+                   {55, 61, LVLTYPE_ACT_2_TOMBS},     {66, 72, LVLTYPE_ACT_2_TOMBS},
+                   {64, 64, LVLTYPE_ACT_2_LAIR},      {84, 85, LVLTYPE_ACT_3_TEMPLE},
+                   {92, 92, LVLTYPE_ACT_3_SPIRE},     {100, 101, LVLTYPE_ACT_3_DUNGEON},
+                   {107, 107, LVLTYPE_ACT_4_LAVA},    {113, 116, LVLTYPE_ACT_5_ICE},
+                   {118, 119, LVLTYPE_ACT_5_ICE},     {123, 124, LVLTYPE_ACT_5_SUMMIT},
+                   {129, 129, LVLTYPE_ACT_5_TOWER}};
     for (const auto& rtRule : atRules)
     {
         for (LEVELID eLevel = rtRule.eFirst; eLevel <= rtRule.eLast; ++eLevel)
@@ -361,11 +378,14 @@ TEST_F(LevelTablesBundledRules, EveryRowAndKindTheOutdoorRulesReadExists)
         LEVELID eLast;
         int32_t nLevelType;
         int nDrlgType;
-    } atLevels[] = {{1, 1, 1, kDrlgPreset},       {2, 7, 2, kDrlgOutdoor},      {17, 17, 2, kDrlgOutdoor},
-                    {40, 40, 11, kDrlgPreset},    {41, 46, 16, kDrlgOutdoor},   {75, 75, 20, kDrlgPreset},
-                    {76, 81, 21, kDrlgOutdoor},   {82, 83, 22, kDrlgOutdoor},   {103, 103, 26, kDrlgPreset},
-                    {104, 106, 27, kDrlgOutdoor}, {108, 108, 28, kDrlgOutdoor}, {109, 109, 29, kDrlgPreset},
-                    {110, 112, 31, kDrlgOutdoor}, {117, 117, 31, kDrlgOutdoor}};
+    } atLevels[] = {
+        {1, 1, LVLTYPE_ACT_1_TOWN, kDrlgPreset},          {2, 7, LVLTYPE_ACT_1_WILDERNESS, kDrlgOutdoor},
+        {17, 17, LVLTYPE_ACT_1_WILDERNESS, kDrlgOutdoor}, {40, 40, LVLTYPE_ACT_2_TOWN, kDrlgPreset},
+        {41, 46, LVLTYPE_ACT_2_DESERT, kDrlgOutdoor},     {75, 75, LVLTYPE_ACT_3_TOWN, kDrlgPreset},
+        {76, 81, LVLTYPE_ACT_3_JUNGLE, kDrlgOutdoor},     {82, 83, LVLTYPE_ACT_3_DUNGEON, kDrlgOutdoor},
+        {103, 103, LVLTYPE_ACT_4_TOWN, kDrlgPreset},      {104, 106, LVLTYPE_ACT_4_MESA, kDrlgOutdoor},
+        {108, 108, LVLTYPE_ACT_4_LAVA, kDrlgOutdoor},     {109, 109, LVLTYPE_ACT_5_TOWN, kDrlgPreset},
+        {110, 112, LVLTYPE_ACT_5_RUINS, kDrlgOutdoor},    {117, 117, LVLTYPE_ACT_5_RUINS, kDrlgOutdoor}};
     for (const auto& rtRule : atLevels)
     {
         for (LEVELID eLevel = rtRule.eFirst; eLevel <= rtRule.eLast; ++eLevel)

@@ -109,6 +109,7 @@ const std::vector<katest::SROWIDKIND>& sKinds()
         katest::TableRowKind("ITEMTYPE_", "itemtypes", "name", RowNameInCapitals),
         katest::TableRowKind("ELEMTYPE_", "elemtypes", "code", sElementWord),
         katest::TableRowKind("LEVEL_", "levels", "Name", RowNameInCapitals),
+        katest::TableRowKind("LVLTYPE_", "lvltypes", "Name", RowNameInCapitals),
         katest::TableRowKind("SUPERUNIQUE_", "superuniques", "Superunique", RowNameInCapitals, "hcIdx"),
         katest::TableRowKind("MONMODE_", "monmode", "name", sModeWord),
         katest::TableRowKind("PMODE_", "plrmode", "name", sModeWord),
@@ -240,6 +241,8 @@ TEST(RowIdsRules, TheGuardFindsEveryConstantHoweverItIsWritten)
         {"constexpr int32_t PRESET_LAVA_EXIT = 851;\n",
          "row 851 of lvlprest (Name by Def) is \"Maze 851 L28\", named PRESET_MAZE_851_L28"},
         {"constexpr int32_t PRESET_WILD_PIECE_32 = 32;\n", "lvlprest (Name by Def) has no row 32"},
+        {"constexpr int32_t LVLTYPE_ACT_1_CAVES = 4;\n",
+         "row 4 of lvltypes (Name) is \"Act 1 Crypt\", named LVLTYPE_ACT_1_CRYPT"},
         {"constexpr int32_t MONSTER_WITH[] = {1, 2};\nconstexpr int32_t ARRAY_LIKE = 3;\n",
          "ARRAY_LIKE = 3: no kind"},
     };

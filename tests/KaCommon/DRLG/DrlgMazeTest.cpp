@@ -16,6 +16,7 @@
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgMaze.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
@@ -488,14 +489,14 @@ std::vector<std::pair<int32_t, int32_t>> SpecialRanges(const SDRLG* ptDrlg, LEVE
     RANGES vRanges;
     switch (DataTablesGetLevelDef(eLevel)->nLevelType)
     {
-    case 3:
+    case LVLTYPE_ACT_1_CAVES:
         vRanges = {{83, 86}, eLevel == 8 ? std::pair{95, 98} : std::pair{91, 94}};
         if (eLevel == 9 || eLevel == 10)
         {
             vRanges.push_back(eLevel == 9 ? std::pair{99, 102} : std::pair{87, 90});
         }
         break;
-    case 4:
+    case LVLTYPE_ACT_1_CRYPT:
         vRanges = {{139, 142}};
         if (eLevel == 18 || eLevel == 19 || fnIn(21, 24))
         {
@@ -504,24 +505,24 @@ std::vector<std::pair<int32_t, int32_t>> SpecialRanges(const SDRLG* ptDrlg, LEVE
                                              : std::pair{143, 146});
         }
         break;
-    case 7:
+    case LVLTYPE_ACT_1_TOWER:
         vRanges = {{167, 167}, {198, 201}, {202, 205}};
         break;
-    case 8:
+    case LVLTYPE_ACT_1_CATACOMBS:
         vRanges = {{236, 239}, eLevel == 31 ? std::pair{244, 247} : std::pair{240, 243}};
         if (eLevel == 29 || eLevel == 30)
         {
             vRanges.push_back(eLevel == 29 ? std::pair{248, 251} : std::pair{252, 255});
         }
         break;
-    case 10:
+    case LVLTYPE_ACT_1_HALLS:
         vRanges = {{288, 290}, {291, 294}};
         if (eLevel == 35)
         {
             vRanges.push_back({295, 298});
         }
         break;
-    case 13:
+    case LVLTYPE_ACT_2_SEWERS:
         if (eLevel == 47)
         {
             vRanges = {{333, 333}, {336, 336}, {337, 340}};
@@ -535,7 +536,7 @@ std::vector<std::pair<int32_t, int32_t>> SpecialRanges(const SDRLG* ptDrlg, LEVE
             vRanges = {{332, 335}, eLevel == 49 ? std::pair{341, 344} : std::pair{349, 352}};
         }
         break;
-    case 17:
+    case LVLTYPE_ACT_2_TOMBS:
         if (eLevel == 61)
         {
             return {{480, 480}};
@@ -574,17 +575,17 @@ std::vector<std::pair<int32_t, int32_t>> SpecialRanges(const SDRLG* ptDrlg, LEVE
             vRanges.push_back({468, 471});
         }
         break;
-    case 18:
+    case LVLTYPE_ACT_2_LAIR:
     {
         vRanges = {{497, 500}};
         const RANGES vMore = eLevel == 64 ? RANGES{{509, 509}, {505, 505}} : RANGES{{501, 504}};
         vRanges.insert(vRanges.end(), vMore.begin(), vMore.end());
         break;
     }
-    case 19:
+    case LVLTYPE_ACT_2_ARCANE:
         vRanges = {{525, 528}};
         break;
-    case 22:
+    case LVLTYPE_ACT_3_DUNGEON:
         vRanges = {{784, 787}};
         if (eLevel == 100 || eLevel == 101)
         {
@@ -595,20 +596,20 @@ std::vector<std::pair<int32_t, int32_t>> SpecialRanges(const SDRLG* ptDrlg, LEVE
             vRanges.push_back({792, 795});
         }
         break;
-    case 24:
+    case LVLTYPE_ACT_3_SEWER:
         // Level 94's exit rooms are its own: the sealed warp stands in them.
         vRanges = {{695, 698}, eLevel == 94 ? std::pair{1147, 1150} : std::pair{699, 702}};
         break;
-    case 25:
+    case LVLTYPE_ACT_3_SPIRE:
         vRanges = {{739, 742}, {743, 746}};
         break;
-    case 28:
+    case LVLTYPE_ACT_4_LAVA:
         if (eLevel == 107)
         {
             vRanges = {{852, 852}, {855, 855}, {856, 856}, {853, 854}};
         }
         break;
-    case 32:
+    case LVLTYPE_ACT_5_SUMMIT:
         if (eLevel != 124)
         {
             vRanges = {{1046, 1048}};
@@ -618,7 +619,7 @@ std::vector<std::pair<int32_t, int32_t>> SpecialRanges(const SDRLG* ptDrlg, LEVE
             vRanges.push_back({1049, 1052});
         }
         break;
-    case 33:
+    case LVLTYPE_ACT_5_ICE:
         if (eLevel == 114 || eLevel == 116 || eLevel == 119)
         {
             return {eLevel == 114   ? std::pair{1038, 1039}
@@ -642,14 +643,14 @@ std::vector<std::pair<int32_t, int32_t>> SpecialRanges(const SDRLG* ptDrlg, LEVE
             vRanges.push_back({1030, 1033});
         }
         break;
-    case 34:
+    case LVLTYPE_ACT_5_TOWER:
         vRanges = {{1074, 1077}, {1078, 1081}};
         if (eLevel == 129)
         {
             vRanges.push_back({1082, 1085});
         }
         break;
-    case 35:
+    case LVLTYPE_ACT_5_LAVA:
         vRanges = {{1053, 1056}};
         break;
     default:

@@ -200,7 +200,7 @@ TEST_F(DungeonActTest, LevelIdsOutsideTheTableIndexNothing)
     for (const LEVELID eBad : {-1, 5000})
     {
         EXPECT_EQ(DrlgGetLevel(ptDrlg, eBad), nullptr);
-        EXPECT_EQ(DrlgGetLevelType(eBad), 0);
+        EXPECT_EQ(DrlgGetLevelType(eBad), LVLTYPE_NONE);
         EXPECT_EQ(DrlgGetLevelSaveMonsters(eBad), 0);
         EXPECT_EQ(DrlgGetLevelLOSDraw(eBad), 0);
         EXPECT_EQ(DrlgCountSpawnRooms(ptDrlg, eBad), 0);
