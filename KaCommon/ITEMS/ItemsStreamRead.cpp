@@ -13,6 +13,7 @@
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/ITEMS/ItemsStreamInternal.h"
+#include "KaCommon/UNITS/UnitMode.h"
 
 namespace
 {
@@ -41,18 +42,7 @@ void sSetItemMode(HUNIT hItem, int32_t nMode)
     }
     hItem->nMode = nMode;
     StatsFreeTemporaryLists(hItem);
-    constexpr int32_t nFrames = 17 * 256;
-    if (nMode == ITEM_MODE_ONGROUND)
-    {
-        hItem->nAnimRate = 0;
-        hItem->nAnimLength = nFrames;
-        hItem->nAnimFrame = 16 * 256;
-    }
-    else if (nMode == ITEM_MODE_DROPPING)
-    {
-        hItem->nAnimRate = 256;
-        hItem->nAnimLength = nFrames;
-    }
+    UnitInitItemAnimation(hItem, nMode);
 }
 
 // The item's unit list; one is made when the item has none, so that its

@@ -243,7 +243,9 @@ BOOL sUnitInitMissileAnimation(HUNIT hUnit)
     return 1;
 }
 
-void sUnitInitItemAnimation(HUNIT hUnit, int32_t nMode)
+} // namespace
+
+void UnitInitItemAnimation(HUNIT hUnit, int32_t nMode)
 {
     if (nMode == ITEM_MODE_ONGROUND)
     {
@@ -257,6 +259,9 @@ void sUnitInitItemAnimation(HUNIT hUnit, int32_t nMode)
         hUnit->nAnimLength = sgcItemFrames * sgcFrame;
     }
 }
+
+namespace
+{
 
 // The event of frame i of the unit's record becomes its frame event when it is 1 to 4.
 void sUnitRecordFrameEvent(HUNIT hUnit, int32_t nFrame)
@@ -471,7 +476,7 @@ BOOL UnitInitModeAnimation(HUNIT hUnit)
     case UNIT_MISSILE:
         return sUnitInitMissileAnimation(ptUnit);
     case UNIT_ITEM:
-        sUnitInitItemAnimation(ptUnit, tLook.nMode);
+        UnitInitItemAnimation(ptUnit, tLook.nMode);
         return 1;
     default:
         return 1;

@@ -17,6 +17,8 @@ constexpr int32_t UNIT_MAX_EVENT_FRAMES = 144;
 // FALSE for a null unit, a warp tile and the mode it is in already.
 BOOL UnitSetMode(HUNIT hUnit, int32_t nMode);
 BOOL UnitInitModeAnimation(HUNIT hUnit);
+// An item lying still (its last frame) or falling (played from the first).
+void UnitInitItemAnimation(HUNIT hUnit, int32_t nMode);
 const SANIMDATA* UnitSetAnimData(HUNIT hUnit, int32_t eType, int32_t nClass, int32_t nMode);
 void UnitUpdateAnimRateAndVel(HUNIT hUnit, const char* szFile, int32_t nLine);
 // Stores the rate clamped to 0..32767 and answers it.
